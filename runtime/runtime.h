@@ -1,0 +1,3 @@
+#pragma once
+// Application runtime: logging, entry, loop, subsystem records and events.
+#include "runtime/logging.h"

@@ -1,0 +1,203 @@
+#include "util/formatting.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+#include "runtime/logging.h"
+
+namespace ostrel {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+
+// printf's fixed conversion: the rounding the numbers on screen and in file names rely on.
+std::string fixed(double value, int decimals) {
+    if (decimals < 0) decimals = 0;
+    char small[64];
+    const int n = std::snprintf(small, sizeof small, "%.*f", decimals, value);
+    if (n < static_cast<int>(sizeof small)) return std::string(small, n);
+    std::string big(static_cast<size_t>(n) + 1, '\0');
+    std::snprintf(big.data(), big.size(), "%.*f", decimals, value);
+    big.resize(n);
+    return big;
+}
+
+// Zeros go after a minus sign, so that -5 padded to 3 reads "-05".
+std::string zero_fill(const std::string& numeral, int width) {
+    if (static_cast<int>(numeral.size()) >= width) return numeral;
+    const size_t zeros = width - numeral.size();
+    if (!numeral.empty() && numeral[0] == '-') return "-" + std::string(zeros, '0') + numeral.substr(1);
+    return std::string(zeros, '0') + numeral;
+}
+
+std::locale environment_locale() {
+    static const std::locale chosen = [] {
+        try {
+            return std::locale("");
+        } catch (const std::exception&) {
+            warning("'formatNumberGrouped' :: the environment's locale cannot be created :: the classic locale is used.");
+            return std::locale::classic();
+        }
+    }();
+    return chosen;
+}
+
+std::string after_equals(const std::string& argument) {
+    const size_t at = argument.find('=');
+    if (at == std::string::npos) throw std::invalid_argument("no '=' character found in argument.");
+    return argument.substr(at + 1);
+}
+
+}  // namespace
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool ends_with(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string trim(const std::string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && is_space(text[begin])) ++begin;
+    while (end > begin && is_space(text[end - 1])) --end;
+    return text.substr(begin, end - begin);
+}
+
+std::string join(const std::vector<std::string>& list, const std::string& separator) {
+    std::string joined;
+    for (size_t i = 0; i < list.size(); ++i) {
+        if (i > 0) joined += separator;
+        joined += list[i];
+    }
+    return joined;
+}
+
+std::vector<std::string> split(const std::string& text, const std::string& delimiter) {
+    std::vector<std::string> pieces;
+    if (text.empty()) return pieces;
+    if (delimiter.empty()) return {text};
+    size_t start = 0;
+    for (size_t at = text.find(delimiter); at != std::string::npos; at = text.find(delimiter, start)) {
+        pieces.push_back(text.substr(start, at - start));
+        start = at + delimiter.size();
+    }
+    if (start < text.size()) pieces.push_back(text.substr(start));
+    return pieces;
+}
+
+std::vector<std::string> splitTokens(const std::string& text, const std::string& delimiters) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : text) {
+        if (delimiters.find(c) != std::string::npos) {
+            if (!piece.empty()) pieces.push_back(std::move(piece));
+            piece.clear();
+        } else {
+            piece += c;
+        }
+    }
+    if (!piece.empty()) pieces.push_back(std::move(piece));
+    return pieces;
+}
+
+std::vector<std::string> match(const std::string& text, const std::regex& expression) {
+    std::vector<std::string> groups;
+    std::smatch found;
+    if (!std::regex_search(text, found, expression)) return groups;
+    for (size_t i = 1; i < found.size(); ++i) groups.push_back(found[i].matched ? found[i].str() : "");
+    return groups;
+}
+
+std::vector<std::vector<std::string>> matchAll(const std::string& text, const std::regex& expression) {
+    std::vector<std::vector<std::string>> all;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), expression); it != std::sregex_iterator(); ++it) {
+        std::vector<std::string> entry;
+        for (size_t i = 0; i < it->size(); ++i) entry.push_back((*it)[i].matched ? (*it)[i].str() : "");
+        all.push_back(std::move(entry));
+    }
+    return all;
+}
+
+std::string hex(uint32_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(value));
+    return text;
+}
+std::string hex(uint16_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%04x", static_cast<unsigned>(value));
+    return text;
+}
+std::string hex(uint8_t value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%02x", static_cast<unsigned>(value));
+    return text;
+}
+
+std::string formatNumber(int value, int digits) { return zero_fill(std::to_string(value), digits); }
+
+std::string formatNumber(float value, int decimals) { return fixed(value, decimals); }
+
+std::string formatNumber(double value, int decimals) { return formatNumber(static_cast<float>(value), decimals); }
+
+std::string formatNumber(float value, int left, int right) {
+    const std::string numeral = fixed(value, right);
+    const size_t point = numeral.find('.');
+    if (point == std::string::npos) return zero_fill(numeral, left);
+    return zero_fill(numeral.substr(0, point), left) + numeral.substr(point);
+}
+
+std::string formatNumberPadded(float value, int left, int right) {
+    return zero_fill(fixed(value, right), left + right + 1);
+}
+
+std::string formatNumberSigned(float value, int decimals) {
+    return (value >= 0 ? "+" : "") + fixed(value, decimals);
+}
+
+std::string formatNumberSigned(float value, int left, int right) {
+    return (value >= 0 ? "+" : "") + formatNumberPadded(value, left, right);
+}
+
+std::string formatNumberGrouped(int value) {
+    std::ostringstream s;
+    s.imbue(environment_locale());
+    s << value;
+    return s.str();
+}
+
+std::string formatNumberGrouped(float value, int decimals) {
+    std::ostringstream s;
+    s.imbue(environment_locale());
+    s.setf(std::ios::fixed, std::ios::floatfield);
+    s.precision(decimals < 0 ? 0 : decimals);
+    s << value;
+    return s.str();
+}
+
+std::string formatNumberGrouped(float value) { return formatNumberGrouped(value, 6); }
+
+std::string get_string_from_argument(const std::string& argument) { return after_equals(argument); }
+
+int get_int_from_argument(const std::string& argument) {
+    const std::string text = after_equals(argument);
+    const char* begin = text.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(begin, &end, 10);
+    if (end == begin) throw std::invalid_argument("get_int_from_argument: no digits after '='");
+    if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
+        throw std::out_of_range("get_int_from_argument: number out of range");
+    return static_cast<int>(value);
+}
+
+}  // namespace ostrel

@@ -1,0 +1,4 @@
+#pragma once
+// Utility functions: the sketch-facing free functions.
+#include "util/colors.h"
+#include "util/formatting.h"
