@@ -1,0 +1,2 @@
+#pragma once
+// JSON and XML documents.

@@ -1,0 +1,2 @@
+#pragma once
+// Drawing API, images and text.

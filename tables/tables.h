@@ -1,0 +1,2 @@
+#pragma once
+// Tables of typed string cells.
