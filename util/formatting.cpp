@@ -31,8 +31,15 @@ std::string fixed(double value, int decimals) {
 std::string zero_fill(const std::string& numeral, int width) {
     if (static_cast<int>(numeral.size()) >= width) return numeral;
     const size_t zeros = width - numeral.size();
-    if (!numeral.empty() && numeral[0] == '-') return "-" + std::string(zeros, '0') + numeral.substr(1);
-    return std::string(zeros, '0') + numeral;
+    std::string filled;
+    size_t digits_from = 0;
+    if (!numeral.empty() && numeral[0] == '-') {
+        filled = "-";
+        digits_from = 1;
+    }
+    filled.append(zeros, '0');
+    filled.append(numeral, digits_from);
+    return filled;
 }
 
 std::locale environment_locale() {
@@ -161,11 +168,15 @@ std::string formatNumberPadded(float value, int left, int right) {
 }
 
 std::string formatNumberSigned(float value, int decimals) {
-    return (value >= 0 ? "+" : "") + fixed(value, decimals);
+    std::string signed_text = value >= 0 ? "+" : "";
+    signed_text += fixed(value, decimals);
+    return signed_text;
 }
 
 std::string formatNumberSigned(float value, int left, int right) {
-    return (value >= 0 ? "+" : "") + formatNumberPadded(value, left, right);
+    std::string signed_text = value >= 0 ? "+" : "";
+    signed_text += formatNumberPadded(value, left, right);
+    return signed_text;
 }
 
 std::string formatNumberGrouped(int value) {
