@@ -5,3 +5,4 @@
 #include "documents/JSONValue.h"
 #include "documents/json_files.h"
 #include "documents/json_format.h"
+#include "documents/XML.h"
