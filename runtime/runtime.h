@@ -12,4 +12,5 @@
 #include "runtime/logging.h"
 #include "runtime/main_loop.h"
 #include "runtime/platform.h"
+#include "runtime/shared_globals.h"
 #include "runtime/startup.h"
