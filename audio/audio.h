@@ -3,6 +3,7 @@
 
 #include "audio/ADSR.h"
 #include "audio/AudioFileReader.h"
+#include "audio/SamplerT.h"
 #include "audio/WavWriter.h"
 #include "audio/Wavetable.h"
 #include "audio/audio_decoding.h"

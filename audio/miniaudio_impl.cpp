@@ -100,7 +100,8 @@ class AudioFileReader::MP3Reader : public AudioFileReader::Reader {
     int channels() override { return static_cast<int>(mp3.channels); }
     int total_frames() override { return frame_count; }
     int position() override { return clamp_to_int(mp3.currentPCMFrame); }
-    bool at_end() override { return mp3.atEnd; }
+    // dr_mp3 never raises its end flag for a stream in memory; the counted length tells.
+    bool at_end() override { return mp3.atEnd || position() >= frame_count; }
     int sample_rate() override { return static_cast<int>(mp3.sampleRate); }
 
   private:

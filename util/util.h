@@ -5,3 +5,4 @@
 #include "util/files.h"
 #include "util/formatting.h"
 #include "util/paths.h"
+#include "util/sample_loading.h"
