@@ -5,4 +5,5 @@
 #include "util/files.h"
 #include "util/formatting.h"
 #include "util/paths.h"
+#include "util/sample_loading.h"
 #include "util/table_io.h"
