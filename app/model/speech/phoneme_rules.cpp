@@ -28,9 +28,7 @@ constexpr int LAST_SLOT = 254;  // slot 255 is the guard
 uint8_t flags(uint8_t p) { return p < speech_phoneme_flags.size() ? speech_phoneme_flags[p] : 0; }
 uint8_t flags_2(uint8_t p) { return p < speech_phoneme_flags_2.size() ? speech_phoneme_flags_2[p] : 0; }
 
-uint8_t at(const SpeechState& s, int pos) {
-    return pos >= 0 && pos <= LAST_SLOT ? s.phoneme_index[pos] : SPEECH_END;
-}
+uint8_t at(const SpeechState& s, int pos) { return pos >= 0 && pos <= LAST_SLOT ? s.phoneme_index[pos] : SPEECH_END; }
 
 uint8_t stress_at(const SpeechState& s, int pos) { return pos >= 0 && pos <= LAST_SLOT ? s.stress[pos] : 0; }
 

@@ -57,7 +57,8 @@ void make_frames(SpeechState& s) {
         const uint8_t p = s.chunk_index[j];
         if (p == speech_phoneme::PERIOD) inflect(s, x, 1);
         if (p == speech_phoneme::QUESTION) inflect(s, x, -1);
-        const uint8_t pitch = static_cast<uint8_t>(s.pitch + entry(speech_stress_pitch_offsets, s.chunk_stress[j] + 1u));
+        const uint8_t pitch =
+            static_cast<uint8_t>(s.pitch + entry(speech_stress_pitch_offsets, s.chunk_stress[j] + 1u));
         const int frames = s.chunk_length[j] == 0 ? 256 : s.chunk_length[j];
         for (int k = 0; k < frames; ++k, ++x) {
             s.frame_frequency_1[x] = entry(s.frequency_1, p);
@@ -208,9 +209,7 @@ void play_frames(SpeechState& s, uint8_t frames_to_play) {
 
 }  // namespace
 
-uint8_t scale_formant(uint8_t factor, uint8_t value) {
-    return static_cast<uint8_t>((factor * value / 128) & 0xFE);
-}
+uint8_t scale_formant(uint8_t factor, uint8_t value) { return static_cast<uint8_t>((factor * value / 128) & 0xFE); }
 
 void set_mouth_throat(SpeechState& s, uint8_t mouth, uint8_t throat) {
     auto apply = [&](size_t p) {

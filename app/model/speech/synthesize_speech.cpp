@@ -62,7 +62,8 @@ std::vector<uint8_t> render_speech_bytes(const SpeechVoice& voice) {
 std::vector<float> speech_bytes_to_frames(const std::vector<uint8_t>& bytes, float sample_rate) {
     if (!(sample_rate > 0.0f) || !std::isfinite(sample_rate)) return {};
     const int64_t n = static_cast<int64_t>(bytes.size());
-    const double count_exact = std::ceil(static_cast<double>(sample_rate) * static_cast<double>(n) / SPEECH_RENDER_RATE);
+    const double count_exact =
+        std::ceil(static_cast<double>(sample_rate) * static_cast<double>(n) / SPEECH_RENDER_RATE);
     if (count_exact < 2.0) return {};
     const auto count = static_cast<size_t>(count_exact);
 

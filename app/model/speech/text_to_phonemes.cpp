@@ -58,7 +58,7 @@ bool parse_rule(const std::array<uint8_t, N>& rules, size_t start, Rule& rule) {
 }
 
 class Reciter {
-public:
+  public:
     Reciter(SpeechState& state, std::string& buffer) : w_(state.reciter_text), buffer_(buffer) {}
 
     int run() {
@@ -102,7 +102,7 @@ public:
         }
     }
 
-private:
+  private:
     // Returns 1 after a rule fitted, 0 for unusable tables, -1 when the output is full.
     template <size_t N>
     int apply_rules(const std::array<uint8_t, N>& rules, size_t search_start, uint8_t& i) {

@@ -168,9 +168,8 @@ TEST(PhonemeRules, FullListsKeepTheirGuard) {
         while (s.size() + unit.size() <= 254) s += unit;
         return s;
     };
-    for (const std::string& codes :
-         {repeat("CH"), repeat("EY"), repeat("UL"), repeat("B"), repeat("AA5 "), repeat("T"), " " + repeat("AA5"),
-          repeat("AA."), repeat("AA5 AA5")}) {
+    for (const std::string& codes : {repeat("CH"), repeat("EY"), repeat("UL"), repeat("B"), repeat("AA5 "), repeat("T"),
+                                     " " + repeat("AA5"), repeat("AA."), repeat("AA5 AA5")}) {
         SpeechState s;
         set_phoneme_input(s, codes);
         ASSERT_TRUE(prepare_phonemes(s)) << codes;

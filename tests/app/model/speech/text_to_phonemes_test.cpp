@@ -29,19 +29,19 @@ TEST(TextToPhonemes, RulesAndPunctuation) {
         {"", " #"},
         {"tarnwick", " TAA5RNWIHK#"},
         {"TarnWick", " TAA5RNWIHK#"},
-        {"A.", " EH4Y. #"},                 // a lone letter with a point is spelled
-        {"the end", " DHIY EHND#"},         // THE before a vowel
+        {"A.", " EH4Y. #"},          // a lone letter with a point is spelled
+        {"the end", " DHIY EHND#"},  // THE before a vowel
         {"the cat", " DHAX KAET#"},
-        {"wishes", " WIHSHIHZ#"},           // ES after SH
+        {"wishes", " WIHSHIHZ#"},  // ES after SH
         {"hat", " /HAET#"},
-        {"it's", " IHTS#"},                 // the apostrophe is silent
-        {"64", " SIH4KSTIY FOHR#"},         // a number standing alone
-        {"3.5", "  THRIY4 POYNT FAY4V#"},   // a decimal point is spoken
-        {"end.", " EHND.#"},                // a sentence end is the period code
+        {"it's", " IHTS#"},                // the apostrophe is silent
+        {"64", " SIH4KSTIY FOHR#"},        // a number standing alone
+        {"3.5", "  THRIY4 POYNT FAY4V#"},  // a decimal point is spoken
+        {"end.", " EHND.#"},               // a sentence end is the period code
         {"wow!", " WOW.#"},
-        {"what?", " WHAHT?#"},              // the table reads "(?)=?"
-        {"ab{cd", " AEB#"},                 // "{" folds to "[" and ends the text
-        {"a(b)c", " AH BIY4 SIY4#"},        // classless characters become pauses
+        {"what?", " WHAHT?#"},        // the table reads "(?)=?"
+        {"ab{cd", " AEB#"},           // "{" folds to "[" and ends the text
+        {"a(b)c", " AH BIY4 SIY4#"},  // classless characters become pauses
     };
     for (const auto& c : cases) {
         int result = 0;
@@ -74,7 +74,8 @@ TEST(TextToPhonemes, LongTextIsCutAtTheFirstPauseAfter120Characters) {
 
 TEST(TextToPhonemes, OutputNeverLeavesItsBuffer) {
     // Each X writes two characters and no pause comes, so only the buffer bound ends the word.
-    const std::string words[] = {std::string(300, 'X'), std::string(254, 'X'), std::string(127, 'X') + "ab" + std::string(125, 'b')};
+    const std::string words[] = {std::string(300, 'X'), std::string(254, 'X'),
+                                 std::string(127, 'X') + "ab" + std::string(125, 'b')};
     for (const auto& text : words) {
         int result = 0;
         const std::string out = convert(text, &result);
