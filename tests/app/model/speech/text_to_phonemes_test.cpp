@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/model/speech/SpeechState.h"
+#include "app/model/speech/speech_tables.h"
 
 namespace {
 
@@ -92,6 +93,20 @@ TEST(TextToPhonemes, TextWithoutEndIsReadToThe254thCharacter) {
     text += std::string(251, ' ');
     EXPECT_EQ(convert(text).substr(0, 5), " KAET");
     EXPECT_EQ(convert(text).back(), '#');
+}
+
+// Where the rule tables differ from their description, the tables hold: 40 punctuation rules
+// (not 41) between the lead-in and the trailer, and E's index at its group header.
+TEST(TextToPhonemes, RuleTableLayout) {
+    int ends = 0;
+    for (size_t k = 4; k < 445; ++k) ends += (speech_punctuation_rules[k] & 0x80) != 0;
+    EXPECT_EQ(ends, 40);
+    for (int letter = 0; letter < 26; ++letter) {
+        const size_t at = speech_letter_index[letter];
+        EXPECT_EQ(speech_letter_rules[at], ']') << letter;
+        EXPECT_EQ(speech_letter_rules[at + 1], ('A' + letter) | 0x80) << letter;
+    }
+    EXPECT_EQ(speech_letter_index['E' - 'A'], 831);
 }
 
 }  // namespace
