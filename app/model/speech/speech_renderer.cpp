@@ -155,7 +155,7 @@ void formant_step(SpeechState& s, uint8_t frame, uint8_t phase_1, uint8_t phase_
         const int sum = a1 * speech_sine[static_cast<uint8_t>(phase_1 + k * f1 / 4)] +
                         a2 * speech_sine[static_cast<uint8_t>(phase_2 + k * f2 / 4)] +
                         a3 * speech_rectangle[static_cast<uint8_t>(phase_3 + k * f3 / 4)];
-        // Loud frames wrap around in 8 bits, as the original output does.
+        // Kept to 8 bits: loud frames wrap around rather than clip.
         values[k] = static_cast<uint8_t>(128 + sum / 32);
     }
     output_step(s, 0, values);
