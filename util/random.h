@@ -1,9 +1,12 @@
 #pragma once
-// Uniform and normal random numbers from small, fast, process-wide generators (not for
-// security). `random_mode` picks the generator behind `random`; all are deterministic given
-// their state, and none is locked: use them from one thread at a time.
+// Uniform and normal random numbers from small, fast, process-wide generators (not for security).
+// The framework setting `random_mode` picks the generator behind `random` (any value but the four
+// below means RANDOM_LCG). All are deterministic given their state, and none is locked: use them
+// from one thread at a time.
 
 #include <cstdint>
+
+#include "runtime/OstrelSettings.h"
 
 namespace ostrel {
 
@@ -11,9 +14,6 @@ constexpr int32_t RANDOM_LCG = 224;
 constexpr int32_t RANDOM_XORSHIFT32 = 225;
 constexpr int32_t RANDOM_PCG32 = 226;
 constexpr int32_t RANDOM_ADDMIX = 227;
-
-// A framework setting; any value but the four above means RANDOM_LCG.
-extern int32_t random_mode;
 
 // Generator states, plain globals. The main state is seeded from the steady clock before any
 // sketch code runs.
