@@ -6,5 +6,6 @@
 #include "util/files.h"
 #include "util/formatting.h"
 #include "util/noise.h"
+#include "util/obj_loading.h"
 #include "util/paths.h"
 #include "util/random.h"
