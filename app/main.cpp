@@ -1,6 +1,7 @@
+// The instrument's sketch callbacks. For now it only introduces itself.
 #include "ostrel.h"
 
-int main() {
+void setup() {
     ostrel::console("Tarnwick ", OSTREL_VERSION);
-    return 0;
+    ostrel::exit();
 }

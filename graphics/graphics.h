@@ -1,2 +1,5 @@
 #pragma once
 // Drawing API, images and text.
+#include "graphics/PGraphics.h"
+#include "graphics/PImage.h"
+#include "graphics/Vertex.h"

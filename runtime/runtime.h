@@ -1,3 +1,16 @@
 #pragma once
 // Application runtime: logging, entry, loop, subsystem records and events.
+#include "runtime/FrameworkEvent.h"
+#include "runtime/LibraryListener.h"
+#include "runtime/OstrelSettings.h"
+#include "runtime/Subsystem.h"
+#include "runtime/callbacks.h"
+#include "runtime/client_libraries.h"
+#include "runtime/events.h"
+#include "runtime/frame_pacing.h"
+#include "runtime/hid_events.h"
 #include "runtime/logging.h"
+#include "runtime/main_loop.h"
+#include "runtime/platform.h"
+#include "runtime/shared_globals.h"
+#include "runtime/startup.h"

@@ -16,7 +16,8 @@ using namespace ostrel;
 
 namespace {
 
-const std::regex header_pattern(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} OSTREL\.(ERROR   |WARNING |CONSOLE ): )");
+const std::regex header_pattern(
+    R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} OSTREL\.(ERROR   |WARNING |CONSOLE ): )");
 
 // Captures one level's lines through its hook for the lifetime of the object.
 struct CapturedLines {
@@ -77,9 +78,7 @@ TEST(Logging, HeaderSwitchRemovesTimestampAndPrefix) {
 }
 
 TEST(Logging, EmptyHookWritesToTheStreamAgain) {
-    {
-        CapturedLines lines(set_console_log_hook);
-    }
+    { CapturedLines lines(set_console_log_hook); }
     testing::internal::CaptureStdout();
     console("back on the stream");
     const std::string out = testing::internal::GetCapturedStdout();
@@ -89,17 +88,13 @@ TEST(Logging, EmptyHookWritesToTheStreamAgain) {
 
 TEST(Logging, ColourOnlyOnATerminalWithAUsableTerm) {
     struct Case {
-        const char* term;       // nullptr: unset
-        const char* no_color;   // nullptr: unset
+        const char* term;      // nullptr: unset
+        const char* no_color;  // nullptr: unset
         bool coloured;
     };
     const Case cases[] = {
-        {"xterm", nullptr, true},
-        {"Dumb", nullptr, true},
-        {"dumb", nullptr, false},
-        {"unknown", nullptr, false},
-        {nullptr, nullptr, false},
-        {"xterm", "", false},
+        {"xterm", nullptr, true},    {"Dumb", nullptr, true},   {"dumb", nullptr, false},
+        {"unknown", nullptr, false}, {nullptr, nullptr, false}, {"xterm", "", false},
     };
     for (const Case& c : cases) {
         const std::string out = run_on_terminal([&] {

@@ -1,9 +1,17 @@
 // Each level goes to its own stream with its own prefix; without a terminal there is no colour.
-#include "runtime/logging.h"
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv) {
-    ostrel::console("arguments: ", argc - 1, " first: ", argc > 1 ? argv[1] : "none");
+#include "ostrel.h"
+
+void arguments(const std::vector<std::string>& args) {
+    ostrel::console("arguments: ", args.size(), " first: ", args.empty() ? "none" : args[0]);
+}
+
+void settings() { ostrel::verbose_startup = false; }
+
+void setup() {
     ostrel::warning("'demo' :: something is off :: call ignored.");
     ostrel::error("'demo' :: failed: '", "a path", "'");
-    return 3;
+    ostrel::exit();
 }

@@ -1,0 +1,64 @@
+#pragma once
+// Shared by the utility tests: captured warnings and errors, and a fresh temporary folder that is
+// the sketch folder while a test runs.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "runtime/logging.h"
+#include "util/paths.h"
+
+struct LogCapture {
+    std::vector<std::string> warnings;
+    std::vector<std::string> errors;
+
+    LogCapture() {
+        ostrel::set_warning_log_hook([this](const std::string& line) { warnings.push_back(message_of(line)); });
+        ostrel::set_error_log_hook([this](const std::string& line) { errors.push_back(message_of(line)); });
+    }
+    ~LogCapture() {
+        ostrel::set_warning_log_hook(nullptr);
+        ostrel::set_error_log_hook(nullptr);
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    static std::string message_of(const std::string& line) {
+        const auto at = line.find(" : ");
+        return at == std::string::npos ? line : line.substr(at + 3);
+    }
+};
+
+class SketchFolderTest : public ::testing::Test {
+  protected:
+    std::filesystem::path root;
+    std::string base;  // the sketch folder with its trailing "/"
+
+    void SetUp() override {
+        std::random_device seed;
+        root = std::filesystem::temp_directory_path() / ("ostrel-util-" + std::to_string(seed()));
+        std::filesystem::create_directories(root / "data");
+        base = root.string() + "/";
+        ostrel::set_sketch_path(base);
+    }
+    void TearDown() override {
+        ostrel::set_sketch_path("");
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+
+    void write(const std::string& relative, const std::string& content) const {
+        const auto path = root / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+    }
+    static std::string read(const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
