@@ -16,6 +16,7 @@
 template <typename Base>
 class TestEntity : public Base {
   public:
+    using Base::Base;
     float position[3] = {0.0f, 0.0f, 0.0f};
     float radius = 100.0f;
     bool fixed_radius = false;
@@ -40,7 +41,31 @@ class TestEntity : public Base {
     }
 };
 
-using TestGenerator = TestEntity<TarnwickGenerator>;
+// A generator that counts the calls its base makes and outputs what it is given.
+class TestGenerator : public TarnwickGenerator {
+  public:
+    int note_ons = 0;
+    int note_offs = 0;
+    std::vector<bool> playback_changes;
+    float raw = 0.0f;
+    float output = 0.0f;
+    int* deleted_count = nullptr;
+
+    explicit TestGenerator(float rate = 48000.0f) : TarnwickGenerator(rate) {}
+    ~TestGenerator() override {
+        if (deleted_count != nullptr) ++*deleted_count;
+    }
+    void draw(TarnwickCanvas* g) override { draw_generator(g); }
+    std::string type_name() override { return "test_generator"; }
+    float get_output() override { return output; }
+    void process() override {
+        TarnwickGenerator::process();
+        output = output_stage(raw);
+    }
+    void note_on() override { ++note_ons; }
+    void note_off() override { ++note_offs; }
+    void playback_changed(bool reset_gate) override { playback_changes.push_back(reset_gate); }
+};
 using TestListener = TestEntity<TarnwickListener>;
 using TestTransporter = TestEntity<TarnwickTransporter>;
 using TestManipulator = TestEntity<TarnwickManipulator>;
