@@ -1,6 +1,7 @@
 #include "app/shell/MIDI.h"
 
 #include <mutex>
+#include <string_view>
 
 #include "app/shell/midi_time.h"
 #include "runtime/logging.h"
@@ -141,13 +142,23 @@ void MIDI::list_ports() {
 
 int MIDI::find_port(const std::string& text, bool inputs) {
     const int n = Pm_CountDevices();
-    int candidate = -1;
+    std::vector<const char*> names;
     for (int i = 0; i < n; ++i) {
         const PmDeviceInfo* info = Pm_GetDeviceInfo(i);
-        if (info == nullptr || info->name == nullptr || !(inputs ? info->input : info->output)) continue;
-        const std::string name = info->name;
-        if (name == text) return i;
-        if (candidate < 0 && (text.empty() || name.find(text) != std::string::npos)) candidate = i;
+        const bool counts = info != nullptr && (inputs ? info->input : info->output);
+        names.push_back(counts ? info->name : nullptr);
+    }
+    return match_port(names, text);
+}
+
+int MIDI::match_port(const std::vector<const char*>& names, const std::string& text) {
+    int candidate = -1;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i] == nullptr) continue;
+        const std::string_view name = names[i];
+        if (name == text) return static_cast<int>(i);
+        if (candidate < 0 && (text.empty() || name.find(text) != std::string_view::npos))
+            candidate = static_cast<int>(i);
     }
     return candidate;
 }

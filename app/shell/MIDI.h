@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/shell/MidiClockSink.h"
 
@@ -24,6 +25,8 @@ class MIDI : public MidiClockSink {
     void list_ports();
     // The device whose name equals text, else the first whose name contains it; -1 when none.
     int find_port(const std::string& text, bool inputs);
+    // The rule of find_port over a list of names, null for the devices that do not count.
+    static int match_port(const std::vector<const char*>& names, const std::string& text);
     bool open_output(int port, int latency_ms);
     bool open_virtual_output(const std::string& name, int latency_ms);
 
