@@ -9,3 +9,5 @@
 #include "util/obj_loading.h"
 #include "util/paths.h"
 #include "util/random.h"
+#include "util/sample_loading.h"
+#include "util/table_io.h"
