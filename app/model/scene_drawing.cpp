@@ -50,3 +50,11 @@ void draw_text_cursor(TarnwickCanvas* g, float x, float y) {
     g->line(x, y, x, y - clamped_icon_size(16.0f));
     g->popStyle();
 }
+
+float scene_random(float lo, float hi) {
+    static uint32_t state = 0x2545F491u;
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    return lo + (hi - lo) * static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
+}
