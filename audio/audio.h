@@ -1,2 +1,11 @@
 #pragma once
 // Audio input and output: audio units, the SDL audio record, buffers, envelope, wavetables, audio files.
+
+#include "audio/ADSR.h"
+#include "audio/AudioFileReader.h"
+#include "audio/SamplerT.h"
+#include "audio/WavWriter.h"
+#include "audio/Wavetable.h"
+#include "audio/audio_decoding.h"
+#include "audio/denormals.h"
+#include "audio/waveforms.h"

@@ -1,0 +1,131 @@
+#include "app/shell/WavRecorder.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "runtime/logging.h"
+
+WavRecorder wav_recorder;
+
+WavRecorder::WavRecorder() : ring(new float[ring_size]()) {}
+
+WavRecorder::~WavRecorder() { stop(); }
+
+bool WavRecorder::open(const std::string& new_path, uint32_t rate) {
+    if (is_active || recording) {
+        return false;
+    }
+    if (!wav.open(new_path, 2, rate)) {
+        ostrel::warning("could not open recording '", new_path, "'");
+        return false;
+    }
+    path = new_path;
+    sample_rate = rate;
+    write_count = 0;
+    read_count = 0;
+    frames_written = 0;
+    frames_dropped = 0;
+    frames_lost = 0;
+    frames_cut = 0;
+    frames_unflushed = 0;
+    is_active = true;
+    writer_running = true;
+    writer = std::thread([this] { writer_loop(); });
+    recording = true;
+    return true;
+}
+
+void WavRecorder::push(const float* left, const float* right, uint32_t frames) {
+    in_callback.fetch_add(1);
+    if (recording.load()) {
+        const uint64_t w = write_count.load(std::memory_order_relaxed);
+        const uint64_t free = read_count.load(std::memory_order_acquire) - w + ring_size;
+        if (free >= 2 * uint64_t{frames}) {
+            for (uint32_t i = 0; i < frames; ++i) {
+                ring[(w + 2 * i) & (ring_size - 1)] = left[i];
+                ring[(w + 2 * i + 1) & (ring_size - 1)] = right[i];
+            }
+            write_count.store(w + 2 * uint64_t{frames}, std::memory_order_release);
+            frames_written.fetch_add(frames);
+        } else {
+            frames_dropped.fetch_add(frames);
+        }
+    }
+    in_callback.fetch_sub(1);
+}
+
+// Writes what waits in the ring. Pieces end at the ring's end, so a write never wraps, and as
+// counts are even no piece splits a frame.
+void WavRecorder::drain() {
+    const uint64_t w = write_count.load(std::memory_order_acquire);
+    uint64_t d = read_count.load(std::memory_order_relaxed);
+    while (d < w) {
+        const uint64_t piece = std::min(ring_size - (d & (ring_size - 1)), w - d);
+        const uint64_t frames = piece / 2;
+        if (wav.failed()) {
+            frames_lost += frames;
+        } else if (frames_cut > 0) {
+            frames_cut += frames;
+        } else {
+            const uint64_t written = wav.write(&ring[d & (ring_size - 1)], frames);
+            frames_unflushed += written;
+            if (wav.at_limit()) {
+                frames_cut += frames - written;
+                // The file is complete and full: end the recording instead of breaking its header.
+                recording = false;
+                ostrel::warning("recording stopped at the 4 GiB size limit of WAV files: '", path, "'");
+            } else if (written < frames) {
+                frames_lost += frames - written;
+            }
+        }
+        d += piece;
+    }
+    // Frames only count as written once the system has taken them.
+    if (frames_unflushed > 0 && !wav.flush()) {
+        frames_lost += frames_unflushed;
+    }
+    frames_unflushed = 0;
+    read_count.store(d, std::memory_order_release);
+}
+
+void WavRecorder::writer_loop() {
+    while (writer_running.load()) {
+        if (!hold_writer.load()) {
+            drain();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    drain();
+}
+
+void WavRecorder::stop() {
+    if (!is_active) {
+        return;
+    }
+    recording.exchange(false);
+    while (in_callback.load() > 0) {
+        std::this_thread::yield();
+    }
+    hold_writer = false;
+    writer_running.exchange(false);
+    if (writer.joinable()) {
+        writer.join();
+    }
+    const bool had_failed = wav.failed();
+    if (!wav.close() && !had_failed) {
+        // The sizes in the header could not be written: nothing in the file is readable.
+        frames_lost = frames_written - frames_cut;
+    }
+    is_active = false;
+    if (frames_dropped > 0) {
+        ostrel::warning("recording dropped ", frames_dropped.load(), " frames, the disk did not keep up");
+    }
+    if (frames_lost > 0) {
+        ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", path, "' failed");
+    }
+}
+
+uint64_t WavRecorder::frames_in_file() const {
+    const uint64_t missing = frames_lost + frames_cut;
+    return frames_written > missing ? frames_written - missing : 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Writes interleaved 32-bit float frames to a WAV file (RIFF, IEEE float) through dr_wav.
+// Unlike dr_wav's own file writer it checks every write, the header update and the close.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace ostrel {
+
+class WavWriter {
+  public:
+    // The largest data chunk a RIFF header can describe, less room for the header chunks.
+    static constexpr uint64_t riff_data_limit = 0xFFFFFFFFull - 1024;
+
+    WavWriter();
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    bool open(const std::string& path, uint32_t channels, uint32_t sample_rate);
+    // Returns the frames that reached the file. Stops short at data_limit and on a write error.
+    uint64_t write(const float* frames, uint64_t count);
+    // Hands buffered frames to the system; false when that failed.
+    bool flush();
+    // Fixes the header sizes and closes; false when any write, the header or the close failed.
+    bool close();
+
+    bool is_open() const;
+    bool failed() const;
+    uint64_t frames_written() const;
+    // True once a write was cut at data_limit: the file is complete, but holds no more.
+    bool at_limit() const;
+
+    // Data bytes the file may hold; lowered by tests to reach the limit quickly.
+    uint64_t data_limit = riff_data_limit;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,59 @@
+#pragma once
+// A table-lookup oscillator with amplitude and frequency ramps, interpolation, phase jitter
+// and a DC offset.
+
+#include <cstdint>
+
+namespace ostrel {
+
+// A rate that is not above 0 (NaN included) becomes 48000, with a warning.
+float validate_sample_rate(float sample_rate);
+
+class Wavetable {
+  public:
+    static constexpr uint8_t INTERPOLATE_NONE = 0;
+    static constexpr uint8_t INTERPOLATE_LINEAR = 1;
+    static constexpr uint8_t INTERPOLATE_CUBIC = 2;
+
+    // The table starts as one period of a sine; refill it with fill(table, size, ...).
+    Wavetable(uint32_t size, float sample_rate);
+    ~Wavetable();
+    Wavetable(const Wavetable&) = delete;
+    Wavetable& operator=(const Wavetable&) = delete;
+
+    // Both take effect at once and cancel a running ramp.
+    void set_frequency(float frequency);
+    void set_amplitude(float amplitude);
+    // Glide to a value over the next samples calls of process (at once when samples is 0).
+    void ramp_frequency(float target, uint32_t samples);
+    void ramp_amplitude(float target, uint32_t samples);
+
+    float process();
+
+    int waveform = 0;
+    float* table;
+    uint32_t size;
+    float sample_rate;
+    bool owns_table = true;
+    float amplitude = 0.75f;
+    float phase = 0.0f;
+    float amplitude_target = 0.0f;
+    float amplitude_step = 0.0f;
+    uint32_t amplitude_steps = 0;
+    float frequency_target = 0.0f;
+    float frequency_step = 0.0f;
+    uint32_t frequency_steps = 0;
+    float frequency = 220.0f;
+    float jitter = 0.0f;
+    float dc_offset = 0.0f;
+    float phase_offset = 0.0f;
+    float output = 0.0f;
+    float phase_increment;
+    uint8_t interpolation = INTERPOLATE_NONE;
+
+  private:
+    float read_cubic(float pos) const;
+    void store_frequency(float f);
+};
+
+}  // namespace ostrel

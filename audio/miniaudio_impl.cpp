@@ -1,0 +1,254 @@
+// miniaudio's implementation, and everything that calls its embedded dr_wav and dr_mp3: their
+// declarations are only visible in this translation unit.
+#define MA_NO_DEVICE_IO
+#define MA_NO_ENGINE
+#define MA_NO_NODE_GRAPH
+#define MA_NO_RESOURCE_MANAGER
+#define MA_NO_GENERATION
+#define MA_NO_FLAC
+#define MINIAUDIO_IMPLEMENTATION
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-parameter"
+#pragma clang diagnostic ignored "-Wunused-function"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <miniaudio.h>
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "audio/AudioFileReader.h"
+#include "audio/WavWriter.h"
+#include "audio/audio_decoding.h"
+
+// Counts and positions cross the reader interface as 32-bit ints.
+static int clamp_to_int(ma_uint64 value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
+
+class AudioFileReader::WAVReader : public AudioFileReader::Reader {
+  public:
+    WAVReader() { std::memset(&wav, 0, sizeof wav); }
+    bool open(const std::string& path) override { return ma_dr_wav_init_file(&wav, path.c_str(), nullptr); }
+    bool open_memory(const void* data, size_t size) override {
+        return ma_dr_wav_init_memory(&wav, data, size, nullptr);
+    }
+    void close() override { ma_dr_wav_uninit(&wav); }
+    int read(int frames, float* out) override {
+        if (frames <= 0) {
+            return 0;
+        }
+        return clamp_to_int(ma_dr_wav_read_pcm_frames_f32(&wav, static_cast<ma_uint64>(frames), out));
+    }
+    bool rewind() override { return ma_dr_wav_seek_to_pcm_frame(&wav, 0); }
+    bool seek(int frame) override {
+        return frame >= 0 && ma_dr_wav_seek_to_pcm_frame(&wav, static_cast<ma_uint64>(frame));
+    }
+    int channels() override { return wav.channels; }
+    int total_frames() override { return clamp_to_int(wav.totalPCMFrameCount); }
+    int position() override {
+        ma_uint64 cursor = 0;
+        ma_dr_wav_get_cursor_in_pcm_frames(&wav, &cursor);
+        return clamp_to_int(cursor);
+    }
+    bool at_end() override { return position() >= total_frames(); }
+    int sample_rate() override { return clamp_to_int(wav.sampleRate); }
+
+  private:
+    ma_dr_wav wav;
+};
+
+class AudioFileReader::MP3Reader : public AudioFileReader::Reader {
+  public:
+    MP3Reader() { std::memset(&mp3, 0, sizeof mp3); }
+    bool open(const std::string& path) override {
+        if (!ma_dr_mp3_init_file(&mp3, path.c_str(), nullptr)) {
+            return false;
+        }
+        count_frames();
+        return true;
+    }
+    // The frame count needs a full scan, done here as for files so a stream never reports 0.
+    bool open_memory(const void* data, size_t size) override {
+        if (!ma_dr_mp3_init_memory(&mp3, data, size, nullptr)) {
+            return false;
+        }
+        count_frames();
+        return true;
+    }
+    void close() override { ma_dr_mp3_uninit(&mp3); }
+    int read(int frames, float* out) override {
+        if (frames <= 0) {
+            return 0;
+        }
+        return clamp_to_int(ma_dr_mp3_read_pcm_frames_f32(&mp3, static_cast<ma_uint64>(frames), out));
+    }
+    bool rewind() override { return ma_dr_mp3_seek_to_pcm_frame(&mp3, 0); }
+    bool seek(int frame) override {
+        return frame >= 0 && ma_dr_mp3_seek_to_pcm_frame(&mp3, static_cast<ma_uint64>(frame));
+    }
+    int channels() override { return static_cast<int>(mp3.channels); }
+    int total_frames() override { return frame_count; }
+    int position() override { return clamp_to_int(mp3.currentPCMFrame); }
+    // dr_mp3 never raises its end flag for a stream in memory; the counted length tells.
+    bool at_end() override { return mp3.atEnd || position() >= frame_count; }
+    int sample_rate() override { return static_cast<int>(mp3.sampleRate); }
+
+  private:
+    void count_frames() {
+        frame_count = clamp_to_int(ma_dr_mp3_get_pcm_frame_count(&mp3));
+        ma_dr_mp3_seek_to_pcm_frame(&mp3, 0);
+    }
+    ma_dr_mp3 mp3;
+    int frame_count = 0;
+};
+
+namespace ostrel {
+
+namespace detail {
+std::unique_ptr<AudioFileReader::Reader> make_wav_reader() { return std::make_unique<AudioFileReader::WAVReader>(); }
+std::unique_ptr<AudioFileReader::Reader> make_mp3_reader() { return std::make_unique<AudioFileReader::MP3Reader>(); }
+}  // namespace detail
+
+DecodedAudio decode_wav_memory(const void* data, size_t size) {
+    DecodedAudio out;
+    ma_uint64 frames = 0;
+    out.samples =
+        ma_dr_wav_open_memory_and_read_pcm_frames_f32(data, size, &out.channels, &out.sample_rate, &frames, nullptr);
+    out.frames = frames;
+    return out;
+}
+
+DecodedAudio decode_mp3_memory(const void* data, size_t size) {
+    DecodedAudio out;
+    ma_dr_mp3_config config;
+    std::memset(&config, 0, sizeof config);
+    ma_uint64 frames = 0;
+    out.samples = ma_dr_mp3_open_memory_and_read_pcm_frames_f32(data, size, &config, &frames, nullptr);
+    out.frames = frames;
+    out.channels = config.channels;
+    out.sample_rate = config.sampleRate;
+    return out;
+}
+
+void free_wav_samples(float* samples) { ma_dr_wav_free(samples, nullptr); }
+void free_mp3_samples(float* samples) { ma_dr_mp3_free(samples, nullptr); }
+
+// dr_wav's own file writer ignores failed writes and the result of fclose; these callbacks
+// remember any failure so that the owner can tell a complete file from a broken one.
+struct WavWriter::State {
+    ma_dr_wav wav;
+    FILE* file = nullptr;
+    bool failed = false;
+    bool at_limit = false;
+    uint32_t bytes_per_frame = 0;
+    uint64_t frames = 0;
+
+    static size_t on_write(void* user, const void* data, size_t bytes) {
+        auto* self = static_cast<State*>(user);
+        const size_t written = std::fwrite(data, 1, bytes, self->file);
+        if (written != bytes) {
+            self->failed = true;
+        }
+        return written;
+    }
+    static ma_bool32 on_seek(void* user, int offset, ma_dr_wav_seek_origin origin) {
+        auto* self = static_cast<State*>(user);
+        const int whence = origin == ma_dr_wav_seek_origin_current ? SEEK_CUR : SEEK_SET;
+        if (std::fseek(self->file, offset, whence) != 0) {
+            self->failed = true;
+            return MA_FALSE;
+        }
+        return MA_TRUE;
+    }
+};
+
+WavWriter::WavWriter() = default;
+WavWriter::~WavWriter() { close(); }
+
+bool WavWriter::open(const std::string& path, uint32_t channels, uint32_t sample_rate) {
+    if (state || channels == 0) {
+        return false;
+    }
+    auto next = std::make_unique<State>();
+    std::memset(&next->wav, 0, sizeof next->wav);
+    next->file = std::fopen(path.c_str(), "wb");
+    if (next->file == nullptr) {
+        return false;
+    }
+    ma_dr_wav_data_format format;
+    format.container = ma_dr_wav_container_riff;
+    format.format = MA_DR_WAVE_FORMAT_IEEE_FLOAT;
+    format.channels = channels;
+    format.sampleRate = sample_rate;
+    format.bitsPerSample = 32;
+    if (!ma_dr_wav_init_write(&next->wav, &format, State::on_write, State::on_seek, next.get(), nullptr) ||
+        next->failed) {
+        std::fclose(next->file);
+        return false;
+    }
+    next->bytes_per_frame = channels * 4;
+    state = std::move(next);
+    return true;
+}
+
+uint64_t WavWriter::write(const float* frames, uint64_t count) {
+    if (!state || state->failed || count == 0) {
+        return 0;
+    }
+    const uint64_t room = data_limit / state->bytes_per_frame - state->frames;
+    if (count > room) {
+        count = room;
+        state->at_limit = true;
+    }
+    const uint64_t written = ma_dr_wav_write_pcm_frames(&state->wav, count, frames);
+    // A short write may have left part of a frame in the file; later frames would be skewed.
+    if (written != count) {
+        state->failed = true;
+    }
+    state->frames += written;
+    return written;
+}
+
+bool WavWriter::flush() {
+    if (!state) {
+        return false;
+    }
+    if (std::fflush(state->file) != 0) {
+        state->failed = true;
+    }
+    return !state->failed;
+}
+
+bool WavWriter::close() {
+    if (!state) {
+        return false;
+    }
+    ma_dr_wav_uninit(&state->wav);
+    if (std::fflush(state->file) != 0) {
+        state->failed = true;
+    }
+    if (std::fclose(state->file) != 0) {
+        state->failed = true;
+    }
+    const bool ok = !state->failed;
+    state.reset();
+    return ok;
+}
+
+bool WavWriter::is_open() const { return state != nullptr; }
+bool WavWriter::failed() const { return state && state->failed; }
+uint64_t WavWriter::frames_written() const { return state ? state->frames : 0; }
+bool WavWriter::at_limit() const { return state && state->at_limit; }
+
+}  // namespace ostrel
