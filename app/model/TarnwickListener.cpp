@@ -76,13 +76,19 @@ void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
     const float k = smoothing;
     float sum = 0.0f;
     const size_t count = room.generators.size();
+    TarnwickGenerator* const* generators = room.generators.data();
+    // Raw pointers: the calls below would otherwise make the compiler reload every table.
+    const size_t slots = slot_ids.size();
+    const uint32_t* ids = slot_ids.data();
+    float* gain = gains.data();
+    float* target = target_gains.data();
     for (size_t i = 0; i < count; ++i) {
-        TarnwickGenerator* g = room.generators[i];
+        TarnwickGenerator* g = generators[i];
         if (g == nullptr) continue;
-        if (slot_matches(i, g->id)) {
-            if (c == 0) target_gains[i] = target_gain(*g);
-            gains[i] = (1.0f - k) * gains[i] + k * target_gains[i];
-            sum += g->get_output() * gains[i];
+        if (i < slots && ids[i] == g->id) {
+            if (c == 0) target[i] = target_gain(*g);
+            gain[i] = (1.0f - k) * gain[i] + k * target[i];
+            sum += g->get_output() * gain[i];
         } else {
             sum += g->get_output() * target_gain(*g);
         }

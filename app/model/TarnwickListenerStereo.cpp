@@ -129,20 +129,27 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
     const float k = smoothing;
     float l = 0.0f, r = 0.0f;
     const size_t count = room.generators.size();
-    const bool pan_slots = pan.size() >= count;
+    TarnwickGenerator* const* generators = room.generators.data();
+    // Raw pointers: the calls below would otherwise make the compiler reload every table.
+    const size_t slots = std::min(slot_ids.size(), pan.size());
+    const uint32_t* ids = slot_ids.data();
+    float* gain = gains.data();
+    float* target = target_gains.data();
+    float* position_pan = pan.data();
+    float* target_position = target_pan.data();
     for (size_t i = 0; i < count; ++i) {
-        TarnwickGenerator* g = room.generators[i];
+        TarnwickGenerator* g = generators[i];
         if (g == nullptr) continue;
         float s, q;
-        if (slot_matches(i, g->id) && pan_slots) {
+        if (i < slots && ids[i] == g->id) {
             if (c == 0) {
-                target_gains[i] = target_gain(*g);
-                target_pan[i] = pan_position(*g, f3);
+                target[i] = target_gain(*g);
+                target_position[i] = pan_position(*g, f3);
             }
-            gains[i] = (1.0f - k) * gains[i] + k * target_gains[i];
-            pan[i] = (1.0f - k) * pan[i] + k * target_pan[i];
-            s = g->get_output() * gains[i];
-            q = pan[i];
+            gain[i] = (1.0f - k) * gain[i] + k * target[i];
+            position_pan[i] = (1.0f - k) * position_pan[i] + k * target_position[i];
+            s = g->get_output() * gain[i];
+            q = position_pan[i];
         } else {
             s = g->get_output() * target_gain(*g);
             q = pan_position(*g, f3);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/model/TarnwickCanvas.h"
+#include "util/random.h"
 
 SceneDrawingState& scene_drawing_state() {
     static SceneDrawingState state;
@@ -51,10 +52,4 @@ void draw_text_cursor(TarnwickCanvas* g, float x, float y) {
     g->popStyle();
 }
 
-float scene_random(float lo, float hi) {
-    static uint32_t state = 0x2545F491u;
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return lo + (hi - lo) * static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
-}
+float scene_random(float lo, float hi) { return ostrel::random(lo, hi); }
