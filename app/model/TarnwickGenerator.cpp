@@ -22,15 +22,6 @@ constexpr float max_ring_dashes = 4096.0f;
 
 float clamp_float(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
 
-// The level ring trembles by a fresh amount each frame; the drawing runs on the main thread only.
-float tremble_amount() {
-    static uint32_t state = 0x2545F491u;
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return 10.0f + 10.0f * static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
-}
-
 }  // namespace
 
 const std::vector<std::string>& playback_labels() {
@@ -304,7 +295,7 @@ void TarnwickGenerator::draw_level_ring(TarnwickCanvas* g, float peak_level, uin
     float r, gr, b, a;
     ostrel::color_unpack_f(color, r, gr, b, a);
     g->stroke(ostrel::color_pack_f(r, gr, b, a * 0.5f));
-    float diameter = 2.0f * (drawn_radius + std::min(1.0f, peak_level) * tremble_amount());
+    float diameter = 2.0f * (drawn_radius + std::min(1.0f, peak_level) * scene_random(10.0f, 20.0f));
     g->circle(drawn_position[0], drawn_position[1], diameter);
     g->popStyle();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/model/TarnwickCanvas.h"
+#include "util/random.h"
 
 SceneDrawingState& scene_drawing_state() {
     static SceneDrawingState state;
@@ -50,3 +51,5 @@ void draw_text_cursor(TarnwickCanvas* g, float x, float y) {
     g->line(x, y, x, y - clamped_icon_size(16.0f));
     g->popStyle();
 }
+
+float scene_random(float lo, float hi) { return ostrel::random(lo, hi); }

@@ -25,5 +25,8 @@ uint32_t background_color();
 void draw_entity_icon(TarnwickCanvas* g, TarnwickEntity& entity, const float* position, float alpha, float size);
 void draw_text_cursor(TarnwickCanvas* g, float x, float y);
 
+// A uniform value in [lo, hi) for the trembling rings, from the framework generator.
+float scene_random(float lo, float hi);
+
 // The alpha with which an entity is drawn: 80/255 when muted.
 inline float entity_alpha(bool muted) { return muted ? 80.0f / 255.0f : 1.0f; }

@@ -34,8 +34,8 @@ TEST_F(EntityTest, IdsComeFromTheSharedCounter) {
 
 TEST_F(EntityTest, CounterNeverWraps) {
     next_entity_id = std::numeric_limits<uint32_t>::max();
-    TestListener a;
-    TestListener b;
+    TestManipulator a;
+    TestManipulator b;
     EXPECT_EQ(a.id, std::numeric_limits<uint32_t>::max());
     EXPECT_EQ(next_entity_id, std::numeric_limits<uint32_t>::max());
     next_entity_id = 5;
@@ -105,7 +105,7 @@ TEST_F(EntityTest, LoadingReadsOnlyPresentKeysAndWarnsOnBadOnes) {
         {R"({"id": -4})", 1, 2, 100, 0, true, {}},
     };
     for (const Case& c : cases) {
-        TestListener e;
+        TestManipulator e;
         const uint32_t fresh = e.id;
         const float start[3] = {1, 2, 5};
         e.set_position(start);
@@ -132,7 +132,7 @@ TEST_F(EntityTest, FixedRadiusIsRestoredThroughTheSetter) {
 }
 
 TEST_F(EntityTest, HitTestFindsTheNearestPickableIcon) {
-    TestListener near_entity, far_entity, same_distance;
+    TestManipulator near_entity, far_entity, same_distance;
     const float a[3] = {10, 0, 0}, b[3] = {-20, 0, 0}, c[3] = {-10, 0, 0};
     near_entity.set_position(a);
     far_entity.set_position(b);
@@ -163,7 +163,7 @@ TEST_F(EntityTest, HitRadiusIsTheClampedIconSize) {
     };
     for (const Case& c : cases) {
         scene_drawing_state().view_zoom = c.zoom;
-        TestListener e;
+        TestManipulator e;
         e.update();
         const float point[3] = {0, c.distance, 0};
         float best = std::numeric_limits<float>::max();
@@ -199,7 +199,7 @@ TEST_F(EntityTest, DefaultsOfTheVirtualInterface) {
 }
 
 TEST_F(EntityTest, RadiusParameter) {
-    TestListener e;
+    TestManipulator e;
     e.radius = 5.4f;
     TweakParameter p = e.radius_tweak_parameter();
     EXPECT_EQ(p.name, "RADIUS");
@@ -227,7 +227,7 @@ TEST_F(EntityTest, DefaultIconAndForegroundAlpha) {
     EXPECT_EQ(foreground_with_alpha(1.0f), 0xFF112233u);
     EXPECT_EQ(foreground_with_alpha(0.5f), 0x7F112233u);
     EXPECT_EQ(foreground_with_alpha(-1.0f), 0x00112233u);
-    TestListener e;
+    TestManipulator e;
     RecordingCanvas g;
     const float at[3] = {1, 2, 0};
     draw_entity_icon(&g, e, at, 1.0f, 48.0f);
