@@ -7,8 +7,9 @@
 #include <system_error>
 #include <utility>
 
-#include "documents/document_files.h"
 #include "runtime/logging.h"
+#include "util/files.h"
+#include "util/paths.h"
 
 namespace ostrel {
 
@@ -315,7 +316,7 @@ bool XML::save(const std::string& path) const {
 XML parseXML(const std::string& text) { return XML::parse(text); }
 
 XML loadXML(const std::string& path) {
-    XML xml = XML::load(detail::document_data_path(path));
+    XML xml = XML::load(dataPath(path));
     if (!xml) error("loadXML() failed for '", path, "'");
     return xml;
 }
@@ -326,7 +327,7 @@ void saveXML(const XML& xml, const std::string& path, int indent) {
         warning("saveXML() invalid XML object, cannot save '", path, "'");
         return;
     }
-    detail::document_save_string(path, text);
+    saveString(path, text, false);
 }
 
 }  // namespace ostrel

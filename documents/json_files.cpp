@@ -2,15 +2,15 @@
 
 #include <exception>
 
-#include "documents/document_files.h"
 #include "documents/json_format.h"
 #include "documents/json_parser.h"
 #include "runtime/logging.h"
+#include "util/files.h"
 
 namespace ostrel {
 
 JSONObject* loadJSONObject(const std::string& path) {
-    const std::string text = detail::document_load_string(path);
+    const std::string text = loadString(path);
     if (text.empty()) {
         warning("loadJSONObject: could not read '", path, "'");
         return nullptr;
@@ -25,7 +25,7 @@ JSONObject* loadJSONObject(const std::string& path) {
 }
 
 JSONArray* loadJSONArray(const std::string& path) {
-    const std::string text = detail::document_load_string(path);
+    const std::string text = loadString(path);
     if (text.empty()) {
         warning("loadJSONArray: could not read '", path, "'");
         return nullptr;
@@ -44,7 +44,7 @@ bool saveJSONObject(const JSONObject* object, const std::string& path, int inden
         warning("saveJSONObject: null pointer");
         return false;
     }
-    return detail::document_save_string(path, format_json_object(*object, indent, 0));
+    return saveString(path, format_json_object(*object, indent, 0), false);
 }
 
 bool saveJSONArray(const JSONArray* array, const std::string& path, int indent) {
@@ -52,7 +52,7 @@ bool saveJSONArray(const JSONArray* array, const std::string& path, int indent) 
         warning("saveJSONArray: null pointer");
         return false;
     }
-    return detail::document_save_string(path, format_json_array(*array, indent, 0));
+    return saveString(path, format_json_array(*array, indent, 0), false);
 }
 
 }  // namespace ostrel

@@ -58,8 +58,6 @@ void call_immediate_hooks(const FrameworkEvent& event) {
         if (s != nullptr && s->event != nullptr) s->event(&event);
     }
 }
-
-void stop_program() { stop_running(); }
 }  // namespace
 
 FrameworkEvent event_from_sdl(const SDL_Event& e) {
@@ -201,7 +199,7 @@ void AppEvent(const FrameworkEvent& event) {
                 swallow = ignore_next_quit_flag;
                 ignore_next_quit_flag = false;
             }
-            if (!swallow) stop_program();
+            if (!swallow) stop_running();
             break;
         }
         case EventKind::WINDOW_RESIZED:
@@ -220,14 +218,14 @@ void AppEvent(const FrameworkEvent& event) {
                 call_windowClosed();
                 close_graphics();
             } else {
-                stop_program();
+                stop_running();
             }
             break;
         }
         case EventKind::KEY_DOWN:
             if (quit_on_escape) {
                 key = event.key.keycode;
-                if (event.key.scancode == SDL_SCANCODE_ESCAPE) stop_program();
+                if (event.key.scancode == SDL_SCANCODE_ESCAPE) stop_running();
             }
             break;
         case EventKind::WILL_ENTER_BACKGROUND:

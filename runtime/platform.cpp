@@ -3,7 +3,6 @@
 #include <SDL3/SDL.h>
 
 #include <cmath>
-#include <cstring>
 
 #include "runtime/OstrelSettings.h"
 #include "runtime/logging.h"

@@ -1,2 +1,5 @@
 #pragma once
 // Tables of typed string cells.
+#include "tables/Table.h"
+#include "tables/TableRow.h"
+#include "tables/table_text.h"

@@ -1,13 +1,12 @@
 #include "util/files.h"
 
-#include <SDL3/SDL.h>
-
 #include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <functional>
 
 #include "runtime/logging.h"
+#include "runtime/platform.h"
 #include "util/data_uri.h"
 #include "util/paths.h"
 
@@ -16,20 +15,6 @@ namespace ostrel {
 namespace {
 
 std::atomic<bool> url_warning_given{false};
-
-// Whole-file read through SDL, with the runtime's wording for a failure.
-std::vector<uint8_t> read_whole_file(const std::string& path) {
-    size_t size = 0;
-    void* data = SDL_LoadFile(path.c_str(), &size);
-    if (data == nullptr) {
-        warning("load_file: failed to read '", path, "' (", SDL_GetError(), ")");
-        return {};
-    }
-    const auto* begin = static_cast<const uint8_t*>(data);
-    std::vector<uint8_t> bytes(begin, begin + size);
-    SDL_free(data);
-    return bytes;
-}
 
 bool write_file(const std::string& path, bool append, bool binary, const std::function<void(std::ostream&)>& body) {
     const std::string target = resolve_output_path(path);
@@ -60,7 +45,7 @@ std::vector<uint8_t> loadBytes(const std::string& path) {
     if (mark != std::string::npos) {
         const std::string protocol = path.substr(0, mark);
         // The file URL keeps its leading "/": the path starts at the third slash.
-        if (protocol == "file" && path.rfind("file:///", 0) == 0) return read_whole_file(path.substr(7));
+        if (protocol == "file" && path.rfind("file:///", 0) == 0) return load_file(path.substr(7));
         if (std::find(supported_url_protocols.begin(), supported_url_protocols.end(), protocol) !=
             supported_url_protocols.end())
             return loadBytesFromURL(path);
@@ -69,7 +54,7 @@ std::vector<uint8_t> loadBytes(const std::string& path) {
     const std::string in_data = dataPath(path);
     const std::string in_sketch = sketchPath(path);
     for (const std::string* candidate : {&in_data, &in_sketch, &path}) {
-        if (file_exists(*candidate)) return read_whole_file(*candidate);
+        if (file_exists(*candidate)) return load_file(*candidate);
     }
     warning("could not find '", path, "'. looked in '", in_data, "', '", in_sketch, "' and '", path, "'.");
     return {};

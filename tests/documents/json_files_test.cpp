@@ -1,39 +1,19 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "documents/documents.h"
 #include "log_capture.h"
+#include "temp_folder.h"
 
 using namespace ostrel;
 using Lines = std::vector<std::string>;
 namespace fs = std::filesystem;
 
-namespace {
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "json-files-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
-void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 TEST(JSONFiles, SaveReplacesTheFileWithoutAFinalNewlineAndLoadReadsItBack) {
     TempFolder dir;
@@ -78,18 +58,19 @@ TEST(JSONFiles, LoadFailuresWarnAndGiveNull) {
     EXPECT_EQ(loadJSONArray(dir.file("comma.json")), nullptr);
     EXPECT_EQ(loadJSONArray(dir.file("deep.json")), nullptr);
     EXPECT_EQ(loadJSONArray(missing), nullptr);
+    // The file loader reports its own failures first; these are the document's lines.
+    Lines document_lines;
+    for (const std::string& line : log.warnings)
+        if (line.rfind("loadJSON", 0) == 0) document_lines.push_back(line);
     EXPECT_EQ(
-        log.warnings,
+        document_lines,
         (Lines{
-            "Failed to read string from: " + missing,
             "loadJSONObject: could not read '" + missing + "'",
-            "Failed to read string from: " + dir.file("empty.json"),
             "loadJSONObject: could not read '" + dir.file("empty.json") + "'",
             "loadJSONObject: parse error in '" + dir.file("blank.json") + "': expected '{' at start of JSON object",
             "loadJSONObject: parse error in '" + dir.file("bom.json") + "': expected '{' at start of JSON object",
             "loadJSONArray: parse error in '" + dir.file("comma.json") + "': unexpected character: ]",
             "loadJSONArray: parse error in '" + dir.file("deep.json") + "': nesting too deep",
-            "Failed to read string from: " + missing,
             "loadJSONArray: could not read '" + missing + "'",
         }));
 }

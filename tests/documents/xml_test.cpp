@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <clocale>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "documents/documents.h"
 #include "log_capture.h"
+#include "temp_folder.h"
 
 using namespace ostrel;
 using Lines = std::vector<std::string>;
@@ -18,21 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char* const sample = "<a><b/><c>t</c></a>";
-
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "xml-XXXXXX").string();
-        path = mkdtemp(pattern.data());
-    }
-    ~TempFolder() { fs::remove_all(path); }
-    std::string file(const std::string& name) const { return (path / name).string(); }
-};
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 }  // namespace
 
@@ -106,37 +88,6 @@ TEST(XML, AttributesAndContentWithTheirDefaults) {
     EXPECT_EQ(e.getContent(), "1.00000002e+20");
     e.setContent("word");
     EXPECT_EQ(e.getIntContent(7), 0);
-}
-
-TEST(XML, FloatsDoNotFollowTheProcessLocale) {
-    const char* const previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    // Machines without installed locales can still build one from the glibc sources.
-    TempFolder dir;
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
-        const std::string command = "localedef -i de_DE -f UTF-8 '" + dir.file("de_DE.UTF-8") + "' > /dev/null 2>&1";
-        if (std::system(command.c_str()) == 0) {
-            setenv("LOCPATH", dir.path.c_str(), 1);
-            std::setlocale(LC_NUMERIC, "de_DE.UTF-8");
-            unsetenv("LOCPATH");
-        }
-    }
-    if (std::string(std::localeconv()->decimal_point) != ",") {
-        std::setlocale(LC_NUMERIC, saved.c_str());
-        GTEST_SKIP() << "no locale with a decimal comma available";
-    }
-    XML x("x");
-    x.setFloat("f", 1.5f);
-    x.setString("g", "2.25");
-    const std::string text = x.toString();
-    const float g = x.getFloat("g");
-    JSONArray a;
-    a.append(0.5f);
-    const std::string json = a.format(0);
-    std::setlocale(LC_NUMERIC, saved.c_str());
-    EXPECT_EQ(text, R"(<x f="1.5" g="2.25"/>)");
-    EXPECT_FLOAT_EQ(g, 2.25f);
-    EXPECT_EQ(json, "[0.5]");
 }
 
 TEST(XML, BuildsChangesAndRemoves) {

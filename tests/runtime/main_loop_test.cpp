@@ -62,12 +62,20 @@ TEST(FrameRate, OnlyPositiveFiniteRatesAreTakenWithOneWarning) {
     set_warning_log_hook([&](const std::string& line) { warnings.push_back(line); });
     setFrameRate(30);
     EXPECT_DOUBLE_EQ(frame_duration(), 1.0 / 30.0);
-    for (float bad : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    const float bad_rates[] = {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::infinity()};
+    for (float bad : bad_rates) {
         setFrameRate(bad);
         EXPECT_DOUBLE_EQ(frame_duration(), 1.0 / 30.0) << bad;
     }
+    // Once per process.
+    static int runs = 0;
+    EXPECT_EQ(warnings.size(), runs++ == 0 ? 1u : 0u);
+    warnings.clear();
+    for (float bad : bad_rates) setFrameRate(bad);
+    EXPECT_TRUE(warnings.empty());
     set_warning_log_hook(nullptr);
-    EXPECT_EQ(warnings.size(), 1u);
+    setFrameRate(60);
 }
 
 TEST(LoopControl, FlagsAndTheirReset) {

@@ -8,6 +8,7 @@
 #include "runtime/Subsystem.h"
 #include "runtime/callbacks.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 using namespace ostrel;
 
@@ -53,9 +54,9 @@ TEST(Registry, IdsCountRegistrationsAndAreNeverReused) {
 
     const std::string label = format_label("added subsystem", 39);
     const std::vector<std::string> expected = {
-        label + "SUBSYS(0" + std::to_string(first) + ") Mine",
-        label + "SUBSYS(0" + std::to_string(first + 1) + ") (unknown)",
-        label + "SUBSYS(0" + std::to_string(first + 2) + ") (unknown)",
+        label + "SUBSYS(" + formatNumber(first, 2) + ") Mine",
+        label + "SUBSYS(" + formatNumber(first + 1, 2) + ") (unknown)",
+        label + "SUBSYS(" + formatNumber(first + 2, 2) + ") (unknown)",
     };
     EXPECT_EQ(console.lines, expected);
 }
@@ -72,6 +73,7 @@ TEST(CallbackSlots, DefaultsAreCallableAndNullRestoresThem) {
     const SDL_Event event{};
     EXPECT_FALSE(call_sdlEvent(event));
 
+    draws = 0;
     set_callback_draw(counting_draw);
     call_draw();
     call_draw();
@@ -102,6 +104,7 @@ TEST(Settings, SettersWarnAndRefuseOnceInitialized) {
     EXPECT_TRUE(config.fullscreen().is_set());
     EXPECT_FALSE(config.fullscreen().value);
     EXPECT_FALSE(config.loop_sleep_max().is_set());
+    config = OstrelSettings();
     const std::vector<std::string> expected = {
         "OstrelSettings: 'fullscreen' cannot be changed after initialization :: call ignored.",
         "OstrelSettings: 'loop_sleep_max' cannot be changed after initialization :: call ignored.",
@@ -120,6 +123,7 @@ TEST(Settings, WindowFlagsFromSettings) {
     flags = window_flags_from_settings();
     EXPECT_TRUE(flags.transparent);
     EXPECT_FALSE(flags.high_pixel_density);
+    config = OstrelSettings();
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+// The drawing calls entities make, in the drawing context's own names. Entities draw only
+// through this interface, so the scene can be drawn on the main context by an adapter and
+// checked in tests by a recording stand-in.
+
+#include <cstdint>
+#include <string>
+
+namespace ostrel {
+class PFont;
+}
+
+class TarnwickCanvas {
+  public:
+    // Shape kind of the dashed rings.
+    static constexpr int LINES = 24;
+    static constexpr int LEFT = 80;
+    static constexpr int BASELINE = 178;
+
+    virtual ~TarnwickCanvas() = default;
+
+    virtual void pushStyle() = 0;
+    virtual void popStyle() = 0;
+    virtual void strokeWeight(float weight) = 0;
+    virtual void stroke(uint32_t color) = 0;
+    virtual void noStroke() = 0;
+    virtual void fill(uint32_t color) = 0;
+    virtual void noFill() = 0;
+    virtual void line(float x1, float y1, float x2, float y2) = 0;
+    virtual void circle(float x, float y, float diameter) = 0;
+    virtual void rect(float x, float y, float w, float h) = 0;
+    virtual void beginShape(int kind) = 0;
+    virtual void vertex(float x, float y, float z) = 0;
+    virtual void endShape(bool close) = 0;
+    virtual void textFont(ostrel::PFont* font) = 0;
+    virtual float textAscent() = 0;
+    virtual float textDescent() = 0;
+    virtual float textWidth(const std::string& text) = 0;
+    virtual void textAlign(int horizontal, int vertical) = 0;
+    virtual void text(const std::string& text, float x, float y, float z) = 0;
+};

@@ -1,0 +1,122 @@
+#include "app/model/TarnwickEntity.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/scene_drawing.h"
+#include "documents/JSONObject.h"
+#include "documents/JSONValue.h"
+#include "util/formatting.h"
+
+uint32_t next_entity_id = 1;
+
+uint32_t take_entity_id() {
+    uint32_t id = next_entity_id;
+    uint64_t next = static_cast<uint64_t>(id) + 1;
+    if (next <= std::numeric_limits<uint32_t>::max()) next_entity_id = static_cast<uint32_t>(next);
+    return id;
+}
+
+void raise_entity_id_above(uint32_t id) {
+    uint64_t next = static_cast<uint64_t>(id) + 1;
+    if (next > std::numeric_limits<uint32_t>::max()) next = std::numeric_limits<uint32_t>::max();
+    if (next > next_entity_id) next_entity_id = static_cast<uint32_t>(next);
+}
+
+TarnwickEntity::TarnwickEntity() : id(take_entity_id()) {}
+
+TarnwickEntity::~TarnwickEntity() = default;
+
+void TarnwickEntity::move_to(const float* position) { set_position(position); }
+
+std::string TarnwickEntity::display_name() { return ""; }
+
+TarnwickEntity* TarnwickEntity::owner() { return nullptr; }
+
+void TarnwickEntity::draw_ring(TarnwickCanvas* g, float margin) {
+    if (g == nullptr) return;
+    g->circle(icon_position[0], icon_position[1], 2.0f * margin + clamped_icon_size(48.0f));
+}
+
+void TarnwickEntity::update() {
+    const float* p = get_position();
+    for (int i = 0; i < 3; ++i) {
+        drawn_position[i] = p[i];
+        icon_position[i] = p[i];
+    }
+}
+
+void TarnwickEntity::collect_children(std::vector<TarnwickEntity*>&) {}
+
+void TarnwickEntity::collect_nested(std::vector<TarnwickEntity*>&) {}
+
+std::vector<TweakParameter> TarnwickEntity::get_tweak_parameters() { return {}; }
+
+void TarnwickEntity::to_json(ostrel::JSONObject& json) {
+    json.setString("type", type_name());
+    // Ids above the int range are stored as their 64-bit value so they come back unchanged.
+    json.set_value("id", ostrel::JSONValue::make_int(static_cast<int64_t>(id)));
+    json.setBoolean("pickable", pickable);
+}
+
+void TarnwickEntity::from_json(const ostrel::JSONObject& json) {
+    if (json.hasKey("id")) {
+        const ostrel::JSONValue* value = json.find("id");
+        if (value != nullptr && value->type == ostrel::JSON_INT) {
+            int64_t v = value->int_value;
+            id = v < 0 || v > std::numeric_limits<uint32_t>::max() ? 0u : static_cast<uint32_t>(v);
+        } else {
+            id = static_cast<uint32_t>(json.getInt("id"));
+        }
+    }
+    if (json.hasKey("pickable")) pickable = json.getBoolean("pickable");
+}
+
+TarnwickEntity* TarnwickEntity::hit_test(const float* point, float& best_distance) {
+    if (!pickable) return nullptr;
+    float dx = icon_position[0] - point[0];
+    float dy = icon_position[1] - point[1];
+    float dz = icon_position[2] - point[2];
+    float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(best_distance > d)) return nullptr;
+    if (!(d < clamped_icon_size(48.0f))) return nullptr;
+    best_distance = d;
+    return this;
+}
+
+void TarnwickEntity::position_to_json(ostrel::JSONObject& json) {
+    vec2_to_json(json, "position", get_position());
+    json.setFloat("radius", get_radius());
+}
+
+void TarnwickEntity::position_from_json(const ostrel::JSONObject& json) {
+    float xy[2] = {0.0f, 0.0f};
+    if (vec2_from_json(json, "position", xy)) {
+        const float p[3] = {xy[0], xy[1], 0.0f};
+        set_position(p);
+    }
+    if (json.hasKey("radius")) set_radius(json.getFloat("radius"));
+}
+
+TweakParameter TarnwickEntity::radius_tweak_parameter() {
+    return TweakParameter(
+        "RADIUS", [this] { return get_radius(); }, [this](float r) { set_radius(r); }, 1.0f, 10.0f, 1.0f,
+        std::numeric_limits<float>::infinity(), [this] { return ostrel::formatNumber(get_radius(), 0); });
+}
+
+void vec2_to_json(ostrel::JSONObject& json, const std::string& key, const float* xy) {
+    ostrel::JSONObject position;
+    position.setFloat("x", xy[0]);
+    position.setFloat("y", xy[1]);
+    json.setJSONObject(key, position);
+}
+
+bool vec2_from_json(const ostrel::JSONObject& json, const std::string& key, float* xy) {
+    if (!json.hasKey(key)) return false;
+    ostrel::JSONObject* position = json.getJSONObject(key);
+    if (position == nullptr) return false;
+    xy[0] = position->getFloat("x");
+    xy[1] = position->getFloat("y");
+    return true;
+}

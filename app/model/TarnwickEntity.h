@@ -1,0 +1,71 @@
+#pragma once
+// The base of every scene entity: identity, pickability, the positions copied once per frame
+// for drawing, and the virtual interface through which rooms, files and the editor reach it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/model/TweakParameter.h"
+
+namespace ostrel {
+class JSONObject;
+}
+
+class TarnwickCanvas;
+
+enum EntityKind : int {
+    COMMENT = 0,
+    LISTENER = 1,
+    GENERATOR = 2,
+    MANIPULATOR = 3,
+    TRANSPORTER = 4,
+    TRIGGER = 5,
+};
+
+// The process-wide id counter; the first entity made gets 1.
+extern uint32_t next_entity_id;
+// Takes the counter's value and raises it; at the top of the range it stays there instead of
+// wrapping to ids that are already in use.
+uint32_t take_entity_id();
+// Raises the counter above `id` (used after loading), never wrapping.
+void raise_entity_id_above(uint32_t id);
+
+class TarnwickEntity {
+  public:
+    uint32_t id;
+    bool pickable = true;
+    float drawn_position[3] = {0.0f, 0.0f, 0.0f};
+    float icon_position[3] = {0.0f, 0.0f, 0.0f};
+
+    TarnwickEntity();
+    TarnwickEntity(const TarnwickEntity&) = delete;
+    TarnwickEntity& operator=(const TarnwickEntity&) = delete;
+    virtual ~TarnwickEntity();
+
+    virtual void draw(TarnwickCanvas* g) = 0;
+    virtual float* get_position() = 0;
+    virtual void set_position(const float* position) = 0;
+    virtual void move_to(const float* position);
+    virtual float get_radius() = 0;
+    virtual void set_radius(float radius) = 0;
+    virtual std::string type_name() = 0;
+    virtual std::string display_name();
+    virtual TarnwickEntity* owner();
+    virtual int kind() = 0;
+    virtual void draw_ring(TarnwickCanvas* g, float margin);
+    virtual void update();
+    virtual void collect_children(std::vector<TarnwickEntity*>& out);
+    virtual void collect_nested(std::vector<TarnwickEntity*>& out);
+    virtual std::vector<TweakParameter> get_tweak_parameters();
+    virtual void to_json(ostrel::JSONObject& json);
+    virtual void from_json(const ostrel::JSONObject& json);
+    virtual TarnwickEntity* hit_test(const float* point, float& best_distance);
+    virtual void position_to_json(ostrel::JSONObject& json);
+    virtual void position_from_json(const ostrel::JSONObject& json);
+
+    TweakParameter radius_tweak_parameter();
+};
+
+void vec2_to_json(ostrel::JSONObject& json, const std::string& key, const float* xy);
+bool vec2_from_json(const ostrel::JSONObject& json, const std::string& key, float* xy);

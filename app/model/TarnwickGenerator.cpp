@@ -1,0 +1,301 @@
+#include "app/model/TarnwickGenerator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/scene_drawing.h"
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "documents/JSONObject.h"
+#include "runtime/logging.h"
+#include "util/colors.h"
+#include "util/formatting.h"
+
+namespace {
+
+constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
+// A radius read from a file has no upper limit; past this many dashes the ring looks solid
+// anyway, and the cap keeps a huge radius from stalling the frame.
+constexpr float max_ring_dashes = 4096.0f;
+
+float clamp_float(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+
+}  // namespace
+
+const std::vector<std::string>& playback_labels() {
+    static const std::vector<std::string> labels = {"CONTINUOUS", "TRIGGERED"};
+    return labels;
+}
+
+std::string format_int(int32_t value) { return std::to_string(value); }
+
+std::string setting_text(const std::string& setting, const std::string& effective, const std::string& unit) {
+    if (setting == effective) return setting + unit;
+    return setting + "->" + effective + unit;
+}
+
+std::string volume_text(float setting, float effective) {
+    std::string set_text = ostrel::formatNumber(setting, 2);
+    std::string effective_text = ostrel::formatNumber(effective, 2);
+    std::string text = set_text;
+    if (effective_text != set_text) text += "->" + effective_text;
+    text += " ( ";
+    text += effective > 0.0f ? ostrel::formatNumber(20.0f * std::log10(effective), 1) : std::string("-INF");
+    text += "dB )";
+    return text;
+}
+
+TarnwickGenerator::TarnwickGenerator(float sample_rate) : sample_rate(sample_rate) {
+    filter.sample_rate = sample_rate;
+    filter.q = 0.707f;
+    filter.cutoff_hz = std::min(0.49f * sample_rate, 22000.0f);
+    filter.compute_coefficients();
+}
+
+void TarnwickGenerator::set_position(const float* p) {
+    position[0] = p[0];
+    position[1] = p[1];
+    position[2] = p[2];
+}
+
+void TarnwickGenerator::update() {
+    TarnwickEntity::update();
+    drawn_radius = radius.value * radius.factor;
+}
+
+float TarnwickGenerator::effective_cutoff() const {
+    float c = cutoff.value * cutoff.factor;
+    if (!(c >= 10.0f)) return 10.0f;
+    return std::min(c, 0.49f * filter.sample_rate);
+}
+
+float TarnwickGenerator::effective_q() const { return clamp_float(filter_q.value * filter_q.factor, 0.5f, 20.0f); }
+
+void TarnwickGenerator::process_trigger() {
+    const bool new_bits = (trigger_mask & ~latched_trigger_mask) != 0;
+    if (trigger_count > latched_trigger_count || new_bits) {
+        int32_t previous = latched_trigger_count;
+        latched_trigger_count = trigger_count;
+        latched_trigger_mask = trigger_mask;
+        release_hold = 0;
+        if (previous <= 0 || global_settings().retrigger) note_on();
+    } else if (trigger_count < latched_trigger_count) {
+        ++release_hold;
+        if (release_hold >= static_cast<int32_t>(sample_rate * 0.005f)) {
+            latched_trigger_count = trigger_count;
+            latched_trigger_mask = trigger_mask;
+            release_hold = 0;
+            if (trigger_count == 0) note_off();
+        }
+    } else {
+        release_hold = 0;
+    }
+}
+
+void TarnwickGenerator::process() {
+    if (playback == TRIGGERED) process_trigger();
+    radius.modulate();
+    cutoff.modulate();
+    float c = effective_cutoff();
+    if (c != filter.cutoff_hz) {
+        filter.cutoff_hz = c;
+        filter.compute_coefficients();
+    }
+    filter_q.modulate();
+    float q = effective_q();
+    if (q != filter.q) {
+        filter.q = q;
+        filter.compute_coefficients();
+    }
+    volume.modulate();
+    gain += (volume.value * volume.factor - gain) * 0.001f;
+}
+
+ModulatedParameter* TarnwickGenerator::get_modulation_target(int target) {
+    switch (target) {
+        case RADIUS:
+            return &radius;
+        case CUTOFF:
+            return &cutoff;
+        case VOLUME:
+            return &volume;
+        case Q:
+            return &filter_q;
+        default:
+            return nullptr;
+    }
+}
+
+void TarnwickGenerator::set_playing(bool) {}
+
+void TarnwickGenerator::reset_block() {}
+
+void TarnwickGenerator::prepare() {}
+
+void TarnwickGenerator::reset() {
+    latched_trigger_count = 0;
+    release_hold = 0;
+    latched_trigger_mask = 0;
+}
+
+void TarnwickGenerator::set_curve(float c) {
+    curve = clamp_float(c, -10.0f, 10.0f);
+    curve_norm = std::expm1(-curve);
+}
+
+void TarnwickGenerator::set_playback(int32_t mode, bool reset_gate) {
+    playback = mode;
+    latched_trigger_count = 0;
+    release_hold = 0;
+    latched_trigger_mask = 0;
+    playback_changed(reset_gate);
+}
+
+TweakParameter TarnwickGenerator::playback_tweak_parameter() {
+    return TweakParameter::make_enum(
+        "PLAYBACK", playback_labels(), [this] { return playback; },
+        [this](int32_t index) {
+            int32_t mode = index > 0 ? TRIGGERED : CONTINUOUS;
+            if (mode != playback) set_playback(mode, false);
+        });
+}
+
+std::vector<TweakParameter> TarnwickGenerator::generator_tweak_parameters() {
+    std::vector<TweakParameter> page;
+    page.emplace_back(
+        "VOLUME", [this] { return volume.value; }, [this](float v) { volume.value = clamp_float(v, 0.0f, 4.0f); },
+        0.01f, 0.1f, 0.0f, 4.0f, [this] { return volume_text(volume.value, volume.value * volume.factor); });
+    TweakParameter cutoff_parameter(
+        "CUTOFF", [this] { return cutoff.value; }, [this](float v) { cutoff.value = v; }, 1.0f / 12.0f, 1.0f, 10.0f,
+        22000.0f,
+        [this] {
+            return setting_text(format_int(static_cast<int32_t>(cutoff.value)),
+                                format_int(static_cast<int32_t>(effective_cutoff())), "Hz");
+        });
+    cutoff_parameter.exponential = true;
+    page.push_back(std::move(cutoff_parameter));
+    page.emplace_back(
+        "Q", [this] { return filter_q.value; }, [this](float v) { filter_q.value = clamp_float(v, 0.5f, 20.0f); }, 0.1f,
+        1.0f, 0.5f, 20.0f,
+        [this] {
+            return setting_text(ostrel::formatNumber(filter_q.value, 2), ostrel::formatNumber(effective_q(), 2), "");
+        });
+    page.emplace_back(
+        "RADIUS", [this] { return radius.value; }, [this](float v) { set_radius(v); }, 1.0f, 10.0f, 1.0f,
+        std::numeric_limits<float>::infinity(),
+        [this] {
+            return setting_text(ostrel::formatNumber(radius.value, 0),
+                                ostrel::formatNumber(radius.value * radius.factor, 0), "");
+        });
+    page.push_back(tarnwick_curve_tweak_parameter([this] { return curve; }, [this](float v) { set_curve(v); }));
+    page.push_back(TweakParameter::make_bool(
+        "MUTE", [this] { return mute; }, [this](bool m) { mute = m; }));
+    return page;
+}
+
+void TarnwickGenerator::position_to_json(ostrel::JSONObject& json) {
+    vec2_to_json(json, "position", position);
+    modulated_parameter_to_json(json, "radius", "radius", radius);
+}
+
+void TarnwickGenerator::position_from_json(const ostrel::JSONObject& json) {
+    float xy[2] = {0.0f, 0.0f};
+    if (vec2_from_json(json, "position", xy)) {
+        const float p[3] = {xy[0], xy[1], 0.0f};
+        set_position(p);
+    }
+    modulated_parameter_from_json(json, "radius", "radius", radius);
+}
+
+void TarnwickGenerator::to_json(ostrel::JSONObject& json) {
+    TarnwickEntity::to_json(json);
+    position_to_json(json);
+    json.setBoolean("mute", mute);
+    modulated_parameter_to_json(json, "volume", "volume", volume);
+    modulated_parameter_to_json(json, "cutoff", "cutoff", cutoff);
+    modulated_parameter_to_json(json, "filter_q", "filter_q", filter_q);
+    json.setFloat("curve", curve);
+    json.setString("playback", playback_labels()[playback == TRIGGERED ? 1 : 0]);
+}
+
+void TarnwickGenerator::from_json(const ostrel::JSONObject& json) {
+    TarnwickEntity::from_json(json);
+    position_from_json(json);
+    if (json.hasKey("mute")) mute = json.getBoolean("mute");
+    modulated_parameter_from_json(json, "volume", "volume", volume);
+    volume.value = clamp_float(volume.value, 0.0f, 4.0f);
+    gain = volume.value * volume.factor;
+    modulated_parameter_from_json(json, "cutoff", "cutoff", cutoff);
+    modulated_parameter_from_json(json, "filter_q", "filter_q", filter_q);
+    filter_q.value = clamp_float(filter_q.value, 0.5f, 20.0f);
+    set_curve(json.hasKey("curve") ? json.getFloat("curve") : 0.0f);
+    int32_t mode = CONTINUOUS;
+    if (json.hasKey("playback")) {
+        std::string text = json.getString("playback");
+        if (text == "TRIGGERED") {
+            mode = TRIGGERED;
+        } else if (text != "CONTINUOUS") {
+            ostrel::warning("unknown playback '", text, "'. using CONTINUOUS.");
+        }
+    }
+    if (mode != playback) set_playback(mode, true);
+}
+
+void TarnwickGenerator::draw_generator(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    g->strokeWeight(1.0f);
+    g->noFill();
+    g->stroke(foreground_with_alpha(1.0f));
+    g->circle(drawn_position[0], drawn_position[1], 2.0f * drawn_radius);
+    if (std::fabs(drawn_radius - radius.value) >= 0.5f) {
+        g->pushStyle();
+        g->noFill();
+        g->strokeWeight(1.0f);
+        g->stroke(foreground_with_alpha(0.3f));
+        g->circle(drawn_position[0], drawn_position[1], 2.0f * radius.value);
+        g->popStyle();
+    }
+    draw_half_weight_ring(g);
+    float p = peak.exchange(0.0f);
+    draw_level_ring(g, p, foreground_with_alpha(1.0f));
+    draw_entity_icon(g, *this, icon_position, entity_alpha(mute), 48.0f);
+}
+
+void TarnwickGenerator::draw_half_weight_ring(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    g->pushStyle();
+    g->noFill();
+    g->strokeWeight(1.0f);
+    g->stroke(foreground_with_alpha(1.0f));
+    float d = std::fabs(curve) < 0.0001f ? 0.5f : std::log((std::exp(-curve) + 1.0f) * 0.5f) / -curve;
+    float r = drawn_radius * (1.0f - d);
+    if (r > 0.0f && std::isfinite(r)) {
+        float dashes = std::min(r * two_pi / 6.0f, max_ring_dashes);
+        int n = static_cast<int>(dashes);
+        if (n < 9) n = 8;
+        float arc = two_pi / (3.0f * static_cast<float>(n));
+        g->beginShape(TarnwickCanvas::LINES);
+        for (int i = 0; i < n; ++i) {
+            float a = static_cast<float>(i) * two_pi / static_cast<float>(n);
+            g->vertex(drawn_position[0] + r * std::cos(a), drawn_position[1] + r * std::sin(a), 0.0f);
+            g->vertex(drawn_position[0] + r * std::cos(a + arc), drawn_position[1] + r * std::sin(a + arc), 0.0f);
+        }
+        g->endShape(false);
+    }
+    g->popStyle();
+}
+
+void TarnwickGenerator::draw_level_ring(TarnwickCanvas* g, float peak_level, uint32_t color) {
+    if (g == nullptr || !(peak_level > 0.0f)) return;
+    g->pushStyle();
+    g->noFill();
+    g->strokeWeight(1.0f);
+    float r, gr, b, a;
+    ostrel::color_unpack_f(color, r, gr, b, a);
+    g->stroke(ostrel::color_pack_f(r, gr, b, a * 0.5f));
+    float diameter = 2.0f * (drawn_radius + std::min(1.0f, peak_level) * scene_random(10.0f, 20.0f));
+    g->circle(drawn_position[0], drawn_position[1], diameter);
+    g->popStyle();
+}

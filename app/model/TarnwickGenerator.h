@@ -1,0 +1,92 @@
+#pragma once
+// The base of every sound source: place and hearing radius, low-pass filter, volume, distance
+// curve, mute, the two playback modes with their trigger latch, and the peak meter.
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/model/ModulatedParameter.h"
+#include "app/model/StateVariableFilter.h"
+#include "app/model/TarnwickEntity.h"
+
+class TarnwickGenerator : public TarnwickEntity {
+  public:
+    enum ModulationTarget : int { PITCH = 0, RADIUS = 1, CUTOFF = 2, VOLUME = 3, Q = 4 };
+    enum PlaybackMode : int32_t { CONTINUOUS = 0, TRIGGERED = 1 };
+
+    float sample_rate;
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    ModulatedParameter radius{50.0f, 0.25f, 4.0f, false};
+    ModulatedParameter cutoff{22000.0f, 1.0f / 1024.0f, 1024.0f, true};
+    ModulatedParameter filter_q{0.707f, 1.0f / 64.0f, 64.0f, true};
+    StateVariableFilter filter;
+    bool mute = false;
+    ModulatedParameter volume{1.0f, 0.0f, 4.0f, false};
+    float gain = 1.0f;
+    float curve = 0.0f;
+    float curve_norm = 0.0f;
+    int32_t playback = CONTINUOUS;
+    // Raised by the audio thread, taken by the drawing with an exchange against 0.
+    std::atomic<float> peak{0.0f};
+    float drawn_radius = 0.0f;
+    int32_t trigger_count = 0;
+    int32_t latched_trigger_count = 0;
+    int32_t release_hold = 0;
+    uint64_t trigger_mask = 0;
+    uint64_t latched_trigger_mask = 0;
+
+    explicit TarnwickGenerator(float sample_rate);
+
+    float* get_position() override { return position; }
+    void set_position(const float* p) override;
+    float get_radius() override { return radius.value * radius.factor; }
+    void set_radius(float r) override { radius.value = r; }
+    int kind() override { return GENERATOR; }
+    void update() override;
+    void to_json(ostrel::JSONObject& json) override;
+    void from_json(const ostrel::JSONObject& json) override;
+    void position_to_json(ostrel::JSONObject& json) override;
+    void position_from_json(const ostrel::JSONObject& json) override;
+
+    virtual float get_output() = 0;
+    virtual void process();
+    virtual ModulatedParameter* get_modulation_target(int target);
+    virtual void set_playing(bool playing);
+    virtual void reset_block();
+    virtual void prepare();
+    virtual void reset();
+    virtual void note_on() = 0;
+    virtual void note_off() = 0;
+    virtual void playback_changed(bool reset_gate) = 0;
+
+    TweakParameter playback_tweak_parameter();
+    std::vector<TweakParameter> generator_tweak_parameters();
+
+    float output_stage(float x) {
+        float y = filter.process(x) * gain;
+        float level = y < 0.0f ? -y : y;
+        if (level > peak.load(std::memory_order_relaxed)) peak.store(level, std::memory_order_relaxed);
+        return y;
+    }
+
+    // The cutoff the filter uses for the current factor: at least 10 Hz, at most 0.49 of the rate.
+    float effective_cutoff() const;
+    float effective_q() const;
+    void set_curve(float c);
+    void set_playback(int32_t mode, bool reset_gate);
+
+    void draw_generator(TarnwickCanvas* g);
+    void draw_half_weight_ring(TarnwickCanvas* g);
+    void draw_level_ring(TarnwickCanvas* g, float peak_level, uint32_t color);
+
+  private:
+    void process_trigger();
+};
+
+const std::vector<std::string>& playback_labels();
+
+std::string volume_text(float setting, float effective);
+std::string setting_text(const std::string& setting, const std::string& effective, const std::string& unit);
+std::string format_int(int32_t value);

@@ -1,0 +1,31 @@
+#include "app/model/TarnwickRoomView.h"
+
+#include <cmath>
+
+#include "documents/JSONObject.h"
+
+void TarnwickRoomView::to_json(ostrel::JSONObject& json, bool with_play) const {
+    ostrel::JSONObject p;
+    p.setFloat("x", pan[0]);
+    p.setFloat("y", pan[1]);
+    json.setJSONObject("pan", p);
+    json.setFloat("scale", scale);
+    if (with_play) json.setBoolean("play", play);
+}
+
+void TarnwickRoomView::from_json(const ostrel::JSONObject& json) {
+    *this = TarnwickRoomView();
+    if (json.hasKey("pan")) {
+        if (ostrel::JSONObject* p = json.getJSONObject("pan")) {
+            pan[0] = p->getFloat("x");
+            pan[1] = p->getFloat("y");
+        }
+    }
+    if (json.hasKey("scale")) {
+        scale = json.getFloat("scale");
+        // A zoom of infinity or NaN would make every later view computation meaningless.
+        if (!std::isfinite(scale)) scale = 1.0f;
+        if (scale < 0.1f) scale = 0.1f;
+    }
+    if (json.hasKey("play")) play = json.getBoolean("play");
+}

@@ -1,0 +1,176 @@
+#include "app/model/TweakParameter.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "util/formatting.h"
+
+TweakParameter::TweakParameter(std::string name, std::function<float()> get, std::function<void(float)> set, float step,
+                               float big_step, float min, float max, std::function<std::string()> format)
+    : name(std::move(name)),
+      kind(FLOAT),
+      get(std::move(get)),
+      set(std::move(set)),
+      step(step),
+      big_step(big_step),
+      min(min),
+      max(max),
+      format(std::move(format)) {}
+
+TweakParameter TweakParameter::make_enum(std::string name, std::vector<std::string> labels,
+                                         std::function<int32_t()> get, std::function<void(int32_t)> set) {
+    TweakParameter p;
+    p.name = std::move(name);
+    p.kind = ENUM;
+    p.labels = std::move(labels);
+    p.get = [get = std::move(get)] { return static_cast<float>(get()); };
+    p.set = [set = std::move(set)](float v) { set(static_cast<int32_t>(std::lround(v))); };
+    return p;
+}
+
+TweakParameter TweakParameter::make_bool(std::string name, std::function<bool()> get, std::function<void(bool)> set) {
+    TweakParameter p;
+    p.name = std::move(name);
+    p.kind = BOOL;
+    p.get = [get = std::move(get)] { return get() ? 1.0f : 0.0f; };
+    p.set = [set = std::move(set)](float v) { set(v > 0.5f); };
+    return p;
+}
+
+namespace {
+
+// max first, then min, so that min wins when the range is inverted.
+float limit(float v, float lo, float hi) {
+    if (v > hi) v = hi;
+    if (v < lo) v = lo;
+    return v;
+}
+
+// An out-of-range or non-finite index is reported as -1 rather than converted blindly.
+long label_index(float v) {
+    if (!std::isfinite(v) || std::fabs(v) > 1.0e9f) return -1;
+    return std::lround(v);
+}
+
+}  // namespace
+
+std::string TweakParameter::shown_text() const {
+    if (format) return format();
+    if (!get) return "";
+    switch (kind) {
+        case ENUM: {
+            long i = label_index(get());
+            if (i < 0 || i >= static_cast<long>(labels.size())) return "-";
+            return labels[static_cast<size_t>(i)];
+        }
+        case BOOL:
+            return get() > 0.5f ? "ON" : "OFF";
+        default:
+            return ostrel::formatNumber(get(), 2);
+    }
+}
+
+void TweakParameter::step_value(int32_t n, bool coarse) const {
+    if (!get || !set) return;
+    switch (kind) {
+        case ENUM: {
+            long count = static_cast<long>(labels.size());
+            if (count == 0) return;
+            long i = label_index(get());
+            long next;
+            if (i < 0 || i >= count) {
+                next = n <= 0 ? count - 1 : 0;
+            } else {
+                next = ((i + n) % count + count) % count;
+            }
+            set(static_cast<float>(next));
+            return;
+        }
+        case BOOL:
+            set(get() > 0.5f ? 0.0f : 1.0f);
+            return;
+        case FLOAT: {
+            if (coarse && step_by) {
+                step_by(n);
+                return;
+            }
+            float size = coarse ? big_step : step;
+            float value = get();
+            if (exponential) {
+                value = value * std::pow(2.0f, static_cast<float>(n) * size);
+            } else {
+                value = value + static_cast<float>(n) * size;
+                if (step > 0.0f) {
+                    // In double, so that a value on the grid comes back as the float it names.
+                    double grid = static_cast<double>(step) * 0.001;
+                    value = static_cast<float>(std::round(static_cast<double>(value) / grid) * grid);
+                }
+            }
+            set(limit(value, min, max));
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+bool TweakParameter::accepts_text_entry() const { return kind == FLOAT && allow_text_entry && get && set; }
+
+std::string TweakParameter::entry_text() const {
+    if (!get) return "";
+    return format_entry_number(get() * display_scale);
+}
+
+bool TweakParameter::apply_entry(float typed) const {
+    if (!accepts_text_entry() || !std::isfinite(typed)) return false;
+    float value = typed / display_scale;
+    if (!std::isfinite(value)) return false;
+    set(limit(value, min, max));
+    return true;
+}
+
+bool TweakParameter::apply_entry_text(const std::string& typed) const {
+    std::optional<float> v = parse_typed_number(typed);
+    return v && apply_entry(*v);
+}
+
+TweakParameter tarnwick_curve_tweak_parameter(std::function<float()> get, std::function<void(float)> set) {
+    std::function<float()> shown = get;
+    return TweakParameter("CURVE", std::move(get), std::move(set), 0.1f, 1.0f, -10.0f, 10.0f,
+                          [shown = std::move(shown)] { return ostrel::formatNumber(shown(), 1, 1); });
+}
+
+std::optional<float> parse_typed_number(const std::string& text) {
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    while (first < last && (*first == ' ' || *first == '\t')) ++first;
+    while (last > first && (last[-1] == ' ' || last[-1] == '\t')) --last;
+    if (first < last && *first == '+') ++first;
+    float value = 0.0f;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string format_entry_number(float value) {
+    if (!std::isfinite(value)) return "0";
+    double v = value;
+    char buffer[64];
+    // Six significant digits: the number of decimals follows from the magnitude.
+    int decimals = 5;
+    if (v != 0.0) {
+        int exponent = static_cast<int>(std::floor(std::log10(std::fabs(v))));
+        decimals = 5 - exponent;
+        if (decimals < 0) decimals = 0;
+    }
+    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
+    if (ec != std::errc()) return "0";
+    std::string text(buffer, end);
+    if (text.find('.') != std::string::npos) {
+        while (!text.empty() && text.back() == '0') text.pop_back();
+        if (!text.empty() && text.back() == '.') text.pop_back();
+    }
+    if (text == "-0") text = "0";
+    return text;
+}

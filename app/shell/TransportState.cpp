@@ -1,0 +1,6 @@
+#include "app/shell/TransportState.h"
+
+TransportState& transport_state() {
+    static TransportState state;
+    return state;
+}

@@ -1,0 +1,42 @@
+// Table text comes from outside. Reading any bytes as CSV or TSV, with or without a header,
+// must give a well-formed table; writing it and reading it back must too.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "tables/tables.h"
+
+namespace {
+
+void check_shape(const ostrel::Table& table) {
+    for (const ostrel::TableRow& row : table.getRows())
+        if (row.getColumnCount() != table.getColumnCount() || row.getColumnIndex("") != table.getColumnIndex(""))
+            std::abort();
+    if (table.getColumnTypes().size() != static_cast<size_t>(table.getColumnCount())) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
+    static const char* const option_sets[] = {"", "header", "tsv", "header, tsv"};
+    const std::string options = option_sets[data[0] & 3];
+    const std::string content(reinterpret_cast<const char*>(data + 1), size - 1);
+
+    ostrel::Table table;
+    table.parse(content, options);
+    check_shape(table);
+
+    ostrel::Table again;
+    again.parse(table.format(options), options);
+    check_shape(again);
+
+    const auto inferred = ostrel::parseTable(content, options);
+    check_shape(*inferred);
+    for (int r = 0; r < inferred->getRowCount() && r < 64; ++r) {
+        (void)inferred->getFloatRow(r);
+        (void)inferred->getLongRow(r);
+    }
+    return 0;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// Building OSC packets and picking free UDP ports for the OSC tests.
+
+#include <oscpack/osc/OscOutboundPacketStream.h>
+
+#include <string>
+#include <vector>
+
+// A free UDP port on 127.0.0.1 at the time of the call.
+int free_udp_port();
+
+// One message with the address and arguments written by the callable on the stream.
+template <typename Arguments>
+std::vector<char> osc_message(const std::string& address, Arguments arguments) {
+    std::vector<char> buffer(1024);
+    osc::OutboundPacketStream stream(buffer.data(), buffer.size());
+    stream << osc::BeginMessage(address.c_str());
+    arguments(stream);
+    stream << osc::EndMessage;
+    buffer.resize(stream.Size());
+    return buffer;
+}

@@ -1,0 +1,41 @@
+#include "util/clock.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <numbers>
+#include <thread>
+
+using namespace ostrel;
+
+TEST(Clock, ElapsedMillisStartsAtZeroAndRises) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(elapsedMillis(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    EXPECT_GE(elapsedMillis(), 15);
+}
+
+TEST(Clock, DateFieldsMatchTheLocalTime) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::time_t now = std::time(nullptr);
+        std::tm t{};
+        localtime_r(&now, &t);
+        const int s = second(), mi = minute(), h = hour(), d = day(), mo = month(), y = year();
+        if (std::time(nullptr) != now) continue;  // a second went by between the readings
+        EXPECT_EQ(s, t.tm_sec);
+        EXPECT_EQ(mi, t.tm_min);
+        EXPECT_EQ(h, t.tm_hour);
+        EXPECT_EQ(d, t.tm_mday);
+        EXPECT_EQ(mo, t.tm_mon + 1);
+        EXPECT_EQ(y, t.tm_year + 1900);
+        EXPECT_GE(y, 2024);
+        return;
+    }
+}
+
+TEST(Clock, AngleUnits) {
+    EXPECT_FLOAT_EQ(degrees(std::numbers::pi_v<float>), 180.0f);
+    EXPECT_FLOAT_EQ(radians(180.0f), std::numbers::pi_v<float>);
+    EXPECT_FLOAT_EQ(degrees(radians(37.5f)), 37.5f);
+    EXPECT_EQ(degrees(0.0f), 0.0f);
+}

@@ -1,0 +1,36 @@
+#include "util/clock.h"
+
+#include <chrono>
+#include <ctime>
+#include <numbers>
+
+namespace ostrel {
+
+namespace {
+
+std::tm local_now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm fields{};
+    localtime_r(&now, &fields);
+    return fields;
+}
+
+}  // namespace
+
+int64_t elapsedMillis() {
+    static const auto origin = std::chrono::steady_clock::now();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin).count() /
+           1000000;
+}
+
+int second() { return local_now().tm_sec; }
+int minute() { return local_now().tm_min; }
+int hour() { return local_now().tm_hour; }
+int day() { return local_now().tm_mday; }
+int month() { return local_now().tm_mon + 1; }
+int year() { return local_now().tm_year + 1900; }
+
+float degrees(float radians) { return static_cast<float>(static_cast<double>(radians * 180.0f) / std::numbers::pi); }
+float radians(float degrees) { return static_cast<float>(static_cast<double>(degrees) * std::numbers::pi / 180.0); }
+
+}  // namespace ostrel
