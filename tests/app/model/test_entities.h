@@ -67,7 +67,12 @@ class TestGenerator : public TarnwickGenerator {
     void playback_changed(bool reset_gate) override { playback_changes.push_back(reset_gate); }
 };
 using TestListener = TestEntity<TarnwickListener>;
-using TestTransporter = TestEntity<TarnwickTransporter>;
+class TestTransporter : public TestEntity<TarnwickTransporter> {
+  public:
+    TestTransporter() : TestEntity<TarnwickTransporter>(48000.0f) {}
+    float* get_carry_point() override { return position; }
+    void advance(bool) override {}
+};
 using TestManipulator = TestEntity<TarnwickManipulator>;
 using TestComment = TestEntity<TarnwickCommentBox>;
 
