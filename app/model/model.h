@@ -1,6 +1,7 @@
 #pragma once
 // The instrument's model: rooms, entities and their tweak parameters.
 #include "app/model/BeatDivision.h"
+#include "app/model/BlockTiming.h"
 #include "app/model/ModulatedParameter.h"
 #include "app/model/StateVariableFilter.h"
 #include "app/model/TarnwickCanvas.h"
@@ -12,8 +13,10 @@
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickManipulator.h"
+#include "app/model/TarnwickManipulatorTrigger.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickRoomView.h"
+#include "app/model/TarnwickTextEditable.h"
 #include "app/model/TarnwickTransporter.h"
 #include "app/model/TarnwickTransporterAB.h"
 #include "app/model/TarnwickTransporterCircle.h"

@@ -73,7 +73,20 @@ class TestTransporter : public TestEntity<TarnwickTransporter> {
     float* get_carry_point() override { return position; }
     void advance(bool) override {}
 };
-using TestManipulator = TestEntity<TarnwickManipulator>;
+class PlainEntity : public TarnwickEntity {
+  public:
+    int kind() override { return MANIPULATOR; }
+};
+using TestPlain = TestEntity<PlainEntity>;
+
+class TestManipulator : public TestEntity<TarnwickManipulator> {
+  public:
+    int get_target_type() override { return 0; }
+    float amount_step() override { return 0.01f; }
+    float amount_display_scale() override { return 100.0f; }
+    float amount_min() override { return -1.0f; }
+    float amount_max() override { return 3.0f; }
+};
 using TestComment = TestEntity<TarnwickCommentBox>;
 
 class RecordingCanvas : public TarnwickCanvas {

@@ -20,7 +20,7 @@ namespace {
 ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
 
 // A passenger that tells placing (being carried) from jumping (move_to).
-class Rider : public TestManipulator {
+class Rider : public TestPlain {
   public:
     int jumps = 0;
     float path = 0.0f;
@@ -31,7 +31,7 @@ class Rider : public TestManipulator {
     void set_position(const float* p) override {
         if (placed) path += std::hypot(p[0] - position[0], p[1] - position[1]);
         placed = true;
-        TestManipulator::set_position(p);
+        TestPlain::set_position(p);
     }
     bool placed = false;
 };
@@ -190,7 +190,7 @@ TEST_F(TransporterTest, BeatsLoadAsTheNearestRow) {
 TEST_F(TransporterTest, PassengersRefuseLoops) {
     TarnwickTransporterCircle a(48000.0f), b(48000.0f), c(48000.0f);
     TarnwickTransporterAB ab(48000.0f);
-    TestManipulator rider;
+    TestPlain rider;
     EXPECT_FALSE(a.add_passenger(nullptr));
     EXPECT_FALSE(a.add_passenger(&a));
     EXPECT_FALSE(ab.add_passenger(&ab.handle_a));
@@ -246,7 +246,7 @@ TEST_F(TransporterTest, CircleJsonAndPage) {
     source.rotation = 45.0f;
     source.phase = 0.3;
     source.set_speed(0.5f);
-    TestManipulator rider;
+    TestPlain rider;
     source.add_passenger(&rider);
     ostrel::JSONObject json;
     source.to_json(json);
