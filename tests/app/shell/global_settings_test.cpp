@@ -6,7 +6,7 @@
 
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "documents/log_capture.h"
+#include "app/shell/log_capture.h"
 
 namespace {
 
@@ -109,7 +109,7 @@ TEST(GlobalSettings, EmptyObjectGivesEveryDefault) {
     LogCapture log;
     s.from_json(parse("{}"));
     expect_same(s, TarnwickGlobalSettings());
-    EXPECT_TRUE(log.warnings.empty());
+    EXPECT_TRUE(log.warnings().empty());
 }
 
 TEST(GlobalSettings, NumbersAreClampedOnLoad) {
@@ -165,7 +165,7 @@ TEST(GlobalSettings, UnknownNamesWarnAndKeepTheDefault) {
     s.from_json(parse(R"({"scale": "major", "root": "Db"})"));
     EXPECT_EQ(s.scale, 17);
     EXPECT_EQ(s.root, 0);
-    EXPECT_EQ(log.warnings,
+    EXPECT_EQ(log.warnings(),
               (std::vector<std::string>{"unknown scale 'major'. using default.", "unknown root 'Db'. using default."}));
 }
 
@@ -177,7 +177,7 @@ TEST(GlobalSettings, WrongTypesFallBackThroughTheGetters) {
     EXPECT_EQ(s.root, 0);
     EXPECT_FALSE(s.snap);
     EXPECT_EQ(s.sample, "");
-    EXPECT_EQ(log.warnings.size(), 6u);  // three getters, the two name warnings, the bool getter
+    EXPECT_EQ(log.warnings().size(), 6u);  // three getters, the two name warnings, the bool getter
 }
 
 TEST(GlobalSettings, LiveInstanceIsOne) { EXPECT_EQ(&global_settings(), &global_settings()); }

@@ -175,7 +175,8 @@ TEST(WavRecorder, StopsCleanlyAtTheFileSizeLimit) {
     ASSERT_TRUE(rec->open(file.string(), 48000));
     Pusher pusher;
     LogCapture log;
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(pusher.push(*rec, 512));
+    // One push past the limit: the writer may run at any moment, so it cannot end the take earlier.
+    ASSERT_TRUE(pusher.push(*rec, 1536));
     for (int i = 0; i < 500 && rec->recording; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_FALSE(rec->recording);
     EXPECT_TRUE(rec->active());
