@@ -31,7 +31,7 @@ const std::array<float, pan_table_size + 2>& quarter_cosine() {
     return table;
 }
 
-float cosine_at(float position) {
+inline float cosine_at(float position) {
     const auto& t = quarter_cosine();
     int i = static_cast<int>(position);
     float f = position - static_cast<float>(i);
@@ -40,13 +40,19 @@ float cosine_at(float position) {
 
 }  // namespace
 
-void equal_power_pan(float q, float& left, float& right) {
+namespace {
+
+inline void pan_gains(float q, float& left, float& right) {
     if (!(q >= -1.0f)) q = -1.0f;  // also NaN
     if (q > 1.0f) q = 1.0f;
     float x = (q + 1.0f) * 0.5f * static_cast<float>(pan_table_size);
     left = cosine_at(x);
     right = cosine_at(static_cast<float>(pan_table_size) - x);
 }
+
+}  // namespace
+
+void equal_power_pan(float q, float& left, float& right) { pan_gains(q, left, right); }
 
 void TarnwickListenerStereo::move_to(const float* p) {
     set_position(p);
@@ -156,7 +162,7 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
         }
         if (s != 0.0f) {
             float gl, gr;
-            equal_power_pan(q, gl, gr);
+            pan_gains(q, gl, gr);
             l += gl * s;
             r += gr * s;
         }
