@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -264,6 +265,21 @@ void settle_resource_folder() {
     resource_folder = ostrel::sketchPath();
 }
 
+void clamp_offline_options() {
+    if (requested_sample_rate > 0 && (requested_sample_rate < 11025 || requested_sample_rate > 192000)) {
+        requested_sample_rate = std::clamp(requested_sample_rate, 11025, 192000);
+        ostrel::warning("'--sample-rate' expects a rate from 11025 to 192000 Hz. using ", requested_sample_rate, ".");
+    }
+    if (requested_buffer_size > 0 && (requested_buffer_size < 32 || requested_buffer_size > 8192)) {
+        requested_buffer_size = std::clamp(requested_buffer_size, 32, 8192);
+        ostrel::warning("'--buffer' expects 32 to 8192 frames. using ", requested_buffer_size, ".");
+    }
+    if (benchmark.seconds > 86400.0f) {
+        benchmark.seconds = 86400.0f;
+        ostrel::warning("'--seconds' expects at most 86400 seconds. using 86400.");
+    }
+}
+
 void load_app_state_with_options() {
     app_state.load(resource_path("app-state.json"));
     apply_midi_osc_options(midi_osc_options, app_state);
@@ -279,7 +295,10 @@ void arguments(const std::vector<std::string>& args) {
     if (help_requested(args)) print_help_and_exit();
     parse_options(args);
     settle_resource_folder();
-    if (benchmark.active && benchmark.offline) run_offline_render();
+    if (benchmark.active && benchmark.offline) {
+        clamp_offline_options();
+        run_offline_render();
+    }
     if (benchmark.active) {
         startup_project = benchmark.project;
         return;

@@ -22,6 +22,9 @@ bool help_requested(const std::vector<std::string>& args);
 void parse_options(const std::vector<std::string>& args);
 // Leaves resource_folder as given, else the documents folder's "tarnwick".
 void settle_resource_folder();
+// The offline render keeps to what a live device accepts and to at most a day of sound, so that
+// no value makes it run out of memory.
+void clamp_offline_options();
 // The normal start: the remembered app state, then the MIDI, OSC and fullscreen options over it.
 void load_app_state_with_options();
 

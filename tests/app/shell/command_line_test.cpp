@@ -301,6 +301,42 @@ TEST(CommandLine, OptionLoop) {
     reset_globals();
 }
 
+TEST(CommandLine, OfflineOptionsKeepToWhatCanBeRendered) {
+    const struct {
+        std::vector<std::string> args;
+        int32_t rate, buffer;
+        float seconds;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {{"--sample-rate", "48000", "--buffer", "512", "--seconds", "86400"}, 48000, 512, 86400.0f, {}},
+        {{}, -1, -1, 10.0f, {}},
+        {{"--sample-rate", "8000", "--buffer", "16"},
+         11025,
+         32,
+         10.0f,
+         {"'--sample-rate' expects a rate from 11025 to 192000 Hz. using 11025.",
+          "'--buffer' expects 32 to 8192 frames. using 32."}},
+        {{"--sample-rate", "999999999", "--buffer", "65536", "--seconds", "999999999"},
+         192000,
+         8192,
+         86400.0f,
+         {"'--sample-rate' expects a rate from 11025 to 192000 Hz. using 192000.",
+          "'--buffer' expects 32 to 8192 frames. using 8192.",
+          "'--seconds' expects at most 86400 seconds. using 86400."}},
+    };
+    for (const auto& c : cases) {
+        reset_globals();
+        parse_options(c.args);
+        LogCapture log;
+        clamp_offline_options();
+        EXPECT_EQ(requested_sample_rate, c.rate);
+        EXPECT_EQ(requested_buffer_size, c.buffer);
+        EXPECT_EQ(benchmark.seconds, c.seconds);
+        EXPECT_EQ(log.warnings(), c.warnings);
+    }
+    reset_globals();
+}
+
 TEST(CommandLine, ConsoleLinesOfSwitches) {
     reset_globals();
     LogCapture log;
