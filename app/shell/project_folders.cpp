@@ -46,13 +46,15 @@ std::string new_project_path(const std::string& folder) {
 }
 
 bool copy_project(const std::string& from, const std::string& to) {
-    std::error_code error;
-    const fs::path source = fs::weakly_canonical(from, error).lexically_normal();
-    const fs::path target = fs::weakly_canonical(to, error).lexically_normal();
-    const auto [in_source, _] = std::mismatch(source.begin(), source.end(), target.begin(), target.end());
+    std::error_code error, source_error, target_error;
+    const fs::path source = fs::weakly_canonical(from, source_error).lexically_normal();
+    const fs::path target = fs::weakly_canonical(to, target_error).lexically_normal();
+    const bool into_itself =
+        !source_error && !target_error && !source.empty() &&
+        std::mismatch(source.begin(), source.end(), target.begin(), target.end()).first == source.end();
     if (!fs::is_directory(from, error)) {
         if (!error) error = std::make_error_code(std::errc::not_a_directory);
-    } else if (in_source == source.end()) {
+    } else if (into_itself) {
         // A copy into the folder itself would copy its own copy without end.
         error = std::make_error_code(std::errc::invalid_argument);
     } else {

@@ -33,7 +33,11 @@ std::map<std::string, std::string> scan_samples(const std::string& folder) {
     std::vector<fs::path> paths;
     fs::directory_iterator it(folder, error);
     for (const fs::directory_iterator end; !error && it != end; it.increment(error))
-        if (is_sample_file(*it)) paths.push_back(fs::absolute(it->path(), error));
+        if (is_sample_file(*it)) {
+            std::error_code absolute_error;
+            const fs::path absolute = fs::absolute(it->path(), absolute_error);
+            paths.push_back(absolute_error ? it->path() : absolute);
+        }
     std::sort(paths.begin(), paths.end());
 
     for (const fs::path& path : paths) {
