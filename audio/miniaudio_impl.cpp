@@ -27,7 +27,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "audio/AudioFileReader.h"
 #include "audio/WavWriter.h"
@@ -120,12 +122,38 @@ std::unique_ptr<AudioFileReader::Reader> make_wav_reader() { return std::make_un
 std::unique_ptr<AudioFileReader::Reader> make_mp3_reader() { return std::make_unique<AudioFileReader::MP3Reader>(); }
 }  // namespace detail
 
+// dr_wav's one-call decoder allocates the whole frame count that the header claims before it
+// reads anything, so a damaged header can ask for gigabytes. Reading in pieces grows the result
+// only with the frames the bytes really hold; for a sound file the result is the same.
 DecodedAudio decode_wav_memory(const void* data, size_t size) {
     DecodedAudio out;
-    ma_uint64 frames = 0;
-    out.samples =
-        ma_dr_wav_open_memory_and_read_pcm_frames_f32(data, size, &out.channels, &out.sample_rate, &frames, nullptr);
-    out.frames = frames;
+    ma_dr_wav wav;
+    if (!ma_dr_wav_init_memory(&wav, data, size, nullptr)) {
+        return out;
+    }
+    std::vector<float> frames;
+    const ma_uint64 piece = 4096;
+    if (wav.channels > 0) {
+        std::vector<float> chunk(static_cast<size_t>(piece * wav.channels));
+        for (;;) {
+            const ma_uint64 got = ma_dr_wav_read_pcm_frames_f32(&wav, piece, chunk.data());
+            if (got == 0) {
+                break;
+            }
+            frames.insert(frames.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got * wav.channels));
+        }
+    }
+    if (!frames.empty()) {
+        // Freed with ma_dr_wav_free, which hands the default allocator's memory back to free().
+        out.samples = static_cast<float*>(std::malloc(frames.size() * sizeof(float)));
+        if (out.samples != nullptr) {
+            std::memcpy(out.samples, frames.data(), frames.size() * sizeof(float));
+            out.channels = wav.channels;
+            out.sample_rate = wav.sampleRate;
+            out.frames = frames.size() / wav.channels;
+        }
+    }
+    ma_dr_wav_uninit(&wav);
     return out;
 }
 
@@ -206,7 +234,8 @@ uint64_t WavWriter::write(const float* frames, uint64_t count) {
     if (!state || state->failed || count == 0) {
         return 0;
     }
-    const uint64_t room = data_limit / state->bytes_per_frame - state->frames;
+    const uint64_t limit_frames = data_limit / state->bytes_per_frame;
+    const uint64_t room = limit_frames > state->frames ? limit_frames - state->frames : 0;
     if (count > room) {
         count = room;
         state->at_limit = true;

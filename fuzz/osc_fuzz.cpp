@@ -12,7 +12,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TarnwickOSC* tarnwick_osc = [] {
         // One report line per malformed packet would drown the fuzzer's own output.
-        std::freopen("/dev/null", "w", stderr);
+        if (std::FILE* nowhere = std::fopen("/dev/null", "w")) osc_error_stream() = nowhere;
         return new TarnwickOSC;
     }();
     OscReceiver receiver;

@@ -5,17 +5,6 @@
 
 #include "documents/JSONObject.h"
 
-void ModulatedParameter::modulate() {
-    float target = 1.0f;
-    if (offset != 0.0f) target = exponential ? std::exp2(offset) : 1.0f + offset;
-    if (target < min_factor) {
-        target = min_factor;
-    } else if (target > max_factor) {
-        target = max_factor;
-    }
-    factor += (target - factor) * 0.001f;
-}
-
 void modulated_parameter_to_json(ostrel::JSONObject& json, const std::string& value_key,
                                  const std::string& range_prefix, const ModulatedParameter& p) {
     json.setFloat(value_key, p.value);

@@ -6,6 +6,7 @@ namespace ostrel {
 class JSONObject;
 }
 
+#include <cmath>
 #include <string>
 
 struct ModulatedParameter {
@@ -21,7 +22,16 @@ struct ModulatedParameter {
         : value(value), min_factor(min_factor), max_factor(max_factor), exponential(exponential) {}
 
     // One sample of smoothing: a thousandth of the remaining way to the limited target.
-    void modulate();
+    void modulate() {
+        float target = 1.0f;
+        if (offset != 0.0f) target = exponential ? std::exp2(offset) : 1.0f + offset;
+        if (target < min_factor) {
+            target = min_factor;
+        } else if (target > max_factor) {
+            target = max_factor;
+        }
+        factor += (target - factor) * 0.001f;
+    }
     float effective() const { return value * factor; }
 };
 

@@ -1,5 +1,6 @@
 #include "app/model/TarnwickEntity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,22 +56,35 @@ std::vector<TweakParameter> TarnwickEntity::get_tweak_parameters() { return {}; 
 
 void TarnwickEntity::to_json(ostrel::JSONObject& json) {
     json.setString("type", type_name());
-    // Ids above the int range are stored as their 64-bit value so they come back unchanged.
-    json.set_value("id", ostrel::JSONValue::make_int(static_cast<int64_t>(id)));
+    id_to_json(json, "id", id);
     json.setBoolean("pickable", pickable);
 }
 
 void TarnwickEntity::from_json(const ostrel::JSONObject& json) {
-    if (json.hasKey("id")) {
-        const ostrel::JSONValue* value = json.find("id");
-        if (value != nullptr && value->type == ostrel::JSON_INT) {
-            int64_t v = value->int_value;
-            id = v < 0 || v > std::numeric_limits<uint32_t>::max() ? 0u : static_cast<uint32_t>(v);
-        } else {
-            id = static_cast<uint32_t>(json.getInt("id"));
-        }
-    }
+    id_from_json(json, "id", id);
     if (json.hasKey("pickable")) pickable = json.getBoolean("pickable");
+}
+
+void id_to_json(ostrel::JSONObject& json, const std::string& key, uint32_t value) {
+    json.set_value(key, ostrel::JSONValue::make_int(static_cast<int64_t>(value)));
+}
+
+uint32_t id_from_value(const ostrel::JSONValue* value) {
+    if (value == nullptr || value->type != ostrel::JSON_INT) return 0;
+    int64_t v = value->int_value;
+    return v < 0 || v > std::numeric_limits<uint32_t>::max() ? 0u : static_cast<uint32_t>(v);
+}
+
+bool id_from_json(const ostrel::JSONObject& json, const std::string& key, uint32_t& id) {
+    if (!json.hasKey(key)) return false;
+    const ostrel::JSONValue* value = json.find(key);
+    if (value != nullptr && value->type == ostrel::JSON_INT) {
+        id = id_from_value(value);
+    } else {
+        // Not an integer: the getter warns (or converts a float) as for any number key.
+        id = static_cast<uint32_t>(std::max(json.getInt(key), 0));
+    }
+    return true;
 }
 
 TarnwickEntity* TarnwickEntity::hit_test(const float* point, float& best_distance) {

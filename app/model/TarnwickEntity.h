@@ -10,7 +10,8 @@
 
 namespace ostrel {
 class JSONObject;
-}
+class JSONValue;
+}  // namespace ostrel
 
 class TarnwickCanvas;
 
@@ -66,6 +67,13 @@ class TarnwickEntity {
 
     TweakParameter radius_tweak_parameter();
 };
+
+// Ids are unsigned 32-bit; stored as 64-bit JSON integers so that ids above the int range
+// come back unchanged. Reading gives false (and no change) for a missing key; a value that is
+// not an id reads as 0 with the getter's warning.
+void id_to_json(ostrel::JSONObject& json, const std::string& key, uint32_t id);
+bool id_from_json(const ostrel::JSONObject& json, const std::string& key, uint32_t& id);
+uint32_t id_from_value(const ostrel::JSONValue* value);
 
 void vec2_to_json(ostrel::JSONObject& json, const std::string& key, const float* xy);
 bool vec2_from_json(const ostrel::JSONObject& json, const std::string& key, float* xy);

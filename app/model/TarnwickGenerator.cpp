@@ -15,21 +15,7 @@
 
 namespace {
 
-constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
-// A radius read from a file has no upper limit; past this many dashes the ring looks solid
-// anyway, and the cap keeps a huge radius from stalling the frame.
-constexpr float max_ring_dashes = 4096.0f;
-
 float clamp_float(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
-
-// The level ring trembles by a fresh amount each frame; the drawing runs on the main thread only.
-float tremble_amount() {
-    static uint32_t state = 0x2545F491u;
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return 10.0f + 10.0f * static_cast<float>(state >> 8) * (1.0f / 16777216.0f);
-}
 
 }  // namespace
 
@@ -123,18 +109,8 @@ void TarnwickGenerator::process() {
 }
 
 ModulatedParameter* TarnwickGenerator::get_modulation_target(int target) {
-    switch (target) {
-        case RADIUS:
-            return &radius;
-        case CUTOFF:
-            return &cutoff;
-        case VOLUME:
-            return &volume;
-        case Q:
-            return &filter_q;
-        default:
-            return nullptr;
-    }
+    if (target < 0 || target >= 5) return nullptr;
+    return modulation_targets[target];
 }
 
 void TarnwickGenerator::set_playing(bool) {}
@@ -278,21 +254,7 @@ void TarnwickGenerator::draw_half_weight_ring(TarnwickCanvas* g) {
     g->noFill();
     g->strokeWeight(1.0f);
     g->stroke(foreground_with_alpha(1.0f));
-    float d = std::fabs(curve) < 0.0001f ? 0.5f : std::log((std::exp(-curve) + 1.0f) * 0.5f) / -curve;
-    float r = drawn_radius * (1.0f - d);
-    if (r > 0.0f && std::isfinite(r)) {
-        float dashes = std::min(r * two_pi / 6.0f, max_ring_dashes);
-        int n = static_cast<int>(dashes);
-        if (n < 9) n = 8;
-        float arc = two_pi / (3.0f * static_cast<float>(n));
-        g->beginShape(TarnwickCanvas::LINES);
-        for (int i = 0; i < n; ++i) {
-            float a = static_cast<float>(i) * two_pi / static_cast<float>(n);
-            g->vertex(drawn_position[0] + r * std::cos(a), drawn_position[1] + r * std::sin(a), 0.0f);
-            g->vertex(drawn_position[0] + r * std::cos(a + arc), drawn_position[1] + r * std::sin(a + arc), 0.0f);
-        }
-        g->endShape(false);
-    }
+    draw_dashed_ring(g, drawn_position, drawn_radius * (1.0f - half_weight_distance(curve)));
     g->popStyle();
 }
 
@@ -304,7 +266,7 @@ void TarnwickGenerator::draw_level_ring(TarnwickCanvas* g, float peak_level, uin
     float r, gr, b, a;
     ostrel::color_unpack_f(color, r, gr, b, a);
     g->stroke(ostrel::color_pack_f(r, gr, b, a * 0.5f));
-    float diameter = 2.0f * (drawn_radius + std::min(1.0f, peak_level) * tremble_amount());
+    float diameter = 2.0f * (drawn_radius + std::min(1.0f, peak_level) * scene_random(10.0f, 20.0f));
     g->circle(drawn_position[0], drawn_position[1], diameter);
     g->popStyle();
 }

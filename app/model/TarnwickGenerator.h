@@ -11,6 +11,8 @@
 #include "app/model/StateVariableFilter.h"
 #include "app/model/TarnwickEntity.h"
 
+class TarnwickRoom;
+
 class TarnwickGenerator : public TarnwickEntity {
   public:
     enum ModulationTarget : int { PITCH = 0, RADIUS = 1, CUTOFF = 2, VOLUME = 3, Q = 4 };
@@ -36,6 +38,9 @@ class TarnwickGenerator : public TarnwickEntity {
     int32_t release_hold = 0;
     uint64_t trigger_mask = 0;
     uint64_t latched_trigger_mask = 0;
+    // What get_modulation_target gives per target type, so that the room can clear every
+    // offset each sample without five virtual calls per generator. Subclasses fill PITCH.
+    ModulatedParameter* modulation_targets[5] = {nullptr, &radius, &cutoff, &volume, &filter_q};
 
     explicit TarnwickGenerator(float sample_rate);
 
@@ -53,6 +58,12 @@ class TarnwickGenerator : public TarnwickEntity {
     virtual float get_output() = 0;
     virtual void process();
     virtual ModulatedParameter* get_modulation_target(int target);
+    void clear_modulation() {
+        trigger_count = 0;
+        trigger_mask = 0;
+        for (ModulatedParameter* p : modulation_targets)
+            if (p != nullptr) p->offset = 0.0f;
+    }
     virtual void set_playing(bool playing);
     virtual void reset_block();
     virtual void prepare();
@@ -60,6 +71,8 @@ class TarnwickGenerator : public TarnwickEntity {
     virtual void note_on() = 0;
     virtual void note_off() = 0;
     virtual void playback_changed(bool reset_gate) = 0;
+    // The room a room generator plays; the room step reaches nested rooms through it.
+    virtual TarnwickRoom* nested_room() { return nullptr; }
 
     TweakParameter playback_tweak_parameter();
     std::vector<TweakParameter> generator_tweak_parameters();

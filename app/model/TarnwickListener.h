@@ -1,8 +1,72 @@
 #pragma once
+// The entity that hears: sums the generators of its room, each weighted by a gain that falls
+// with distance to zero at the generator's radius, faded per sample so nothing clicks.
+
+#include <cstdint>
+#include <vector>
 
 #include "app/model/TarnwickEntity.h"
 
+class TarnwickGenerator;
+class TarnwickRoom;
+
+struct ListenerLink {
+    float x;
+    float y;
+    float z;
+    float gain;
+};
+
 class TarnwickListener : public TarnwickEntity {
   public:
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float level = 0.0f;
+    float volume = 1.0f;
+    float current_volume = 1.0f;
+    bool muted = false;
+    float smoothing = 0.001f;
+    // Per-generator tables indexed by a dense slot: the generator's place in the room's list
+    // when the room was last prepared. `slot_ids` says whose slot it is, so a list changed
+    // since then falls back to the unfaded path instead of reading another generator's gain.
+    std::vector<float> gains;
+    std::vector<float> target_gains;
+    std::vector<uint32_t> slot_ids;
+    int32_t sample_counter = 0;
+    std::vector<ListenerLink> links;
+    std::vector<ListenerLink> drawn_links;
+    float drawn_level = 0.0f;
+
+    void draw(TarnwickCanvas* g) override;
+    float* get_position() override { return position; }
+    void set_position(const float* p) override;
+    float get_radius() override { return 48.0f; }
+    void set_radius(float) override {}
+    std::string type_name() override { return "listener"; }
+    std::string display_name() override { return "Listener"; }
     int kind() override { return LISTENER; }
+    void update() override;
+    std::vector<TweakParameter> get_tweak_parameters() override;
+    void to_json(ostrel::JSONObject& json) override;
+    void from_json(const ostrel::JSONObject& json) override;
+    void position_to_json(ostrel::JSONObject& json) override;
+    void position_from_json(const ostrel::JSONObject& json) override;
+
+    virtual bool is_stereo() { return false; }
+    // Main thread, after every structural change: one slot per generator of the room, each
+    // gain carried over from the generator's previous slot (new generators start at 0).
+    virtual void resize_gains(TarnwickRoom& room);
+    virtual void mix(TarnwickRoom& room, float& left, float& right);
+
+    float target_gain(TarnwickGenerator& generator);
+    TweakParameter volume_tweak_parameter();
+    TweakParameter mute_tweak_parameter();
+
+  protected:
+    // The previous slot of each new slot (-1 for none), for subclasses that keep more tables.
+    virtual void carry_slots(const std::vector<int32_t>& from);
+    bool slot_matches(size_t slot, uint32_t id) const { return slot < slot_ids.size() && slot_ids[slot] == id; }
+    void draw_listener(TarnwickCanvas* g, float alpha);
 };
+
+// Moves each table entry to its new slot; entries without a previous slot start at 0.
+void carry_table(std::vector<float>& table, const std::vector<int32_t>& from);

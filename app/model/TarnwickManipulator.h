@@ -1,8 +1,116 @@
 #pragma once
+// An entity that acts every sample on the generators of its own room inside its circle: the
+// five modulating kinds add a distance-weighted offset to one modulated parameter.
+
+#include <cstdint>
+#include <vector>
 
 #include "app/model/TarnwickEntity.h"
 
+class TarnwickRoom;
+class TarnwickTransporter;
+
+struct ManipulatorLink {
+    float x;
+    float y;
+    float z;
+    float weight;
+};
+
 class TarnwickManipulator : public TarnwickEntity {
   public:
+    float position[3] = {0.0f, 0.0f, 0.0f};
+    float radius = 100.0f;
+    float max_offset = 0.0f;
+    float curve = 0.0f;
+    float curve_norm = 0.0f;
+    bool mute = false;
+    std::vector<ManipulatorLink> links;
+    std::vector<ManipulatorLink> drawn_links;
+
+    void draw(TarnwickCanvas* g) override;
+    float* get_position() override { return position; }
+    void set_position(const float* p) override;
+    float get_radius() override { return radius; }
+    void set_radius(float r) override { radius = r; }
     int kind() override { return MANIPULATOR; }
+    void update() override;
+    std::vector<TweakParameter> get_tweak_parameters() override;
+    void to_json(ostrel::JSONObject& json) override;
+    void from_json(const ostrel::JSONObject& json) override;
+
+    virtual int get_target_type() = 0;
+    virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters);
+    virtual void apply(TarnwickRoom& room);
+    virtual float amount_step() = 0;
+    virtual float amount_display_scale() = 0;
+    virtual float amount_min() = 0;
+    virtual float amount_max() = 0;
+    virtual bool has_amount() { return true; }
+    virtual std::string amount_text();
+
+    void set_curve(float c);
+    // Percent kinds show the amount times 100; octave kinds (cutoff, Q) in octaves.
+    bool amount_in_octaves() { return amount_display_scale() == 1.0f; }
+
+  protected:
+    void draw_links(TarnwickCanvas* g, float alpha);
+};
+
+// The five modulating kinds differ only in their target and the range of their amount.
+template <int Target, int Octaves>
+class TarnwickModulatingManipulator : public TarnwickManipulator {
+  public:
+    int get_target_type() override { return Target; }
+    float amount_display_scale() override { return Octaves ? 1.0f : 100.0f; }
+};
+
+class TarnwickManipulatorPitch : public TarnwickModulatingManipulator<0, 0> {
+  public:
+    TarnwickManipulatorPitch() { max_offset = 0.2f; }
+    std::string type_name() override { return "manipulator_pitch"; }
+    std::string display_name() override { return "Manipulator Pitch"; }
+    float amount_step() override { return 0.01f; }
+    float amount_min() override { return -1.0f; }
+    float amount_max() override { return 3.0f; }
+};
+
+class TarnwickManipulatorRadius : public TarnwickModulatingManipulator<1, 0> {
+  public:
+    TarnwickManipulatorRadius() { max_offset = 0.2f; }
+    std::string type_name() override { return "manipulator_radius"; }
+    std::string display_name() override { return "Manipulator Radius"; }
+    float amount_step() override { return 0.01f; }
+    float amount_min() override { return -1.0f; }
+    float amount_max() override { return 3.0f; }
+};
+
+class TarnwickManipulatorCutoff : public TarnwickModulatingManipulator<2, 1> {
+  public:
+    TarnwickManipulatorCutoff() { max_offset = -4.0f; }
+    std::string type_name() override { return "manipulator_cutoff"; }
+    std::string display_name() override { return "Manipulator Cutoff"; }
+    float amount_step() override { return 0.1f; }
+    float amount_min() override { return -10.0f; }
+    float amount_max() override { return 10.0f; }
+};
+
+class TarnwickManipulatorVolume : public TarnwickModulatingManipulator<3, 0> {
+  public:
+    TarnwickManipulatorVolume() { max_offset = -0.5f; }
+    std::string type_name() override { return "manipulator_volume"; }
+    std::string display_name() override { return "Manipulator Volume"; }
+    float amount_step() override { return 0.01f; }
+    float amount_min() override { return -1.0f; }
+    float amount_max() override { return 15.0f; }
+};
+
+class TarnwickManipulatorQ : public TarnwickModulatingManipulator<4, 1> {
+  public:
+    TarnwickManipulatorQ() { max_offset = 2.0f; }
+    std::string type_name() override { return "manipulator_q"; }
+    std::string display_name() override { return "Manipulator Q"; }
+    float amount_step() override { return 0.1f; }
+    float amount_min() override { return -6.0f; }
+    float amount_max() override { return 6.0f; }
 };

@@ -1,6 +1,7 @@
 #include "app/model/TarnwickRoom.h"
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 #include "app/model/TarnwickCommentBox.h"
@@ -78,4 +79,99 @@ void TarnwickRoom::clear() {
     delete_all(listeners);
     delete_all(comments);
     delete_all(manipulators);
+}
+
+namespace {
+
+uint64_t now_ns() {
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
+}
+
+}  // namespace
+
+void TarnwickRoom::process_sample(bool playing, float& left, float& right, float& mono, BlockTiming* timing) {
+    uint64_t t0 = timing != nullptr ? now_ns() : 0;
+    for (TarnwickTransporter* t : transporters) {
+        if (t == nullptr) continue;
+        t->advance(playing);
+        t->carry_passengers();
+    }
+    uint64_t t1 = 0;
+    if (timing != nullptr) {
+        t1 = now_ns();
+        timing->transporters += t1 - t0;
+    }
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr) g->clear_modulation();
+    for (TarnwickManipulator* m : manipulators) {
+        if (m == nullptr) continue;
+        m->apply(*this);
+        m->apply_to_transporters(transporters);
+    }
+    uint64_t t2 = 0;
+    if (timing != nullptr) {
+        t2 = now_ns();
+        timing->manipulators += t2 - t1;
+    }
+    for (TarnwickTransporter* t : transporters)
+        if (t != nullptr) t->process_trigger();
+    for (TarnwickGenerator* g : generators) {
+        if (g == nullptr) continue;
+        g->set_playing(playing);
+        g->process();
+    }
+    uint64_t t3 = 0;
+    if (timing != nullptr) {
+        t3 = now_ns();
+        timing->generators += t3 - t2;
+    }
+    left = 0.0f;
+    right = 0.0f;
+    mono = 0.0f;
+    for (TarnwickListener* listener : listeners) {
+        if (listener == nullptr) continue;
+        float l = 0.0f, r = 0.0f;
+        listener->mix(*this, l, r);
+        left += l;
+        right += r;
+        mono += listener->is_stereo() ? l + r : l;
+    }
+    if (timing != nullptr) timing->listeners += now_ns() - t3;
+    last_left = left;
+    last_right = right;
+}
+
+void TarnwickRoom::reset_block() {
+    for (TarnwickListener* listener : listeners)
+        if (listener != nullptr) listener->level = 0.0f;
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr) g->reset_block();
+}
+
+void TarnwickRoom::prepare() {
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr) g->prepare();
+    // Listeners index their tables by a generator's place in the list, not by its id, so a
+    // huge id cannot make them huge.
+    for (TarnwickListener* listener : listeners)
+        if (listener != nullptr) listener->resize_gains(*this);
+    for (TarnwickManipulator* m : manipulators)
+        if (m != nullptr && m->links.capacity() < generators.size()) m->links.reserve(generators.size());
+}
+
+void TarnwickRoom::restart() {
+    for (TarnwickTransporter* t : transporters)
+        if (t != nullptr) t->restart();
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr) g->reset();
+}
+
+void TarnwickRoom::align_transporters() {
+    for (TarnwickTransporter* t : transporters)
+        if (t != nullptr) t->restart();
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr)
+            if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters();
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "app/model/BlockTiming.h"
 #include "app/model/TarnwickRoomView.h"
 
 class TarnwickEntity;
@@ -34,4 +35,13 @@ class TarnwickRoom {
     void collect_entities_recursive(std::vector<TarnwickEntity*>& out);
     void swap(TarnwickRoom& other);
     void clear();
+
+    // One audio sample: transporters move and carry, manipulators modulate and trigger,
+    // generators compute, listeners mix. `timing` is null except on sampled frames.
+    void process_sample(bool playing, float& left, float& right, float& mono, BlockTiming* timing);
+    void reset_block();
+    // Main thread, after every structural change: sizes what the audio thread writes.
+    void prepare();
+    void restart();
+    void align_transporters();
 };

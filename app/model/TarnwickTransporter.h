@@ -1,8 +1,75 @@
 #pragma once
+// The base of every transporter: a phase from 0 to 1 that moves once per sample, freely or in
+// time with the tempo, looping or one-shot, restarted by triggers; after each advance the
+// passengers are placed at the carry point.
+
+#include <cstdint>
+#include <vector>
 
 #include "app/model/TarnwickEntity.h"
 
 class TarnwickTransporter : public TarnwickEntity {
   public:
+    static constexpr int32_t DEFAULT_BEAT_INDEX = 23;  // "1"
+
+    float speed = 1.0f;
+    float sample_rate;
+    bool muted = false;
+    bool loop = true;
+    double phase = 0.0;
+    float start = 0.0f;
+    double travelled = 0.0;
+    bool moved = false;
+    bool finished = false;
+    bool sync = false;
+    int32_t beat_index = DEFAULT_BEAT_INDEX;
+    double sync_origin = 0.0;
+    double last_wrap = 0.0;
+    std::vector<TarnwickEntity*> passengers;
+    int32_t trigger_count = 0;
+    int32_t last_trigger_count = 0;
+    int32_t trigger_hold = 0;
+
+    explicit TarnwickTransporter(float sample_rate);
+
+    void move_to(const float* p) override;
     int kind() override { return TRANSPORTER; }
+    void to_json(ostrel::JSONObject& json) override;
+    void from_json(const ostrel::JSONObject& json) override;
+
+    virtual float* get_carry_point() = 0;
+    virtual void advance(bool playing) = 0;
+    virtual bool is_near(const float* point, float distance);
+    virtual void set_speed(float s) { speed = s; }
+    virtual float get_speed() { return speed; }
+    // The point a new passenger attaches to, nearest the given point where the shape has several.
+    virtual void get_attach_point(const float* point, float* out);
+    virtual bool add_passenger(TarnwickEntity* entity);
+    virtual void remove_passenger(TarnwickEntity* entity);
+    virtual bool has_passenger(TarnwickEntity* entity);
+    virtual void carry_passengers();
+
+    bool carries(TarnwickEntity* entity);
+    void process_trigger();
+    void restart();
+    double advance_phase(bool wrap, bool playing);
+    double phase_from_clock(bool wrap, bool playing);
+    void set_sync(bool on);
+    void set_beat_index(int32_t index);
+    void set_loop(bool on);
+    void set_muted(bool on);
+
+    TweakParameter speed_tweak_parameter();
+    TweakParameter sync_tweak_parameter();
+    TweakParameter loop_tweak_parameter();
+    TweakParameter start_tweak_parameter();
+    TweakParameter mute_tweak_parameter();
+
+  protected:
+    double cycle_beats() const;
 };
+
+int32_t nearest_beat_length_index(double beats);
+double quantized_start_beat();
+// The entity as a transporter, or null.
+TarnwickTransporter* as_transporter(TarnwickEntity* entity);

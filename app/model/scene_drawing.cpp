@@ -1,8 +1,11 @@
 #include "app/model/scene_drawing.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 #include "app/model/TarnwickCanvas.h"
+#include "util/random.h"
 
 SceneDrawingState& scene_drawing_state() {
     static SceneDrawingState state;
@@ -47,6 +50,32 @@ void draw_text_cursor(TarnwickCanvas* g, float x, float y) {
     }
     g->pushStyle();
     g->stroke(foreground_with_alpha(1.0f));
-    g->line(x, y, x, y - clamped_icon_size(16.0f));
+    g->line(x, y + 2.0f, x, y - 12.0f);
     g->popStyle();
+}
+
+float scene_random(float lo, float hi) { return ostrel::random(lo, hi); }
+
+float half_weight_distance(float curve) {
+    if (std::fabs(curve) < 0.0001f) return 0.5f;
+    return std::log((std::exp(-curve) + 1.0f) * 0.5f) / -curve;
+}
+
+void draw_dashed_ring(TarnwickCanvas* g, const float* centre, float ring_radius) {
+    constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
+    // A radius read from a file has no upper limit; past this many dashes the ring looks
+    // solid anyway, and the cap keeps a huge radius from stalling the frame.
+    constexpr float max_dashes = 4096.0f;
+    if (!(ring_radius > 0.0f) || !std::isfinite(ring_radius)) return;
+    int n = static_cast<int>(std::min(ring_radius * two_pi / 6.0f, max_dashes));
+    if (n < 9) n = 8;
+    const float step = two_pi / static_cast<float>(n);
+    g->beginShape(TarnwickCanvas::LINES);
+    for (int i = 0; i < n; ++i) {
+        float a = static_cast<float>(i) * step;
+        g->vertex(centre[0] + ring_radius * std::cos(a), centre[1] + ring_radius * std::sin(a), 0.0f);
+        g->vertex(centre[0] + ring_radius * std::cos(a + step / 3.0f),
+                  centre[1] + ring_radius * std::sin(a + step / 3.0f), 0.0f);
+    }
+    g->endShape(false);
 }

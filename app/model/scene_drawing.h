@@ -25,5 +25,14 @@ uint32_t background_color();
 void draw_entity_icon(TarnwickCanvas* g, TarnwickEntity& entity, const float* position, float alpha, float size);
 void draw_text_cursor(TarnwickCanvas* g, float x, float y);
 
+// A uniform value in [lo, hi) for the trembling rings, from the framework generator.
+float scene_random(float lo, float hi);
+
+// The share of the radius at which a distance weighting of this curve gives one half.
+float half_weight_distance(float curve);
+// A dashed circle, one dash a third of each 6 units of circumference (at least 8 dashes),
+// as LINES; the caller sets the style.
+void draw_dashed_ring(TarnwickCanvas* g, const float* centre, float ring_radius);
+
 // The alpha with which an entity is drawn: 80/255 when muted.
 inline float entity_alpha(bool muted) { return muted ? 80.0f / 255.0f : 1.0f; }

@@ -15,6 +15,91 @@ std::string trim_trailing_space(std::string text) {
     return text;
 }
 
+// How oscpack finds the end of a padded string: the first NUL among every fourth byte, from the
+// string's fourth on (an empty string is one word). Null when it does not end before end.
+const char* find_string_end(const char* p, const char* end) {
+    if (p >= end) return nullptr;
+    if (p[0] == '\0') return p + 4;
+    p += 3;
+    while (p < end && *p != '\0') p += 4;
+    return p < end ? p + 1 : nullptr;
+}
+
+uint32_t read_be32(const char* p) {
+    const auto* b = reinterpret_cast<const unsigned char*>(p);
+    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | uint32_t{b[3]};
+}
+
+// oscpack's own check of a message reads past the packet for some blob sizes, so each message
+// is first walked here the way oscpack walks it: every argument must lie inside the bytes.
+void check_message_bounds(const char* data, std::size_t size) {
+    const char* end = data + size;
+    const char* tags = find_string_end(data, end);
+    if (tags == nullptr) throw osc::MalformedMessageException("unterminated address pattern");
+    if (tags == end) return;
+    if (*tags != ',') throw osc::MalformedMessageException("type tags not present");
+    if (tags[1] == '\0') return;
+    const char* p = find_string_end(tags, end);
+    if (p == nullptr) throw osc::MalformedMessageException("type tags were not terminated before end of message");
+    const char* tags_end = p - 1;
+    while (*tags_end == '\0') --tags_end;
+    for (const char* tag = tags + 1; tag <= tags_end; ++tag) {
+        std::size_t need = 0;
+        switch (*tag) {
+            case 'T':
+            case 'F':
+            case 'N':
+            case 'I':
+            case '[':
+            case ']':
+                continue;
+            case 'i':
+            case 'f':
+            case 'c':
+            case 'r':
+            case 'm':
+                need = 4;
+                break;
+            case 'h':
+            case 't':
+            case 'd':
+                need = 8;
+                break;
+            case 's':
+            case 'S':
+                p = find_string_end(p, end);
+                if (p == nullptr) throw osc::MalformedMessageException("arguments exceed message size");
+                continue;
+            case 'b': {
+                if (end - p < 4) throw osc::MalformedMessageException("arguments exceed message size");
+                const std::size_t padded = (std::size_t{read_be32(p)} + 3) & ~std::size_t{3};
+                if (padded > static_cast<std::size_t>(end - p) - 4)
+                    throw osc::MalformedMessageException("arguments exceed message size");
+                p += 4 + padded;
+                continue;
+            }
+            default:
+                throw osc::MalformedMessageException("unknown type tag");
+        }
+        if (static_cast<std::size_t>(end - p) < need)
+            throw osc::MalformedMessageException("arguments exceed message size");
+        p += need;
+    }
+}
+
+// oscpack loops for ever on a bundle element of negative size: the sizes are checked here first.
+void check_bundle_bounds(const char* data, std::size_t size) {
+    const char* end = data + size;
+    if (size < 16) throw osc::MalformedBundleException("packet too short for bundle");
+    for (const char* p = data + 16; p < end;) {
+        if (end - p < 4) throw osc::MalformedBundleException("packet too short for elementSize");
+        const auto element = static_cast<int32_t>(read_be32(p));
+        if (element < 0 || element % 4 != 0 || element > end - p - 4)
+            throw osc::MalformedBundleException("invalid bundle element size");
+        p += 4 + element;
+    }
+}
+
 bool is_multicast(unsigned long address) { return address >= 0xE0000000UL && address <= 0xEFFFFFFFUL; }
 
 }  // namespace
@@ -38,16 +123,23 @@ std::string escape_control_bytes(std::string_view text) {
 
 void print_osc_error(std::string_view text) {
     const std::string line = "+++ OSC error: " + escape_control_bytes(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    std::fwrite(line.data(), 1, line.size(), osc_error_stream());
+    std::fflush(osc_error_stream());
+}
+
+std::FILE*& osc_error_stream() {
+    static std::FILE* stream = stderr;
+    return stream;
 }
 
 void OscReceiver::Listener::ProcessPacket(const char* data, int size, const IpEndpointName& remote) {
     try {
         const osc::ReceivedPacket packet(data, size);
         if (packet.IsBundle()) {
+            check_bundle_bounds(packet.Contents(), static_cast<std::size_t>(packet.Size()));
             ProcessBundle(osc::ReceivedBundle(packet), remote);
         } else {
+            check_message_bounds(packet.Contents(), static_cast<std::size_t>(packet.Size()));
             ProcessMessage(osc::ReceivedMessage(packet), remote);
         }
     } catch (const std::exception& e) {
@@ -58,8 +150,10 @@ void OscReceiver::Listener::ProcessPacket(const char* data, int size, const IpEn
 void OscReceiver::Listener::ProcessBundle(const osc::ReceivedBundle& bundle, const IpEndpointName& remote) {
     for (auto i = bundle.ElementsBegin(); i != bundle.ElementsEnd(); ++i) {
         if (i->IsBundle()) {
+            check_bundle_bounds(i->Contents(), static_cast<std::size_t>(i->Size()));
             ProcessBundle(osc::ReceivedBundle(*i), remote);
         } else {
+            check_message_bounds(i->Contents(), static_cast<std::size_t>(i->Size()));
             ProcessMessage(osc::ReceivedMessage(*i), remote);
         }
     }
@@ -69,7 +163,8 @@ void OscReceiver::Listener::ProcessMessage(const osc::ReceivedMessage& message, 
     if (receiver->message_handler) {
         OscMessage converted;
         converted.address = message.AddressPattern();
-        converted.type_tags = message.TypeTags();
+        // A message without a type tag string (older senders) has no tags at all, not an empty text.
+        if (message.TypeTags() != nullptr) converted.type_tags.assign(message.TypeTags(), message.ArgumentCount());
         for (auto i = message.ArgumentsBegin(); i != message.ArgumentsEnd(); ++i) {
             OscArgument argument;
             switch (const char tag = i->TypeTag()) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -83,5 +84,7 @@ class OscSender {
 
 // Writes "+++ OSC error: " and the text as one line straight to the standard error stream.
 void print_osc_error(std::string_view text);
+// Where print_osc_error writes: stderr unless a tool points it elsewhere.
+std::FILE*& osc_error_stream();
 // Shows bytes below 0x20 and 0x7F as \xNN, so that text from the network cannot drive the terminal.
 std::string escape_control_bytes(std::string_view text);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "audio/WavWriter.h"
+#include "audio/audio_decoding.h"
 #include "audio/log_capture.h"
 
 namespace fs = std::filesystem;
@@ -133,6 +135,22 @@ TEST(AudioFileReader, Mp3FromMemoryKnowsItsLength) {
     float peak = 0.0f;
     for (float v : out) peak = std::max(peak, std::fabs(v));
     EXPECT_NEAR(peak, 0.5f, 0.1f);
+}
+
+// A header that claims far more frames than the bytes hold must not size the allocation.
+TEST(AudioDecoding, WavClaimingHugeDataGivesTheFramesItHolds) {
+    auto bytes = stereo_wav(10, 8000);
+    const auto at = std::search(bytes.begin(), bytes.end(), std::begin("data"), std::end("data") - 1);
+    ASSERT_NE(at, bytes.end());
+    const uint32_t claimed = 0x7FFFFFF0;
+    std::memcpy(&*(at + 4), &claimed, 4);
+    const ostrel::DecodedAudio decoded = ostrel::decode_wav_memory(bytes.data(), bytes.size());
+    ASSERT_NE(decoded.samples, nullptr);
+    EXPECT_EQ(decoded.channels, 2u);
+    EXPECT_EQ(decoded.sample_rate, 8000u);
+    EXPECT_EQ(decoded.frames, 10u);
+    EXPECT_EQ(decoded.samples[19], -9.0f);
+    ostrel::free_wav_samples(decoded.samples);
 }
 
 }  // namespace

@@ -78,6 +78,11 @@ TEST_F(Files, FileUrlsAndProtocols) {
     EXPECT_EQ(log.warnings[1], "Failed to read string from: file:///a.txt");
 
     log.warnings.clear();
+    EXPECT_EQ(loadBytes("file:///"), Bytes{});  // an empty remainder names the root folder
+    ASSERT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.warnings[0].rfind("load_file: failed to read '/' (", 0), 0u);
+
+    log.warnings.clear();
     write("data/http:/x/b.txt", "local");  // an unsupported protocol falls back to a local name
     EXPECT_EQ(loadString("http://x/b.txt"), "local");
     EXPECT_EQ(log.warnings, Lines{"Unsupported protocol: 'http' assuing local file path."});

@@ -34,8 +34,8 @@ TEST_F(EntityTest, IdsComeFromTheSharedCounter) {
 
 TEST_F(EntityTest, CounterNeverWraps) {
     next_entity_id = std::numeric_limits<uint32_t>::max();
-    TestListener a;
-    TestListener b;
+    TestPlain a;
+    TestPlain b;
     EXPECT_EQ(a.id, std::numeric_limits<uint32_t>::max());
     EXPECT_EQ(next_entity_id, std::numeric_limits<uint32_t>::max());
     next_entity_id = 5;
@@ -49,7 +49,7 @@ TEST_F(EntityTest, CounterNeverWraps) {
 }
 
 TEST_F(EntityTest, JsonRoundTripKeepsIdAndDropsZ) {
-    TestManipulator source;
+    TestPlain source;
     source.id = 3000000000u;  // above the int range
     source.pickable = false;
     const float p[3] = {12.5f, -4.0f, 9.0f};
@@ -64,7 +64,7 @@ TEST_F(EntityTest, JsonRoundTripKeepsIdAndDropsZ) {
     EXPECT_FALSE(json.getJSONObject("position")->hasKey("z"));
 
     uint32_t counter = next_entity_id;
-    TestManipulator loaded;
+    TestPlain loaded;
     counter = next_entity_id;
     loaded.from_json(json);
     loaded.position_from_json(json);
@@ -105,7 +105,7 @@ TEST_F(EntityTest, LoadingReadsOnlyPresentKeysAndWarnsOnBadOnes) {
         {R"({"id": -4})", 1, 2, 100, 0, true, {}},
     };
     for (const Case& c : cases) {
-        TestListener e;
+        TestPlain e;
         const uint32_t fresh = e.id;
         const float start[3] = {1, 2, 5};
         e.set_position(start);
@@ -132,7 +132,7 @@ TEST_F(EntityTest, FixedRadiusIsRestoredThroughTheSetter) {
 }
 
 TEST_F(EntityTest, HitTestFindsTheNearestPickableIcon) {
-    TestListener near_entity, far_entity, same_distance;
+    TestPlain near_entity, far_entity, same_distance;
     const float a[3] = {10, 0, 0}, b[3] = {-20, 0, 0}, c[3] = {-10, 0, 0};
     near_entity.set_position(a);
     far_entity.set_position(b);
@@ -163,7 +163,7 @@ TEST_F(EntityTest, HitRadiusIsTheClampedIconSize) {
     };
     for (const Case& c : cases) {
         scene_drawing_state().view_zoom = c.zoom;
-        TestListener e;
+        TestPlain e;
         e.update();
         const float point[3] = {0, c.distance, 0};
         float best = std::numeric_limits<float>::max();
@@ -185,10 +185,10 @@ TEST_F(EntityTest, UpdateCopiesPositionAndRingCentresOnTheIcon) {
 }
 
 TEST_F(EntityTest, DefaultsOfTheVirtualInterface) {
-    TestComment e;
+    TestPlain e;
     EXPECT_EQ(e.display_name(), "");
     EXPECT_EQ(e.owner(), nullptr);
-    EXPECT_EQ(e.kind(), COMMENT);
+    EXPECT_EQ(e.kind(), MANIPULATOR);
     EXPECT_TRUE(e.get_tweak_parameters().empty());
     std::vector<TarnwickEntity*> out;
     e.collect_nested(out);
@@ -199,7 +199,7 @@ TEST_F(EntityTest, DefaultsOfTheVirtualInterface) {
 }
 
 TEST_F(EntityTest, RadiusParameter) {
-    TestListener e;
+    TestPlain e;
     e.radius = 5.4f;
     TweakParameter p = e.radius_tweak_parameter();
     EXPECT_EQ(p.name, "RADIUS");
@@ -227,7 +227,7 @@ TEST_F(EntityTest, DefaultIconAndForegroundAlpha) {
     EXPECT_EQ(foreground_with_alpha(1.0f), 0xFF112233u);
     EXPECT_EQ(foreground_with_alpha(0.5f), 0x7F112233u);
     EXPECT_EQ(foreground_with_alpha(-1.0f), 0x00112233u);
-    TestListener e;
+    TestPlain e;
     RecordingCanvas g;
     const float at[3] = {1, 2, 0};
     draw_entity_icon(&g, e, at, 1.0f, 48.0f);

@@ -67,8 +67,26 @@ class TestGenerator : public TarnwickGenerator {
     void playback_changed(bool reset_gate) override { playback_changes.push_back(reset_gate); }
 };
 using TestListener = TestEntity<TarnwickListener>;
-using TestTransporter = TestEntity<TarnwickTransporter>;
-using TestManipulator = TestEntity<TarnwickManipulator>;
+class TestTransporter : public TestEntity<TarnwickTransporter> {
+  public:
+    TestTransporter() : TestEntity<TarnwickTransporter>(48000.0f) {}
+    float* get_carry_point() override { return position; }
+    void advance(bool) override {}
+};
+class PlainEntity : public TarnwickEntity {
+  public:
+    int kind() override { return MANIPULATOR; }
+};
+using TestPlain = TestEntity<PlainEntity>;
+
+class TestManipulator : public TestEntity<TarnwickManipulator> {
+  public:
+    int get_target_type() override { return 0; }
+    float amount_step() override { return 0.01f; }
+    float amount_display_scale() override { return 100.0f; }
+    float amount_min() override { return -1.0f; }
+    float amount_max() override { return 3.0f; }
+};
 using TestComment = TestEntity<TarnwickCommentBox>;
 
 class RecordingCanvas : public TarnwickCanvas {

@@ -109,6 +109,11 @@ TEST_F(ListenerFixture, MalformedPacketsAreReportedOnStandardErrorAndDropped) {
         {std::vector<char>(good.begin(), good.end() - 4), "+++ OSC error: "},
         {{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x7f}, "+++ OSC error: "},
         {{'/', 'x', 0, 0, ',', 'i', 0, 0}, "+++ OSC error: "},
+        // A blob longer than the packet; a bundle element of size -4 (oscpack loops for ever on it).
+        {{'/', 'x', 0, 0, ',', 'b', 'i', 0, 0x40, 0, 0, 0, 1, 2, 3, 4},
+         "+++ OSC error: arguments exceed message size\n"},
+        {{'#', 'b', 'u', 'n', 'd', 'l', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 1, -1, -1, -1, -4, 0, 0, 0, 0},
+         "+++ OSC error: invalid bundle element size\n"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStderr();
@@ -142,6 +147,17 @@ TEST_F(ListenerFixture, ConvertedMessagesCarryTheirArguments) {
     EXPECT_EQ(text, "hi");
     EXPECT_TRUE(messages[0].arguments[3].bool_value);
     EXPECT_EQ(commands.size(), 1u);  // the raw handler runs after the converted one
+}
+
+TEST_F(ListenerFixture, MessagesWithoutTypeTagsHaveNoArguments) {
+    std::vector<OscMessage> messages;
+    receiver.message_handler = [&](const OscMessage& m) { messages.push_back(m); };
+    const char packet[] = {'/', 't', 'a', 'r', 'n', 'w', 'i', 'c', 'k', '/', 'p', 'l', 'a', 'y', 0, 0};
+    process(packet, sizeof packet);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].type_tags, "");
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].error, "no argument");
 }
 
 TEST(OscText, ControlBytesAreEscaped) {

@@ -1,0 +1,178 @@
+#include "app/model/TarnwickGeneratorOscillator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "audio/waveforms.h"
+#include "documents/JSONObject.h"
+#include "runtime/logging.h"
+#include "util/formatting.h"
+
+const std::vector<std::string>& waveform_labels() {
+    static const std::vector<std::string> labels = {
+        "SINE",  "TRIANGLE", "SQUARE", "SAWTOOTH", "TRIANGLE_HARMONICS", "SQUARE_HARMONICS", "SAWTOOTH_HARMONICS",
+        "NOISE", "PULSE",
+    };
+    return labels;
+}
+
+TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float sample_rate)
+    : TarnwickGenerator(sample_rate),
+      wavetable(std::make_unique<ostrel::Wavetable>(TABLE_SIZE, sample_rate)),
+      envelope(sample_rate) {
+    modulation_targets[PITCH] = &pitch;
+    set_waveform(DEFAULT_WAVEFORM);
+    wavetable->set_frequency(std::fabs(pitch.value));
+    wavetable->set_amplitude(0.7f);
+    envelope.attack = 0.01f;
+    envelope.decay = 0.2f;
+    envelope.sustain = 0.6f;
+    envelope.release = 0.5f;
+    envelope.retrigger_time = 0.01f;
+    envelope.retrigger = false;
+}
+
+bool TarnwickGeneratorOscillator::set_waveform(int32_t index) {
+    if (index < 0 || index > 8) return false;
+    waveform = index;
+    float* table = wavetable->table;
+    const uint32_t size = wavetable->size;
+    switch (index) {
+        case 4:
+        case 5:
+        case 6:
+            ostrel::fill(table, size, static_cast<uint8_t>(index), 16);
+            break;
+        case 8: {
+            const uint32_t half = static_cast<uint32_t>(static_cast<float>(size) * 0.5f);
+            for (uint32_t i = 0; i < size; ++i) table[i] = i < half ? 1.0f : -1.0f;
+            break;
+        }
+        default:
+            ostrel::fill(table, size, static_cast<uint8_t>(index));
+            break;
+    }
+    wavetable->waveform = index;
+    return true;
+}
+
+void TarnwickGeneratorOscillator::process() {
+    TarnwickGenerator::process();
+    pitch.modulate();
+    const float f = pitch.value * pitch.factor;
+    if (wavetable->frequency != f) wavetable->set_frequency(f);
+
+    envelope.process();
+    if (playback == CONTINUOUS) {
+        gate = std::min(1.0f, gate + 1.0f / (0.005f * sample_rate));
+    } else if (gate > 0.0f) {
+        gate = std::max(0.0f, gate - 1.0f / (std::max(0.005f, envelope.release) * sample_rate));
+    }
+    if (mute) {
+        output = 0.0f;
+        return;
+    }
+    const float a = std::max(envelope.level, gate);
+    output = output_stage(wavetable->process() * a);
+}
+
+void TarnwickGeneratorOscillator::reset() {
+    TarnwickGenerator::reset();
+    if (playback != TRIGGERED) return;
+    const float release = envelope.release;
+    envelope.release = 0.0f;
+    envelope.note_off();
+    envelope.process();
+    envelope.release = release;
+    // Already releasing: note_off keeps the running slope, so end it here.
+    envelope.level = 0.0f;
+    envelope.state = ostrel::ADSR::IDLE;
+}
+
+void TarnwickGeneratorOscillator::playback_changed(bool reset_gate) {
+    if (playback == CONTINUOUS && envelope.state != ostrel::ADSR::IDLE && envelope.state != ostrel::ADSR::RELEASE)
+        envelope.note_off();
+    if (reset_gate) gate = playback == CONTINUOUS ? 1.0f : 0.0f;
+}
+
+namespace {
+
+TweakParameter envelope_time(const std::string& name, ostrel::ADSR& envelope, float (ostrel::ADSR::*get)() const,
+                             void (ostrel::ADSR::*set)(float)) {
+    return TweakParameter(
+        name, [&envelope, get] { return (envelope.*get)(); }, [&envelope, set](float v) { (envelope.*set)(v); }, 0.01f,
+        0.1f, 0.0f, 60.0f, [&envelope, get] { return ostrel::formatNumber((envelope.*get)(), 2) + "s"; });
+}
+
+}  // namespace
+
+std::vector<TweakParameter> TarnwickGeneratorOscillator::envelope_tweak_parameters() {
+    std::vector<TweakParameter> page;
+    page.push_back(envelope_time("ATTACK", envelope, &ostrel::ADSR::get_attack, &ostrel::ADSR::set_attack));
+    page.push_back(envelope_time("DECAY", envelope, &ostrel::ADSR::get_decay, &ostrel::ADSR::set_decay));
+    page.emplace_back(
+        "SUSTAIN", [this] { return envelope.get_sustain(); }, [this](float v) { envelope.set_sustain(v); }, 0.01f, 0.1f,
+        0.0f, 1.0f, [this] { return ostrel::formatNumber(envelope.get_sustain(), 2); });
+    page.push_back(envelope_time("RELEASE", envelope, &ostrel::ADSR::get_release, &ostrel::ADSR::set_release));
+    return page;
+}
+
+std::vector<TweakParameter> TarnwickGeneratorOscillator::get_tweak_parameters() {
+    std::vector<TweakParameter> page;
+    TweakParameter frequency(
+        "FREQUENCY", [this] { return pitch.value; }, [this](float v) { pitch.value = v; }, 1.0f, 10.0f, 0.0f, 20000.0f,
+        [this] {
+            return setting_text(ostrel::formatNumber(pitch.value, 2),
+                                ostrel::formatNumber(pitch.value * pitch.factor, 2), "Hz");
+        });
+    frequency.step_by = [this](int32_t n) {
+        pitch.value = std::clamp(global_settings().step_frequency(pitch.value, n), 0.0f, 20000.0f);
+    };
+    page.push_back(std::move(frequency));
+    page.push_back(TweakParameter::make_enum(
+        "WAVEFORM", waveform_labels(), [this] { return waveform; }, [this](int32_t i) { set_waveform(i); }));
+    page.push_back(playback_tweak_parameter());
+    if (playback == TRIGGERED) {
+        std::vector<TweakParameter> env = envelope_tweak_parameters();
+        page.insert(page.end(), std::make_move_iterator(env.begin()), std::make_move_iterator(env.end()));
+    }
+    std::vector<TweakParameter> shared = generator_tweak_parameters();
+    page.insert(page.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+    return page;
+}
+
+void TarnwickGeneratorOscillator::to_json(ostrel::JSONObject& json) {
+    TarnwickGenerator::to_json(json);
+    modulated_parameter_to_json(json, "frequency", "pitch", pitch);
+    json.setString("waveform", waveform_labels()[static_cast<size_t>(std::clamp(waveform, 0, 8))]);
+    json.setFloat("attack", envelope.attack);
+    json.setFloat("decay", envelope.decay);
+    json.setFloat("sustain", envelope.sustain);
+    json.setFloat("release", envelope.release);
+}
+
+void TarnwickGeneratorOscillator::from_json(const ostrel::JSONObject& json) {
+    TarnwickGenerator::from_json(json);
+    modulated_parameter_from_json(json, "frequency", "pitch", pitch);
+    int32_t index = DEFAULT_WAVEFORM;
+    if (json.hasKey("waveform")) {
+        std::string label = json.getString("waveform");
+        const std::vector<std::string>& labels = waveform_labels();
+        auto it = std::find(labels.begin(), labels.end(), label);
+        if (it == labels.end()) {
+            ostrel::warning("unknown waveform '", label, "'. using default.");
+        } else {
+            index = static_cast<int32_t>(it - labels.begin());
+        }
+    }
+    set_waveform(index);
+    auto time = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 60.0f); };
+    if (json.hasKey("attack")) envelope.attack = time(json.getFloat("attack"));
+    if (json.hasKey("decay")) envelope.decay = time(json.getFloat("decay"));
+    if (json.hasKey("sustain")) {
+        float s = json.getFloat("sustain");
+        envelope.set_sustain(std::isnan(s) ? 0.0f : s);
+    }
+    if (json.hasKey("release")) envelope.release = time(json.getFloat("release"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+// A table-lookup oscillator of nine waveforms, shaped by a short gate (CONTINUOUS) or by an
+// envelope (TRIGGERED), sent through the generator's filter, gain and peak meter.
+
+#include <memory>
+
+#include "app/model/TarnwickGenerator.h"
+#include "audio/ADSR.h"
+#include "audio/Wavetable.h"
+
+class TarnwickGeneratorOscillator : public TarnwickGenerator {
+  public:
+    static constexpr int32_t DEFAULT_WAVEFORM = 6;  // "SAWTOOTH_HARMONICS"
+    static constexpr uint32_t TABLE_SIZE = 1024;
+
+    std::unique_ptr<ostrel::Wavetable> wavetable;
+    int32_t waveform = DEFAULT_WAVEFORM;
+    ModulatedParameter pitch{110.0f, 0.25f, 4.0f, false};
+    float output = 0.0f;
+    ostrel::ADSR envelope;
+    float gate = 1.0f;
+
+    explicit TarnwickGeneratorOscillator(float sample_rate);
+
+    void draw(TarnwickCanvas* g) override { draw_generator(g); }
+    std::string type_name() override { return "generator_oscillator"; }
+    std::string display_name() override { return "Generator Oscillator"; }
+    std::vector<TweakParameter> get_tweak_parameters() override;
+    void to_json(ostrel::JSONObject& json) override;
+    void from_json(const ostrel::JSONObject& json) override;
+    float get_output() override { return output; }
+    void process() override;
+    void reset() override;
+    void note_on() override { envelope.note_on(); }
+    void note_off() override { envelope.note_off(); }
+    void playback_changed(bool reset_gate) override;
+
+    std::vector<TweakParameter> envelope_tweak_parameters();
+    // Refills the table; false (and nothing changed) for an index outside the list.
+    bool set_waveform(int32_t index);
+};
+
+const std::vector<std::string>& waveform_labels();

@@ -1,0 +1,39 @@
+#include "app/model/TarnwickHandle.h"
+
+#include "app/model/TarnwickTransporter.h"
+#include "app/model/scene_drawing.h"
+#include "runtime/logging.h"
+
+TarnwickHandle::TarnwickHandle(TarnwickTransporter* owner, float radius) : radius(radius), owner_transporter(owner) {}
+
+TarnwickHandle::~TarnwickHandle() { ostrel::console("TarnwickHandle destroyed: ", id); }
+
+void TarnwickHandle::set_position(const float* p) {
+    position[0] = p[0];
+    position[1] = p[1];
+    position[2] = p[2];
+}
+
+std::string TarnwickHandle::display_name() {
+    if (owner_transporter == nullptr) return "Handle";
+    return owner_transporter->display_name() + "(Handle)";
+}
+
+TarnwickEntity* TarnwickHandle::owner() { return owner_transporter; }
+
+int TarnwickHandle::kind() { return owner_transporter == nullptr ? TRANSPORTER : owner_transporter->kind(); }
+
+void TarnwickHandle::draw(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    draw_entity_icon(g, *this, icon_position, alpha, 48.0f);
+}
+
+void TarnwickHandle::to_json(ostrel::JSONObject& json) {
+    TarnwickEntity::to_json(json);
+    position_to_json(json);
+}
+
+void TarnwickHandle::from_json(const ostrel::JSONObject& json) {
+    TarnwickEntity::from_json(json);
+    position_from_json(json);
+}

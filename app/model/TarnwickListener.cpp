@@ -1,0 +1,168 @@
+#include "app/model/TarnwickListener.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/TarnwickGenerator.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/model/scene_drawing.h"
+#include "documents/JSONObject.h"
+
+void carry_table(std::vector<float>& table, const std::vector<int32_t>& from) {
+    std::vector<float> next(from.size(), 0.0f);
+    for (size_t i = 0; i < from.size(); ++i)
+        if (from[i] >= 0 && static_cast<size_t>(from[i]) < table.size()) next[i] = table[static_cast<size_t>(from[i])];
+    table.swap(next);
+}
+
+void TarnwickListener::set_position(const float* p) {
+    position[0] = p[0];
+    position[1] = p[1];
+    position[2] = p[2];
+}
+
+void TarnwickListener::update() {
+    TarnwickEntity::update();
+    drawn_level = level;
+    drawn_links = links;
+}
+
+void TarnwickListener::resize_gains(TarnwickRoom& room) {
+    std::unordered_map<uint32_t, int32_t> previous;
+    for (size_t i = 0; i < slot_ids.size(); ++i) previous.emplace(slot_ids[i], static_cast<int32_t>(i));
+    std::vector<uint32_t> ids(room.generators.size(), 0);
+    std::vector<int32_t> from(room.generators.size(), -1);
+    for (size_t i = 0; i < room.generators.size(); ++i) {
+        TarnwickGenerator* g = room.generators[i];
+        if (g == nullptr) continue;
+        ids[i] = g->id;
+        auto it = previous.find(g->id);
+        if (it != previous.end()) from[i] = it->second;
+    }
+    carry_slots(from);
+    slot_ids.swap(ids);
+    if (links.capacity() <= room.generators.size()) links.reserve(room.generators.size() + 1);
+}
+
+void TarnwickListener::carry_slots(const std::vector<int32_t>& from) {
+    carry_table(gains, from);
+    carry_table(target_gains, from);
+}
+
+float TarnwickListener::target_gain(TarnwickGenerator& generator) {
+    const float* p = generator.get_position();
+    float dx = position[0] - p[0];
+    float dy = position[1] - p[1];
+    float r = generator.get_radius();
+    if (!(r > 0.0f)) return 0.0f;
+    float d2 = dx * dx + dy * dy;
+    if (!(d2 < r * r)) return 0.0f;
+    float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
+    if (std::fabs(generator.curve) >= 0.0001f) {
+        float h = std::expm1(-generator.curve * w) / generator.curve_norm;
+        if (h < 0.0f) return 0.0f;
+        w = std::min(1.0f, h);
+    }
+    if (w > 0.0f && links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
+    return w;
+}
+
+void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
+    const int32_t c = sample_counter;
+    sample_counter = (c + 1) & 31;
+    if (c == 0) links.clear();
+    const float k = smoothing;
+    float sum = 0.0f;
+    const size_t count = room.generators.size();
+    TarnwickGenerator* const* generators = room.generators.data();
+    // Raw pointers: the calls below would otherwise make the compiler reload every table.
+    const size_t slots = slot_ids.size();
+    const uint32_t* ids = slot_ids.data();
+    float* gain = gains.data();
+    float* target = target_gains.data();
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = generators[i];
+        if (g == nullptr) continue;
+        if (i < slots && ids[i] == g->id) {
+            if (c == 0) target[i] = target_gain(*g);
+            gain[i] = (1.0f - k) * gain[i] + k * target[i];
+            sum += g->get_output() * gain[i];
+        } else {
+            sum += g->get_output() * target_gain(*g);
+        }
+    }
+    current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+    float out = sum * current_volume;
+    level = std::max(level, std::fabs(out));
+    left = out;
+    right = out;
+}
+
+TweakParameter TarnwickListener::volume_tweak_parameter() {
+    return TweakParameter(
+        "VOLUME", [this] { return volume; }, [this](float v) { volume = std::clamp(v, 0.0f, 4.0f); }, 0.01f, 0.1f, 0.0f,
+        4.0f, [this] { return volume_text(volume, volume); });
+}
+
+TweakParameter TarnwickListener::mute_tweak_parameter() {
+    return TweakParameter::make_bool(
+        "MUTE", [this] { return muted; }, [this](bool m) { muted = m; });
+}
+
+std::vector<TweakParameter> TarnwickListener::get_tweak_parameters() {
+    std::vector<TweakParameter> page;
+    page.push_back(volume_tweak_parameter());
+    page.push_back(mute_tweak_parameter());
+    return page;
+}
+
+void TarnwickListener::position_to_json(ostrel::JSONObject& json) { vec2_to_json(json, "position", position); }
+
+void TarnwickListener::position_from_json(const ostrel::JSONObject& json) {
+    float xy[2] = {0.0f, 0.0f};
+    if (vec2_from_json(json, "position", xy)) {
+        const float p[3] = {xy[0], xy[1], 0.0f};
+        set_position(p);
+    }
+}
+
+void TarnwickListener::to_json(ostrel::JSONObject& json) {
+    TarnwickEntity::to_json(json);
+    position_to_json(json);
+    json.setFloat("volume", volume);
+    json.setBoolean("mute", muted);
+}
+
+void TarnwickListener::from_json(const ostrel::JSONObject& json) {
+    TarnwickEntity::from_json(json);
+    position_from_json(json);
+    if (json.hasKey("volume")) {
+        float v = json.getFloat("volume");
+        volume = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 4.0f);
+        current_volume = volume;
+    }
+    if (json.hasKey("mute")) muted = json.getBoolean("mute");
+}
+
+void TarnwickListener::draw_listener(TarnwickCanvas* g, float alpha) {
+    g->pushStyle();
+    float j = scene_random(10.0f, 20.0f);
+    g->strokeWeight(1.0f);
+    g->noFill();
+    for (const ListenerLink& link : drawn_links) {
+        g->stroke(foreground_with_alpha(std::min(link.gain, 1.0f) * alpha));
+        g->line(drawn_position[0], drawn_position[1], link.x, link.y);
+    }
+    g->stroke(foreground_with_alpha(alpha));
+    if (drawn_level > 0.0f)
+        g->circle(drawn_position[0], drawn_position[1], 2.0f * (24.0f + j * std::clamp(drawn_level, -1.0f, 1.0f)));
+    g->popStyle();
+    draw_entity_icon(g, *this, icon_position, alpha, 48.0f);
+}
+
+void TarnwickListener::draw(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    draw_listener(g, entity_alpha(muted));
+}

@@ -1,0 +1,226 @@
+#include "app/model/TarnwickListenerStereo.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/TarnwickGenerator.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/model/scene_drawing.h"
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "documents/JSONObject.h"
+#include "util/formatting.h"
+
+namespace {
+
+constexpr int pan_table_size = 1024;
+
+// cos over a quarter turn; sin follows from the mirrored index. Linear interpolation between
+// 1025 points keeps the error below 3e-7.
+const std::array<float, pan_table_size + 2>& quarter_cosine() {
+    static const std::array<float, pan_table_size + 2> table = [] {
+        std::array<float, pan_table_size + 2> t{};
+        for (int i = 0; i <= pan_table_size; ++i)
+            t[static_cast<size_t>(i)] =
+                static_cast<float>(std::cos(std::numbers::pi / 2.0 * i / static_cast<double>(pan_table_size)));
+        t[pan_table_size + 1] = t[pan_table_size];
+        return t;
+    }();
+    return table;
+}
+
+inline float cosine_at(float position) {
+    const auto& t = quarter_cosine();
+    int i = static_cast<int>(position);
+    float f = position - static_cast<float>(i);
+    return t[static_cast<size_t>(i)] + (t[static_cast<size_t>(i) + 1] - t[static_cast<size_t>(i)]) * f;
+}
+
+}  // namespace
+
+namespace {
+
+inline void pan_gains(float q, float& left, float& right) {
+    if (!(q >= -1.0f)) q = -1.0f;  // also NaN
+    if (q > 1.0f) q = 1.0f;
+    float x = (q + 1.0f) * 0.5f * static_cast<float>(pan_table_size);
+    left = cosine_at(x);
+    right = cosine_at(static_cast<float>(pan_table_size) - x);
+}
+
+}  // namespace
+
+void equal_power_pan(float q, float& left, float& right) { pan_gains(q, left, right); }
+
+void TarnwickListenerStereo::move_to(const float* p) {
+    set_position(p);
+    anchor[0] = p[0];
+    anchor[1] = p[1];
+    anchor[2] = p[2];
+    anchor_valid = true;
+    step_count = 0;
+}
+
+void TarnwickListenerStereo::update() {
+    TarnwickListener::update();
+    for (int i = 0; i < 3; ++i) drawn_direction[i] = direction[i];
+}
+
+void TarnwickListenerStereo::carry_slots(const std::vector<int32_t>& from) {
+    TarnwickListener::carry_slots(from);
+    carry_table(pan, from);
+    carry_table(target_pan, from);
+}
+
+float TarnwickListenerStereo::pan_position(TarnwickGenerator& generator, const float* facing) {
+    const float* p = generator.get_position();
+    float dx = p[0] - position[0];
+    float dy = p[1] - position[1];
+    float d2 = dx * dx + dy * dy;
+    if (!(d2 > 0.0f)) return 0.0f;
+    return (dy * facing[0] - dx * facing[1]) / std::sqrt(d2);
+}
+
+void TarnwickListenerStereo::update_orientation() {
+    if (!anchor_valid) {
+        anchor[0] = position[0];
+        anchor[1] = position[1];
+        anchor[2] = position[2];
+        anchor_valid = true;
+        return;
+    }
+    float sx = position[0] - anchor[0];
+    float sy = position[1] - anchor[1];
+    float dist = std::sqrt(sx * sx + sy * sy);
+    if (!(dist >= min_step)) return;
+    anchor[0] = position[0];
+    anchor[1] = position[1];
+    anchor[2] = position[2];
+    steps[step_index][0] = sx;
+    steps[step_index][1] = sy;
+    steps[step_index][2] = 0.0f;
+    const uint64_t newest = step_index;
+    step_index = (step_index + 1) % 16;
+    if (step_count < 16) ++step_count;
+    float vx = sx, vy = sy, length = dist;
+    for (uint64_t n = 1; n < step_count && length < trail_length; ++n) {
+        const float* s = steps[(newest + 16 - n) % 16];
+        vx += s[0];
+        vy += s[1];
+        length += std::sqrt(s[0] * s[0] + s[1] * s[1]);
+    }
+    float sum_length = std::sqrt(vx * vx + vy * vy);
+    if (!(sum_length > 0.0001f)) return;
+    direction[0] = vx / sum_length;
+    direction[1] = vy / sum_length;
+    direction[2] = 0.0f;
+    const TarnwickGlobalSettings& settings = global_settings();
+    if (settings.snap && dist >= settings.grid * 0.5f) {
+        float a = std::round(std::atan2(direction[1], direction[0]) / 0.7853982f) * 0.7853982f;
+        direction[0] = std::cos(a);
+        direction[1] = std::sin(a);
+        direction[2] = 0.0f;
+    }
+}
+
+void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) {
+    update_orientation();
+    const int32_t c = sample_counter;
+    sample_counter = (c + 1) & 31;
+    if (c == 0) links.clear();
+    const float facing[2] = {direction[0], direction[1]};
+    const float f3[3] = {facing[0], facing[1], 0.0f};
+    const float k = smoothing;
+    float l = 0.0f, r = 0.0f;
+    const size_t count = room.generators.size();
+    TarnwickGenerator* const* generators = room.generators.data();
+    // Raw pointers: the calls below would otherwise make the compiler reload every table.
+    const size_t slots = std::min(slot_ids.size(), pan.size());
+    const uint32_t* ids = slot_ids.data();
+    float* gain = gains.data();
+    float* target = target_gains.data();
+    float* position_pan = pan.data();
+    float* target_position = target_pan.data();
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = generators[i];
+        if (g == nullptr) continue;
+        float s, q;
+        if (i < slots && ids[i] == g->id) {
+            if (c == 0) {
+                target[i] = target_gain(*g);
+                target_position[i] = pan_position(*g, f3);
+            }
+            gain[i] = (1.0f - k) * gain[i] + k * target[i];
+            position_pan[i] = (1.0f - k) * position_pan[i] + k * target_position[i];
+            s = g->get_output() * gain[i];
+            q = position_pan[i];
+        } else {
+            s = g->get_output() * target_gain(*g);
+            q = pan_position(*g, f3);
+        }
+        if (s != 0.0f) {
+            float gl, gr;
+            pan_gains(q, gl, gr);
+            l += gl * s;
+            r += gr * s;
+        }
+    }
+    current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+    l *= current_volume;
+    r *= current_volume;
+    level = std::max(level, std::max(std::fabs(l), std::fabs(r)));
+    left = l;
+    right = r;
+}
+
+float TarnwickListenerStereo::orientation() const {
+    float a = std::atan2(direction[0], -direction[1]) * 57.29578f;
+    if (a < 0.0f) a += 360.0f;
+    return a;
+}
+
+void TarnwickListenerStereo::set_orientation(float degrees) {
+    // A non-finite angle would leave no direction to face; the listener keeps its own.
+    if (!std::isfinite(degrees)) return;
+    float a = std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f) * 0.01745329f;
+    direction[0] = std::sin(a);
+    direction[1] = -std::cos(a);
+    direction[2] = 0.0f;
+}
+
+std::vector<TweakParameter> TarnwickListenerStereo::get_tweak_parameters() {
+    std::vector<TweakParameter> page;
+    page.emplace_back(
+        "ORIENTATION", [this] { return orientation(); }, [this](float a) { set_orientation(a); }, 1.0f, 45.0f,
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+        [this] { return ostrel::formatNumber(orientation(), 0) + "deg"; });
+    page.push_back(volume_tweak_parameter());
+    page.push_back(mute_tweak_parameter());
+    return page;
+}
+
+void TarnwickListenerStereo::to_json(ostrel::JSONObject& json) {
+    TarnwickListener::to_json(json);
+    json.setFloat("orientation", orientation());
+}
+
+void TarnwickListenerStereo::from_json(const ostrel::JSONObject& json) {
+    TarnwickListener::from_json(json);
+    if (json.hasKey("orientation")) set_orientation(json.getFloat("orientation"));
+}
+
+void TarnwickListenerStereo::draw(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    float alpha = entity_alpha(muted);
+    draw_listener(g, alpha);
+    g->pushStyle();
+    g->stroke(foreground_with_alpha(alpha));
+    g->strokeWeight(4.0f);
+    const float* p = drawn_position;
+    const float* d = drawn_direction;
+    g->line(p[0] + 28.0f * d[0], p[1] + 28.0f * d[1], p[0] + 48.0f * d[0], p[1] + 48.0f * d[1]);
+    g->line(p[0] - 28.0f * d[0], p[1] - 28.0f * d[1], p[0] - 34.666668f * d[0], p[1] - 34.666668f * d[1]);
+    g->popStyle();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// A listener that also pans each generator by its direction relative to the way the listener
+// faces, and turns to face the direction in which it is carried.
+
+#include "app/model/TarnwickListener.h"
+
+class TarnwickListenerStereo : public TarnwickListener {
+  public:
+    float steps[16][3] = {};
+    uint64_t step_index = 0;
+    float direction[3] = {0.0f, -1.0f, 0.0f};
+    float drawn_direction[3] = {0.0f, -1.0f, 0.0f};
+    float anchor[3] = {0.0f, 0.0f, 0.0f};
+    bool anchor_valid = false;
+    uint64_t step_count = 0;
+    float min_step = 1.0f;
+    float trail_length = 16.0f;
+    std::vector<float> pan;
+    std::vector<float> target_pan;
+
+    void draw(TarnwickCanvas* g) override;
+    void move_to(const float* p) override;
+    std::string type_name() override { return "listener_stereo"; }
+    std::string display_name() override { return "Listener (Stereo)"; }
+    void update() override;
+    std::vector<TweakParameter> get_tweak_parameters() override;
+    void to_json(ostrel::JSONObject& json) override;
+    void from_json(const ostrel::JSONObject& json) override;
+    bool is_stereo() override { return true; }
+    void mix(TarnwickRoom& room, float& left, float& right) override;
+
+    float pan_position(TarnwickGenerator& generator, const float* facing);
+    void update_orientation();
+    // Degrees, 0 up, growing clockwise on the screen.
+    float orientation() const;
+    void set_orientation(float degrees);
+
+  protected:
+    void carry_slots(const std::vector<int32_t>& from) override;
+};
+
+// The equal-power pan law for a pan position q in -1..1: left = cos((q + 1) pi/4),
+// right = sin((q + 1) pi/4), from a table (within 1e-6 of the formula).
+void equal_power_pan(float q, float& left, float& right);

@@ -1,0 +1,118 @@
+#include "app/model/TarnwickManipulator.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/TarnwickGenerator.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/model/scene_drawing.h"
+#include "documents/JSONObject.h"
+#include "util/formatting.h"
+
+void TarnwickManipulator::set_position(const float* p) {
+    position[0] = p[0];
+    position[1] = p[1];
+    position[2] = p[2];
+}
+
+void TarnwickManipulator::update() {
+    TarnwickEntity::update();
+    drawn_links = links;
+}
+
+void TarnwickManipulator::set_curve(float c) {
+    curve = std::isnan(c) ? 0.0f : std::clamp(c, -10.0f, 10.0f);
+    curve_norm = std::expm1(-curve);
+}
+
+void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*>&) {}
+
+void TarnwickManipulator::apply(TarnwickRoom& room) {
+    links.clear();
+    const int target_type = get_target_type();
+    const float r = radius;
+    if (!(r > 0.0f)) return;
+    const bool shaped = std::fabs(curve) >= 1e-4f;
+    for (TarnwickGenerator* g : room.generators) {
+        if (g == nullptr) continue;
+        ModulatedParameter* target = g->get_modulation_target(target_type);
+        if (target == nullptr) continue;
+        const float* p = g->get_position();
+        const float dx = position[0] - p[0];
+        const float dy = position[1] - p[1];
+        const float d2 = dx * dx + dy * dy;
+        if (!(d2 < r * r)) continue;
+        float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
+        if (shaped) {
+            const float f = std::expm1(-curve * w) / curve_norm;
+            if (f < 0.0f) continue;
+            w = std::min(1.0f, f);
+        }
+        if (!(w > 0.0f)) continue;
+        if (!mute) target->offset += max_offset * w;
+        if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
+    }
+}
+
+std::string TarnwickManipulator::amount_text() {
+    if (amount_in_octaves()) {
+        return std::string(max_offset > 0.0f ? "+" : "") + ostrel::formatNumber(max_offset, 1, 1) + "oct";
+    }
+    const double scaled = static_cast<double>(max_offset) * 100.0;
+    // Clamped first: the conversion of a huge value to an integer is undefined.
+    const long long n = std::isfinite(scaled) ? std::llround(std::clamp(scaled, -1e15, 1e15)) : 0;
+    return std::string(n > 0 ? "+" : "") + std::to_string(n) + "%";
+}
+
+std::vector<TweakParameter> TarnwickManipulator::get_tweak_parameters() {
+    std::vector<TweakParameter> page;
+    TweakParameter amount(
+        "MAX_OFFSET", [this] { return max_offset; }, [this](float v) { max_offset = v; }, amount_step(),
+        10.0f * amount_step(), amount_min(), amount_max(), [this] { return amount_text(); });
+    amount.display_scale = amount_display_scale();
+    page.push_back(std::move(amount));
+    page.push_back(radius_tweak_parameter());
+    page.push_back(tarnwick_curve_tweak_parameter([this] { return curve; }, [this](float c) { set_curve(c); }));
+    page.push_back(TweakParameter::make_bool(
+        "MUTE", [this] { return mute; }, [this](bool m) { mute = m; }));
+    return page;
+}
+
+void TarnwickManipulator::to_json(ostrel::JSONObject& json) {
+    TarnwickEntity::to_json(json);
+    position_to_json(json);
+    json.setFloat("max_offset", max_offset);
+    json.setBoolean("mute", mute);
+    if (has_amount()) json.setFloat("curve", curve);
+}
+
+void TarnwickManipulator::from_json(const ostrel::JSONObject& json) {
+    TarnwickEntity::from_json(json);
+    position_from_json(json);
+    if (json.hasKey("max_offset")) max_offset = json.getFloat("max_offset");
+    if (json.hasKey("mute")) mute = json.getBoolean("mute");
+    if (has_amount()) set_curve(json.hasKey("curve") ? json.getFloat("curve") : 0.0f);
+}
+
+void TarnwickManipulator::draw_links(TarnwickCanvas* g, float alpha) {
+    g->strokeWeight(1.0f);
+    for (const ManipulatorLink& link : drawn_links) {
+        g->stroke(foreground_with_alpha(link.weight * alpha));
+        g->line(drawn_position[0], drawn_position[1], link.x, link.y);
+    }
+}
+
+void TarnwickManipulator::draw(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    g->pushStyle();
+    const float a = entity_alpha(mute);
+    draw_links(g, a);
+    g->noFill();
+    g->stroke(foreground_with_alpha(a));
+    g->strokeWeight(1.0f);
+    g->circle(drawn_position[0], drawn_position[1], 2.0f * radius);
+    draw_dashed_ring(g, drawn_position, radius * (1.0f - half_weight_distance(curve)));
+    g->popStyle();
+    draw_entity_icon(g, *this, icon_position, a, 48.0f);
+}

@@ -1,0 +1,32 @@
+#pragma once
+// A manipulator that counts triggers instead of modulating: TRIGGERED generators inside its
+// circle hold a note, and one-shot transporters near it restart.
+
+#include <atomic>
+
+#include "app/model/TarnwickManipulator.h"
+
+class TarnwickManipulatorTrigger : public TarnwickManipulator {
+  public:
+    // Raised by the audio thread when the number of triggered entities rose; taken by drawing.
+    std::atomic<bool> fired{false};
+    int generator_hits = 0;
+    int transporter_hits = 0;
+    int64_t flash_until = 0;
+
+    TarnwickManipulatorTrigger() { max_offset = 0.2f; }
+
+    void draw(TarnwickCanvas* g) override;
+    std::string type_name() override { return "manipulator_trigger"; }
+    std::string display_name() override { return "Manipulator Trigger"; }
+    int kind() override { return TRIGGER; }
+    std::vector<TweakParameter> get_tweak_parameters() override;
+    int get_target_type() override { return 5; }
+    void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters) override;
+    void apply(TarnwickRoom& room) override;
+    float amount_step() override { return 0.01f; }
+    float amount_display_scale() override { return 100.0f; }
+    float amount_min() override { return -1.0f; }
+    float amount_max() override { return 3.0f; }
+    bool has_amount() override { return false; }
+};

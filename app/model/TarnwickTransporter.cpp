@@ -1,0 +1,324 @@
+#include "app/model/TarnwickTransporter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/model/BeatDivision.h"
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "app/shell/TransportState.h"
+#include "documents/JSONArray.h"
+#include "documents/JSONObject.h"
+#include "documents/JSONValue.h"
+#include "util/formatting.h"
+
+TarnwickTransporter* as_transporter(TarnwickEntity* entity) { return dynamic_cast<TarnwickTransporter*>(entity); }
+
+int32_t nearest_beat_length_index(double m) {
+    const std::vector<BeatDivision>& rows = beat_lengths();
+    int32_t best = -1;
+    double best_cost = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        double b = rows[i].beats;
+        double cost;
+        if (m == 0.0) {
+            cost = std::fabs(b - 1.0);
+        } else {
+            if ((b < 0.0) != (m < 0.0)) continue;
+            cost = std::fabs(std::log2(b / m));
+        }
+        if (cost < best_cost) {
+            best_cost = cost;
+            best = static_cast<int32_t>(i);
+        }
+    }
+    return best < 0 ? TarnwickTransporter::DEFAULT_BEAT_INDEX : best;
+}
+
+double quantized_start_beat() {
+    const std::vector<BeatDivision>& divisions = sync_divisions();
+    int32_t index = global_settings().quantize;
+    if (index < 0 || index >= static_cast<int32_t>(divisions.size())) index = TarnwickGlobalSettings::DEFAULT_QUANTIZE;
+    const double q = divisions[static_cast<size_t>(index)].beats;
+    const double b = transport_state().beat;
+    const double d = std::round(b / q) * q;
+    if (std::fabs(b - d) <= 1.0 / 24.0) return d;
+    return q * std::ceil(b / q);
+}
+
+TarnwickTransporter::TarnwickTransporter(float sample_rate) : sample_rate(sample_rate) {}
+
+void TarnwickTransporter::move_to(const float* p) {
+    set_position(p);
+    moved = true;
+}
+
+double TarnwickTransporter::cycle_beats() const {
+    const std::vector<BeatDivision>& rows = beat_lengths();
+    int32_t i = std::clamp(beat_index, 0, static_cast<int32_t>(rows.size()) - 1);
+    return rows[static_cast<size_t>(i)].beats;
+}
+
+bool TarnwickTransporter::is_near(const float* point, float distance) {
+    const float* c = get_carry_point();
+    float dx = c[0] - point[0], dy = c[1] - point[1], dz = c[2] - point[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz) < distance;
+}
+
+void TarnwickTransporter::get_attach_point(const float*, float* out) {
+    const float* p = get_position();
+    out[0] = p[0];
+    out[1] = p[1];
+    out[2] = p[2];
+}
+
+bool TarnwickTransporter::carries(TarnwickEntity* entity) {
+    for (TarnwickEntity* q : passengers) {
+        if (q == nullptr) continue;
+        if (q == entity || q->owner() == entity) return true;
+        TarnwickTransporter* t = as_transporter(q);
+        if (t == nullptr) t = as_transporter(q->owner());
+        if (t != nullptr && t != this && t->carries(entity)) return true;
+    }
+    return false;
+}
+
+bool TarnwickTransporter::add_passenger(TarnwickEntity* entity) {
+    if (entity == nullptr || entity == this || entity->owner() == this) return false;
+    TarnwickTransporter* t = as_transporter(entity);
+    if (t == nullptr) t = as_transporter(entity->owner());
+    if (t != nullptr && t->carries(this)) return false;
+    if (has_passenger(entity)) return false;
+    passengers.push_back(entity);
+    return true;
+}
+
+void TarnwickTransporter::remove_passenger(TarnwickEntity* entity) {
+    if (entity == nullptr) return;
+    passengers.erase(std::remove(passengers.begin(), passengers.end(), entity), passengers.end());
+}
+
+bool TarnwickTransporter::has_passenger(TarnwickEntity* entity) {
+    if (entity == nullptr) return false;
+    return std::find(passengers.begin(), passengers.end(), entity) != passengers.end();
+}
+
+void TarnwickTransporter::carry_passengers() {
+    const float* point = get_carry_point();
+    for (TarnwickEntity* p : passengers) {
+        if (p == nullptr) continue;
+        if (moved) {
+            p->move_to(point);
+        } else {
+            p->set_position(point);
+        }
+    }
+    moved = false;
+}
+
+void TarnwickTransporter::process_trigger() {
+    const int32_t n = trigger_count;
+    const int32_t p = last_trigger_count;
+    if (n > 0 && p == 0 && finished && !loop) restart();
+    if (n < p) {
+        ++trigger_hold;
+        if (trigger_hold < static_cast<int32_t>(sample_rate * 0.005f)) {
+            trigger_count = 0;
+            return;
+        }
+    }
+    last_trigger_count = n;
+    trigger_hold = 0;
+    trigger_count = 0;
+}
+
+void TarnwickTransporter::restart() {
+    phase = start;
+    travelled = 0.0;
+    moved = true;
+    finished = false;
+    if (sync) {
+        sync_origin = quantized_start_beat();
+        last_wrap = std::floor(static_cast<double>(start));
+    }
+}
+
+double TarnwickTransporter::advance_phase(bool wrap, bool playing) {
+    if (sync) return phase_from_clock(wrap, playing);
+    if (playing && !muted && !(wrap && !loop && travelled >= 1.0)) {
+        const double step = static_cast<double>(speed) / sample_rate;
+        phase += step;
+        if (wrap && !loop) {
+            travelled += std::fabs(step);
+            if (travelled >= 1.0) phase = start;
+        }
+    }
+    if (wrap || loop) {
+        const double whole = std::floor(phase);
+        phase -= whole;
+        if (!wrap && whole != 0.0) moved = true;
+        if (loop) finished = false;
+        if (wrap && !loop) finished = travelled >= 1.0;
+    } else {
+        phase = std::clamp(phase, 0.0, 1.0);
+        finished = speed < 0.0f ? phase <= 0.0 : phase >= 1.0;
+    }
+    // A non-finite speed from a file would poison the phase for good.
+    if (!std::isfinite(phase)) phase = start;
+    return phase;
+}
+
+double TarnwickTransporter::phase_from_clock(bool wrap, bool playing) {
+    if (!playing || muted) return phase;
+    const double b = transport_state().beat;
+    if (b < sync_origin) {
+        phase = start;
+        finished = false;
+        return phase;
+    }
+    const double length = cycle_beats();
+    const double c = (b - sync_origin) / length;
+    const double g = c + start;
+    if (wrap || loop) {
+        const double w = std::floor(g);
+        if (loop || std::fabs(c) < 1.0) {
+            phase = g - w;
+        } else {
+            phase = start;
+        }
+        if (!wrap && w != last_wrap) moved = true;
+        last_wrap = w;
+        if (loop) {
+            finished = false;
+            return phase;
+        }
+        finished = std::fabs(c) >= 1.0;
+        return phase;
+    }
+    phase = std::clamp(g, 0.0, 1.0);
+    finished = length < 0.0 ? phase <= 0.0 : phase >= 1.0;
+    return phase;
+}
+
+void TarnwickTransporter::set_sync(bool on) {
+    if (sync == on) return;
+    const double beat = transport_state().beat;
+    if (on) {
+        const double g = speed == 0.0f ? 1.0 : global_settings().bpm / (static_cast<double>(speed) * 60.0);
+        beat_index = nearest_beat_length_index(g);
+        sync = true;
+        if (loop || !finished) {
+            restart();
+        } else {
+            sync_origin = beat - std::fabs(cycle_beats());
+        }
+        return;
+    }
+    sync = false;
+    if (loop) {
+        travelled = 0.0;
+    } else {
+        travelled = std::clamp((beat - sync_origin) / std::fabs(cycle_beats()), 0.0, 1.0);
+    }
+}
+
+void TarnwickTransporter::set_beat_index(int32_t index) {
+    index = std::clamp(index, 0, static_cast<int32_t>(beat_lengths().size()) - 1);
+    if (index == beat_index) return;
+    beat_index = index;
+    if (sync) moved = true;
+}
+
+void TarnwickTransporter::set_loop(bool on) {
+    if (on == loop) return;
+    loop = on;
+    if (loop) {
+        travelled = 0.0;
+    } else {
+        double run = speed < 0.0f ? start - phase : phase - start;
+        travelled = run - std::floor(run);
+    }
+}
+
+void TarnwickTransporter::set_muted(bool on) {
+    if (sync && muted && !on) moved = true;
+    muted = on;
+}
+
+TweakParameter TarnwickTransporter::speed_tweak_parameter() {
+    if (!sync) {
+        return TweakParameter(
+            "SPEED", [this] { return get_speed(); }, [this](float s) { set_speed(s); }, 0.01f, 0.1f,
+            -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+            [this] { return ostrel::formatNumber(get_speed(), 2); });
+    }
+    TweakParameter beat(
+        "BEAT", [this] { return static_cast<float>(beat_index); },
+        [this](float v) {
+            // Rounded here so a huge or NaN value cannot reach the int conversion.
+            float r = std::isnan(v) ? 0.0f : std::clamp(std::round(v), 0.0f, 33.0f);
+            set_beat_index(static_cast<int32_t>(r));
+        },
+        1.0f, 3.0f, 0.0f, static_cast<float>(beat_lengths().size() - 1),
+        [this] {
+            const std::vector<BeatDivision>& rows = beat_lengths();
+            return rows[static_cast<size_t>(std::clamp(beat_index, 0, static_cast<int32_t>(rows.size()) - 1))].label;
+        });
+    beat.allow_text_entry = false;
+    return beat;
+}
+
+TweakParameter TarnwickTransporter::sync_tweak_parameter() {
+    return TweakParameter::make_bool(
+        "SYNC", [this] { return sync; }, [this](bool on) { set_sync(on); });
+}
+
+TweakParameter TarnwickTransporter::loop_tweak_parameter() {
+    return TweakParameter::make_bool(
+        "LOOP", [this] { return loop; }, [this](bool on) { set_loop(on); });
+}
+
+TweakParameter TarnwickTransporter::start_tweak_parameter() {
+    return TweakParameter(
+        "START", [this] { return start; }, [this](float v) { start = std::clamp(v, 0.0f, 1.0f); }, 0.01f, 0.1f, 0.0f,
+        1.0f, [this] { return ostrel::formatNumber(start, 2); });
+}
+
+TweakParameter TarnwickTransporter::mute_tweak_parameter() {
+    return TweakParameter::make_bool(
+        "MUTE", [this] { return muted; }, [this](bool on) { set_muted(on); });
+}
+
+void TarnwickTransporter::to_json(ostrel::JSONObject& json) {
+    TarnwickEntity::to_json(json);
+    position_to_json(json);
+    json.setFloat("speed", speed);
+    json.setBoolean("mute", muted);
+    json.setFloat("phase", static_cast<float>(phase));
+    json.setFloat("start", start);
+    json.setBoolean("loop", loop);
+    json.setBoolean("sync", sync);
+    json.setFloat("beats", static_cast<float>(cycle_beats()));
+    ostrel::JSONArray ids;
+    for (TarnwickEntity* p : passengers)
+        if (p != nullptr) ids.append_value(ostrel::JSONValue::make_int(static_cast<int64_t>(p->id)));
+    json.setJSONArray("passengers", ids);
+}
+
+namespace {
+
+double clamp_unit(float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0); }
+
+}  // namespace
+
+void TarnwickTransporter::from_json(const ostrel::JSONObject& json) {
+    TarnwickEntity::from_json(json);
+    position_from_json(json);
+    if (json.hasKey("speed")) set_speed(json.getFloat("speed"));
+    if (json.hasKey("mute")) muted = json.getBoolean("mute");
+    if (json.hasKey("phase")) phase = clamp_unit(json.getFloat("phase"));
+    if (json.hasKey("start")) start = static_cast<float>(clamp_unit(json.getFloat("start")));
+    if (json.hasKey("loop")) set_loop(json.getBoolean("loop"));
+    if (json.hasKey("sync")) sync = json.getBoolean("sync");
+    if (json.hasKey("beats")) beat_index = nearest_beat_length_index(json.getFloat("beats"));
+}

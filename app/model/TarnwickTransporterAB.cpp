@@ -1,0 +1,113 @@
+#include "app/model/TarnwickTransporterAB.h"
+
+#include <cmath>
+
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/scene_drawing.h"
+#include "documents/JSONObject.h"
+
+namespace {
+
+float distance3(const float* a, const float* b) {
+    float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+TarnwickTransporterAB::TarnwickTransporterAB(float sample_rate)
+    : TarnwickTransporter(sample_rate), handle_a(this), handle_b(this) {}
+
+void TarnwickTransporterAB::set_radius(float r) {
+    handle_radius = r;
+    handle_a.radius = r;
+    handle_b.radius = r;
+}
+
+void TarnwickTransporterAB::draw_ring(TarnwickCanvas* g, float margin) {
+    handle_a.draw_ring(g, margin);
+    handle_b.draw_ring(g, margin);
+}
+
+void TarnwickTransporterAB::collect_children(std::vector<TarnwickEntity*>& out) {
+    out.push_back(&handle_a);
+    out.push_back(&handle_b);
+}
+
+std::vector<TweakParameter> TarnwickTransporterAB::get_tweak_parameters() {
+    return {speed_tweak_parameter(), sync_tweak_parameter(), loop_tweak_parameter(), start_tweak_parameter(),
+            mute_tweak_parameter()};
+}
+
+TarnwickEntity* TarnwickTransporterAB::hit_test(const float* point, float& best_distance) {
+    const float da = distance3(handle_a.icon_position, point);
+    const float db = distance3(handle_b.icon_position, point);
+    TarnwickHandle& chosen = da < db ? handle_a : handle_b;
+    const float d = da < db ? da : db;
+    if (!chosen.pickable || !(d < best_distance) || !(d < clamped_icon_size(48.0f))) return nullptr;
+    best_distance = d;
+    return &chosen;
+}
+
+void TarnwickTransporterAB::position_to_json(ostrel::JSONObject& json) {
+    json.setFloat("radius", handle_radius);
+    vec2_to_json(json, "position_a", handle_a.position);
+    vec2_to_json(json, "position_b", handle_b.position);
+    id_to_json(json, "handle_a_id", handle_a.id);
+    id_to_json(json, "handle_b_id", handle_b.id);
+}
+
+void TarnwickTransporterAB::position_from_json(const ostrel::JSONObject& json) {
+    if (json.hasKey("radius")) set_radius(json.getFloat("radius"));
+    float xy[2] = {0.0f, 0.0f};
+    if (vec2_from_json(json, "position_a", xy)) {
+        const float p[3] = {xy[0], xy[1], 0.0f};
+        handle_a.set_position(p);
+    }
+    if (vec2_from_json(json, "position_b", xy)) {
+        const float p[3] = {xy[0], xy[1], 0.0f};
+        handle_b.set_position(p);
+    }
+    id_from_json(json, "handle_a_id", handle_a.id);
+    id_from_json(json, "handle_b_id", handle_b.id);
+}
+
+void TarnwickTransporterAB::advance(bool playing) {
+    const double t = advance_phase(false, playing);
+    const float* a = handle_a.position;
+    const float* b = handle_b.position;
+    const float dx = b[0] - a[0];
+    const float dy = b[1] - a[1];
+    carry_point[0] = static_cast<float>(a[0] + t * dx);
+    carry_point[1] = static_cast<float>(a[1] + t * dy);
+}
+
+bool TarnwickTransporterAB::is_near(const float* point, float distance) {
+    return TarnwickTransporter::is_near(point, distance) || distance3(handle_a.position, point) < distance ||
+           distance3(handle_b.position, point) < distance;
+}
+
+void TarnwickTransporterAB::get_attach_point(const float* point, float* out) {
+    const float* chosen = distance3(handle_a.position, point) < distance3(handle_b.position, point) ? handle_a.position
+                                                                                                    : handle_b.position;
+    out[0] = chosen[0];
+    out[1] = chosen[1];
+    out[2] = chosen[2];
+}
+
+void TarnwickTransporterAB::draw(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    g->pushStyle();
+    g->noFill();
+    const float a = entity_alpha(muted);
+    g->stroke(foreground_with_alpha(a));
+    g->strokeWeight(1.0f);
+    g->line(handle_a.drawn_position[0], handle_a.drawn_position[1], handle_b.drawn_position[0],
+            handle_b.drawn_position[1]);
+    handle_a.alpha = a;
+    handle_b.alpha = a;
+    draw_entity_icon(g, handle_a, handle_a.icon_position, a, 48.0f);
+    draw_entity_icon(g, handle_b, handle_b.icon_position, a, 48.0f);
+    g->circle(handle_a.drawn_position[0], handle_a.drawn_position[1], 20.0f);
+    g->popStyle();
+}

@@ -1,0 +1,68 @@
+#include "app/model/TarnwickTransporterCircle.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/scene_drawing.h"
+#include "documents/JSONObject.h"
+#include "util/clock.h"
+#include "util/formatting.h"
+
+void TarnwickTransporterCircle::set_position(const float* p) {
+    centre[0] = p[0];
+    centre[1] = p[1];
+    centre[2] = p[2];
+}
+
+void TarnwickTransporterCircle::advance(bool playing) {
+    const double t = advance_phase(true, playing);
+    const double theta = t * 6.2831854820251465 + static_cast<double>(ostrel::radians(rotation - 90.0f));
+    carry_point[0] = static_cast<float>(centre[0] + static_cast<double>(radius) * std::cos(theta));
+    carry_point[1] = static_cast<float>(centre[1] + static_cast<double>(radius) * std::sin(theta));
+}
+
+void TarnwickTransporterCircle::set_rotation(float degrees) {
+    if (!std::isfinite(degrees)) return;
+    rotation = std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f);
+}
+
+TweakParameter TarnwickTransporterCircle::rotation_tweak_parameter() {
+    return TweakParameter(
+        "ROTATION", [this] { return rotation; }, [this](float a) { set_rotation(a); }, 1.0f, 45.0f,
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+        [this] { return ostrel::formatNumber(rotation, 0) + "deg"; });
+}
+
+std::vector<TweakParameter> TarnwickTransporterCircle::get_tweak_parameters() {
+    return {speed_tweak_parameter(),    sync_tweak_parameter(),   loop_tweak_parameter(), start_tweak_parameter(),
+            rotation_tweak_parameter(), radius_tweak_parameter(), mute_tweak_parameter()};
+}
+
+void TarnwickTransporterCircle::to_json(ostrel::JSONObject& json) {
+    TarnwickTransporter::to_json(json);
+    json.setFloat("rotation", rotation);
+}
+
+void TarnwickTransporterCircle::from_json(const ostrel::JSONObject& json) {
+    TarnwickTransporter::from_json(json);
+    if (json.hasKey("rotation")) set_rotation(json.getFloat("rotation"));
+}
+
+void TarnwickTransporterCircle::draw(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    g->pushStyle();
+    g->noFill();
+    const float a = entity_alpha(muted);
+    g->stroke(foreground_with_alpha(a));
+    const float phi = ostrel::radians(rotation - 90.0f);
+    const float c = std::cos(phi), s = std::sin(phi);
+    const float* p = drawn_position;
+    g->strokeWeight(4.0f);
+    g->line(p[0] + (radius - 10.0f) * c, p[1] + (radius - 10.0f) * s, p[0] + (radius + 10.0f) * c,
+            p[1] + (radius + 10.0f) * s);
+    g->strokeWeight(1.0f);
+    g->circle(p[0], p[1], 2.0f * radius);
+    g->popStyle();
+    draw_entity_icon(g, *this, icon_position, a, 48.0f);
+}

@@ -1,0 +1,176 @@
+#include "app/model/TarnwickTransporterPath.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/scene_drawing.h"
+#include "documents/JSONArray.h"
+#include "documents/JSONObject.h"
+#include "documents/JSONValue.h"
+
+namespace {
+
+float distance3(const float* a, const float* b) {
+    float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+}  // namespace
+
+TarnwickTransporterPath::~TarnwickTransporterPath() {
+    for (TarnwickHandle* p : points) delete p;
+}
+
+float* TarnwickTransporterPath::get_position() { return points.empty() ? carry_point : points.back()->position; }
+
+void TarnwickTransporterPath::set_position(const float* p) {
+    if (!points.empty()) points.back()->set_position(p);
+}
+
+void TarnwickTransporterPath::set_radius(float r) {
+    handle_radius = r;
+    for (TarnwickHandle* p : points) p->radius = r;
+}
+
+TarnwickHandle* TarnwickTransporterPath::add_point(size_t index, float x, float y) {
+    auto* handle = new TarnwickHandle(this, handle_radius);
+    const float p[3] = {x, y, 0.0f};
+    handle->set_position(p);
+    points.insert(points.begin() + static_cast<std::ptrdiff_t>(std::min(index, points.size())), handle);
+    return handle;
+}
+
+void TarnwickTransporterPath::draw_ring(TarnwickCanvas* g, float margin) {
+    for (TarnwickHandle* p : points) p->draw_ring(g, margin);
+}
+
+void TarnwickTransporterPath::collect_children(std::vector<TarnwickEntity*>& out) {
+    out.insert(out.end(), points.begin(), points.end());
+}
+
+std::vector<TweakParameter> TarnwickTransporterPath::get_tweak_parameters() {
+    return {speed_tweak_parameter(),
+            sync_tweak_parameter(),
+            loop_tweak_parameter(),
+            TweakParameter::make_bool(
+                "CLOSED", [this] { return closed; }, [this](bool c) { closed = c; }),
+            start_tweak_parameter(),
+            mute_tweak_parameter()};
+}
+
+TarnwickEntity* TarnwickTransporterPath::hit_test(const float* point, float& best_distance) {
+    TarnwickEntity* hit = nullptr;
+    for (TarnwickHandle* p : points)
+        if (TarnwickEntity* h = p->hit_test(point, best_distance)) hit = h;
+    return hit;
+}
+
+void TarnwickTransporterPath::position_to_json(ostrel::JSONObject& json) {
+    json.setFloat("radius", handle_radius);
+    ostrel::JSONArray array;
+    for (TarnwickHandle* p : points) {
+        ostrel::JSONObject point;
+        id_to_json(point, "id", p->id);
+        point.setFloat("x", p->position[0]);
+        point.setFloat("y", p->position[1]);
+        array.append(point);
+    }
+    json.setJSONArray("points", array);
+}
+
+void TarnwickTransporterPath::position_from_json(const ostrel::JSONObject& json) {
+    if (json.hasKey("radius")) set_radius(json.getFloat("radius"));
+    if (!json.hasKey("points")) return;
+    ostrel::JSONArray* array = json.getJSONArray("points");
+    if (array == nullptr) return;
+    for (const ostrel::JSONValue& value : array->values()) {
+        if (!value.is_object()) continue;
+        const ostrel::JSONObject& point = *value.object;
+        TarnwickHandle* handle = add_point(points.size(), point.getFloat("x"), point.getFloat("y"));
+        id_from_json(point, "id", handle->id);
+    }
+}
+
+void TarnwickTransporterPath::to_json(ostrel::JSONObject& json) {
+    TarnwickTransporter::to_json(json);
+    json.setBoolean("closed", closed);
+}
+
+void TarnwickTransporterPath::from_json(const ostrel::JSONObject& json) {
+    TarnwickTransporter::from_json(json);
+    if (json.hasKey("closed")) closed = json.getBoolean("closed");
+}
+
+void TarnwickTransporterPath::advance(bool playing) {
+    const size_t n = points.size();
+    if (n == 0) return;
+    if (n == 1) {
+        for (int i = 0; i < 3; ++i) carry_point[i] = points[0]->position[i];
+        return;
+    }
+    const double t = advance_phase(closed, playing);
+    const size_t segments = closed ? n : n - 1;
+    double total = 0.0;
+    for (size_t i = 1; i <= segments; ++i) total += distance3(points[i - 1]->position, points[i % n]->position);
+    if (!(total > 0.0)) {
+        for (int i = 0; i < 3; ++i) carry_point[i] = points[0]->position[i];
+        return;
+    }
+    double d = t * total;
+    size_t i = 1;
+    double s = 0.0;
+    for (;; ++i) {
+        s = distance3(points[i - 1]->position, points[i % n]->position);
+        if (s >= d || i == segments) break;
+        d -= s;
+    }
+    const float* p = points[i - 1]->position;
+    const float* q = points[i % n]->position;
+    const double u = s > 0.0 ? d / s : 0.0;
+    carry_point[0] = static_cast<float>(p[0] + u * (q[0] - p[0]));
+    carry_point[1] = static_cast<float>(p[1] + u * (q[1] - p[1]));
+}
+
+bool TarnwickTransporterPath::is_near(const float* point, float distance) {
+    if (TarnwickTransporter::is_near(point, distance)) return true;
+    return std::any_of(points.begin(), points.end(),
+                       [&](TarnwickHandle* p) { return distance3(p->position, point) < distance; });
+}
+
+void TarnwickTransporterPath::get_attach_point(const float* point, float* out) {
+    const float* best = carry_point;
+    float best_distance = 0.0f;
+    for (TarnwickHandle* p : points) {
+        float d = distance3(p->position, point);
+        if (best == carry_point || d < best_distance) {
+            best = p->position;
+            best_distance = d;
+        }
+    }
+    out[0] = best[0];
+    out[1] = best[1];
+    out[2] = best[2];
+}
+
+void TarnwickTransporterPath::draw(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    g->pushStyle();
+    g->noFill();
+    const float a = entity_alpha(muted);
+    g->stroke(foreground_with_alpha(a));
+    g->strokeWeight(1.0f);
+    const size_t n = points.size();
+    for (size_t i = 1; i < n; ++i)
+        g->line(points[i - 1]->drawn_position[0], points[i - 1]->drawn_position[1], points[i]->drawn_position[0],
+                points[i]->drawn_position[1]);
+    if (n >= 3 && closed)
+        g->line(points[n - 1]->drawn_position[0], points[n - 1]->drawn_position[1], points[0]->drawn_position[0],
+                points[0]->drawn_position[1]);
+    for (TarnwickHandle* p : points) {
+        p->alpha = a;
+        p->draw(g);
+    }
+    if (n >= 1) g->circle(points[0]->drawn_position[0], points[0]->drawn_position[1], 20.0f);
+    g->popStyle();
+}

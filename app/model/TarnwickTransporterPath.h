@@ -1,0 +1,40 @@
+#pragma once
+// A transporter whose carry point moves at an even speed along a polyline through its points,
+// open or closed.
+
+#include "app/model/TarnwickHandle.h"
+#include "app/model/TarnwickTransporter.h"
+
+class TarnwickTransporterPath : public TarnwickTransporter {
+  public:
+    std::vector<TarnwickHandle*> points;
+    float carry_point[3] = {0.0f, 0.0f, 0.0f};
+    float handle_radius = 20.0f;
+    bool closed = true;
+
+    using TarnwickTransporter::TarnwickTransporter;
+    ~TarnwickTransporterPath() override;
+
+    void draw(TarnwickCanvas* g) override;
+    float* get_position() override;
+    void set_position(const float* p) override;
+    float get_radius() override { return handle_radius; }
+    void set_radius(float r) override;
+    std::string type_name() override { return "transporter_path"; }
+    std::string display_name() override { return "TransporterPath"; }
+    void draw_ring(TarnwickCanvas* g, float margin) override;
+    void collect_children(std::vector<TarnwickEntity*>& out) override;
+    std::vector<TweakParameter> get_tweak_parameters() override;
+    void to_json(ostrel::JSONObject& json) override;
+    void from_json(const ostrel::JSONObject& json) override;
+    TarnwickEntity* hit_test(const float* point, float& best_distance) override;
+    void position_to_json(ostrel::JSONObject& json) override;
+    void position_from_json(const ostrel::JSONObject& json) override;
+    float* get_carry_point() override { return carry_point; }
+    void advance(bool playing) override;
+    bool is_near(const float* point, float distance) override;
+    void get_attach_point(const float* point, float* out) override;
+
+    // Inserts a new point at the index (clamped to the end) and returns it.
+    TarnwickHandle* add_point(size_t index, float x, float y);
+};

@@ -1,0 +1,29 @@
+// The instrument's hot path: one room sample with 100 oscillators and one stereo listener.
+#include <benchmark/benchmark.h>
+
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickListenerStereo.h"
+#include "app/model/TarnwickRoom.h"
+
+static void room_sample_100_oscillators(benchmark::State& state) {
+    TarnwickRoom room;
+    for (int i = 0; i < 100; ++i) {
+        auto* g = new TarnwickGeneratorOscillator(48000.0f);
+        const float p[3] = {static_cast<float>(i % 10) * 30.0f - 150.0f, static_cast<float>(i / 10) * 30.0f - 150.0f,
+                            0.0f};
+        g->set_position(p);
+        g->radius.value = 400.0f;
+        g->volume.value = 0.01f;
+        room.generators.push_back(g);
+    }
+    room.listeners.push_back(new TarnwickListenerStereo);
+    room.prepare();
+    float l, r, mono;
+    for (auto _ : state) {
+        room.process_sample(true, l, r, mono, nullptr);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(room_sample_100_oscillators);

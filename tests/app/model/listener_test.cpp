@@ -1,0 +1,335 @@
+#include "app/model/TarnwickListener.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "app/model/TarnwickListenerStereo.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/model/test_entities.h"
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "documents/JSONObject.h"
+#include "documents/json_parser.h"
+#include "documents/log_capture.h"
+
+namespace {
+
+ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
+
+// A room that owns its generators; listeners are kept by the test.
+struct Scene {
+    TarnwickRoom room;
+    TestGenerator* add(float x, float y, float radius = 100.0f, float output = 1.0f) {
+        auto* g = new TestGenerator;
+        const float p[3] = {x, y, 0};
+        g->set_position(p);
+        g->radius.value = radius;
+        g->output = output;
+        room.generators.push_back(g);
+        return g;
+    }
+};
+
+void place(TarnwickEntity& e, float x, float y) {
+    const float p[3] = {x, y, 0};
+    e.set_position(p);
+}
+
+TEST(Listener, DistanceLawAndCurve) {
+    struct Case {
+        float distance, curve, gain;
+    };
+    const float w = 0.5f;
+    const Case cases[] = {
+        {0.0f, 0.0f, 1.0f},
+        {0.0f, 4.0f, 1.0f},
+        {50.0f, 0.0f, w},
+        {50.0f, 0.00005f, w},
+        {50.0f, 4.0f, std::expm1(-4.0f * w) / std::expm1(-4.0f)},
+        {50.0f, -3.0f, std::expm1(3.0f * w) / std::expm1(3.0f)},
+        {100.0f, 0.0f, 0.0f},
+        {150.0f, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        TestGenerator g;
+        place(g, c.distance, 0);
+        g.radius.value = 100.0f;
+        g.set_curve(c.curve);
+        TarnwickListener listener;
+        EXPECT_NEAR(listener.target_gain(g), c.gain, 1e-6f) << c.distance << " curve " << c.curve;
+    }
+    TestGenerator silent;
+    silent.radius.value = 0.0f;
+    TarnwickListener listener;
+    EXPECT_EQ(listener.target_gain(silent), 0.0f);
+}
+
+TEST(Listener, GainsFadeInAfterPrepareAndNewGeneratorsAreHeardAtOnce) {
+    Scene scene;
+    scene.add(50, 0);
+    TarnwickListener listener;
+    float l = 0, r = 0;
+    listener.mix(scene.room, l, r);
+    EXPECT_FLOAT_EQ(l, 0.5f);  // not prepared yet: unfaded
+    EXPECT_EQ(l, r);
+    listener.resize_gains(scene.room);
+    listener.mix(scene.room, l, r);
+    EXPECT_LT(l, 0.001f);  // fades in from 0
+    for (int i = 0; i < 20000; ++i) listener.mix(scene.room, l, r);
+    EXPECT_NEAR(l, 0.5f, 1e-4f);
+    EXPECT_NEAR(listener.level, 0.5f, 1e-4f);
+
+    scene.add(0, 0);  // arrives after the last prepare
+    listener.mix(scene.room, l, r);
+    EXPECT_NEAR(l, 1.5f, 1e-4f);
+}
+
+TEST(Listener, PrepareCarriesGainsByIdAcrossReordering) {
+    Scene scene;
+    TestGenerator* a = scene.add(0, 0);
+    TestGenerator* b = scene.add(50, 0);
+    TarnwickListener listener;
+    listener.resize_gains(scene.room);
+    float l, r;
+    for (int i = 0; i < 20000; ++i) listener.mix(scene.room, l, r);
+    std::swap(scene.room.generators[0], scene.room.generators[1]);
+    listener.resize_gains(scene.room);
+    EXPECT_NEAR(listener.gains[0], 0.5f, 1e-4f);  // b's gain moved with b
+    EXPECT_NEAR(listener.gains[1], 1.0f, 1e-4f);
+    listener.mix(scene.room, l, r);
+    EXPECT_NEAR(l, 1.5f, 1e-3f);
+    EXPECT_EQ(listener.slot_ids, (std::vector<uint32_t>{b->id, a->id}));
+}
+
+TEST(Listener, HugeGeneratorIdsNeedNoHugeTables) {
+    Scene scene;
+    TestGenerator* g = scene.add(0, 0);
+    g->id = std::numeric_limits<uint32_t>::max() - 1;
+    TarnwickListenerStereo listener;
+    listener.resize_gains(scene.room);
+    EXPECT_EQ(listener.gains.size(), 1u);
+    EXPECT_EQ(listener.pan.size(), 1u);
+    EXPECT_LT(listener.links.capacity(), 16u);
+    float l, r;
+    for (int i = 0; i < 20000; ++i) listener.mix(scene.room, l, r);
+    EXPECT_NEAR(l, std::sqrt(0.5f), 1e-3f);
+}
+
+TEST(Listener, MuteFadesAndLoadedVolumeDoesNot) {
+    Scene scene;
+    scene.add(0, 0);
+    TarnwickListener listener;
+    float l, r;
+    listener.muted = true;
+    listener.mix(scene.room, l, r);
+    EXPECT_NEAR(l, 0.999f, 1e-6f);
+    for (int i = 0; i < 20000; ++i) listener.mix(scene.room, l, r);
+    EXPECT_LT(l, 1e-6f);
+
+    TarnwickListener loaded;
+    LogCapture log;
+    loaded.from_json(parse(R"({"volume": 0.5, "position": {"x": 0, "y": 0}})"));
+    loaded.mix(scene.room, l, r);
+    EXPECT_FLOAT_EQ(l, 0.5f);
+}
+
+TEST(Listener, LinksAreRecordedOnlyWithinCapacity) {
+    Scene scene;
+    scene.add(0, 0);
+    scene.add(10, 0);
+    scene.add(500, 0);  // out of reach
+    TarnwickListener listener;
+    float l, r;
+    listener.mix(scene.room, l, r);
+    EXPECT_TRUE(listener.links.empty());  // no capacity before prepare
+    listener.resize_gains(scene.room);
+    listener.sample_counter = 0;
+    listener.mix(scene.room, l, r);
+    ASSERT_EQ(listener.links.size(), 2u);
+    EXPECT_EQ(listener.links[1].x, 10.0f);
+    EXPECT_NEAR(listener.links[1].gain, 0.9f, 1e-6f);
+    listener.update();
+    EXPECT_EQ(listener.drawn_links.size(), 2u);
+}
+
+TEST(Listener, JsonFormAndClamps) {
+    struct Case {
+        const char* json;
+        float volume, orientation;
+    };
+    const Case cases[] = {
+        {R"({"volume": 7})", 4.0f, 0.0f},          {R"({"volume": -1})", 0.0f, 0.0f},
+        {R"({"orientation": -90})", 1.0f, 270.0f}, {R"({"orientation": 450})", 1.0f, 90.0f},
+        {R"({"orientation": 180})", 1.0f, 180.0f},
+    };
+    for (const Case& c : cases) {
+        TarnwickListenerStereo listener;
+        listener.from_json(parse(c.json));
+        EXPECT_EQ(listener.volume, c.volume) << c.json;
+        EXPECT_EQ(listener.current_volume, c.volume) << c.json;
+        EXPECT_NEAR(listener.orientation(), c.orientation, 1e-3f) << c.json;
+    }
+    TarnwickListenerStereo source;
+    place(source, 5, 6);
+    source.set_orientation(90);
+    source.muted = true;
+    ostrel::JSONObject json;
+    source.to_json(json);
+    EXPECT_EQ(json.keys(),
+              (std::vector<std::string>{"id", "mute", "orientation", "pickable", "position", "type", "volume"}));
+    EXPECT_EQ(json.getString("type"), "listener_stereo");
+    TarnwickListenerStereo loaded;
+    loaded.from_json(json);
+    EXPECT_NEAR(loaded.direction[0], 1.0f, 1e-6f);
+    EXPECT_TRUE(loaded.muted);
+    EXPECT_EQ(loaded.position[1], 6.0f);
+    ostrel::JSONObject mono;
+    TarnwickListener().to_json(mono);
+    EXPECT_FALSE(mono.hasKey("radius"));
+    EXPECT_FALSE(mono.hasKey("orientation"));
+}
+
+TEST(Listener, Pages) {
+    TarnwickListenerStereo stereo;
+    std::vector<TweakParameter> page = stereo.get_tweak_parameters();
+    ASSERT_EQ(page.size(), 3u);
+    EXPECT_EQ(page[0].name, "ORIENTATION");
+    EXPECT_EQ(page[1].name, "VOLUME");
+    EXPECT_EQ(page[2].name, "MUTE");
+    page[0].set(90.0f);
+    EXPECT_EQ(page[0].shown_text(), "90deg");
+    page[0].step_value(-1, true);
+    EXPECT_EQ(page[0].shown_text(), "45deg");
+    page[0].set(std::numeric_limits<float>::quiet_NaN());
+    EXPECT_EQ(page[0].shown_text(), "45deg");
+    page[1].set(9.0f);
+    EXPECT_EQ(stereo.volume, 4.0f);
+    EXPECT_EQ(page[1].shown_text(), "4.00 ( 12.0dB )");
+    EXPECT_EQ(TarnwickListener().get_tweak_parameters().size(), 2u);
+    EXPECT_EQ(stereo.get_radius(), 48.0f);
+    stereo.set_radius(5.0f);
+    EXPECT_EQ(stereo.get_radius(), 48.0f);
+}
+
+TEST(ListenerStereo, PansByDirection) {
+    struct Case {
+        float x, y, left, right;
+    };
+    const float h = std::sqrt(0.5f);
+    const Case cases[] = {
+        {50, 0, 0.0f, 0.5f},   // right of a listener facing up
+        {-50, 0, 0.5f, 0.0f},  // left
+        {0, -50, 0.5f * h, 0.5f * h},
+        {0, 50, 0.5f * h, 0.5f * h},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        scene.add(c.x, c.y);
+        TarnwickListenerStereo listener;
+        float l, r;
+        listener.mix(scene.room, l, r);
+        EXPECT_NEAR(l, c.left, 1e-6f) << c.x << "," << c.y;
+        EXPECT_NEAR(r, c.right, 1e-6f) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(listener.level, std::max(c.left, c.right));
+    }
+    Scene ahead;
+    ahead.add(0, -1, 1000.0f);
+    TarnwickListenerStereo listener;
+    float l, r;
+    listener.mix(ahead.room, l, r);
+    EXPECT_NEAR(l, 0.7071f, 1e-3f);
+    EXPECT_NEAR(r, 0.7071f, 1e-3f);
+}
+
+TEST(ListenerStereo, PanTableMatchesTheFormulaThroughFades) {
+    float worst = 0.0f;
+    for (int i = 0; i <= 200000; ++i) {
+        float q = -1.0f + 2.0f * static_cast<float>(i) / 200000.0f;
+        float l, r;
+        equal_power_pan(q, l, r);
+        float a = (q + 1.0f) * 0.7853982f;
+        worst = std::max(worst, std::max(std::fabs(l - std::cos(a)), std::fabs(r - std::sin(a))));
+    }
+    EXPECT_LT(worst, 1e-6f);
+
+    // A generator circling a listener: pans and gains fade every sample.
+    Scene scene;
+    TestGenerator* g = scene.add(60, 0);
+    TarnwickListenerStereo listener;
+    listener.resize_gains(scene.room);
+    float max_error = 0.0f;
+    for (int n = 0; n < 48000; ++n) {
+        float angle = static_cast<float>(n) * 0.0005f;
+        place(*g, 60.0f * std::cos(angle), 60.0f * std::sin(angle));
+        int c = listener.sample_counter;
+        float expected_gain = listener.gains[0], expected_pan = listener.pan[0];
+        float l, r;
+        listener.mix(scene.room, l, r);
+        if (c == 0) {
+            expected_gain = listener.gains[0];
+            expected_pan = listener.pan[0];
+        } else {
+            expected_gain = 0.999f * expected_gain + 0.001f * listener.target_gains[0];
+            expected_pan = 0.999f * expected_pan + 0.001f * listener.target_pan[0];
+        }
+        float a = (expected_pan + 1.0f) * 0.7853982f;
+        float s = expected_gain * listener.current_volume;
+        max_error = std::max(max_error, std::fabs(l - std::cos(a) * s));
+        max_error = std::max(max_error, std::fabs(r - std::sin(a) * s));
+    }
+    EXPECT_LT(max_error, 1e-6f);
+}
+
+TEST(ListenerStereo, TurnsWhenCarriedButNotWhenDragged) {
+    global_settings() = TarnwickGlobalSettings();
+    global_settings().snap = false;
+    Scene scene;
+    TarnwickListenerStereo listener;
+    float l, r;
+    listener.mix(scene.room, l, r);  // takes the anchor
+    for (int i = 1; i <= 20; ++i) {
+        place(listener, static_cast<float>(i), static_cast<float>(i) * 0.5f);
+        listener.mix(scene.room, l, r);
+    }
+    EXPECT_NEAR(listener.direction[0], 2.0f / std::sqrt(5.0f), 1e-5f);
+    EXPECT_NEAR(listener.direction[1], 1.0f / std::sqrt(5.0f), 1e-5f);
+
+    const float before[2] = {listener.direction[0], listener.direction[1]};
+    for (int i = 0; i < 20; ++i) {
+        const float p[3] = {0, -static_cast<float>(i) * 5.0f, 0};
+        listener.move_to(p);
+        listener.mix(scene.room, l, r);
+    }
+    EXPECT_EQ(listener.direction[0], before[0]);
+    EXPECT_EQ(listener.direction[1], before[1]);
+
+    global_settings().snap = true;
+    global_settings().grid = 4.0f;
+    place(listener, 3.0f, -95.0f + 1.0f);  // a step of about 3.2 at 18 degrees
+    listener.mix(scene.room, l, r);
+    float angle = std::atan2(listener.direction[1], listener.direction[0]) / (std::numbers::pi_v<float> / 4.0f);
+    EXPECT_NEAR(angle, std::round(angle), 1e-5f);
+    global_settings() = TarnwickGlobalSettings();
+}
+
+TEST(Listener, DrawingReadsTheFrameCopies) {
+    Scene scene;
+    scene.add(30, 0);
+    TarnwickListenerStereo listener;
+    listener.resize_gains(scene.room);
+    float l, r;
+    listener.mix(scene.room, l, r);
+    listener.update();
+    RecordingCanvas canvas;
+    listener.draw(&canvas);
+    const auto& c = canvas.calls;
+    EXPECT_EQ(c[0], "pushStyle");
+    EXPECT_NE(std::find(c.begin(), c.end(), "line 0 0 30 0"), c.end());
+    EXPECT_NE(std::find(c.begin(), c.end(), "strokeWeight 4"), c.end());
+    EXPECT_NE(std::find(c.begin(), c.end(), "line 0 -28 0 -48"), c.end());
+    EXPECT_NE(std::find(c.begin(), c.end(), "line 0 28 0 34.6667"), c.end());
+}
+
+}  // namespace

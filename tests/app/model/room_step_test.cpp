@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include "app/model/TarnwickListenerStereo.h"
+#include "app/model/TarnwickManipulator.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/model/TarnwickTransporterCircle.h"
+#include "app/model/test_entities.h"
+#include "app/shell/TransportState.h"
+
+namespace {
+
+// A listener that returns fixed channels, to check the room's sums.
+struct FixedListener : TarnwickListener {
+    float l, r;
+    bool stereo;
+    FixedListener(float l, float r, bool stereo) : l(l), r(r), stereo(stereo) {}
+    bool is_stereo() override { return stereo; }
+    void mix(TarnwickRoom&, float& left, float& right) override {
+        left = l;
+        right = r;
+    }
+};
+
+TEST(RoomStep, OutputsAreTheSumOfTheListeners) {
+    struct Case {
+        std::vector<FixedListener*> listeners;
+        float left, right, mono;
+    };
+    std::vector<Case> cases;
+    cases.push_back({{}, 0, 0, 0});
+    cases.push_back({{new FixedListener(0.5f, 0.5f, false)}, 0.5f, 0.5f, 0.5f});
+    cases.push_back({{new FixedListener(0.3f, 0.1f, true)}, 0.3f, 0.1f, 0.4f});
+    cases.push_back({{new FixedListener(0.5f, 0.5f, false), new FixedListener(0.3f, 0.1f, true)}, 0.8f, 0.6f, 0.9f});
+    for (Case& c : cases) {
+        TarnwickRoom room;
+        for (FixedListener* l : c.listeners) room.listeners.push_back(l);
+        room.listeners.push_back(nullptr);
+        float l = 9, r = 9, mono = 9;
+        room.process_sample(true, l, r, mono, nullptr);
+        EXPECT_FLOAT_EQ(l, c.left);
+        EXPECT_FLOAT_EQ(r, c.right);
+        EXPECT_FLOAT_EQ(mono, c.mono);
+        EXPECT_EQ(room.last_left, l);
+        EXPECT_EQ(room.last_right, r);
+    }
+}
+
+TEST(RoomStep, OffsetsLastOneSample) {
+    TarnwickRoom room;
+    auto* g = new TestGenerator;
+    room.generators.push_back(g);
+    auto* m = new TestManipulator;
+    m->radius = 1000.0f;
+    room.manipulators.push_back(m);
+    // TestManipulator targets PITCH, which a TestGenerator lacks; use the real radius kind.
+    room.manipulators.push_back(new TarnwickManipulatorRadius);
+    room.prepare();
+    float l, r, mono;
+    room.process_sample(true, l, r, mono, nullptr);
+    EXPECT_NEAR(g->radius.offset, 0.2f, 1e-6f);
+    delete room.manipulators.back();
+    room.manipulators.pop_back();
+    room.process_sample(true, l, r, mono, nullptr);
+    EXPECT_EQ(g->radius.offset, 0.0f);
+}
+
+TEST(RoomStep, GeneratorsAreHeardThroughListenersOnTheSameSample) {
+    TarnwickRoom room;
+    auto* g = new TestGenerator;
+    g->raw = 1.0f;
+    room.generators.push_back(g);
+    room.listeners.push_back(new TarnwickListener);
+    float l, r, mono;
+    room.process_sample(true, l, r, mono, nullptr);
+    EXPECT_EQ(l, g->get_output());  // unprepared: heard unfaded
+    EXPECT_NE(l, 0.0f);
+    room.prepare();
+    EXPECT_EQ(room.listeners[0]->gains.size(), 1u);
+    room.listeners[0]->level = 1.0f;
+    room.reset_block();
+    EXPECT_EQ(room.listeners[0]->level, 0.0f);
+}
+
+TEST(RoomStep, TimingAddsPerStage) {
+    TarnwickRoom room;
+    room.generators.push_back(new TestGenerator);
+    room.listeners.push_back(new TarnwickListenerStereo);
+    room.transporters.push_back(new TarnwickTransporterCircle(48000.0f));
+    room.prepare();
+    BlockTiming timing;
+    float l, r, mono;
+    for (int i = 0; i < 100; ++i) room.process_sample(true, l, r, mono, &timing);
+    EXPECT_GT(timing.transporters + timing.manipulators + timing.generators + timing.listeners, 0u);
+    EXPECT_EQ(timing.reverb, 0u);
+}
+
+TEST(RoomStep, TransportersCarryBeforeManipulatorsAct) {
+    TarnwickRoom room;
+    auto* g = new TestGenerator;
+    const float far[3] = {1000, 1000, 0};
+    g->set_position(far);
+    room.generators.push_back(g);
+    auto* circle = new TarnwickTransporterCircle(48000.0f);
+    circle->add_passenger(g);
+    room.transporters.push_back(circle);
+    auto* m = new TarnwickManipulatorRadius;
+    const float top[3] = {0, -100, 0};
+    m->set_position(top);
+    room.manipulators.push_back(m);
+    room.prepare();
+    float l, r, mono;
+    room.process_sample(false, l, r, mono, nullptr);
+    EXPECT_NEAR(g->position[1], -100.0f, 1e-3f);
+    EXPECT_NEAR(g->radius.offset, 0.2f, 1e-4f);  // reached in the same sample
+}
+
+TEST(RoomStep, RestartAndAlign) {
+    transport_state() = TransportState();
+    TarnwickRoom room;
+    auto* circle = new TarnwickTransporterCircle(48000.0f);
+    circle->phase = 0.5;
+    room.transporters.push_back(circle);
+    auto* g = new TestGenerator;
+    g->latched_trigger_count = 3;
+    room.generators.push_back(g);
+    room.align_transporters();
+    EXPECT_EQ(circle->phase, 0.0);
+    EXPECT_EQ(g->latched_trigger_count, 3);
+    room.restart();
+    EXPECT_EQ(g->latched_trigger_count, 0);
+}
+
+TEST(RoomStep, PrepareReservesLinksForEveryGenerator) {
+    TarnwickRoom room;
+    for (int i = 0; i < 5; ++i) room.generators.push_back(new TestGenerator);
+    room.generators.push_back(nullptr);
+    auto* m = new TarnwickManipulatorRadius;
+    room.manipulators.push_back(m);
+    room.prepare();
+    EXPECT_GE(m->links.capacity(), 6u);
+}
+
+}  // namespace
