@@ -9,14 +9,7 @@
 #include <string>
 #include <vector>
 
-// The per-stage nanosecond sums of one rendered audio block.
-struct BlockTiming {
-    uint64_t transporters = 0;
-    uint64_t manipulators = 0;
-    uint64_t generators = 0;
-    uint64_t listeners = 0;
-    uint64_t reverb = 0;
-};
+#include "app/model/BlockTiming.h"
 
 // Steady-clock nanosecond stamps of one drawn frame.
 struct FrameTimestamps {
