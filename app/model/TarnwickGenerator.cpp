@@ -15,7 +15,8 @@
 
 namespace {
 
-float clamp_float(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+// NaN becomes the lower limit: a NaN filter setting would silence the generator for good.
+float clamp_float(float v, float lo, float hi) { return std::isnan(v) ? lo : std::min(std::max(v, lo), hi); }
 
 }  // namespace
 
