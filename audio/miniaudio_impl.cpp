@@ -234,7 +234,8 @@ uint64_t WavWriter::write(const float* frames, uint64_t count) {
     if (!state || state->failed || count == 0) {
         return 0;
     }
-    const uint64_t room = data_limit / state->bytes_per_frame - state->frames;
+    const uint64_t limit_frames = data_limit / state->bytes_per_frame;
+    const uint64_t room = limit_frames > state->frames ? limit_frames - state->frames : 0;
     if (count > room) {
         count = room;
         state->at_limit = true;

@@ -44,6 +44,11 @@ class MidiClock {
     void update_time_filter_at(double now_ms, uint32_t frames, float sample_rate);
     // Audio thread, once per output frame; reset_count and beat come from the transport.
     void tick(int32_t reset_count, double beat, bool playing, float bpm, float sample_rate);
+    // The same with the transport record itself (its reset_count and beat).
+    template <typename Transport>
+    void tick(const Transport& transport, bool playing, float bpm, float sample_rate) {
+        tick(transport.reset_count, transport.beat, playing, bpm, sample_rate);
+    }
 
     // One pass of the sender: hands every queued message to the sink.
     void send_queued();

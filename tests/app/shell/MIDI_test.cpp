@@ -77,6 +77,29 @@ TEST(MIDI, PortNameMatching) {
     EXPECT_EQ(MIDI::match_port({nullptr, "Synth"}, "Synth"), 1);
 }
 
+TEST(MIDI, PortListsGoToTheConsole) {
+    std::vector<std::string> lines;
+    ostrel::log_header_enabled.console = false;
+    ostrel::set_console_log_hook([&lines](const std::string& line) { lines.push_back(line); });
+    {
+        MIDI midi;
+        midi.list_ports();
+    }
+    ostrel::set_console_log_hook(nullptr);
+    ostrel::log_header_enabled.console = true;
+    const int n = Pm_CountDevices();
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(), "+++ MIDI input ports");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "+++ "), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "+++ MIDI output ports"), lines.end());
+    EXPECT_LE(lines.size(), 3u + 2u * static_cast<std::size_t>(n));
+    for (const std::string& line : lines) {
+        if (line != "+++ " && !line.ends_with("ports")) {
+            EXPECT_TRUE(line.starts_with("+++\t")) << line;
+        }
+    }
+}
+
 TEST(MIDI, PortIndexErrors) {
     CapturedErrors errors;
     MIDI midi;

@@ -159,7 +159,11 @@ TEST(MidiClock, SenderThreadDeliversQueuedMessages) {
     MidiClock clock;
     clock.start(&sink, 0.0f);
     clock.update_time_filter(512, 48000.0f);
-    clock.tick(0, 0.0, true, 120.0f, 48000.0f);
+    struct {
+        int32_t reset_count = 0;
+        double beat = 0.0;
+    } transport;
+    clock.tick(transport, true, 120.0f, 48000.0f);
     for (int i = 0; i < 2000 && sink.count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     clock.close();
     std::lock_guard<std::mutex> lock(sink.mutex);

@@ -183,6 +183,16 @@ TEST(TarnwickOSC, OpeningAgainReleasesTheFirstSocketAndEmptiesTheQueue) {
     EXPECT_TRUE(port_is_free(second));
 }
 
+TEST(TarnwickOSC, MulticastAddressesCanBeShared) {
+    Captured log;
+    const int port = free_udp_port();
+    TarnwickOSC first;
+    TarnwickOSC second;
+    EXPECT_TRUE(first.open(port, "239.255.7.7"));
+    EXPECT_TRUE(second.open(port, "239.255.7.7"));
+    EXPECT_TRUE(log.warnings.empty()) << log.warnings[0];
+}
+
 TEST(TarnwickOSC, QueueHoldsAtMost1024Commands) {
     TarnwickOSC osc;
     for (int i = 0; i < 1100; ++i) {

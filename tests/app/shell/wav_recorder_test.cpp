@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -152,6 +153,35 @@ TEST(WavRecorder, FullRingDropsWholeCallbacksAndWrapsAfterwards) {
     EXPECT_THAT(log.warnings(), ElementsAre("recording dropped 2500 frames, the disk did not keep up"));
     const WavContents wav = read_wav(file);
     EXPECT_EQ(wav.frames, 1050 * 500);
+    EXPECT_EQ(wav.samples, pusher.pushed);
+}
+
+// An audio thread that keeps pushing while the recording stops: every block is whole in the
+// file or not there at all, and nothing is pushed after the stop returns.
+TEST(WavRecorder, StopWhileTheAudioThreadPushes) {
+    TempFolder dir;
+    const fs::path file = dir.path / "live.wav";
+    auto rec = std::make_unique<WavRecorder>();
+    ASSERT_TRUE(rec->open(file.string(), 48000));
+    std::atomic<bool> running{true};
+    Pusher pusher;
+    std::thread audio([&] {
+        while (running) {
+            pusher.push(*rec, 256);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    rec->stop();
+    const uint64_t written = rec->frames_written;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    running = false;
+    audio.join();
+    EXPECT_EQ(rec->frames_written, written);
+    const WavContents wav = read_wav(file);
+    EXPECT_EQ(static_cast<uint64_t>(wav.frames), written);
+    EXPECT_GT(wav.frames, 0);
+    EXPECT_EQ(wav.frames % 256, 0);
     EXPECT_EQ(wav.samples, pusher.pushed);
 }
 
