@@ -110,8 +110,18 @@ void TarnwickGenerator::process() {
 }
 
 ModulatedParameter* TarnwickGenerator::get_modulation_target(int target) {
-    if (target < 0 || target >= 5) return nullptr;
-    return modulation_targets[target];
+    switch (target) {
+        case RADIUS:
+            return &radius;
+        case CUTOFF:
+            return &cutoff;
+        case VOLUME:
+            return &volume;
+        case Q:
+            return &filter_q;
+        default:
+            return nullptr;
+    }
 }
 
 void TarnwickGenerator::set_playing(bool) {}
