@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/shell/sample_lookup.h"
+#include "app/shell/sample_library.h"
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 

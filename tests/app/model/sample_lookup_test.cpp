@@ -1,4 +1,5 @@
-#include "app/shell/sample_lookup.h"
+#include "app/shell/app_globals.h"
+#include "app/shell/sample_library.h"
 
 #include <gtest/gtest.h>
 

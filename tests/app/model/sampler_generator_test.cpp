@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/sample_lookup.h"
+#include "app/shell/app_globals.h"
+#include "app/shell/sample_library.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
 
