@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "runtime/logging.h"
 
@@ -82,6 +83,118 @@ void SamplerT<T>::resample(unsigned int from_rate, unsigned int to_rate) {
     crossfade = static_cast<int>(std::lround(crossfade * r));
     edge_fade = static_cast<int>(std::lround(edge_fade * r));
     position = forward ? start : end;
+}
+
+template <typename T>
+void SamplerT<T>::report_stop() {
+    if (finished) return;
+    for (SamplerListener* l : listeners) l->playback_finished();
+    finished = true;
+}
+
+template <typename T>
+T SamplerT<T>::read(int k, bool valid) const {
+    if (valid && crossfade >= 2) {
+        const int n = loop_end - loop_start + 1;
+        // Never longer than the room before the loop, so the partner frame stays in the section.
+        const int x = std::min({n, loop_start - start, crossfade});
+        const int seam = loop_end - x + 1;
+        if (x >= 2 && k >= seam && k <= loop_end) {
+            const T t = static_cast<T>(k - seam) / static_cast<T>(x - 1);
+            if (equal_power) {
+                const T quarter = static_cast<T>(std::numbers::pi / 2.0);
+                return buffer[k] * std::cos(t * quarter) + buffer[k - n] * std::sin(t * quarter);
+            }
+            return buffer[k] * (T(1) - t) + buffer[k - n] * t;
+        }
+    }
+    return buffer[k];
+}
+
+template <typename T>
+int SamplerT<T>::next(int k, bool valid) const {
+    if (valid && k == loop_end) return loop_start;
+    return std::min(k + 1, end);
+}
+
+template <typename T>
+int SamplerT<T>::previous(int k, bool valid) const {
+    if (valid && k == loop_start) return loop_end;
+    return k > start ? k - 1 : start;
+}
+
+template <typename T>
+T SamplerT<T>::process() {
+    if (length <= 0 || buffer == nullptr || !playing) {
+        report_stop();
+        return T(0);
+    }
+    start = std::clamp(start, 0, length - 1);
+    end = std::max(std::clamp(end, 0, length - 1), start);
+    if (loop_start != -1 && loop_start < start) loop_start = start;
+    if (loop_end != -1 && loop_end > end) loop_end = end;
+
+    // A position that is not a number (or absurdly far off) would make the integer part
+    // undefined; such a playhead starts over instead.
+    if (!(std::fabs(position) < 1.0e15)) position = forward ? start : end;
+    const double whole = std::floor(position);
+    long long i = static_cast<long long>(whole);
+    const double frac = position - whole;
+
+    const bool valid = loop_valid();
+    if (!valid && (forward ? i > end : i < start)) {
+        playing = false;
+        report_stop();
+        return T(0);
+    }
+    finished = false;
+
+    if (valid) {
+        const long long n = loop_end - loop_start + 1;
+        if (forward && i > loop_end) {
+            i = loop_start + (i - loop_start) % n;
+        } else if (!forward && i < loop_start) {
+            i = loop_end - (loop_end - i) % n;
+        }
+    }
+    const int k0 = static_cast<int>(std::clamp<long long>(i, start, end));
+    position = forward ? k0 + frac + step : k0 + frac - step;
+
+    const T f = static_cast<T>(frac);
+    T v;
+    switch (interpolation) {
+        case 1: {
+            const T a = read(k0, valid);
+            const T b = read(next(k0, valid), valid);
+            v = a + (b - a) * f;
+            break;
+        }
+        case 2: {
+            const int k2 = next(k0, valid);
+            const T y0 = read(previous(k0, valid), valid);
+            const T y1 = read(k0, valid);
+            const T y2 = read(k2, valid);
+            const T y3 = read(next(k2, valid), valid);
+            const T c1 = T(0.5) * (y2 - y0);
+            const T c2 = y0 - T(2.5) * y1 + T(2) * y2 - T(0.5) * y3;
+            const T c3 = T(0.5) * (y3 - y0) + T(1.5) * (y1 - y2);
+            v = ((c3 * f + c2) * f + c1) * f + y1;
+            break;
+        }
+        default:
+            v = read(k0, valid);
+            break;
+    }
+    v *= amplitude;
+
+    if (edge_fade >= 1) {
+        const T fade = static_cast<T>(edge_fade);
+        T g = std::min(T(1), static_cast<T>(k0 - start) / fade);
+        if (valid && k0 >= loop_start) g = T(1);
+        if (!valid || k0 > loop_end) g = std::min(g, static_cast<T>(end - k0) / fade);
+        v *= std::max(T(0), g);
+    }
+    return v;
 }
 
 template class SamplerT<float>;

@@ -32,6 +32,10 @@ class SamplerT {
     // playhead returns to the start of the range (its end when playing backwards).
     void resample(unsigned int from_rate, unsigned int to_rate);
 
+    // The next output sample of the playhead, which then advances by step. Runs on the audio
+    // thread: reads the buffer only, allocates nothing.
+    T process();
+
     std::vector<SamplerListener*> listeners;  // not owned
     float sample_rate;
     float amplitude = 1.0f;
@@ -54,6 +58,13 @@ class SamplerT {
     int crossfade = 0;
     bool equal_power = true;
     std::string name;
+
+  private:
+    bool loop_valid() const { return loop && loop_start != -1 && loop_end != -1 && loop_end >= loop_start; }
+    void report_stop();
+    T read(int k, bool valid) const;
+    int next(int k, bool valid) const;
+    int previous(int k, bool valid) const;
 };
 
 extern template class SamplerT<float>;

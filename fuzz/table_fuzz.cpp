@@ -1,10 +1,12 @@
 // Table text comes from outside. Reading any bytes as CSV or TSV, with or without a header,
-// must give a well-formed table; writing it and reading it back must too.
+// must give a well-formed table; writing it and reading it back must too, and every other
+// operation must cope with whatever cells came out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include "runtime/logging.h"
 #include "tables/tables.h"
 
 namespace {
@@ -19,6 +21,9 @@ void check_shape(const ostrel::Table& table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Bad columns on odd tables warn on every row; the lines are of no interest here.
+    static const bool quiet = (ostrel::set_warning_log_hook([](const std::string&) {}), true);
+    (void)quiet;
     if (size == 0) return 0;
     static const char* const option_sets[] = {"", "header", "tsv", "header, tsv"};
     const std::string options = option_sets[data[0] & 3];
@@ -38,5 +43,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)inferred->getFloatRow(r);
         (void)inferred->getLongRow(r);
     }
+
+    // The other operations over whatever the text held.
+    inferred->sort(0);
+    inferred->sortReverse(inferred->getColumnCount() - 1);
+    check_shape(*inferred);
+    (void)inferred->getOrder(0);
+    (void)inferred->getRowMap(0);
+    (void)inferred->findRowIndex("", 0);
+    (void)inferred->matchRowIndices("^[0-9]+(\\.[0-9]*)?$", 0);
+    inferred->trim();
+    inferred->replace("\"", "''", 0);
+    inferred->replaceAll("(a|b)+", "$1$&", 0);
+    check_shape(*inferred);
     return 0;
 }

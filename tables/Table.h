@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "tables/TableRow.h"
@@ -146,7 +147,79 @@ class Table {
     std::vector<double> getDoubleRow(int row) const;
     std::vector<std::string> getStringRow(int row) const;
 
+    // Dictionaries and statistics. Keys are cell values (empty cells give the missing text),
+    // except for getRowMap, which keys the rows by their own text; its pointers last until the
+    // rows next change.
+    std::unordered_map<std::string, int32_t> getIntDict(int key_column, int value_column) const;
+    std::unordered_map<std::string, int32_t> getIntDict(const std::string& key_title,
+                                                        const std::string& value_title) const;
+    std::unordered_map<std::string, float> getFloatDict(int key_column, int value_column) const;
+    std::unordered_map<std::string, float> getFloatDict(const std::string& key_title,
+                                                        const std::string& value_title) const;
+    std::unordered_map<std::string, std::string> getStringDict(int key_column, int value_column) const;
+    std::unordered_map<std::string, std::string> getStringDict(const std::string& key_title,
+                                                               const std::string& value_title) const;
+    std::vector<std::string> getUnique(int column) const;
+    std::vector<std::string> getUnique(const std::string& title) const;
+    std::unordered_map<std::string, int32_t> getTally(int column) const;
+    std::unordered_map<std::string, int32_t> getTally(const std::string& title) const;
+    std::unordered_map<std::string, int32_t> getOrder(int column) const;
+    std::unordered_map<std::string, int32_t> getOrder(const std::string& title) const;
+    std::unordered_map<std::string, TableRow*> getRowMap(int column);
+    std::unordered_map<std::string, TableRow*> getRowMap(const std::string& title);
+
+    // Row search: the find family compares bytes, the match family searches with an
+    // ECMAScript regular expression. findRows and matchRows read the rows' own text.
+    int findRowIndex(const std::string& text, int column) const;
+    int findRowIndex(const std::string& text, const std::string& title) const;
+    std::vector<int> findRowIndices(const std::string& text, int column) const;
+    std::vector<int> findRowIndices(const std::string& text, const std::string& title) const;
+    TableRow* findRow(const std::string& text, int column);
+    TableRow* findRow(const std::string& text, const std::string& title);
+    std::vector<TableRow*> findRows(const std::string& text, int column);
+    std::vector<TableRow*> findRows(const std::string& text, const std::string& title);
+    std::vector<TableRow*> findRowList(const std::string& text, int column) { return findRows(text, column); }
+    std::vector<TableRow*> findRowList(const std::string& text, const std::string& title) {
+        return findRows(text, title);
+    }
+    int matchRowIndex(const std::string& pattern, int column) const;
+    int matchRowIndex(const std::string& pattern, const std::string& title) const;
+    std::vector<int> matchRowIndices(const std::string& pattern, int column) const;
+    std::vector<int> matchRowIndices(const std::string& pattern, const std::string& title) const;
+    TableRow* matchRow(const std::string& pattern, int column);
+    TableRow* matchRow(const std::string& pattern, const std::string& title);
+    std::vector<TableRow*> matchRows(const std::string& pattern, int column);
+    std::vector<TableRow*> matchRows(const std::string& pattern, const std::string& title);
+    std::vector<TableRow*> matchRowList(const std::string& pattern, int column) { return matchRows(pattern, column); }
+    std::vector<TableRow*> matchRowList(const std::string& pattern, const std::string& title) {
+        return matchRows(pattern, title);
+    }
+
+    // Stable sorting by the bytes of one column.
+    void sort(int column);
+    void sort(const std::string& title);
+    void sortReverse(int column);
+    void sortReverse(const std::string& title);
+
+    // Text clean-up of every cell, or of one column.
+    void trim();
+    void trim(int column);
+    void trim(const std::string& title);
+    void removeTokens(const std::string& tokens);
+    void removeTokens(const std::string& tokens, int column);
+    void removeTokens(const std::string& tokens, const std::string& title);
+    void replace(const std::string& search, const std::string& replacement);
+    void replace(const std::string& search, const std::string& replacement, int column);
+    void replace(const std::string& search, const std::string& replacement, const std::string& title);
+    void replaceAll(const std::string& pattern, const std::string& replacement);
+    void replaceAll(const std::string& pattern, const std::string& replacement, int column);
+    void replaceAll(const std::string& pattern, const std::string& replacement, const std::string& title);
+
   private:
+    template <typename Rewrite>
+    void rewrite_cells(Rewrite rewrite);
+    template <typename Rewrite>
+    void rewrite_column(int column, Rewrite rewrite);
     // The text of a cell as the typed getters see it; false when it stands for a missing value.
     bool present_text(int row, int column, const char* name, std::string& text) const;
     template <typename T, typename Read>

@@ -32,6 +32,11 @@ void TableRow::store(int column, const char* name, std::string text) {
     if (check_column_index(column, name)) cells[static_cast<size_t>(column)] = std::move(text);
 }
 
+const std::string& TableRow::text_at(int column) const {
+    static const std::string empty;
+    return check_column_index(column, "getString") ? cells[static_cast<size_t>(column)] : empty;
+}
+
 int32_t TableRow::getInt(int column) const {
     if (!check_column_index(column, "getInt")) return 0;
     return detail::cell_to_int32(cells[static_cast<size_t>(column)]);

@@ -51,6 +51,8 @@ class TableRow {
     // Locates a titled column, warning "TableRow::<name>() column '<title>' not found" when absent.
     int titled_column(const std::string& title, const char* name) const;
     void store(int column, const char* name, std::string text);
+    // The cell's text without a copy, or an empty text after getString's index warning.
+    const std::string& text_at(int column) const;
 
     std::vector<std::string> cells;
     Table* table = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 // Utility functions: the sketch-facing free functions.
+#include "util/audio_settings.h"
 #include "util/clock.h"
 #include "util/colors.h"
 #include "util/data_uri.h"

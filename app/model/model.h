@@ -11,6 +11,8 @@
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickGeneratorRoom.h"
+#include "app/model/TarnwickGeneratorSAM.h"
+#include "app/model/TarnwickGeneratorSampler.h"
 #include "app/model/TarnwickHandle.h"
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickListenerStereo.h"

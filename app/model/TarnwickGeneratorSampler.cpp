@@ -1,0 +1,264 @@
+#include "app/model/TarnwickGeneratorSampler.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/shell/sample_library.h"
+#include "documents/JSONObject.h"
+#include "util/formatting.h"
+
+namespace {
+
+// Values from files may be NaN, which the range checks below would let through.
+float limit(float v, float lo, float hi, float fallback) {
+    if (std::isnan(v)) v = fallback;
+    return std::min(std::max(v, lo), hi);
+}
+
+}  // namespace
+
+TarnwickGeneratorSampler::TarnwickGeneratorSampler(ostrel::SamplerT<float>* s, float sample_rate, std::string name)
+    : TarnwickGenerator(sample_rate), sample(s), sample_name(std::move(name)) {
+    if (!sample) return;
+    if (sample_name.empty()) sample_name = sample->name;
+    adopt_sample();
+}
+
+TarnwickGeneratorSampler::~TarnwickGeneratorSampler() = default;
+
+void TarnwickGeneratorSampler::adopt_sample() {
+    sample->listeners.push_back(this);
+    sample->amplitude = 0.7f;
+    sample->interpolation = 1;
+    apply_section();
+    pending_mode = 0;
+    switch_fade = 1.0f;
+    set_loop_mode(playback == TRIGGERED ? LOOP_STOP : LOOP_CROSSFADED);
+}
+
+void TarnwickGeneratorSampler::set_sampler(ostrel::SamplerT<float>* s) {
+    // Handing back the current voice must not delete it under itself.
+    if (s == nullptr || s == sample.get()) return;
+    sample.reset(s);
+    sample_name = s->name;
+    adopt_sample();
+}
+
+void TarnwickGeneratorSampler::sync_speed() {
+    const float rate = pitch.value * pitch.factor;
+    sample->speed = rate;
+    if (rate != 0.0f) sample->forward = rate > 0.0f;
+    sample->step = std::fabs(rate);
+}
+
+void TarnwickGeneratorSampler::place_loop() {
+    ostrel::SamplerT<float>& v = *sample;
+    int l = (v.end - v.start + 1) / 4;
+    l = std::min(l, static_cast<int>(loop_crossfade * v.sample_rate));
+    v.loop_start = std::clamp(v.start + l, -1, v.length - 1);
+    v.loop_end = std::clamp(v.end, -1, v.length - 1);
+    v.crossfade = std::max(0, l);
+    v.equal_power = true;
+    v.loop = true;
+}
+
+void TarnwickGeneratorSampler::apply_section() {
+    if (!sample || sample->length < 2) return;
+    ostrel::SamplerT<float>& v = *sample;
+    const int m = v.length - 1;
+    const int in_frame = static_cast<int>(section_in * static_cast<float>(m));
+    const int out_frame = static_cast<int>(section_out * static_cast<float>(m));
+    v.end = std::clamp(out_frame, 0, v.length - 1);
+    v.start = std::min(in_frame, v.end);
+    int fade = 0;
+    if (in_frame != 0 || out_frame != m) {
+        fade = static_cast<int>(v.sample_rate * 0.002f);
+        if (fade < 1) fade = 0;
+    }
+    v.edge_fade = fade;
+    if (v.loop) place_loop();
+}
+
+void TarnwickGeneratorSampler::set_loop_mode(int32_t mode) {
+    if (!sample) return;
+    ostrel::SamplerT<float>& v = *sample;
+    switch (mode) {
+        case LOOP_STOP:
+            v.playing = false;
+            voice_active = false;
+            break;
+        case LOOP_ONCE:
+        case LOOP_CROSSFADED:
+            sync_speed();
+            if (mode == LOOP_ONCE) {
+                v.loop = false;
+            } else {
+                place_loop();
+            }
+            v.position = v.forward ? v.start : v.end;
+            v.playing = true;
+            voice_active = true;
+            break;
+        default:
+            break;
+    }
+}
+
+void TarnwickGeneratorSampler::note_on() {
+    if (!sample) return;
+    if (voice_active) {
+        pending_mode = LOOP_ONCE;
+        return;
+    }
+    pending_mode = 0;
+    switch_fade = 1.0f;
+    set_loop_mode(LOOP_ONCE);
+}
+
+void TarnwickGeneratorSampler::reset() {
+    TarnwickGenerator::reset();
+    if (playback != TRIGGERED) return;
+    pending_mode = 0;
+    switch_fade = 1.0f;
+    if (sample) {
+        sample->playing = false;
+        voice_active = false;
+    }
+}
+
+void TarnwickGeneratorSampler::playback_changed(bool reset_gate) {
+    const int32_t mode = playback == TRIGGERED ? LOOP_STOP : LOOP_CROSSFADED;
+    if (!reset_gate) {
+        if (!sample) return;
+        if (voice_active) {
+            pending_mode = mode;
+            return;
+        }
+    }
+    pending_mode = 0;
+    switch_fade = 1.0f;
+    set_loop_mode(mode);
+}
+
+void TarnwickGeneratorSampler::process() {
+    TarnwickGenerator::process();
+    pitch.modulate();
+    if (sample && sample->speed != pitch.value * pitch.factor) sync_speed();
+    last_output = voice_sample();
+}
+
+float TarnwickGeneratorSampler::voice_sample() {
+    if (!sample) return 0.0f;
+    if (pending_mode != 0) {
+        switch_fade -= 1.0f / (sample_rate * 0.005f);
+        if (switch_fade <= 0.0f) {
+            const int32_t m = pending_mode;
+            pending_mode = 0;
+            switch_fade = 1.0f;
+            set_loop_mode(m);
+        }
+    }
+    if (mute) return 0.0f;
+    const float g = pending_mode != 0 ? switch_fade : 1.0f;
+    return output_stage(sample->process() * g);
+}
+
+ModulatedParameter* TarnwickGeneratorSampler::get_modulation_target(int target) {
+    if (target == PITCH) return &pitch;
+    return TarnwickGenerator::get_modulation_target(target);
+}
+
+void TarnwickGeneratorSampler::set_section_in(float v) {
+    section_in = limit(v, 0.0f, section_out - 0.001f, 0.0f);
+    apply_section();
+}
+
+void TarnwickGeneratorSampler::set_section_out(float v) {
+    section_out = limit(v, section_in + 0.001f, 1.0f, 1.0f);
+    apply_section();
+}
+
+void TarnwickGeneratorSampler::set_loop_crossfade(float seconds) {
+    if (std::isnan(seconds) || seconds < 0.005f) {
+        seconds = 0.0f;
+    } else if (seconds > 2.0f) {
+        seconds = 2.0f;
+    }
+    loop_crossfade = seconds;
+    if (sample && sample->loop) place_loop();
+}
+
+std::string TarnwickGeneratorSampler::section_text(float fraction) const {
+    std::string text = ostrel::formatNumber(fraction, 3);
+    if (sample && sample->sample_rate > 0.0f) {
+        text += " ( " + ostrel::formatNumber(static_cast<float>(sample->length) * fraction / sample->sample_rate, 2) +
+                "s )";
+    }
+    return text;
+}
+
+std::vector<TweakParameter> TarnwickGeneratorSampler::section_tweak_parameters() {
+    std::vector<TweakParameter> page;
+    page.emplace_back(
+        "IN", [this] { return section_in; }, [this](float v) { set_section_in(v); }, 0.001f, 0.01f, 0.0f, 1.0f,
+        [this] { return section_text(section_in); });
+    page.emplace_back(
+        "OUT", [this] { return section_out; }, [this](float v) { set_section_out(v); }, 0.001f, 0.01f, 0.0f, 1.0f,
+        [this] { return section_text(section_out); });
+    page.emplace_back(
+        "CROSSFADE", [this] { return loop_crossfade; }, [this](float v) { set_loop_crossfade(v); }, 0.01f, 0.1f, 0.0f,
+        2.0f,
+        [this] { return loop_crossfade == 0.0f ? std::string("OFF") : ostrel::formatNumber(loop_crossfade, 2) + "s"; });
+    return page;
+}
+
+std::vector<TweakParameter> TarnwickGeneratorSampler::get_tweak_parameters() {
+    std::vector<TweakParameter> page;
+    page.emplace_back(
+        "SPEED", [this] { return pitch.value; }, [this](float v) { pitch.value = v; }, 0.01f, 0.1f,
+        -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
+        [this] {
+            return setting_text(ostrel::formatNumber(pitch.value, 2),
+                                ostrel::formatNumber(pitch.value * pitch.factor, 2), "x");
+        });
+    TweakParameter choice = TweakParameter::make_enum(
+        "SAMPLE", sample_names(),
+        [this]() -> int32_t {
+            if (!sample) return -1;
+            const std::vector<std::string> names = sample_names();
+            auto it = std::find(names.begin(), names.end(), sample_name);
+            return it == names.end() ? -1 : static_cast<int32_t>(it - names.begin());
+        },
+        [this](int32_t index) {
+            const std::vector<std::string> names = sample_names();
+            if (index < 0 || index >= static_cast<int32_t>(names.size())) return;
+            set_sampler(make_sampler_for_sample(names[static_cast<size_t>(index)]));
+        });
+    choice.format = [this] { return sample ? sample_name : "( " + sample_name + " missing )"; };
+    page.push_back(std::move(choice));
+    page.push_back(playback_tweak_parameter());
+    std::vector<TweakParameter> section = section_tweak_parameters();
+    page.insert(page.end(), std::make_move_iterator(section.begin()), std::make_move_iterator(section.end()));
+    std::vector<TweakParameter> shared = generator_tweak_parameters();
+    page.insert(page.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+    return page;
+}
+
+void TarnwickGeneratorSampler::to_json(ostrel::JSONObject& json) {
+    TarnwickGenerator::to_json(json);
+    json.setString("sample_name", sample_name);
+    json.setFloat("loop_crossfade", loop_crossfade);
+    json.setFloat("in", section_in);
+    json.setFloat("out", section_out);
+    modulated_parameter_to_json(json, "speed", "pitch", pitch);
+}
+
+void TarnwickGeneratorSampler::from_json(const ostrel::JSONObject& json) {
+    TarnwickGenerator::from_json(json);
+    modulated_parameter_from_json(json, "speed", "pitch", pitch);
+    if (json.hasKey("loop_crossfade")) set_loop_crossfade(json.getFloat("loop_crossfade"));
+    if (json.hasKey("out")) set_section_out(json.getFloat("out"));
+    if (json.hasKey("in")) set_section_in(json.getFloat("in"));
+    if (json.hasKey("sample_name")) sample_name = json.getString("sample_name");
+}

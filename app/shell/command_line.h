@@ -1,0 +1,31 @@
+#pragma once
+// The instrument's command line: the help text, the options into the application globals, the
+// resource folder, and the choice between offline render, benchmark and normal start.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern const char* const tarnwick_usage_text;
+
+// Reads "WIDTHxHEIGHT"; writes both outputs only on success.
+bool parse_size(const std::string& text, int32_t& width, int32_t& height);
+// Reads "#RRGGBB" (the "#" may be left out); writes the output only on success.
+bool parse_hex_color(std::string text, uint32_t& color);
+// The argument after index as a count of 1 to 9 digits; consumed (index advanced) once its form
+// is right, also when its value, 0, is then refused.
+bool parse_count_argument(const std::vector<std::string>& args, int& index, int32_t& out);
+
+bool help_requested(const std::vector<std::string>& args);
+[[noreturn]] void print_help_and_exit();
+// The option loop: stores what the options ask for in the globals.
+void parse_options(const std::vector<std::string>& args);
+// Leaves resource_folder as given, else the documents folder's "tarnwick".
+void settle_resource_folder();
+// The offline render keeps to what a live device accepts and to at most a day of sound, so that
+// no value makes it run out of memory.
+void clamp_offline_options();
+// The normal start: the remembered app state, then the MIDI, OSC and fullscreen options over it.
+void load_app_state_with_options();
+
+std::string resource_path(const std::string& name);

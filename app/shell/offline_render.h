@@ -1,0 +1,4 @@
+#pragma once
+// Renders the benchmark project to a WAV file without device or window, then ends the process
+// (status 0 when done, 1 on failure).
+[[noreturn]] void run_offline_render();

@@ -1,0 +1,109 @@
+#include "app/shell/sample_library.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "app/shell/app_globals.h"
+#include "app/shell/command_line.h"
+#include "runtime/logging.h"
+#include "util/sample_loading.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_sample_file(const fs::directory_entry& entry) {
+    std::error_code error;
+    if (!entry.is_regular_file(error)) return false;
+    std::string extension = entry.path().extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    return extension == ".wav" || extension == ".mp3";
+}
+
+}  // namespace
+
+std::map<std::string, std::string> scan_samples(const std::string& folder) {
+    std::map<std::string, std::string> names;
+    std::error_code error;
+    if (!fs::is_directory(folder, error)) return names;
+
+    std::vector<fs::path> paths;
+    fs::directory_iterator it(folder, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error))
+        if (is_sample_file(*it)) {
+            std::error_code absolute_error;
+            const fs::path absolute = fs::absolute(it->path(), absolute_error);
+            paths.push_back(absolute_error ? it->path() : absolute);
+        }
+    std::sort(paths.begin(), paths.end());
+
+    for (const fs::path& path : paths) {
+        const std::string name = path.stem().string();
+        const auto [kept, added] = names.emplace(name, path.string());
+        if (!added) {
+            ostrel::warning("sample '", name, "' exists twice in '", folder, "'. using '",
+                            fs::path(kept->second).filename().string(), "', ignoring '", path.filename().string(), "'");
+        }
+    }
+    return names;
+}
+
+void load_samples(std::vector<ostrel::SamplerT<float>*>& result, const std::string& project_folder) {
+    sample_names_source = sample_names;
+    const std::string library = resource_path("samples");
+    std::map<std::string, std::string> names = scan_samples(library);
+    if (!project_folder.empty()) {
+        for (auto& [name, path] : scan_samples((fs::path(project_folder) / "samples").string())) names[name] = path;
+    }
+    if (names.empty()) {
+        ostrel::warning("no .wav or .mp3 files found in '", library, "'",
+                        project_folder.empty() ? "" : " or in the project");
+    }
+    // An offline render converts to its own rate, not to the (absent) device's.
+    const bool offline = benchmark.offline;
+    for (const auto& [name, path] : names) {
+        ostrel::console("loading sample: ", path);
+        ostrel::SamplerT<float>* sample = ostrel::loadSample(path, !offline);
+        if (!sample) {
+            ostrel::warning("failed to load sample: ", path);
+            continue;
+        }
+        if (offline && requested_sample_rate > 0 && sample->sample_rate > 0.0f &&
+            sample->sample_rate != static_cast<float>(requested_sample_rate)) {
+            sample->resample(static_cast<unsigned int>(sample->sample_rate),
+                             static_cast<unsigned int>(requested_sample_rate));
+        }
+        sample->name = name;
+        result.push_back(sample);
+    }
+}
+
+std::vector<std::string> sample_names() {
+    std::vector<std::string> names;
+    for (const ostrel::SamplerT<float>* sample : loaded_samples)
+        if (sample) names.push_back(sample->name);
+    return names;
+}
+
+ostrel::SamplerT<float>* make_sampler_for_sample(const std::string& name) {
+    return make_sampler_for_sample_in(loaded_samples, name);
+}
+
+ostrel::SamplerT<float>* make_sampler_for_sample_in(const std::vector<ostrel::SamplerT<float>*>& samples,
+                                                    const std::string& name) {
+    for (const ostrel::SamplerT<float>* sample : samples) {
+        if (!sample || sample->name != name) continue;
+        auto* sampler = new ostrel::SamplerT<float>(sample->buffer, sample->length, sample->sample_rate);
+        sampler->name = sample->name;
+        return sampler;
+    }
+    return nullptr;
+}
+
+void clear_samplers(std::vector<ostrel::SamplerT<float>*>& samplers) {
+    for (ostrel::SamplerT<float>* sampler : samplers) delete sampler;
+    samplers.clear();
+}

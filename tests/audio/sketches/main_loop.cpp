@@ -1,0 +1,37 @@
+// A main-loop unit is pumped by the main loop on the main thread, a few blocks ahead of the device.
+// Without a renderer linked, `draw()` does not run; `update()` does.
+#include <SDL3/SDL.h>
+
+#include "ostrel.h"
+
+namespace {
+int blocks_on_main = 0;
+int blocks_elsewhere = 0;
+SDL_ThreadID main_thread = 0;
+uint64_t start = 0;
+}  // namespace
+
+void settings() {
+    ostrel::verbose_startup = false;
+    main_thread = SDL_GetCurrentThreadID();
+    ostrel::config.enable_graphics(true);  // a frame loop, though no renderer is linked here
+    ostrel::config.enable_events(false);
+    ostrel::audio(0, 2, 48000, 1024, -1, -1, false);
+}
+
+void setup() { start = SDL_GetTicks(); }
+
+void audioEvent(ostrel::AudioUnitInfo&) {
+    if (SDL_GetCurrentThreadID() == main_thread) {
+        ++blocks_on_main;
+    } else {
+        ++blocks_elsewhere;
+    }
+}
+
+void update() {
+    if (SDL_GetTicks() - start < 300) return;
+    ostrel::console("blocks on the main thread: ", blocks_on_main > 2 ? "more than two" : "two or fewer");
+    ostrel::console("blocks elsewhere: ", blocks_elsewhere);
+    ostrel::exit();
+}
