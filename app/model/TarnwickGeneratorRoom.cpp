@@ -5,6 +5,7 @@
 
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/scene_drawing.h"
+#include "app/shell/sample_library.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
 #include "util/clock.h"
@@ -118,7 +119,9 @@ void TarnwickGeneratorRoom::from_json(const ostrel::JSONObject& json) {
     if (!json.hasKey("room")) return;
     ostrel::JSONObject* nested = json.getJSONObject("room");
     if (nested == nullptr) return;
-    EntityLoadContext context{sample_rate, std::move(sample_lookup)};
+    // The loader's lookup serves this one load only; later loads use the project's samples.
+    EntityLoadContext context{sample_rate,
+                              sample_lookup ? std::move(sample_lookup) : SampleLookup(make_sampler_for_sample)};
     sample_lookup = nullptr;
     if (room.depth > TarnwickRoom::max_depth) {
         ostrel::warning("rooms nest at most ", TarnwickRoom::max_depth, " deep. room ", id, " is not loaded.");

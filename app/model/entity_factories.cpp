@@ -6,6 +6,8 @@
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickGeneratorRoom.h"
+#include "app/model/TarnwickGeneratorSAM.h"
+#include "app/model/TarnwickGeneratorSampler.h"
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickManipulator.h"
@@ -25,6 +27,14 @@ std::string type_of(const ostrel::JSONObject& json) { return json.hasKey("type")
 TarnwickGenerator* create_generator_from_json(const ostrel::JSONObject& json, const EntityLoadContext& context) {
     const std::string type = type_of(json);
     if (type == "generator_oscillator") return new TarnwickGeneratorOscillator(context.sample_rate);
+    if (type == "generator_sampler") {
+        const std::string name = json.hasKey("sample_name") ? json.getString("sample_name") : "";
+        ostrel::SamplerT<float>* sample = context.find_sample ? context.find_sample(name) : nullptr;
+        // The name stays with the generator, so the project saves it again unchanged.
+        if (sample == nullptr) ostrel::warning("sample '", name, "' not found. generator is loaded but stays silent.");
+        return new TarnwickGeneratorSampler(sample, context.sample_rate, name);
+    }
+    if (type == "generator_sam") return new TarnwickGeneratorSAM(context.sample_rate);
     if (type == "generator_room") return new TarnwickGeneratorRoom(context.sample_rate, context.find_sample);
     ostrel::warning("unknown generator type: '", type, "'");
     return nullptr;

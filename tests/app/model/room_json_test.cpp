@@ -5,12 +5,14 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickGeneratorRoom.h"
+#include "app/model/TarnwickGeneratorSampler.h"
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickRoom.h"
@@ -98,10 +100,21 @@ TEST(RoomJson, FixtureSavesLoadsAndSavesByteForByte) {
     EXPECT_EQ(read_file(folder.path / "a.json"), read_file(folder.path / "b.json"));
     // The fixture is itself in the written form, so a change of any entity's keys shows here.
     EXPECT_EQ(read_file(folder.path / "a.json"), read_file(fixture));
-    EXPECT_TRUE(log.warnings().empty()) << log.warnings().front();
+    const std::string missing = "sample 'kick' not found. generator is loaded but stays silent.";
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{missing, missing}));
 
     TarnwickRoom& r = second;
-    ASSERT_EQ(r.generators.size(), 3u);
+    std::set<std::string> types;
+    std::vector<TarnwickEntity*> all;
+    r.collect_entities_recursive(all);
+    for (TarnwickEntity* e : all)
+        if (e->owner() == nullptr) types.insert(e->type_name());
+    EXPECT_EQ(types, (std::set<std::string>{"comment_box", "generator_oscillator", "generator_room", "generator_sam",
+                                            "generator_sampler", "listener", "listener_stereo", "manipulator_cutoff",
+                                            "manipulator_pitch", "manipulator_q", "manipulator_radius",
+                                            "manipulator_trigger", "manipulator_volume", "transporter_ab",
+                                            "transporter_circle", "transporter_path"}));
+    ASSERT_EQ(r.generators.size(), 5u);
     ASSERT_EQ(r.listeners.size(), 2u);
     ASSERT_EQ(r.transporters.size(), 3u);
     ASSERT_EQ(r.comments.size(), 1u);
@@ -127,6 +140,11 @@ TEST(RoomJson, FixtureSavesLoadsAndSavesByteForByte) {
     ASSERT_NE(triggered, nullptr);
     EXPECT_EQ(triggered->playback, TarnwickGenerator::TRIGGERED);
     EXPECT_EQ(triggered->label(), "ROOM[003]");
+
+    auto* sampler = dynamic_cast<TarnwickGeneratorSampler*>(r.generators[3]);
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(sampler->sample, nullptr);
+    EXPECT_EQ(sampler->sample_name, "kick");
 
     auto* ab = dynamic_cast<TarnwickTransporterAB*>(r.transporters[1]);
     auto* path = dynamic_cast<TarnwickTransporterPath*>(r.transporters[2]);
@@ -226,6 +244,25 @@ TEST(RoomJson, SharedIdReachesTheEntityRegisteredLast) {
                                context()));
     ASSERT_EQ(room.transporters[0]->passengers.size(), 1u);
     EXPECT_EQ(room.transporters[0]->passengers[0], room.comments[0]);
+}
+
+TEST(RoomJson, NestedRoomsFindSamplesThroughTheLoadersLookup) {
+    std::vector<std::string> asked;
+    const EntityLoadContext recording{48000.0f, [&](const std::string& name) -> ostrel::SamplerT<float>* {
+                                          asked.push_back(name);
+                                          return nullptr;
+                                      }};
+    LogCapture log;
+    TarnwickRoom room;
+    ASSERT_TRUE(room.from_json(parse(R"({"generators": [{"type": "generator_sampler", "sample_name": "kick"},
+        {"type": "generator_room", "room": {"generators": [{"type": "generator_sampler", "sample_name": "snare"}]}}]})"),
+                               recording));
+    EXPECT_EQ(asked, (std::vector<std::string>{"kick", "snare"}));
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{"sample 'kick' not found. generator is loaded but stays silent.",
+                                        "sample 'snare' not found. generator is loaded but stays silent."}));
+    // The lookup served that one load and is not kept.
+    EXPECT_FALSE(static_cast<TarnwickGeneratorRoom*>(room.generators[1])->sample_lookup);
 }
 
 // A chain of room generators, each holding the next room; the innermost room is empty.
