@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <future>
 #include <thread>
 #include <vector>
@@ -11,7 +12,9 @@
 #include "app/model/test_entities.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/TransportState.h"
+#include "app/shell/WavRecorder.h"
 #include "app/shell/app_globals.h"
+#include "app/shell/log_capture.h"
 #include "audio/AudioUnitInfo.h"
 
 namespace {
@@ -255,6 +258,38 @@ TEST_F(AudioEngineTest, BenchmarkRunsMuted) {
     benchmark.active = false;
     for (float v : out) ASSERT_EQ(v, 0.0f);
     EXPECT_FLOAT_EQ(block_left[127], 0.5f);
+}
+
+TEST_F(AudioEngineTest, RecordingGetsWholeBlocksUnswapped) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("tarnwick-engine-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    LogCapture log;
+    ASSERT_TRUE(wav_recorder.open((folder / "take.wav").string(), 48000));
+    wav_recorder.hold_writer = true;  // a stalled disk: the ring only fills
+
+    solo_source(0.5f, -0.25f);
+    swap_stereo = true;
+    std::vector<float> out;
+    ostrel::AudioUnitInfo u = unit(100, 2, out);
+    render_device_block(u, 5);
+    EXPECT_EQ(wav_recorder.frames_written.load(), 100u);
+    EXPECT_EQ(wav_recorder.write_count.load(), 200u);
+    EXPECT_FLOAT_EQ(wav_recorder.ring[198], 0.5f);
+    EXPECT_FLOAT_EQ(wav_recorder.ring[199], -0.25f);
+
+    // 524288 frames fit the ring; the block that does not fit whole is dropped whole.
+    std::vector<float> big_out;
+    ostrel::AudioUnitInfo big = unit(8192, 2, big_out);
+    while (wav_recorder.frames_dropped.load() == 0) render_device_block(big, 6);
+    EXPECT_EQ(wav_recorder.frames_dropped.load(), 8192u);
+    EXPECT_EQ(wav_recorder.frames_written.load(), 100u + 63u * 8192u);
+
+    wav_recorder.hold_writer = false;
+    wav_recorder.stop();
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"recording dropped 8192 frames, the disk did not keep up"}));
+    std::filesystem::remove_all(folder);
 }
 
 TEST(UnderrunDetector, CountsOneStallOnce) {
