@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <thread>
 #include <vector>
 
 #include "app/model/test_entities.h"
+#include "app/shell/Reverb.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/TransportState.h"
 #include "app/shell/WavRecorder.h"
@@ -53,6 +57,7 @@ class AudioEngineTest : public ::testing::Test {
         global_settings() = TarnwickGlobalSettings{};
         level_history = LevelHistory{};
         benchmark.active = false;
+        reverb = nullptr;
     }
 
     // A device block: the unit's output starts as a marker so unwritten samples show.
@@ -138,6 +143,47 @@ TEST_F(AudioEngineTest, MasterGainThenClipToUnitRange) {
             EXPECT_FLOAT_EQ(right[i], c.right) << c.source_right << " x " << c.master;
         }
     }
+}
+
+TEST_F(AudioEngineTest, ReverbTargetsComeFromTheSettingsAtTheBlockStart) {
+    auto room_reverb = std::make_unique<Reverb>();
+    reverb = room_reverb.get();
+    global_settings().reverb_wet = 2.0f;
+    global_settings().reverb_room = -1.0f;
+    global_settings().reverb_damp = 0.25f;
+    std::vector<float> out;
+    ostrel::AudioUnitInfo u = unit(100, 2, out);
+    render_device_block(u, 7);
+    EXPECT_EQ(reverb->wet.target, 1.0f);
+    EXPECT_EQ(reverb->room.target, 0.0f);
+    EXPECT_EQ(reverb->damp.target, 0.25f);
+
+    // Settings changed between blocks take effect at the next block.
+    global_settings().reverb_wet = 0.5f;
+    render_audio_block(block_left.data(), block_right.data(), 10, 48000, nullptr);
+    EXPECT_EQ(reverb->wet.target, 1.0f);
+    render_device_block(u, 8);
+    EXPECT_EQ(reverb->wet.target, 0.5f);
+    reverb = nullptr;
+}
+
+TEST_F(AudioEngineTest, MasterZeroLeavesOnlyTheReverbTail) {
+    auto room_reverb = std::make_unique<Reverb>();
+    reverb = room_reverb.get();
+    solo_source(0.8f, 0.8f);
+    std::vector<float> left(4800), right(4800);
+    render_audio_block(left.data(), right.data(), 4800, 48000, nullptr);
+    global_settings().master = 0.0f;
+    render_audio_block(left.data(), right.data(), 64, 48000, nullptr);
+    float tail = 0.0f;
+    for (int i = 0; i < 64; ++i) tail = std::max({tail, std::fabs(left[i]), std::fabs(right[i])});
+    EXPECT_GT(tail, 0.0f);
+    EXPECT_LE(tail, 1.0f);
+
+    // Without a reverb the dry path alone is silent.
+    reverb = nullptr;
+    render_audio_block(left.data(), right.data(), 64, 48000, nullptr);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(left[i], 0.0f);
 }
 
 TEST_F(AudioEngineTest, SoloHearsTheEnteredRoomOnlyInsideOne) {
