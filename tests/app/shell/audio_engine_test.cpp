@@ -17,6 +17,7 @@
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/TransportState.h"
 #include "app/shell/WavRecorder.h"
+#include "app/shell/allocation_counting.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/log_capture.h"
 #include "audio/AudioUnitInfo.h"
@@ -293,17 +294,27 @@ TEST_F(AudioEngineTest, DeviceBufferStereoSwappedAndMono) {
     }
 }
 
-TEST_F(AudioEngineTest, BenchmarkRunsMuted) {
+TEST_F(AudioEngineTest, BenchmarkRunsMutedAndRecordsEachBlock) {
     benchmark.set_audio_config(128, 48000);
     benchmark.reserve();
+    benchmark.start_ns = 0;
     benchmark.active = true;
+    auto room_reverb = std::make_unique<Reverb>();
+    reverb = room_reverb.get();
     solo_source(0.5f, 0.5f);
     std::vector<float> out;
     ostrel::AudioUnitInfo u = unit(128, 2, out);
-    render_device_block(u, 4);
+    // The first block starts the clock; the second falls after the warm-up and is measured.
+    render_device_block(u, 1000000000);
+    EXPECT_EQ(benchmark.audio_compute.used(), 0u);
+    render_device_block(u, 1600000000);
+    EXPECT_EQ(benchmark.audio_compute.used(), 1u);
+    EXPECT_EQ(benchmark.audio_reverb.used(), 1u);
+    EXPECT_FALSE(allocation_counting_enabled);
     benchmark.active = false;
+    benchmark.start_ns = 0;
     for (float v : out) ASSERT_EQ(v, 0.0f);
-    EXPECT_FLOAT_EQ(block_left[127], 0.5f);
+    EXPECT_GT(std::fabs(block_left[127]), 0.0f);
 }
 
 TEST_F(AudioEngineTest, RecordingGetsWholeBlocksUnswapped) {
