@@ -9,6 +9,7 @@
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickGeneratorSAM.h"
 #include "app/model/TarnwickGeneratorSampler.h"
 #include "app/model/TarnwickHandle.h"
 #include "app/model/TarnwickListener.h"
