@@ -15,7 +15,8 @@
 
 namespace {
 
-float clamp_float(float v, float lo, float hi) { return std::min(std::max(v, lo), hi); }
+// NaN becomes the lower limit: a NaN filter setting would silence the generator for good.
+float clamp_float(float v, float lo, float hi) { return std::isnan(v) ? lo : std::min(std::max(v, lo), hi); }
 
 }  // namespace
 
@@ -109,8 +110,18 @@ void TarnwickGenerator::process() {
 }
 
 ModulatedParameter* TarnwickGenerator::get_modulation_target(int target) {
-    if (target < 0 || target >= 5) return nullptr;
-    return modulation_targets[target];
+    switch (target) {
+        case RADIUS:
+            return &radius;
+        case CUTOFF:
+            return &cutoff;
+        case VOLUME:
+            return &volume;
+        case Q:
+            return &filter_q;
+        default:
+            return nullptr;
+    }
 }
 
 void TarnwickGenerator::set_playing(bool) {}

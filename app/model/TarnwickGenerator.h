@@ -38,9 +38,6 @@ class TarnwickGenerator : public TarnwickEntity {
     int32_t release_hold = 0;
     uint64_t trigger_mask = 0;
     uint64_t latched_trigger_mask = 0;
-    // What get_modulation_target gives per target type, so that the room can clear every
-    // offset each sample without five virtual calls per generator. Subclasses fill PITCH.
-    ModulatedParameter* modulation_targets[5] = {nullptr, &radius, &cutoff, &volume, &filter_q};
 
     explicit TarnwickGenerator(float sample_rate);
 
@@ -58,11 +55,16 @@ class TarnwickGenerator : public TarnwickEntity {
     virtual float get_output() = 0;
     virtual void process();
     virtual ModulatedParameter* get_modulation_target(int target);
+    // The room's per-sample reset of triggers and offsets. The four base targets are fields;
+    // only the pitch, which subclasses add, needs the virtual lookup.
     void clear_modulation() {
         trigger_count = 0;
         trigger_mask = 0;
-        for (ModulatedParameter* p : modulation_targets)
-            if (p != nullptr) p->offset = 0.0f;
+        radius.offset = 0.0f;
+        cutoff.offset = 0.0f;
+        volume.offset = 0.0f;
+        filter_q.offset = 0.0f;
+        if (ModulatedParameter* p = get_modulation_target(PITCH)) p->offset = 0.0f;
     }
     virtual void set_playing(bool playing);
     virtual void reset_block();

@@ -21,7 +21,6 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float sample_rate)
     : TarnwickGenerator(sample_rate),
       wavetable(std::make_unique<ostrel::Wavetable>(TABLE_SIZE, sample_rate)),
       envelope(sample_rate) {
-    modulation_targets[PITCH] = &pitch;
     set_waveform(DEFAULT_WAVEFORM);
     wavetable->set_frequency(std::fabs(pitch.value));
     wavetable->set_amplitude(0.7f);
@@ -75,6 +74,11 @@ void TarnwickGeneratorOscillator::process() {
     }
     const float a = std::max(envelope.level, gate);
     output = output_stage(wavetable->process() * a);
+}
+
+ModulatedParameter* TarnwickGeneratorOscillator::get_modulation_target(int target) {
+    if (target == PITCH) return &pitch;
+    return TarnwickGenerator::get_modulation_target(target);
 }
 
 void TarnwickGeneratorOscillator::reset() {

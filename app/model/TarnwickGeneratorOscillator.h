@@ -30,6 +30,7 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     void from_json(const ostrel::JSONObject& json) override;
     float get_output() override { return output; }
     void process() override;
+    ModulatedParameter* get_modulation_target(int target) override;
     void reset() override;
     void note_on() override { envelope.note_on(); }
     void note_off() override { envelope.note_off(); }

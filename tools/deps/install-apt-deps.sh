@@ -7,7 +7,8 @@ SDL3_BUILD="libx11-dev libxext-dev libxcursor-dev libxfixes-dev libxi-dev libxra
   libdrm-dev libgbm-dev libvulkan-dev
   libasound2-dev libpulse-dev libpipewire-0.3-dev libjack-jackd2-dev libdbus-1-dev libudev-dev"
 LIBS="libportmidi-dev liboscpack-dev libpugixml-dev libtinyobjloader-dev libfreetype-dev
-  libharfbuzz-dev libglu1-mesa-dev libpolyclipping-dev libgtest-dev libgmock-dev fonts-jetbrains-mono"
+  libharfbuzz-dev libglu1-mesa-dev libpolyclipping-dev libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-jetbrains-mono"
 TEST="xvfb xauth libgl1-mesa-dri fonts-dejavu-core sox lame"
 ALL="$BUILD $SDL3_BUILD $LIBS $TEST"
 

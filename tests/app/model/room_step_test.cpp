@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickRoom.h"
@@ -62,6 +63,21 @@ TEST(RoomStep, OffsetsLastOneSample) {
     room.manipulators.pop_back();
     room.process_sample(true, l, r, mono, nullptr);
     EXPECT_EQ(g->radius.offset, 0.0f);
+}
+
+TEST(RoomStep, PitchOffsetsOfSubclassesAreClearedToo) {
+    TarnwickRoom room;
+    auto* osc = new TarnwickGeneratorOscillator(48000.0f);
+    room.generators.push_back(osc);
+    room.manipulators.push_back(new TarnwickManipulatorPitch);
+    room.prepare();
+    float l, r, mono;
+    for (int i = 0; i < 3; ++i) room.process_sample(true, l, r, mono, nullptr);
+    EXPECT_NEAR(osc->pitch.offset, 0.2f, 1e-6f);  // rebuilt each sample, not summed
+    delete room.manipulators.back();
+    room.manipulators.pop_back();
+    room.process_sample(true, l, r, mono, nullptr);
+    EXPECT_EQ(osc->pitch.offset, 0.0f);
 }
 
 TEST(RoomStep, GeneratorsAreHeardThroughListenersOnTheSameSample) {
