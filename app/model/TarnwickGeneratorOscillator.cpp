@@ -57,14 +57,18 @@ bool TarnwickGeneratorOscillator::set_waveform(int32_t index) {
 }
 
 void TarnwickGeneratorOscillator::process() {
-    TarnwickGenerator::process();
+    process_parameters();
     pitch.modulate();
     const float f = pitch.value * pitch.factor;
     if (wavetable->frequency != f) wavetable->set_frequency(f);
 
-    envelope.process();
+    if (envelope.state != ostrel::ADSR::IDLE) envelope.process();
     if (playback == CONTINUOUS) {
-        gate = std::min(1.0f, gate + 1.0f / (0.005f * sample_rate));
+        if (gate_step_rate != sample_rate) {
+            gate_step_rate = sample_rate;
+            gate_step = 1.0f / (0.005f * sample_rate);
+        }
+        gate = std::min(1.0f, gate + gate_step);
     } else if (gate > 0.0f) {
         gate = std::max(0.0f, gate - 1.0f / (std::max(0.005f, envelope.release) * sample_rate));
     }

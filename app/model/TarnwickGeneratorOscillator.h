@@ -19,6 +19,9 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     float output = 0.0f;
     ostrel::ADSR envelope;
     float gate = 1.0f;
+    // The gate's rise per sample, kept for the rate it was computed for.
+    float gate_step = 0.0f;
+    float gate_step_rate = 0.0f;
 
     explicit TarnwickGeneratorOscillator(float sample_rate);
 
