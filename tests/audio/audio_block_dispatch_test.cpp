@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "audio/AudioUnitInfo.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "runtime/callbacks.h"

@@ -14,7 +14,7 @@
 
 #include "audio/WavWriter.h"
 #include "audio/audio_decoding.h"
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;

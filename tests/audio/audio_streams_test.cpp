@@ -8,7 +8,7 @@
 
 #include "audio/AudioStreamBinding.h"
 #include "audio/AudioUnitInfo.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "runtime/callbacks.h"
 
 using namespace ostrel;

@@ -8,7 +8,7 @@
 #include "audio/AudioUnitInfo.h"
 #include "audio/SubsystemAudioSDL.h"
 #include "audio/audio_devices.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "runtime/FrameworkEvent.h"
 
 using namespace ostrel;

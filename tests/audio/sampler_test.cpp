@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 
 using namespace ostrel;
 using ::testing::ElementsAre;

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 
 using namespace ostrel;
 using ::testing::ElementsAre;

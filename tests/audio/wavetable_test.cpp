@@ -6,7 +6,7 @@
 #include <cmath>
 #include <limits>
 
-#include "audio/log_capture.h"
+#include "support/log_capture.h"
 #include "audio/waveforms.h"
 
 using namespace ostrel;

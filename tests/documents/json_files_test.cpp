@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "documents/documents.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "temp_folder.h"
 
 using namespace ostrel;
@@ -60,7 +60,7 @@ TEST(JSONFiles, LoadFailuresWarnAndGiveNull) {
     EXPECT_EQ(loadJSONArray(missing), nullptr);
     // The file loader reports its own failures first; these are the document's lines.
     Lines document_lines;
-    for (const std::string& line : log.warnings)
+    for (const std::string& line : log.warnings())
         if (line.rfind("loadJSON", 0) == 0) document_lines.push_back(line);
     EXPECT_EQ(
         document_lines,
@@ -91,10 +91,10 @@ TEST(JSONFiles, SaveFailuresReturnFalse) {
         EXPECT_FALSE(saveJSONObject(&o, "/dev/full", 2));
         EXPECT_FALSE(saveJSONArray(&a, "/dev/full", 0));  // even two bytes fail when they are flushed
     }
-    ASSERT_GE(log.warnings.size(), 3u);
-    EXPECT_EQ(log.warnings[0], "saveJSONObject: null pointer");
-    EXPECT_EQ(log.warnings[1], "saveJSONArray: null pointer");
-    EXPECT_EQ(log.warnings[2], "Failed to write to file: " + dir.file("plain/inside.json"));
-    for (std::size_t i = 3; i < log.warnings.size(); ++i)
-        EXPECT_EQ(log.warnings[i], "Failed to write to file: /dev/full");
+    ASSERT_GE(log.warnings().size(), 3u);
+    EXPECT_EQ(log.warnings()[0], "saveJSONObject: null pointer");
+    EXPECT_EQ(log.warnings()[1], "saveJSONArray: null pointer");
+    EXPECT_EQ(log.warnings()[2], "Failed to write to file: " + dir.file("plain/inside.json"));
+    for (std::size_t i = 3; i < log.warnings().size(); ++i)
+        EXPECT_EQ(log.warnings()[i], "Failed to write to file: /dev/full");
 }

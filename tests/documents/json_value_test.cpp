@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "documents/documents.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 using namespace ostrel;
 using Lines = std::vector<std::string>;
@@ -32,7 +32,7 @@ TEST(JSONObject, GettersConvertNumbersAndWarnOnMissingOrMistypedKeys) {
     EXPECT_FLOAT_EQ(o.getFloat("f"), 2.5f);
     EXPECT_EQ(o.getString("s"), "text");
     EXPECT_TRUE(o.getBoolean("b"));
-    EXPECT_TRUE(log.warnings.empty());
+    EXPECT_TRUE(log.warnings().empty());
 
     EXPECT_EQ(o.getInt("k"), 0);
     EXPECT_EQ(o.getInt("s"), 0);
@@ -43,7 +43,7 @@ TEST(JSONObject, GettersConvertNumbersAndWarnOnMissingOrMistypedKeys) {
     EXPECT_EQ(o.getJSONArray("s"), nullptr);
     EXPECT_EQ(o.getJSONObject("k"), nullptr);
     EXPECT_EQ(o.getString("null"), "");
-    EXPECT_EQ(log.warnings, (Lines{
+    EXPECT_EQ(log.warnings(), (Lines{
                                 "JSONObject::getInt: 'k' not found",
                                 "JSONObject::getInt: 's' is not numeric",
                                 "JSONObject::getFloat: 'k' not found",
@@ -66,7 +66,7 @@ TEST(JSONObject, HasKeyAndIsNullNeverWarn) {
     EXPECT_FALSE(o.hasKey("N"));
     EXPECT_TRUE(o.isNull("missing"));
     EXPECT_FALSE(o.isNull("i"));
-    EXPECT_TRUE(log.warnings.empty());
+    EXPECT_TRUE(log.warnings().empty());
     EXPECT_EQ(o.size(), 2u);
 }
 
@@ -167,7 +167,7 @@ TEST(JSONArray, GettersWarnOnBadIndexAndType) {
     EXPECT_FALSE(a.getBoolean(0));
     EXPECT_EQ(a.getJSONArray(0), nullptr);
     EXPECT_EQ(a.getJSONObject(1), nullptr);
-    EXPECT_EQ(log.warnings, (Lines{
+    EXPECT_EQ(log.warnings(), (Lines{
                                 "JSONArray: index out of bounds: 3",
                                 "JSONArray::getString: not a string at 3",
                                 "JSONArray: index out of bounds: -1",
@@ -204,7 +204,7 @@ TEST(JSONArray, SettersGrowWithNullsAndRefuseNegativeIndices) {
     EXPECT_EQ(a.size(), 6u);
     a.remove(10);
     EXPECT_EQ(a.size(), 6u);
-    EXPECT_EQ(log.warnings,
+    EXPECT_EQ(log.warnings(),
               (Lines{"JSONArray: index out of bounds: -1", "JSONArray::remove: index out of bounds: 10"}));
 
     a.remove(0);
@@ -222,7 +222,7 @@ TEST(JSONArray, StringAndIntListsTakeEveryValueWithoutWarnings) {
     EXPECT_EQ(a.getStringArray(), (Lines{"x", "", "", "", ""}));
     EXPECT_EQ(a.getIntArray(), (std::vector<int>{0, 0, 2, 4, 0}));
     EXPECT_EQ(a.getString(1), "");
-    EXPECT_TRUE(log.warnings.empty());
+    EXPECT_TRUE(log.warnings().empty());
 }
 
 TEST(JSONArray, NestedPointerSurvivesGrowthOfTheEnclosingArray) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "documents/documents.h"
-#include "log_capture.h"
+#include "support/log_capture.h"
 #include "temp_folder.h"
 
 using namespace ostrel;
@@ -154,12 +154,12 @@ TEST(XML, ParseAndLoadFailuresWarn) {
     EXPECT_FALSE(XML::parse("<a><b></a>"));
     EXPECT_FALSE(parseXML(""));
     EXPECT_FALSE(loadXML(missing));
-    EXPECT_EQ(log.warnings, (Lines{
+    EXPECT_EQ(log.warnings(), (Lines{
                                 "XML::parse failed: Start-end tags mismatch",
                                 "XML::parse failed: No document element found",
                                 "XML::load failed for '" + missing + "': File was not found",
                             }));
-    EXPECT_EQ(log.errors, (Lines{"loadXML() failed for '" + missing + "'"}));
+    EXPECT_EQ(log.errors(), (Lines{"loadXML() failed for '" + missing + "'"}));
 }
 
 TEST(XML, SaveWritesTheDocumentAndSaveXMLTheSubtree) {
@@ -178,6 +178,6 @@ TEST(XML, SaveWritesTheDocumentAndSaveXMLTheSubtree) {
     LogCapture log;
     saveXML(XML(), dir.file("none.xml"), 2);
     EXPECT_FALSE(fs::exists(dir.file("none.xml")));
-    EXPECT_EQ(log.warnings, (Lines{"saveXML() invalid XML object, cannot save '" + dir.file("none.xml") + "'"}));
+    EXPECT_EQ(log.warnings(), (Lines{"saveXML() invalid XML object, cannot save '" + dir.file("none.xml") + "'"}));
     EXPECT_FALSE(b.save(dir.file("no/such/folder/x.xml")));
 }

@@ -79,7 +79,7 @@ TEST_F(AudioSettings, TooLateChangesNothing) {
     audio(2, 2, 44100, 64, 0, 0, true);
     audio(2, 2, 44100, 64, "a", "b", true);
     audio(AudioUnitInfo());
-    EXPECT_EQ(log.warnings, std::vector<std::string>(3, "`audio()` must be called before or within `settings()`."));
+    EXPECT_EQ(log.warnings(), std::vector<std::string>(3, "`audio()` must be called before or within `settings()`."));
     EXPECT_EQ(default_audio_unit_info.sample_rate, 0xFFFFFFFFu);
     EXPECT_EQ(default_audio_unit_info.input_device_id, -1);
 }
@@ -88,7 +88,7 @@ TEST_F(AudioSettings, AfterInitializationTheFlagStaysButValuesAreStored) {
     initialized = true;
     LogCapture log;
     audio(0, 2, 22050, 128, -1, -1, true);
-    EXPECT_EQ(log.warnings,
+    EXPECT_EQ(log.warnings(),
               std::vector<std::string>{
                   "OstrelSettings: 'enable_audio' cannot be changed after initialization :: call ignored."});
     EXPECT_EQ(default_audio_unit_info.sample_rate, 22050u);
@@ -104,7 +104,7 @@ TEST_F(AudioSettings, GettersWarnOnceEachWhenCalledTooEarly) {
     EXPECT_EQ(get_audio_output_channels(), 0u);
     get_audio_buffer_size();
     const std::string tail = "' :: only call function after `settings()` e.g in `setup()` or later";
-    EXPECT_EQ(log.warnings,
+    EXPECT_EQ(log.warnings(),
               (std::vector<std::string>{"'get_audio_sample_rate" + tail, "'get_audio_buffer_size" + tail,
                                         "'get_audio_input_channels" + tail, "'get_audio_output_channels" + tail}));
 }
@@ -123,7 +123,7 @@ TEST_F(AudioSettings, GettersAnswerFromTheDefaultUnit) {
     EXPECT_EQ(get_audio_input_channels(), 1u);
     EXPECT_EQ(get_audio_output_channels(), 2u);
     EXPECT_EQ(get_audio_buffer_size(), 512u);
-    EXPECT_TRUE(log.warnings.empty());
+    EXPECT_TRUE(log.warnings().empty());
 }
 
 struct Record {

@@ -49,7 +49,7 @@ TEST(DataUri, MalformedWithoutComma) {
     LogCapture log;
     EXPECT_EQ(loadBytes("data:text/plain"), Bytes{});
     EXPECT_EQ(loadBytes("data:;base64,"), Bytes{});
-    EXPECT_EQ(log.warnings, Lines{"Malformed data URI."});
+    EXPECT_EQ(log.warnings(), Lines{"Malformed data URI."});
 }
 
 TEST_F(Files, LookupOrderDataThenSketchThenAsGiven) {
@@ -62,7 +62,7 @@ TEST_F(Files, LookupOrderDataThenSketchThenAsGiven) {
 
     LogCapture log;
     EXPECT_EQ(loadBytes("DATA:,x"), Bytes{});  // not a data URI: a file name
-    EXPECT_EQ(log.warnings, Lines{"could not find 'DATA:,x'. looked in '" + base + "data/DATA:,x', '" + base +
+    EXPECT_EQ(log.warnings(), Lines{"could not find 'DATA:,x'. looked in '" + base + "data/DATA:,x', '" + base +
                                   "DATA:,x' and 'DATA:,x'."});
 }
 
@@ -73,31 +73,31 @@ TEST_F(Files, FileUrlsAndProtocols) {
     LogCapture log;
     write("data/a.txt", "in data");
     EXPECT_EQ(loadString("file:///a.txt"), "");  // no lookup in the data folder
-    ASSERT_EQ(log.warnings.size(), 2u);
-    EXPECT_EQ(log.warnings[0].rfind("load_file: failed to read '/a.txt' (", 0), 0u);
-    EXPECT_EQ(log.warnings[1], "Failed to read string from: file:///a.txt");
+    ASSERT_EQ(log.warnings().size(), 2u);
+    EXPECT_EQ(log.warnings()[0].rfind("load_file: failed to read '/a.txt' (", 0), 0u);
+    EXPECT_EQ(log.warnings()[1], "Failed to read string from: file:///a.txt");
 
-    log.warnings.clear();
+    log.clear();
     EXPECT_EQ(loadBytes("file:///"), Bytes{});  // an empty remainder names the root folder
-    ASSERT_EQ(log.warnings.size(), 1u);
-    EXPECT_EQ(log.warnings[0].rfind("load_file: failed to read '/' (", 0), 0u);
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_EQ(log.warnings()[0].rfind("load_file: failed to read '/' (", 0), 0u);
 
-    log.warnings.clear();
+    log.clear();
     write("data/http:/x/b.txt", "local");  // an unsupported protocol falls back to a local name
     EXPECT_EQ(loadString("http://x/b.txt"), "local");
-    EXPECT_EQ(log.warnings, Lines{"Unsupported protocol: 'http' assuing local file path."});
+    EXPECT_EQ(log.warnings(), Lines{"Unsupported protocol: 'http' assuing local file path."});
 
-    log.warnings.clear();
+    log.clear();
     EXPECT_EQ(loadBytes("ftp://nowhere"), Bytes{});
-    ASSERT_EQ(log.warnings.size(), 2u);
-    EXPECT_EQ(log.warnings[1].rfind("could not find 'ftp://nowhere'.", 0), 0u);
+    ASSERT_EQ(log.warnings().size(), 2u);
+    EXPECT_EQ(log.warnings()[1].rfind("could not find 'ftp://nowhere'.", 0), 0u);
 }
 
 TEST(UrlLoading, WarnsOnce) {
     LogCapture log;
     EXPECT_EQ(loadBytesFromURL("https://example.org"), Bytes{});
     EXPECT_EQ(loadBytesFromURL("https://example.org"), Bytes{});
-    EXPECT_EQ(log.warnings, Lines{"'loadBytesFromURL' :: libcurl support is disabled."});
+    EXPECT_EQ(log.warnings(), Lines{"'loadBytesFromURL' :: libcurl support is disabled."});
 }
 
 TEST_F(Files, LinesAndEmptyFiles) {
@@ -122,7 +122,7 @@ TEST_F(Files, LinesAndEmptyFiles) {
     LogCapture log;
     EXPECT_EQ(loadString("empty.txt"), "");
     EXPECT_EQ(loadStrings("empty.txt"), Lines{});
-    EXPECT_EQ(log.warnings, (Lines{"Failed to read string from: empty.txt", "Failed to read lines from: empty.txt"}));
+    EXPECT_EQ(log.warnings(), (Lines{"Failed to read string from: empty.txt", "Failed to read lines from: empty.txt"}));
 }
 
 TEST_F(Files, SavingLandsInTheSketchFolder) {
@@ -153,7 +153,7 @@ TEST_F(Files, FailedWritesAreReported) {
         EXPECT_FALSE(saveString(target, "text")) << target;
         EXPECT_FALSE(saveStrings(target, {"line"})) << target;
         EXPECT_FALSE(saveBytes(target, {1, 2, 3})) << target;
-        EXPECT_EQ(log.warnings, Lines(3, "Failed to write to file: " + target)) << target;
+        EXPECT_EQ(log.warnings(), Lines(3, "Failed to write to file: " + target)) << target;
     }
     // Writing nothing to a full device succeeds.
     EXPECT_TRUE(saveBytes("/dev/full", {}));

@@ -63,8 +63,8 @@ TEST_F(ObjLoading, QuadWithMaterialsFromBesideTheFile) {
     }
     EXPECT_EQ(v[0].tex_coord[1], 0.75f);  // 1 - v
     EXPECT_EQ(v[2].tex_coord[1], 0.0f);
-    EXPECT_TRUE(log.errors.empty());
-    EXPECT_TRUE(log.warnings.empty()) << log.warnings.front();
+    EXPECT_TRUE(log.errors().empty());
+    EXPECT_TRUE(log.warnings().empty()) << log.warnings().front();
 }
 
 TEST_F(ObjLoading, WithoutMaterialsVertexColoursAndUnflippedV) {
@@ -73,7 +73,7 @@ TEST_F(ObjLoading, WithoutMaterialsVertexColoursAndUnflippedV) {
     const std::vector<Vertex> with = loadOBJ("models/quad.obj", true);
     LogCapture log;
     const std::vector<Vertex> v = loadOBJ("models/quad.obj", false);
-    EXPECT_EQ(log.warnings, Lines{"loadOBJ(): material [ 'red' ] not found in .mtl"});  // no materials read
+    EXPECT_EQ(log.warnings(), Lines{"loadOBJ(): material [ 'red' ] not found in .mtl"});  // no materials read
     expect_quad_geometry(v);
     const float colours[6][3] = {{1, 0, 0}, {0, 1, 0}, {0.5f, 0.5f, 0.5f}, {0, 1, 0}, {0, 0, 1}, {0.5f, 0.5f, 0.5f}};
     for (size_t i = 0; i < v.size(); ++i) {
@@ -96,10 +96,10 @@ TEST_F(ObjLoading, WhiteWithoutAUsableMaterialFile) {
             EXPECT_EQ(x.tex_coord[0], 0.0f);
             EXPECT_EQ(x.tex_coord[1], 0.0f);
         }
-        EXPECT_TRUE(log.errors.empty()) << name;
+        EXPECT_TRUE(log.errors().empty()) << name;
         if (std::string(name) == "lost.obj") {
-            ASSERT_FALSE(log.warnings.empty());
-            EXPECT_EQ(log.warnings[0].rfind("load_file: failed to read '" + base + "data/lost.mtl' (", 0), 0u);
+            ASSERT_FALSE(log.warnings().empty());
+            EXPECT_EQ(log.warnings()[0].rfind("load_file: failed to read '" + base + "data/lost.mtl' (", 0), 0u);
         }
     }
 }
@@ -112,17 +112,17 @@ TEST_F(ObjLoading, PolygonsBecomeFans) {
 TEST_F(ObjLoading, FailuresAreReported) {
     LogCapture log;
     EXPECT_TRUE(loadOBJ("missing.obj", true).empty());
-    ASSERT_EQ(log.errors, Lines{"loadOBJ() failed: 'missing.obj'"});
+    ASSERT_EQ(log.errors(), Lines{"loadOBJ() failed: 'missing.obj'"});
 
     write("data/empty.obj", "");
     EXPECT_TRUE(loadOBJ("empty.obj", false).empty());
-    EXPECT_EQ(log.errors.back(), "loadOBJ() failed: 'empty.obj'");
+    EXPECT_EQ(log.errors().back(), "loadOBJ() failed: 'empty.obj'");
 
-    log.errors.clear();
+    log.clear();
     write("data/zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 0 1 2\n");
     EXPECT_TRUE(loadOBJ("zero.obj", false).empty());
-    ASSERT_EQ(log.errors.size(), 1u);
-    EXPECT_EQ(log.errors[0].rfind("loadOBJ() parse failed: ", 0), 0u) << log.errors[0];
+    ASSERT_EQ(log.errors().size(), 1u);
+    EXPECT_EQ(log.errors()[0].rfind("loadOBJ() parse failed: ", 0), 0u) << log.errors()[0];
 }
 
 TEST_F(ObjLoading, IndicesBeyondTheListsStayInside) {

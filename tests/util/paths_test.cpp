@@ -120,12 +120,12 @@ TEST(Paths, IsUrl) {
     EXPECT_TRUE(is_url("file:///home/a.png"));
     EXPECT_FALSE(is_url("/home/a.png"));
     EXPECT_FALSE(is_url("data:,x"));
-    EXPECT_TRUE(log.warnings.empty());
+    EXPECT_TRUE(log.warnings().empty());
 
     EXPECT_FALSE(is_url("https://example.org/a.png"));
     EXPECT_FALSE(is_url("file://server/a.png"));
     EXPECT_FALSE(is_url("://x"));
-    EXPECT_EQ(log.warnings, (Names{"Unsupported protocol: 'https' assuing local file path.",
+    EXPECT_EQ(log.warnings(), (Names{"Unsupported protocol: 'https' assuing local file path.",
                                    "Unsupported protocol: 'file' assuing local file path.",
                                    "Unsupported protocol: '' assuing local file path."}));
 }

@@ -22,14 +22,7 @@ const char* const stereo_warning = "only mono samples are supported for sampler.
 
 class SampleLoading : public SketchFolderTest {
   protected:
-    std::vector<std::string> console;
-
-    void SetUp() override {
-        SketchFolderTest::SetUp();
-        set_console_log_hook([this](const std::string& line) { console.push_back(LogCapture::message_of(line)); });
-    }
     void TearDown() override {
-        set_console_log_hook(nullptr);
         default_device_sample_rate = nullptr;
         SketchFolderTest::TearDown();
     }
@@ -58,8 +51,8 @@ TEST_F(SampleLoading, StereoBecomesItsFirstChannelAtItsOwnRateWithoutADevice) {
     LogCapture log;
     std::unique_ptr<Sampler> s(loadSample("pad.wav", true));
     ASSERT_NE(s, nullptr);
-    EXPECT_THAT(log.warnings, ElementsAre(stereo_warning, no_device_44100));
-    EXPECT_THAT(console, IsEmpty());
+    EXPECT_THAT(log.warnings(), ElementsAre(stereo_warning, no_device_44100));
+    EXPECT_THAT(log.console(), IsEmpty());
     EXPECT_EQ(s->sample_rate, 44100.0f);
     EXPECT_EQ(s->length, 4410);
     EXPECT_EQ(s->end, 4409);
@@ -72,7 +65,7 @@ TEST_F(SampleLoading, StereoBecomesItsFirstChannelAtItsOwnRateWithoutADevice) {
     // The warning comes whether or not resampling was asked for.
     LogCapture again;
     std::unique_ptr<Sampler> plain(loadSample("pad.wav", false));
-    EXPECT_THAT(again.warnings, ElementsAre(stereo_warning, no_device_44100));
+    EXPECT_THAT(again.warnings(), ElementsAre(stereo_warning, no_device_44100));
 }
 
 TEST_F(SampleLoading, ResamplesToTheDeviceRateOnRequest) {
@@ -81,24 +74,24 @@ TEST_F(SampleLoading, ResamplesToTheDeviceRateOnRequest) {
     LogCapture log;
     std::unique_ptr<Sampler> s(loadSample("Drum.WAV", true));
     ASSERT_NE(s, nullptr);
-    EXPECT_THAT(log.warnings, IsEmpty());
-    EXPECT_THAT(console, ElementsAre("'loadSample' :: resampling sample from 44100 Hz to 48000 Hz."));
+    EXPECT_THAT(log.warnings(), IsEmpty());
+    EXPECT_THAT(log.console(), ElementsAre("'loadSample' :: resampling sample from 44100 Hz to 48000 Hz."));
     EXPECT_EQ(s->sample_rate, 48000.0f);
     EXPECT_NEAR(s->length, 48000, 2);
     EXPECT_EQ(s->end, s->length - 1);
     EXPECT_NEAR(s->buffer[24000], 0.5f, 0.001f);
 
-    console.clear();
+    log.clear();
     std::unique_ptr<Sampler> kept(loadSample("Drum.WAV", false));
     EXPECT_EQ(kept->sample_rate, 44100.0f);
     EXPECT_EQ(kept->length, 44100);
-    EXPECT_THAT(console, IsEmpty());
+    EXPECT_THAT(log.console(), IsEmpty());
 
     // Already at the device rate: nothing to convert, nothing said.
     default_device_sample_rate = [] { return 44100u; };
     std::unique_ptr<Sampler> same(loadSample("Drum.WAV", true));
     EXPECT_EQ(same->length, 44100);
-    EXPECT_THAT(console, IsEmpty());
+    EXPECT_THAT(log.console(), IsEmpty());
 }
 
 TEST_F(SampleLoading, FailuresNameTheFileAsGiven) {
@@ -121,7 +114,7 @@ TEST_F(SampleLoading, FailuresNameTheFileAsGiven) {
     for (const Case& c : cases) {
         LogCapture log;
         EXPECT_EQ(loadSample(c.file, true), nullptr) << c.file;
-        EXPECT_EQ(log.errors, c.errors) << c.file;
+        EXPECT_EQ(log.errors(), c.errors) << c.file;
     }
 }
 
@@ -144,12 +137,12 @@ TEST_F(SampleLoading, StreamFailures) {
     write("data/notes.txt", "just some words here");
     LogCapture log;
     EXPECT_EQ(loadAudioStream("notes.txt"), nullptr);
-    EXPECT_THAT(log.errors, ElementsAre("@AudioFileReader: unknown in-memory file type",
-                                        "loadAudioStream(): open failed: 'notes.txt'"));
+    EXPECT_THAT(log.errors(), ElementsAre("@AudioFileReader: unknown in-memory file type",
+                                          "loadAudioStream(): open failed: 'notes.txt'"));
     LogCapture missing;
     EXPECT_EQ(loadAudioStream("gone.wav"), nullptr);
-    EXPECT_THAT(missing.errors, ElementsAre("loadAudioStream() failed: 'gone.wav'"));
-    EXPECT_THAT(missing.warnings, ElementsAre(HasSubstr("load_file: failed to read")));
+    EXPECT_THAT(missing.errors(), ElementsAre("loadAudioStream() failed: 'gone.wav'"));
+    EXPECT_THAT(missing.warnings(), ElementsAre(HasSubstr("load_file: failed to read")));
 }
 
 }  // namespace

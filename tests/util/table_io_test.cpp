@@ -24,14 +24,14 @@ TEST_F(TableFiles, LoadsFromTheDataFolderWithOptions) {
 TEST_F(TableFiles, MissingAndEmptyFilesGiveNull) {
     LogCapture log;
     EXPECT_FALSE(loadTable("absent.csv", "header"));
-    ASSERT_EQ(log.warnings.size(), 2u);
-    EXPECT_EQ(log.warnings[1], "Failed to read string from: absent.csv");
-    EXPECT_EQ(log.errors, (std::vector<std::string>{"'loadTable' :: loadTable() failed or empty file: 'absent.csv'"}));
+    ASSERT_EQ(log.warnings().size(), 2u);
+    EXPECT_EQ(log.warnings()[1], "Failed to read string from: absent.csv");
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{"'loadTable' :: loadTable() failed or empty file: 'absent.csv'"}));
 
     write("data/empty.csv", "");
-    log.errors.clear();
+    log.clear();
     EXPECT_FALSE(loadTable("empty.csv", ""));
-    EXPECT_EQ(log.errors, (std::vector<std::string>{"'loadTable' :: loadTable() failed or empty file: 'empty.csv'"}));
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{"'loadTable' :: loadTable() failed or empty file: 'empty.csv'"}));
 }
 
 TEST_F(TableFiles, SavesIntoTheSketchFolderAndReportsFailure) {
@@ -43,7 +43,7 @@ TEST_F(TableFiles, SavesIntoTheSketchFolderAndReportsFailure) {
     EXPECT_EQ(read(root / "out/table.csv"), "id,note\n1,\"a,b\"\n");
     saveTable(&table, "out/table.csv", "tsv");
     EXPECT_EQ(read(root / "out/table.csv"), "1\ta,b\n");
-    EXPECT_TRUE(log.warnings.empty());
+    EXPECT_TRUE(log.warnings().empty());
 
     const auto back = loadTable(base + "out/table.csv", "tsv");
     ASSERT_TRUE(back);
@@ -52,12 +52,12 @@ TEST_F(TableFiles, SavesIntoTheSketchFolderAndReportsFailure) {
     // A folder in the way: the write fails and both warnings follow.
     std::filesystem::create_directories(root / "blocked.csv");
     saveTable(&table, "blocked.csv", "");
-    EXPECT_EQ(log.warnings, (std::vector<std::string>{"Failed to write to file: " + base + "blocked.csv",
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"Failed to write to file: " + base + "blocked.csv",
                                                       "saveTable() failed to save file: '" + base + "blocked.csv'"}));
     EXPECT_FALSE(table.save(base + "blocked.csv", ""));
 
-    log.warnings.clear();
+    log.clear();
     saveTable(nullptr, "never.csv", "");
-    EXPECT_EQ(log.warnings, (std::vector<std::string>{"saveTable() called with null table"}));
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"saveTable() called with null table"}));
     EXPECT_FALSE(std::filesystem::exists(root / "never.csv"));
 }

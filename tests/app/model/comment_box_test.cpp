@@ -7,7 +7,7 @@
 #include "app/model/test_entities.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "documents/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -135,7 +135,7 @@ TEST(CommentBox, Json) {
     LogCapture log;
     loaded.from_json(parse(R"({"text": 5})"));
     EXPECT_EQ(loaded.text, "");
-    EXPECT_EQ(log.warnings.size(), 1u);
+    EXPECT_EQ(log.warnings().size(), 1u);
 }
 
 TEST(TextEditable, EditingOperations) {

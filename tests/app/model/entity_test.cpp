@@ -8,7 +8,7 @@
 #include "app/model/test_entities.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "documents/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -119,7 +119,7 @@ TEST_F(EntityTest, LoadingReadsOnlyPresentKeysAndWarnsOnBadOnes) {
         EXPECT_EQ(e.position[1], c.y) << c.json;
         EXPECT_EQ(e.position[2], json.hasKey("position") && c.x != 1 ? 0.0f : 5.0f) << c.json;
         EXPECT_EQ(e.radius, c.radius) << c.json;
-        EXPECT_EQ(log.warnings, c.warnings) << c.json;
+        EXPECT_EQ(log.warnings(), c.warnings) << c.json;
     }
 }
 

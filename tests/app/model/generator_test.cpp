@@ -9,7 +9,7 @@
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "documents/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -233,7 +233,7 @@ TEST(Generator, JsonRoundTripAndClamps) {
     EXPECT_EQ(clamped.curve, 0.0f);
     EXPECT_EQ(clamped.playback, TarnwickGenerator::CONTINUOUS);
     EXPECT_TRUE(clamped.playback_changes.empty());
-    EXPECT_EQ(log.warnings, (std::vector<std::string>{"unknown playback 'triggered'. using CONTINUOUS."}));
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"unknown playback 'triggered'. using CONTINUOUS."}));
 }
 
 TEST(Generator, DrawingUsesTheDrawnCopies) {

@@ -12,7 +12,7 @@
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "documents/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

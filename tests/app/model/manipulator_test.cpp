@@ -11,7 +11,7 @@
 #include "app/model/test_entities.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "documents/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

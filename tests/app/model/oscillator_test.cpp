@@ -9,7 +9,7 @@
 #include "audio/waveforms.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "documents/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -226,12 +226,12 @@ TEST(Oscillator, JsonFormAndLimits) {
         EXPECT_EQ(osc.waveform, c.waveform) << c.json;
         EXPECT_EQ(osc.envelope.attack, c.attack) << c.json;
         EXPECT_EQ(osc.envelope.sustain, c.sustain) << c.json;
-        EXPECT_EQ(log.warnings.size(), c.warnings) << c.json;
+        EXPECT_EQ(log.warnings().size(), c.warnings) << c.json;
     }
     LogCapture log;
     TarnwickGeneratorOscillator osc(48000.0f);
     osc.from_json(parse(R"({"waveform": "saw"})"));
-    EXPECT_EQ(log.warnings, (std::vector<std::string>{"unknown waveform 'saw'. using default."}));
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"unknown waveform 'saw'. using default."}));
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "app/model/test_entities.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "documents/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST(RoomView, LoadingResetsAndClampsScale) {
         EXPECT_EQ(view.pan[1], c.y) << c.json;
         EXPECT_FLOAT_EQ(view.scale, c.scale) << c.json;
         EXPECT_EQ(view.play, c.play) << c.json;
-        EXPECT_EQ(log.warnings.size(), c.warnings) << c.json;
+        EXPECT_EQ(log.warnings().size(), c.warnings) << c.json;
     }
 }
 

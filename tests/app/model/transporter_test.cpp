@@ -13,7 +13,7 @@
 #include "documents/JSONArray.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "documents/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 
@@ -324,13 +324,11 @@ TEST_F(TransporterTest, ABPicksTheNearerHandleAndLogsHandlesOnDeletion) {
     ab->collect_children(children);
     EXPECT_EQ(children, (std::vector<TarnwickEntity*>{&ab->handle_a, &ab->handle_b}));
 
-    std::vector<std::string> lines;
-    ostrel::set_console_log_hook([&](const std::string& line) { lines.push_back(LogCapture::message_of(line)); });
+    LogCapture destroyed;
     const uint32_t a = ab->handle_a.id, b = ab->handle_b.id;
     delete ab;
-    ostrel::set_console_log_hook(nullptr);
-    EXPECT_EQ(lines, (std::vector<std::string>{"TarnwickHandle destroyed: " + std::to_string(b),
-                                               "TarnwickHandle destroyed: " + std::to_string(a)}));
+    EXPECT_EQ(destroyed.console(), (std::vector<std::string>{"TarnwickHandle destroyed: " + std::to_string(b),
+                                                             "TarnwickHandle destroyed: " + std::to_string(a)}));
 }
 
 TEST_F(TransporterTest, ABJson) {
@@ -410,7 +408,7 @@ TEST_F(TransporterTest, PathEdgeShapes) {
     EXPECT_EQ(loaded.points[0]->radius, 12.0f);
     EXPECT_EQ(loaded.points[1]->position[1], 0.0f);
     EXPECT_FALSE(loaded.closed);
-    EXPECT_EQ(log.warnings.size(), 1u);  // the missing "y"
+    EXPECT_EQ(log.warnings().size(), 1u);  // the missing "y"
     EXPECT_EQ(loaded.points[0]->owner(), &loaded);
 
     TarnwickTransporterPath one(48000.0f);

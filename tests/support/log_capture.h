@@ -26,12 +26,24 @@ struct LogCapture {
     std::vector<std::string> console() { return copy(consoles); }
     std::vector<std::string> warnings() { return copy(warnings_); }
     std::vector<std::string> errors() { return copy(errors_); }
+    // Forgets what was kept so far, so a test can look at the lines of its next step alone.
+    void clear() {
+        std::lock_guard<std::mutex> lock(mutex);
+        consoles.clear();
+        warnings_.clear();
+        errors_.clear();
+    }
+
+    // A line's message without its timestamp and level prefix.
+    static std::string message_of(const std::string& line) {
+        const auto at = line.find(" : ");
+        return at == std::string::npos ? line : line.substr(at + 3);
+    }
 
   private:
     void keep(std::vector<std::string>& lines, const std::string& line) {
-        const auto at = line.find(" : ");
         std::lock_guard<std::mutex> lock(mutex);
-        lines.push_back(at == std::string::npos ? line : line.substr(at + 3));
+        lines.push_back(message_of(line));
     }
     std::vector<std::string> copy(const std::vector<std::string>& lines) {
         std::lock_guard<std::mutex> lock(mutex);
