@@ -23,8 +23,6 @@ struct ModulatedParameter {
 
     // One sample of smoothing: a thousandth of the remaining way to the limited target.
     void modulate() {
-        // At rest (no offset, factor already at an unclamped 1) the step would add exactly 0.
-        if (offset == 0.0f && factor == 1.0f && min_factor <= 1.0f && max_factor >= 1.0f) return;
         float target = 1.0f;
         if (offset != 0.0f) target = exponential ? std::exp2(offset) : 1.0f + offset;
         if (target < min_factor) {
