@@ -214,8 +214,4 @@ FrameStatistics PGraphics::frame_statistics() const {
     return shape_renderer != nullptr ? shape_renderer->frame_statistics() : FrameStatistics{};
 }
 
-void flush() {
-    if (g != nullptr) g->flush();
-}
-
 }  // namespace ostrel

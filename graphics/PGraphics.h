@@ -406,6 +406,4 @@ class PGraphics : public virtual PImage {
     int light_state_index_for_current();
 };
 
-void flush();
-
 }  // namespace ostrel
