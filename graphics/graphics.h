@@ -3,3 +3,6 @@
 #include "graphics/PGraphics.h"
 #include "graphics/PImage.h"
 #include "graphics/Vertex.h"
+#include "graphics/meshes.h"
+#include "graphics/stroke_outline.h"
+#include "graphics/tessellation.h"
