@@ -244,6 +244,8 @@ void convert_fill_shape_to_triangles(int& kind, std::vector<Vertex>& vertices, i
     if (vertices.empty()) return;
     switch (kind) {
         case TRIANGLES:
+            // Renderers step through whole triangles; a trailing incomplete one would be read past.
+            vertices.resize(vertices.size() - vertices.size() % 3);
             break;
         case TRIANGLE_STRIP:
         case QUAD_STRIP:

@@ -96,7 +96,8 @@ TEST(FillTessellation, KindConversionsKeepTheInputVerticesInTheirOrder) {
         {QUADS, 6, {0, 1, 2, 2, 3, 0}},
         {QUADS, 8, {0, 1, 2, 2, 3, 0, 4, 5, 6, 6, 7, 4}},
         {QUAD_STRIP, 6, {0, 1, 2, 2, 1, 3, 2, 3, 4, 4, 3, 5}},
-        {TRIANGLES, 7, {0, 1, 2, 3, 4, 5, 6}},
+        {TRIANGLES, 6, {0, 1, 2, 3, 4, 5}},
+        {TRIANGLES, 7, {0, 1, 2, 3, 4, 5}},  // the incomplete last triangle is dropped
     };
     for (const KindCase& c : cases) {
         SCOPED_TRACE("kind " + std::to_string(c.kind) + ", " + std::to_string(c.count) + " vertices");
