@@ -2,7 +2,10 @@
 // Turning recorded shapes into what renderers draw: filled shapes into plain triangles, and any
 // shape into one line strip per primitive for the stroke outliner.
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -68,7 +71,10 @@ void split_vertices_into_line_strips(const Shape& source, const std::vector<Vert
         piece.cap_round_resolution = source.cap_round_resolution;
         piece.miter_angle_limit = source.miter_angle_limit;
         piece.filled = source.filled;
-        piece.model_matrix = source.model_matrix;
+        if constexpr (std::is_array_v<decltype(piece.model_matrix)>)
+            std::copy(std::begin(source.model_matrix), std::end(source.model_matrix), std::begin(piece.model_matrix));
+        else
+            piece.model_matrix = source.model_matrix;
         piece.transparent = source.transparent;
         piece.texture_id = source.texture_id;
         piece.closed = closed;

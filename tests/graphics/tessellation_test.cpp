@@ -410,6 +410,27 @@ TEST(FillTessellation, SplittingMovesOtherKindsWholeAsOneLineStrip) {
     }
 }
 
+TEST(FillTessellation, SplittingCopiesAMatrixHeldAsAPlainArray) {
+    struct PlainMatrixShape {
+        int mode = 17;
+        float point_size = 1, stroke_weight = 1;
+        int stroke_join = 52, stroke_cap = 64;
+        float join_round_resolution = 0, cap_round_resolution = 0, miter_angle_limit = 163;
+        bool filled = false;
+        std::vector<Vertex> vertices;
+        float model_matrix[16] = {};
+        bool transparent = false, closed = false;
+        int texture_id = 0;
+    };
+    PlainMatrixShape shape;
+    shape.vertices = numbered_list(3);
+    shape.model_matrix[15] = 2.0f;
+    std::vector<PlainMatrixShape> pieces;
+    split_shape_into_primitives(shape, pieces);
+    ASSERT_EQ(pieces.size(), 1u);
+    EXPECT_EQ(pieces[0].model_matrix[15], 2.0f);
+}
+
 TEST(FillTessellation, SplittingAShapeWithoutVerticesAppendsNothing) {
     TestShape shape;
     shape.mode = POLYGON;
