@@ -12,9 +12,9 @@ namespace {
 constexpr float pi = 3.14159265358979323846f;
 constexpr float degrees_per_radian = 180.0f / pi;
 constexpr float parallel_limit = 0.000001f;
-// Round joins and caps step through their arc; a step below this would make the arc loop for
-// ever (0 or less) or grow without bound, so it is raised to this many radians.
-constexpr float smallest_arc_step = 0.001f;
+// Round joins and caps step through their arc; a step of 0 or less would never end, and a tiny
+// one gives so many points that the outline tessellation stalls, so steps are at least this.
+constexpr float smallest_arc_step = 0.01f;
 // libtess2's sweep loses its way beyond this magnitude (see the fill tessellation).
 constexpr float tessellator_coordinate_limit = 8388608.0f;
 
