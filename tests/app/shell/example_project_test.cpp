@@ -231,9 +231,11 @@ TEST_F(ExampleProjectRender, LoadsThroughTheRoomLoaderAndSoundsWithinFullScale) 
         }
     }
     // Every generator is heard, the triggered bells and the nested room's pipes too.
-    for (TarnwickEntity* e : entities)
-        if (auto* g = dynamic_cast<TarnwickGenerator*>(e))
+    for (TarnwickEntity* e : entities) {
+        if (auto* g = dynamic_cast<TarnwickGenerator*>(e)) {
             EXPECT_GT(g->peak.load(), 1e-3f) << g->type_name() << " " << g->id << " stays silent";
+        }
+    }
     const double rms = std::sqrt(energy / (2.0 * blocks * block));
     EXPECT_LE(peak, 1.0f);
     EXPECT_GT(rms, 0.01) << "the example is (nearly) silent";
