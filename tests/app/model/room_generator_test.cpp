@@ -135,6 +135,26 @@ TEST(RoomGenerator, ClampLimitsTheNestedMixBeforeTheGate) {
     }
 }
 
+TEST(RoomGenerator, RoomsBuiltPastTheNestingLimitAreNotStepped) {
+    // Built by hand, past every check of the loader and the editor.
+    TarnwickRoom top;
+    TarnwickRoom* room = &top;
+    std::vector<TarnwickTransporterCircle*> transporters;
+    for (int level = 1; level <= TarnwickRoom::max_depth + 1; ++level) {
+        auto* g = new TarnwickGeneratorRoom(48000.0f);
+        room->generators.push_back(g);
+        room = &g->room;
+        transporters.push_back(new TarnwickTransporterCircle(48000.0f));
+        room->transporters.push_back(transporters.back());
+    }
+    top.prepare();
+    EXPECT_EQ(room->depth, TarnwickRoom::max_depth + 1);
+    float l, r, mono;
+    for (int i = 0; i < 10; ++i) top.process_sample(true, l, r, mono, nullptr);
+    EXPECT_GT(transporters[TarnwickRoom::max_depth - 1]->phase, 0.0);
+    EXPECT_EQ(transporters[TarnwickRoom::max_depth]->phase, 0.0);
+}
+
 TEST(RoomGenerator, LabelIsTheNameOrTheNumberedDefault) {
     struct Case {
         uint32_t id;
