@@ -1,0 +1,299 @@
+// Style and colour of the drawing context: fill, stroke, tint, colour modes, background and the
+// style stack.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "graphics/PGraphics.h"
+#include "runtime/logging.h"
+#include "util/colors.h"
+
+namespace ostrel {
+
+namespace {
+
+bool out_of_range(float v) { return v > 1 || v < 0; }
+
+// Each float colour operation warns at its first call with a value outside [0, 1], once per
+// process; NaN passes.
+void check_range(std::atomic<bool>& warned, const char* operation, float r, float g, float b, float a) {
+    if (warned.load(std::memory_order_relaxed)) return;
+    if (!(out_of_range(r) || out_of_range(g) || out_of_range(b) || out_of_range(a))) return;
+    if (warned.exchange(true)) return;
+    warning("'", operation, "' :: values should be in range [0, 1].");
+}
+
+std::atomic<bool> fill_warned{false};
+std::atomic<bool> stroke_warned{false};
+std::atomic<bool> stroke_gray_warned{false};
+std::atomic<bool> tint_warned{false};
+std::atomic<bool> tint_gray_warned{false};
+std::atomic<bool> background_warned{false};
+
+color4 unpack(uint32_t c) {
+    color4 out;
+    color_unpack_f(c, out[0], out[1], out[2], out[3]);
+    return out;
+}
+
+}  // namespace
+
+bool PGraphics::convert_color(float c1, float c2, float c3, float a, color4& out) const {
+    const float alpha = a / color_max[3];
+    if (color_mode == 0 || color_mode == 1) {
+        out = {c1 / color_max[0], c2 / color_max[1], c3 / color_max[2], alpha};
+        return true;
+    }
+    if (color_mode == HSB) {
+        float r = 0;
+        float g = 0;
+        float b = 0;
+        hsb_to_rgb(c1 / color_max[0] * 360.0f, c2 / color_max[1], c3 / color_max[2], r, g, b);
+        out = {r, g, b, alpha};
+        return true;
+    }
+    return false;
+}
+
+void PGraphics::fill_f(float r, float g, float b, float a) {
+    check_range(fill_warned, "fill_f", r, g, b, a);
+    fill_color = {r, g, b, a};
+    fill_enabled = true;
+}
+
+void PGraphics::fill_f(float gray, float alpha) { fill_f(gray, gray, gray, alpha); }
+void PGraphics::fill(uint32_t c) {
+    fill_color = unpack(c);
+    fill_enabled = true;
+}
+
+void PGraphics::stroke_f(float r, float g, float b, float a) {
+    check_range(stroke_warned, "stroke_f", r, g, b, a);
+    stroke_color = {r, g, b, a};
+    stroke_enabled = true;
+}
+
+void PGraphics::stroke_f(float gray, float alpha) {
+    check_range(stroke_gray_warned, "stroke_f", gray, gray, gray, alpha);
+    stroke_color = {gray, gray, gray, alpha};
+    stroke_enabled = true;
+}
+
+void PGraphics::stroke(uint32_t c) {
+    stroke_color = unpack(c);
+    stroke_enabled = true;
+}
+
+void PGraphics::tint_f(float r, float g, float b, float a) {
+    check_range(tint_warned, "tint_f", r, g, b, a);
+    tint_color = {r, g, b, a};
+    tint_enabled = true;
+}
+
+void PGraphics::tint_f(float gray, float alpha) {
+    check_range(tint_gray_warned, "tint_f", gray, gray, gray, alpha);
+    tint_color = {gray, gray, gray, alpha};
+    tint_enabled = true;
+}
+
+void PGraphics::tint(uint32_t c) {
+    tint_color = unpack(c);
+    tint_enabled = true;
+}
+
+void PGraphics::tint(float gray) { tint(gray, gray, gray, color_max[3]); }
+void PGraphics::tint(int gray) { tint(static_cast<float>(gray)); }
+void PGraphics::tint(double gray) { tint(static_cast<float>(gray)); }
+void PGraphics::tint(float gray, float alpha) { tint(gray, gray, gray, alpha); }
+void PGraphics::tint(float r, float g, float b) { tint(r, g, b, color_max[3]); }
+
+void PGraphics::tint(float r, float g, float b, float a) {
+    color4 c;
+    if (convert_color(r, g, b, a, c)) tint_color = c;
+    tint_enabled = true;
+}
+
+void PGraphics::fill(float gray) { fill(gray, gray, gray, color_max[3]); }
+void PGraphics::fill(float gray, float alpha) { fill(gray, gray, gray, alpha); }
+void PGraphics::fill(float r, float g, float b) { fill(r, g, b, color_max[3]); }
+
+void PGraphics::fill(float r, float g, float b, float a) {
+    color4 c;
+    if (convert_color(r, g, b, a, c)) fill_color = c;
+    fill_enabled = true;
+}
+
+void PGraphics::stroke(float gray) { stroke(gray, gray, gray, color_max[3]); }
+void PGraphics::stroke(float gray, float alpha) { stroke(gray, gray, gray, alpha); }
+void PGraphics::stroke(float r, float g, float b) { stroke(r, g, b, color_max[3]); }
+
+void PGraphics::stroke(float r, float g, float b, float a) {
+    color4 c;
+    if (convert_color(r, g, b, a, c)) stroke_color = c;
+    stroke_enabled = true;
+}
+
+void PGraphics::noFill() { fill_enabled = false; }
+void PGraphics::noStroke() { stroke_enabled = false; }
+void PGraphics::noTint() { tint_enabled = false; }
+
+void PGraphics::colorMode(int mode, float max) { colorMode(mode, max, max, max, max); }
+
+void PGraphics::colorMode(int mode, float max1, float max2, float max3) {
+    colorMode(mode, max1, max2, max3, color_max[3]);
+}
+
+void PGraphics::colorMode(int mode, float max1, float max2, float max3, float max_alpha) {
+    color_mode = mode;
+    color_max = {max1, max2, max3, max_alpha};
+}
+
+// Colour modes without a conversion of their own pack as RGB.
+uint32_t PGraphics::color(float r, float g, float b, float a) const {
+    color4 c;
+    if (!convert_color(r, g, b, a, c)) c = {r / color_max[0], g / color_max[1], b / color_max[2], a / color_max[3]};
+    return color_pack_f(c[0], c[1], c[2], c[3]);
+}
+
+uint32_t PGraphics::color(float gray) const { return color(gray, gray, gray, color_max[3]); }
+uint32_t PGraphics::color(float gray, float alpha) const { return color(gray, gray, gray, alpha); }
+uint32_t PGraphics::color(float r, float g, float b) const { return color(r, g, b, color_max[3]); }
+
+uint32_t PGraphics::color_f(float gray, float alpha) { return color_pack_f(gray, gray, gray, alpha); }
+uint32_t PGraphics::color_f(float r, float g, float b) { return color_pack_f(r, g, b, 1); }
+uint32_t PGraphics::color_f(float r, float g, float b, float a) { return color_pack_f(r, g, b, a); }
+
+float PGraphics::red(uint32_t c) const { return static_cast<float>(c & 0xFFu) / 255.0f * color_max[0]; }
+float PGraphics::green(uint32_t c) const { return static_cast<float>((c >> 8) & 0xFFu) / 255.0f * color_max[1]; }
+float PGraphics::blue(uint32_t c) const { return static_cast<float>((c >> 16) & 0xFFu) / 255.0f * color_max[2]; }
+float PGraphics::alpha(uint32_t c) const { return static_cast<float>((c >> 24) & 0xFFu) / 255.0f * color_max[3]; }
+
+float PGraphics::hue(uint32_t c) const {
+    const color4 u = unpack(c);
+    float h = 0, s = 0, b = 0;
+    rgb_to_hsb(u[0], u[1], u[2], h, s, b);
+    return h / 360.0f * color_max[0];
+}
+
+float PGraphics::saturation(uint32_t c) const {
+    const color4 u = unpack(c);
+    float h = 0, s = 0, b = 0;
+    rgb_to_hsb(u[0], u[1], u[2], h, s, b);
+    return s * color_max[1];
+}
+
+float PGraphics::brightness(uint32_t c) const {
+    const color4 u = unpack(c);
+    float h = 0, s = 0, b = 0;
+    rgb_to_hsb(u[0], u[1], u[2], h, s, b);
+    return b * color_max[2];
+}
+
+void PGraphics::normalize_color(float* out, float a, float b, float c, float d) const {
+    color4 v;
+    if (out == nullptr || !convert_color(a, b, c, d, v)) return;
+    std::copy(v.begin(), v.end(), out);
+}
+
+uint32_t PGraphics::lerpColor(uint32_t c1, uint32_t c2, float amount) {
+    const color4 a = unpack(c1);
+    const color4 b = unpack(c2);
+    const float t = std::clamp(amount, 0.0f, 1.0f);
+    color4 m;
+    for (int i = 0; i < 4; ++i) m[i] = (1 - t) * a[i] + t * b[i];
+    return color_pack_f(m[0], m[1], m[2], m[3]);
+}
+
+void PGraphics::background_f(float r, float g, float b, float a) {
+    if (background_warned.load(std::memory_order_relaxed)) return;
+    if (!(out_of_range(r) || out_of_range(g) || out_of_range(b) || out_of_range(a))) return;
+    if (!background_warned.exchange(true)) warning("`background_f()` values should be in range [0, 1].");
+}
+
+void PGraphics::background_f(float gray) { background_f(gray, gray, gray, 1); }
+
+void PGraphics::background(uint32_t c) {
+    const color4 u = unpack(c);
+    background_f(u[0], u[1], u[2], u[3]);
+}
+
+void PGraphics::background(float gray) { background(gray, gray, gray, color_max[3]); }
+void PGraphics::background(float gray, float alpha) { background(gray, gray, gray, alpha); }
+void PGraphics::background(float r, float g, float b) { background(r, g, b, color_max[3]); }
+
+void PGraphics::background(float r, float g, float b, float a) {
+    color4 c;
+    if (!convert_color(r, g, b, a, c)) c = {r / color_max[0], g / color_max[1], b / color_max[2], a / color_max[3]};
+    background_f(c[0], c[1], c[2], c[3]);
+}
+
+void PGraphics::clear() { background(0u); }
+void PGraphics::clear(uint32_t c) { background(c); }
+
+void PGraphics::background(PImage* img) {
+    if (img == nullptr) return;
+    clear();
+    fill_save_stack.push_back({fill_color, fill_enabled});
+    fill_f(1, 1);
+    image(img, 0, 0, static_cast<float>(framebuffer_width), static_cast<float>(framebuffer_height));
+    fill_color = fill_save_stack.back().color;
+    fill_enabled = fill_save_stack.back().enabled;
+    fill_save_stack.pop_back();
+}
+
+void PGraphics::strokeWeight(float weight) {
+    stroke_weight = weight;
+    pointSize(weight);
+}
+
+void PGraphics::strokeJoin(int join) { stroke_join = join; }
+void PGraphics::strokeCap(int cap) { stroke_cap = cap; }
+void PGraphics::pointSize(float size) { point_size = size; }
+void PGraphics::rectMode(int mode) { rect_mode = mode; }
+void PGraphics::imageMode(int mode) { image_mode = mode; }
+void PGraphics::shapeMode(int mode) { shape_mode = mode; }
+void PGraphics::ellipseMode(int mode) { ellipse_mode = mode; }
+
+void PGraphics::stroke_properties(float join_resolution, float cap_resolution, float miter_limit) {
+    if (join_resolution <= 0 || cap_resolution <= 0) {
+        warning("'stroke_properties' :: round join/cap resolution must be > 0; clamping non-positive value(s).");
+    }
+    join_round_resolution = join_resolution > 0 ? join_resolution : DEFAULT_ROUND_RESOLUTION;
+    cap_round_resolution = cap_resolution > 0 ? cap_resolution : DEFAULT_ROUND_RESOLUTION;
+    miter_angle_limit = miter_limit;
+}
+
+void PGraphics::ellipseDetail(int detail) {
+    if (detail < 3 || detail == ellipse_detail) return;
+    ellipse_detail = detail;
+    rebuild_ellipse_points();
+}
+
+void PGraphics::rebuild_ellipse_points() {
+    if (ellipse_detail < 3) return;
+    constexpr double TWO_PI = 6.283185307179586;
+    ellipse_points.clear();
+    ellipse_points.reserve(static_cast<size_t>(ellipse_detail) + 1);
+    for (int i = 0; i <= ellipse_detail; ++i) {
+        const double angle = TWO_PI * i / ellipse_detail;
+        ellipse_points.emplace_back(static_cast<float>(std::cos(angle)), static_cast<float>(std::sin(angle)));
+    }
+}
+
+void PGraphics::pushStyle() {
+    style_stack.push_back({stroke_color, stroke_enabled, fill_color, fill_enabled, stroke_weight});
+}
+
+void PGraphics::popStyle() {
+    if (style_stack.empty()) return;
+    const StyleState& s = style_stack.back();
+    stroke_color = s.stroke_color;
+    stroke_enabled = s.stroke_enabled;
+    fill_color = s.fill_color;
+    fill_enabled = s.fill_enabled;
+    stroke_weight = s.stroke_weight;
+    style_stack.pop_back();
+}
+
+}  // namespace ostrel

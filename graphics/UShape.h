@@ -1,0 +1,53 @@
+#pragma once
+// One submitted shape: its kind, vertices, model matrix, texture, lighting and stroke style.
+// Moved into the shape renderer, which keeps it until its next flush.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "graphics/Vertex.h"
+#include "graphics/drawing_constants.h"
+#include "graphics/mat4.h"
+
+namespace ostrel {
+
+class PShader;
+class VertexBuffer;
+
+constexpr float DEFAULT_ROUND_RESOLUTION = 0.34906584f;  // 20 degrees
+constexpr float DEFAULT_MITER_ANGLE_LIMIT = 163.0f;
+
+struct UShape {
+    int32_t mode = POLYGON;
+    int32_t draw_kind = SHAPE_KIND_AS_MODE;
+    float point_size = 1;
+    float stroke_weight = 1;
+    int32_t stroke_join = BEVEL_FAST;
+    int32_t stroke_cap = FLAT;
+    float join_round_resolution = DEFAULT_ROUND_RESOLUTION;
+    float cap_round_resolution = DEFAULT_ROUND_RESOLUTION;
+    float miter_angle_limit = DEFAULT_MITER_ANGLE_LIMIT;
+    bool filled = false;
+    std::vector<Vertex> vertices;
+    mat4 model_matrix = MAT4_IDENTITY;
+    bool transparent = false;
+    bool closed = false;
+    bool closed_mesh = false;
+    int32_t texture_id = 0;
+    bool lighting = false;
+    int32_t light_state_index = 0;
+    PShader* shader = nullptr;
+    VertexBuffer* vertex_buffer = nullptr;
+    // Written by the renderer while it orders transparent shapes.
+    float center[3] = {0, 0, 0};
+    float depth = 0;
+    // 0 an ordinary vertex shape, 1 an instanced rectangle, 2 an instanced ellipse, 3 a debug-font glyph.
+    uint8_t instance_kind = 0;
+    mat4 instance_transform = MAT4_IDENTITY;
+    std::array<float, 4> instance_color{1, 1, 1, 1};
+    std::array<float, 4> instance_uv_rect{0, 0, 1, 1};
+    uint8_t shader_conversion = 0;
+};
+
+}  // namespace ostrel
