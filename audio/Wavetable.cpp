@@ -108,7 +108,7 @@ float Wavetable::process() {
     }
 
     const float n = static_cast<float>(size);
-    const uint32_t o = truncate_to_u32(phase_offset * n) % size;
+    const uint32_t o = phase_offset == 0.0f ? 0 : truncate_to_u32(phase_offset * n) % size;
     float value;
     if (interpolation == INTERPOLATE_LINEAR) {
         const float pos = static_cast<float>(o) + phase;
@@ -126,8 +126,14 @@ float Wavetable::process() {
         value = table[index];
     }
 
-    const float r = dsp_random();
-    phase = ((r * jitter) + 1.0f) * phase_increment + phase;
+    // Without jitter the step is exactly the increment: no draw from the shared (atomic) noise
+    // state, which would cost more than the rest of the sample and contend across threads.
+    if (jitter == 0.0f) {
+        phase = phase_increment + phase;
+    } else {
+        const float r = dsp_random();
+        phase = ((r * jitter) + 1.0f) * phase_increment + phase;
+    }
     // Subtracting once or twice is the common case; fmod keeps a huge increment from looping
     // for ever, and a non-finite phase (from a NaN or infinite frequency) restarts at 0.
     if (phase >= n) {

@@ -61,14 +61,6 @@ void TarnwickGenerator::update() {
     drawn_radius = radius.value * radius.factor;
 }
 
-float TarnwickGenerator::effective_cutoff() const {
-    float c = cutoff.value * cutoff.factor;
-    if (!(c >= 10.0f)) return 10.0f;
-    return std::min(c, 0.49f * filter.sample_rate);
-}
-
-float TarnwickGenerator::effective_q() const { return clamp_float(filter_q.value * filter_q.factor, 0.5f, 20.0f); }
-
 void TarnwickGenerator::process_trigger() {
     const bool new_bits = (trigger_mask & ~latched_trigger_mask) != 0;
     if (trigger_count > latched_trigger_count || new_bits) {
@@ -88,25 +80,6 @@ void TarnwickGenerator::process_trigger() {
     } else {
         release_hold = 0;
     }
-}
-
-void TarnwickGenerator::process() {
-    if (playback == TRIGGERED) process_trigger();
-    radius.modulate();
-    cutoff.modulate();
-    float c = effective_cutoff();
-    if (c != filter.cutoff_hz) {
-        filter.cutoff_hz = c;
-        filter.compute_coefficients();
-    }
-    filter_q.modulate();
-    float q = effective_q();
-    if (q != filter.q) {
-        filter.q = q;
-        filter.compute_coefficients();
-    }
-    volume.modulate();
-    gain += (volume.value * volume.factor - gain) * 0.001f;
 }
 
 ModulatedParameter* TarnwickGenerator::get_modulation_target(int target) {

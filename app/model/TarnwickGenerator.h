@@ -2,7 +2,9 @@
 // The base of every sound source: place and hearing radius, low-pass filter, volume, distance
 // curve, mute, the two playback modes with their trigger latch, and the peak meter.
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -53,7 +55,26 @@ class TarnwickGenerator : public TarnwickEntity {
     void position_from_json(const ostrel::JSONObject& json) override;
 
     virtual float get_output() = 0;
-    virtual void process();
+    virtual void process() { process_parameters(); }
+    // The base's share of a sample, inline so that subclasses' process can take it without a call.
+    void process_parameters() {
+        if (playback == TRIGGERED) process_trigger();
+        radius.modulate();
+        cutoff.modulate();
+        float c = effective_cutoff();
+        if (c != filter.cutoff_hz) {
+            filter.cutoff_hz = c;
+            filter.compute_coefficients();
+        }
+        filter_q.modulate();
+        float q = effective_q();
+        if (q != filter.q) {
+            filter.q = q;
+            filter.compute_coefficients();
+        }
+        volume.modulate();
+        gain += (volume.value * volume.factor - gain) * 0.001f;
+    }
     virtual ModulatedParameter* get_modulation_target(int target);
     // The room's per-sample reset of triggers and offsets. The four base targets are fields;
     // only the pitch, which subclasses add, needs the virtual lookup.
@@ -87,8 +108,16 @@ class TarnwickGenerator : public TarnwickEntity {
     }
 
     // The cutoff the filter uses for the current factor: at least 10 Hz, at most 0.49 of the rate.
-    float effective_cutoff() const;
-    float effective_q() const;
+    float effective_cutoff() const {
+        float c = cutoff.value * cutoff.factor;
+        if (!(c >= 10.0f)) return 10.0f;
+        return std::min(c, 0.49f * filter.sample_rate);
+    }
+    // NaN becomes 0.5, like any setting below the range.
+    float effective_q() const {
+        float q = filter_q.value * filter_q.factor;
+        return std::isnan(q) ? 0.5f : std::min(std::max(q, 0.5f), 20.0f);
+    }
     void set_curve(float c);
     void set_playback(int32_t mode, bool reset_gate);
 

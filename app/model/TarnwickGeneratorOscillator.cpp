@@ -21,6 +21,9 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float sample_rate)
     : TarnwickGenerator(sample_rate),
       wavetable(std::make_unique<ostrel::Wavetable>(TABLE_SIZE, sample_rate)),
       envelope(sample_rate) {
+    // The oscillator keeps the table the wavetable made, for noise of its own.
+    noise_table.reset(wavetable->table);
+    wavetable->owns_table = false;
     set_waveform(DEFAULT_WAVEFORM);
     wavetable->set_frequency(std::fabs(pitch.value));
     wavetable->set_amplitude(0.7f);
@@ -32,11 +35,9 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float sample_rate)
     envelope.retrigger = false;
 }
 
-bool TarnwickGeneratorOscillator::set_waveform(int32_t index) {
-    if (index < 0 || index > 8) return false;
-    waveform = index;
-    float* table = wavetable->table;
-    const uint32_t size = wavetable->size;
+namespace {
+
+void fill_waveform(float* table, uint32_t size, int32_t index) {
     switch (index) {
         case 4:
         case 5:
@@ -52,19 +53,51 @@ bool TarnwickGeneratorOscillator::set_waveform(int32_t index) {
             ostrel::fill(table, size, static_cast<uint8_t>(index));
             break;
     }
+}
+
+// Every waveform but noise is the same for all oscillators, so they read one table each:
+// a thousand voices then share a few kilobytes of cache instead of four megabytes.
+float* shared_table(int32_t index) {
+    static std::vector<std::vector<float>> tables = [] {
+        std::vector<std::vector<float>> t(9);
+        for (int32_t i = 0; i < 9; ++i) {
+            if (i == ostrel::waveform::NOISE) continue;
+            t[static_cast<size_t>(i)].resize(TarnwickGeneratorOscillator::TABLE_SIZE);
+            fill_waveform(t[static_cast<size_t>(i)].data(), TarnwickGeneratorOscillator::TABLE_SIZE, i);
+        }
+        return t;
+    }();
+    return tables[static_cast<size_t>(index)].data();
+}
+
+}  // namespace
+
+bool TarnwickGeneratorOscillator::set_waveform(int32_t index) {
+    if (index < 0 || index > 8) return false;
+    waveform = index;
+    if (index == ostrel::waveform::NOISE) {
+        fill_waveform(noise_table.get(), wavetable->size, index);
+        wavetable->table = noise_table.get();
+    } else {
+        wavetable->table = shared_table(index);
+    }
     wavetable->waveform = index;
     return true;
 }
 
 void TarnwickGeneratorOscillator::process() {
-    TarnwickGenerator::process();
+    process_parameters();
     pitch.modulate();
     const float f = pitch.value * pitch.factor;
     if (wavetable->frequency != f) wavetable->set_frequency(f);
 
-    envelope.process();
+    if (envelope.state != ostrel::ADSR::IDLE) envelope.process();
     if (playback == CONTINUOUS) {
-        gate = std::min(1.0f, gate + 1.0f / (0.005f * sample_rate));
+        if (gate_step_rate != sample_rate) {
+            gate_step_rate = sample_rate;
+            gate_step = 1.0f / (0.005f * sample_rate);
+        }
+        gate = std::min(1.0f, gate + gate_step);
     } else if (gate > 0.0f) {
         gate = std::max(0.0f, gate - 1.0f / (std::max(0.005f, envelope.release) * sample_rate));
     }

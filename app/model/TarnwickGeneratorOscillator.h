@@ -13,12 +13,17 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     static constexpr int32_t DEFAULT_WAVEFORM = 6;  // "SAWTOOTH_HARMONICS"
     static constexpr uint32_t TABLE_SIZE = 1024;
 
+    // Declared before the wavetable, so that it outlives the wavetable's reads of it.
+    std::unique_ptr<float[]> noise_table;
     std::unique_ptr<ostrel::Wavetable> wavetable;
     int32_t waveform = DEFAULT_WAVEFORM;
     ModulatedParameter pitch{110.0f, 0.25f, 4.0f, false};
     float output = 0.0f;
     ostrel::ADSR envelope;
     float gate = 1.0f;
+    // The gate's rise per sample, kept for the rate it was computed for.
+    float gate_step = 0.0f;
+    float gate_step_rate = 0.0f;
 
     explicit TarnwickGeneratorOscillator(float sample_rate);
 

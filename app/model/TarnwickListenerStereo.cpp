@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 #include "app/model/TarnwickCanvas.h"
@@ -72,6 +73,12 @@ void TarnwickListenerStereo::carry_slots(const std::vector<int32_t>& from) {
     TarnwickListener::carry_slots(from);
     carry_table(pan, from);
     carry_table(target_pan, from);
+    carry_table(pan_looked_up, from);
+    carry_table(pan_left, from);
+    carry_table(pan_right, from);
+    for (size_t i = 0; i < from.size(); ++i)
+        if (from[i] < 0 || static_cast<size_t>(from[i]) >= pan_looked_up.size())
+            pan_looked_up[i] = std::numeric_limits<float>::quiet_NaN();
 }
 
 float TarnwickListenerStereo::pan_position(TarnwickGenerator& generator, const float* facing) {
@@ -137,34 +144,43 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
     const size_t count = room.generators.size();
     TarnwickGenerator* const* generators = room.generators.data();
     // Raw pointers: the calls below would otherwise make the compiler reload every table.
-    const size_t slots = std::min(slot_ids.size(), pan.size());
+    const size_t slots = std::min(std::min(slot_ids.size(), pan.size()), pan_looked_up.size());
     const uint32_t* ids = slot_ids.data();
     float* gain = gains.data();
     float* target = target_gains.data();
     float* position_pan = pan.data();
     float* target_position = target_pan.data();
+    float* looked_up = pan_looked_up.data();
+    float* slot_left = pan_left.data();
+    float* slot_right = pan_right.data();
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
         if (g == nullptr) continue;
-        float s, q;
         if (i < slots && ids[i] == g->id) {
             if (c == 0) {
                 target[i] = target_gain(*g);
                 target_position[i] = pan_position(*g, f3);
             }
             gain[i] = (1.0f - k) * gain[i] + k * target[i];
-            position_pan[i] = (1.0f - k) * position_pan[i] + k * target_position[i];
-            s = g->get_output() * gain[i];
-            q = position_pan[i];
+            const float q = (1.0f - k) * position_pan[i] + k * target_position[i];
+            position_pan[i] = q;
+            const float s = g->get_output() * gain[i];
+            if (s != 0.0f) {
+                if (q != looked_up[i]) {
+                    looked_up[i] = q;
+                    pan_gains(q, slot_left[i], slot_right[i]);
+                }
+                l += slot_left[i] * s;
+                r += slot_right[i] * s;
+            }
         } else {
-            s = g->get_output() * target_gain(*g);
-            q = pan_position(*g, f3);
-        }
-        if (s != 0.0f) {
-            float gl, gr;
-            pan_gains(q, gl, gr);
-            l += gl * s;
-            r += gr * s;
+            const float s = g->get_output() * target_gain(*g);
+            if (s != 0.0f) {
+                float gl, gr;
+                pan_gains(pan_position(*g, f3), gl, gr);
+                l += gl * s;
+                r += gr * s;
+            }
         }
     }
     current_volume += ((muted ? 0.0f : volume) - current_volume) * k;

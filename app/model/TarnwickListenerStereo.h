@@ -17,6 +17,11 @@ class TarnwickListenerStereo : public TarnwickListener {
     float trail_length = 16.0f;
     std::vector<float> pan;
     std::vector<float> target_pan;
+    // Each slot's channel gains and the pan they were looked up for; a pan that has settled
+    // needs no new lookup. NaN marks a slot whose gains were never looked up.
+    std::vector<float> pan_looked_up;
+    std::vector<float> pan_left;
+    std::vector<float> pan_right;
 
     void draw(TarnwickCanvas* g) override;
     void move_to(const float* p) override;

@@ -41,6 +41,7 @@ void delete_all(std::vector<T*>& list) {
 
 bool TarnwickRoom::move_entity_to(TarnwickEntity* entity, TarnwickRoom& other) {
     if (entity == nullptr || &other == this) return false;
+    if (!other.can_take(entity)) return false;
     return move_between(generators, other.generators, entity) || move_between(listeners, other.listeners, entity) ||
            move_between(transporters, other.transporters, entity) || move_between(comments, other.comments, entity) ||
            move_between(manipulators, other.manipulators, entity);
@@ -151,8 +152,11 @@ void TarnwickRoom::reset_block() {
 }
 
 void TarnwickRoom::prepare() {
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr) g->prepare();
+    for (TarnwickGenerator* g : generators) {
+        if (g == nullptr) continue;
+        if (TarnwickRoom* nested = g->nested_room()) nested->depth = depth + 1;
+        g->prepare();
+    }
     // Listeners index their tables by a generator's place in the list, not by its id, so a
     // huge id cannot make them huge.
     for (TarnwickListener* listener : listeners)
@@ -174,4 +178,30 @@ void TarnwickRoom::align_transporters() {
     for (TarnwickGenerator* g : generators)
         if (g != nullptr)
             if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters();
+}
+
+int TarnwickRoom::nesting_height() {
+    int height = 0;
+    for (TarnwickGenerator* g : generators) {
+        if (g == nullptr) continue;
+        if (TarnwickRoom* nested = g->nested_room()) height = std::max(height, 1 + nested->nesting_height());
+    }
+    return height;
+}
+
+bool TarnwickRoom::holds_room(const TarnwickRoom* room) {
+    if (room == this) return true;
+    for (TarnwickGenerator* g : generators) {
+        if (g == nullptr) continue;
+        if (TarnwickRoom* nested = g->nested_room(); nested != nullptr && nested->holds_room(room)) return true;
+    }
+    return false;
+}
+
+bool TarnwickRoom::can_take(TarnwickEntity* entity) {
+    auto* g = dynamic_cast<TarnwickGenerator*>(entity);
+    TarnwickRoom* nested = g != nullptr ? g->nested_room() : nullptr;
+    if (nested == nullptr) return true;
+    // A room generator inside its own rooms would make the room step endless.
+    return !nested->holds_room(this) && depth + 1 + nested->nesting_height() <= max_depth;
 }

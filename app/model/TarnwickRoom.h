@@ -13,6 +13,11 @@ class TarnwickListener;
 class TarnwickTransporter;
 class TarnwickCommentBox;
 class TarnwickManipulator;
+struct EntityLoadContext;
+
+namespace ostrel {
+class JSONObject;
+}
 
 class TarnwickRoom {
   public:
@@ -24,6 +29,13 @@ class TarnwickRoom {
     TarnwickRoomView view;
     float last_left = 0.0f;
     float last_right = 0.0f;
+    // Rooms nest through room generators; the top room is at depth 0. The audio thread steps
+    // nested rooms recursively, so nesting stops here: deep enough that every room that can
+    // be built still saves and loads within the JSON reader's 256 levels (three per room,
+    // five for the deepest entity).
+    static constexpr int max_depth = 83;
+    // Set by the loader and by `prepare` of the room above; what the limit is checked against.
+    int depth = 0;
 
     TarnwickRoom() = default;
     TarnwickRoom(const TarnwickRoom&) = delete;
@@ -44,4 +56,17 @@ class TarnwickRoom {
     void prepare();
     void restart();
     void align_transporters();
+    // The number of room levels below this one (0 without room generators).
+    int nesting_height();
+    // This room or one nested in it, at any depth.
+    bool holds_room(const TarnwickRoom* room);
+    // Whether the entity may stand in this room: a room generator must neither hold this room
+    // nor take its rooms below the nesting limit. The editor asks before it creates or moves
+    // an entity here; `move_entity_to` refuses otherwise.
+    bool can_take(TarnwickEntity* entity);
+
+    // Writes the five entity arrays; other keys of `json` are left alone.
+    void to_json(ostrel::JSONObject& json);
+    // Appends the entities described by `json`; on failure the room is emptied and false returned.
+    bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 };

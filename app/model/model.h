@@ -2,6 +2,7 @@
 // The instrument's model: rooms, entities and their tweak parameters.
 #include "app/model/BeatDivision.h"
 #include "app/model/BlockTiming.h"
+#include "app/model/EntityLoadContext.h"
 #include "app/model/ModulatedParameter.h"
 #include "app/model/StateVariableFilter.h"
 #include "app/model/TarnwickCanvas.h"
@@ -9,6 +10,7 @@
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickGeneratorRoom.h"
 #include "app/model/TarnwickGeneratorSAM.h"
 #include "app/model/TarnwickGeneratorSampler.h"
 #include "app/model/TarnwickHandle.h"
@@ -24,4 +26,5 @@
 #include "app/model/TarnwickTransporterCircle.h"
 #include "app/model/TarnwickTransporterPath.h"
 #include "app/model/TweakParameter.h"
+#include "app/model/entity_factories.h"
 #include "app/model/scene_drawing.h"

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/model/TweakParameter.h"
+
 namespace ostrel {
 class JSONObject;
 }
@@ -46,6 +48,10 @@ class TarnwickGlobalSettings {
     void to_json(ostrel::JSONObject& out) const;
     void to_json(ostrel::JSONObject& out, const std::vector<std::string>& names) const;
     void from_json(const ostrel::JSONObject& in);
+
+    // The parameter panel's global page, bound to this instance.
+    std::vector<TweakParameter> get_tweak_parameters();
+    static TweakParameter reverb_tweak_parameter(const std::string& name, float& value);
 };
 
 TarnwickGlobalSettings& global_settings();

@@ -50,7 +50,7 @@ TEST(Wavetable, JitterFreePhaseAdvancesExactlyAndStaysInRange) {
     std::vector<float> out;
     for (int i = 0; i < 5; ++i) out.push_back(w.process());
     EXPECT_THAT(out, ElementsAre(0.0f, 3.0f, 6.0f, 1.0f, 4.0f));
-    EXPECT_NE(dsp_random_state.load(), before);  // stepped even without jitter
+    EXPECT_EQ(dsp_random_state.load(), before);  // no draw from the shared noise state without jitter
 
     for (float f : {1000.0f, 1e9f, -1e9f, 1e30f}) {
         w.set_frequency(f);
@@ -61,6 +61,7 @@ TEST(Wavetable, JitterFreePhaseAdvancesExactlyAndStaysInRange) {
             ASSERT_LT(w.phase, 8.0f) << f;
         }
     }
+    EXPECT_NE(dsp_random_state.load(), before);  // one draw per sample with jitter
     // A NaN frequency must not reach the table index.
     w.set_frequency(std::numeric_limits<float>::quiet_NaN());
     for (int i = 0; i < 3; ++i) w.process();

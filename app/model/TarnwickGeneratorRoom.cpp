@@ -1,0 +1,208 @@
+#include "app/model/TarnwickGeneratorRoom.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/scene_drawing.h"
+#include "app/shell/sample_library.h"
+#include "documents/JSONObject.h"
+#include "runtime/logging.h"
+#include "util/clock.h"
+#include "util/colors.h"
+
+ostrel::PFont* TarnwickGeneratorRoom::room_label_font = nullptr;
+const uint32_t TarnwickGeneratorRoom::peak_warning_color = ostrel::color_pack_f(1.0f, 0.25f, 0.25f, 1.0f);
+
+TarnwickGeneratorRoom::TarnwickGeneratorRoom(float sample_rate, SampleLookup sample_lookup)
+    : TarnwickGenerator(sample_rate), sample_lookup(std::move(sample_lookup)) {
+    // Until the room above places it, a new room generator stands in the top room.
+    room.depth = 1;
+}
+
+std::string TarnwickGeneratorRoom::label() {
+    if (!text.empty()) return text;
+    std::string number = std::to_string(id);
+    if (number.size() < 3) number.insert(0, 3 - number.size(), '0');
+    return "ROOM[" + number + "]";
+}
+
+void TarnwickGeneratorRoom::collect_nested(std::vector<TarnwickEntity*>& out) { room.collect_entities_recursive(out); }
+
+void TarnwickGeneratorRoom::process() {
+    TarnwickGenerator::process();
+    const float step = 1.0f / (sample_rate * 0.005f);
+    const bool held = playback == CONTINUOUS || note_held;
+    bool run = true;
+    if (restart_pending) {
+        gate = std::max(gate - step, 0.0f);
+        if (gate <= 0.0f) {
+            room.restart();
+            restart_pending = false;
+        }
+        if (!held) run = gate > 0.0f;
+    } else if (held) {
+        const float target = mute ? 0.0f : 1.0f;
+        gate = gate < target ? std::min(gate + step, target) : std::max(gate - step, target);
+    } else {
+        gate = std::max(gate - step, 0.0f);
+        run = gate > 0.0f;
+    }
+    // Rooms below the nesting limit are never stepped, so the recursion stays bounded however
+    // the scene was built.
+    if (room.depth > TarnwickRoom::max_depth) run = false;
+    float x = 0.0f;
+    if (run) {
+        float left = 0.0f, right = 0.0f;
+        room.process_sample(held && transport_playing, left, right, x, nullptr);
+    } else {
+        room.last_left = 0.0f;
+        room.last_right = 0.0f;
+    }
+    if (clamp) x = std::clamp(x, -1.0f, 1.0f);
+    last_output = output_stage(x * gate);
+}
+
+void TarnwickGeneratorRoom::prepare() {
+    if (room.depth <= TarnwickRoom::max_depth) room.prepare();
+}
+
+void TarnwickGeneratorRoom::reset() {
+    TarnwickGenerator::reset();
+    room.restart();
+    note_held = false;
+    restart_pending = false;
+    if (playback == TRIGGERED) gate = 0.0f;
+}
+
+void TarnwickGeneratorRoom::note_on() {
+    note_held = true;
+    restart_pending = true;
+}
+
+void TarnwickGeneratorRoom::playback_changed(bool reset_gate) {
+    note_held = false;
+    restart_pending = false;
+    if (reset_gate) gate = playback == TRIGGERED || mute ? 0.0f : 1.0f;
+}
+
+std::vector<TweakParameter> TarnwickGeneratorRoom::get_tweak_parameters() {
+    std::vector<TweakParameter> page;
+    TweakParameter name;
+    name.name = "NAME";
+    name.kind = TweakParameter::TEXT;
+    name.format = [this] { return editing || !text.empty() ? text : std::string("-"); };
+    page.push_back(std::move(name));
+    page.push_back(playback_tweak_parameter());
+    page.push_back(TweakParameter::make_bool(
+        "CLAMP", [this] { return clamp; }, [this](bool on) { clamp = on; }));
+    for (TweakParameter& p : generator_tweak_parameters()) page.push_back(std::move(p));
+    return page;
+}
+
+void TarnwickGeneratorRoom::to_json(ostrel::JSONObject& json) {
+    TarnwickGenerator::to_json(json);
+    json.setString("name", text);
+    json.setBoolean("clamp", clamp);
+    ostrel::JSONObject nested;
+    room.to_json(nested);
+    ostrel::JSONObject view;
+    room.view.to_json(view, false);
+    nested.setJSONObject("view", view);
+    json.setJSONObject("room", nested);
+}
+
+void TarnwickGeneratorRoom::from_json(const ostrel::JSONObject& json) {
+    TarnwickGenerator::from_json(json);
+    if (json.hasKey("name")) text = json.getString("name");
+    if (json.hasKey("clamp")) clamp = json.getBoolean("clamp");
+    if (!json.hasKey("room")) return;
+    ostrel::JSONObject* nested = json.getJSONObject("room");
+    if (nested == nullptr) return;
+    // The loader's lookup serves this one load only; later loads use the project's samples.
+    EntityLoadContext context{sample_rate,
+                              sample_lookup ? std::move(sample_lookup) : SampleLookup(make_sampler_for_sample)};
+    sample_lookup = nullptr;
+    if (room.depth > TarnwickRoom::max_depth) {
+        ostrel::warning("rooms nest at most ", TarnwickRoom::max_depth, " deep. room ", id, " is not loaded.");
+        nested_room_loaded = false;
+        return;
+    }
+    TarnwickRoom fresh;
+    fresh.depth = room.depth;
+    nested_room_loaded = fresh.from_json(*nested, context);
+    if (!nested_room_loaded) return;
+    if (nested->hasKey("view"))
+        if (ostrel::JSONObject* view = nested->getJSONObject("view")) fresh.view.from_json(*view);
+    // A nested room plays with the transport of the room it stands in.
+    fresh.view.play = true;
+    room.swap(fresh);
+}
+
+void TarnwickGeneratorRoom::draw(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    const float a = entity_alpha(mute);
+    g->pushStyle();
+    g->strokeWeight(1.0f);
+    g->noFill();
+    g->stroke(foreground_with_alpha(1.0f));
+    g->circle(drawn_position[0], drawn_position[1], 2.0f * drawn_radius);
+    if (std::fabs(drawn_radius - radius.value) >= 0.5f) {
+        g->pushStyle();
+        g->noFill();
+        g->strokeWeight(1.0f);
+        g->stroke(foreground_with_alpha(0.3f));
+        g->circle(drawn_position[0], drawn_position[1], 2.0f * radius.value);
+        g->popStyle();
+    }
+    draw_half_weight_ring(g);
+    const float p = peak.exchange(0.0f);
+    const int64_t now = ostrel::elapsedMillis();
+    if (clamp) {
+        peak_flash_until = 0;
+    } else if (p > 1.0f) {
+        peak_flash_until = now + 1000;
+    }
+    const bool flashing = now < peak_flash_until;
+    uint32_t ring = foreground_with_alpha(a);
+    if (flashing) {
+        ring = peak_warning_color;
+        if (mute) {
+            float r, gr, b, al;
+            ostrel::color_unpack_f(ring, r, gr, b, al);
+            ring = ostrel::color_pack_f(r, gr, b, al * (80.0f / 255.0f));
+        }
+    }
+    draw_level_ring(g, p, ring);
+    g->popStyle();
+    draw_entity_icon(g, *this, icon_position, a, 48.0f);
+
+    g->pushStyle();
+    g->textFont(room_label_font);
+    g->noStroke();
+    const float ascent = g->textAscent();
+    const float descent = g->textDescent();
+    g->fill(foreground_with_alpha(a));
+    const float x = drawn_position[0];
+    float y = drawn_position[1] + 24.0f + 4.0f + ascent;
+    const std::string name = label();
+    g->text(name, x - g->textWidth(name) / 2.0f, y, 0.0f);
+    if (room.listeners.empty()) {
+        y += ascent + descent;
+        const std::string warning = "NO LISTENER";
+        g->text(warning, x - g->textWidth(warning) / 2.0f, y, 0.0f);
+    }
+    if (flashing) {
+        uint32_t color = peak_warning_color;
+        if (a < 1.0f) {
+            float r, gr, b, al;
+            ostrel::color_unpack_f(color, r, gr, b, al);
+            color = ostrel::color_pack_f(r, gr, b, al * std::max(0.0f, a));
+        }
+        g->fill(color);
+        const std::string warning = "PEAK >0dB";
+        g->text(warning, x - g->textWidth(warning) / 2.0f, y + ascent + descent, 0.0f);
+    }
+    g->textFont(nullptr);
+    g->popStyle();
+}

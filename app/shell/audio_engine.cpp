@@ -1,0 +1,233 @@
+#include "app/shell/audio_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "app/shell/Reverb.h"
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "app/shell/TransportState.h"
+#include "app/shell/WavRecorder.h"
+#include "app/shell/allocation_counting.h"
+#include "app/shell/app_globals.h"
+#include "audio/AudioUnitInfo.h"
+#include "audio/denormals.h"
+#include "runtime/callbacks.h"
+
+std::mutex scene_mutex;
+std::atomic<bool> ui_wants_scene_lock{false};
+
+TarnwickRoom top_room;
+TarnwickRoom* current_room = &top_room;
+bool play_transport = true;
+bool align_transporters_pending = false;
+bool solo = false;
+
+std::vector<float> block_left(max_block_frames, 0.0f);
+std::vector<float> block_right(max_block_frames, 0.0f);
+
+std::atomic<int32_t> audio_underrun_count{0};
+std::atomic<int64_t> last_underrun_ms{-1};
+
+MidiClock midi_clock;
+
+LevelHistory level_history;
+
+namespace {
+
+constexpr uint32_t chunk_frames = 64;
+constexpr uint32_t timing_stride = 16;
+
+UnderrunDetector underrun_detector;
+
+// A NaN from the scene would otherwise circulate in the reverb's feedback for good.
+float clip_unit(float x) {
+    if (x > 1.0f) return 1.0f;
+    if (x >= -1.0f) return x;
+    return x < -1.0f ? -1.0f : 0.0f;
+}
+
+float clamp01(float x) {
+    const float c = clip_unit(x);
+    return c < 0.0f ? 0.0f : c;
+}
+
+void perform_alignment(TransportState& transport) {
+    transport.reset_count += 1;
+    align_transporters_pending = false;
+    transport.beat = 0.0;
+    transport.previous_beat = -1.0;
+    transport.anchor_beat = 0.0;
+    transport.anchor_samples = 0;
+    top_room.align_transporters();
+}
+
+}  // namespace
+
+uint32_t samples_per_entry(float sample_rate) {
+    const float n = 0.125f * sample_rate / 48.0f;
+    return n >= 1.0f ? static_cast<uint32_t>(n) : 1u;
+}
+
+bool UnderrunDetector::update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate) {
+    if (!started) {
+        started = true;
+        start_ns = now_ns;
+    }
+    const double rate = sample_rate > 0 ? static_cast<double>(sample_rate) : 1.0;
+    const double elapsed = static_cast<double>(now_ns - start_ns) / 1e9;
+    const double played = static_cast<double>(frames_delivered) / rate;
+    const double lag = elapsed - played;
+    const double baseline = std::min(previous_window_min, window_min);
+    bool late = false;
+    if (lag - baseline > static_cast<double>(frames) / rate) {
+        late = true;
+        window_min = lag;
+        previous_window_min = lag;
+    } else {
+        window_min = std::min(lag, window_min);
+    }
+    if (elapsed - window_start > 10.0) {
+        window_start = elapsed;
+        previous_window_min = window_min;
+        window_min = lag;
+    }
+    frames_delivered += frames;
+    return late;
+}
+
+void prepare_audio_block() {
+    const TarnwickGlobalSettings& settings = global_settings();
+    if (reverb != nullptr) {
+        reverb->wet.target = clamp01(settings.reverb_wet);
+        reverb->room.target = clamp01(settings.reverb_room);
+        reverb->damp.target = clamp01(settings.reverb_damp);
+    }
+    top_room.reset_block();
+}
+
+void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sample_rate, BlockTiming* timing) {
+    const float rate = static_cast<float>(sample_rate);
+    const uint32_t per_entry = samples_per_entry(rate);
+    const double samples_per_minute = static_cast<double>(rate) * 60.0;
+    TransportState& transport = transport_state();
+    const TarnwickGlobalSettings& settings = global_settings();
+    LevelHistory& levels = level_history;
+
+    for (uint32_t i = 0; i < frames; ++i) {
+        BlockTiming* timing_i = (i % timing_stride == 0) ? timing : nullptr;
+        float sum_left = 0.0f, sum_right = 0.0f, sum_mono = 0.0f;
+
+        if (align_transporters_pending) {
+            // While playing, wait for the beat to cross a MIDI clock tick (24 per beat).
+            const bool on_tick = std::floor(transport.beat * 24.0) != std::floor(transport.previous_beat * 24.0);
+            if (!play_transport || on_tick) perform_alignment(transport);
+        }
+
+        top_room.process_sample(play_transport, sum_left, sum_right, sum_mono, timing_i);
+
+        const float bpm = settings.bpm;
+        midi_clock.tick(transport, play_transport, bpm, rate);
+
+        if (bpm != transport.anchor_bpm || rate != transport.anchor_rate) {
+            transport.anchor_beat = transport.beat;
+            transport.anchor_samples = 0;
+            transport.anchor_bpm = bpm;
+            transport.anchor_rate = rate;
+        }
+        if (play_transport) {
+            transport.previous_beat = transport.beat;
+            transport.anchor_samples += 1;
+            transport.beat =
+                static_cast<double>(bpm) * static_cast<double>(transport.anchor_samples) / samples_per_minute +
+                transport.anchor_beat;
+        }
+
+        float source_left = sum_left, source_right = sum_right;
+        if (solo && current_room != &top_room) {
+            source_left = current_room->last_left;
+            source_right = current_room->last_right;
+        }
+
+        float frame[2] = {clip_unit(source_left * settings.master), clip_unit(source_right * settings.master)};
+        if (reverb != nullptr) {
+            const uint64_t reverb_start = timing_i != nullptr ? steady_nanoseconds() : 0;
+            reverb->process(frame);
+            if (timing_i != nullptr) timing_i->reverb += steady_nanoseconds() - reverb_start;
+        }
+        left[i] = frame[0];
+        right[i] = frame[1];
+
+        levels.peak = std::max({levels.peak, std::fabs(frame[0]), std::fabs(frame[1])});
+        if (++levels.counter >= per_entry) {
+            levels.entries[levels.index] = levels.peak;
+            levels.index = (levels.index + 1) % LevelHistory::size;
+            levels.peak = 0.0f;
+            levels.counter = 0;
+        }
+    }
+}
+
+void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns) {
+    const bool measuring = benchmark.active;
+    const uint64_t start = now_ns;
+    allocation_counting_enabled = measuring;
+
+    const uint32_t n = unit.buffer_size;
+    const uint32_t rate = unit.sample_rate;
+    if (underrun_detector.update(now_ns, n, rate)) {
+        audio_underrun_count.fetch_add(1, std::memory_order_relaxed);
+        last_underrun_ms.store(static_cast<int64_t>(now_ns / 1000000), std::memory_order_relaxed);
+    }
+    midi_clock.update_time_filter(n, static_cast<float>(rate));
+
+    BlockTiming timing;
+    uint64_t lock_wait = 0;
+    const int channels = unit.output_channels;
+    float* out = unit.output_buffer;
+    // The buffers hold the largest block the device may ask for; a larger one is rendered in
+    // passes rather than by growing them here.
+    const uint32_t capacity = static_cast<uint32_t>(std::min(block_left.size(), block_right.size()));
+    {
+        ostrel::DenormalsOff denormals_off;
+        for (uint32_t pass = 0; pass < n && capacity > 0; pass += capacity) {
+            const uint32_t m = std::min(capacity, n - pass);
+            for (uint32_t offset = 0; offset < m; offset += chunk_frames) {
+                const uint64_t wait_start = measuring ? steady_nanoseconds() : 0;
+                while (ui_wants_scene_lock.load(std::memory_order_relaxed)) std::this_thread::yield();
+                std::lock_guard<std::mutex> lock(scene_mutex);
+                if (measuring) lock_wait += steady_nanoseconds() - wait_start;
+                if (pass == 0 && offset == 0) prepare_audio_block();
+                render_audio_block(block_left.data() + offset, block_right.data() + offset,
+                                   std::min(m - offset, chunk_frames), rate, measuring ? &timing : nullptr);
+            }
+
+            wav_recorder.push(block_left.data(), block_right.data(), m);
+
+            if (out != nullptr && channels == 2) {
+                if (swap_stereo) {
+                    ostrel::interleave_stereo(block_right.data(), block_left.data(), out + 2 * uint64_t{pass}, m);
+                } else {
+                    ostrel::interleave_stereo(block_left.data(), block_right.data(), out + 2 * uint64_t{pass}, m);
+                }
+            } else if (out != nullptr && channels == 1) {
+                for (uint32_t i = 0; i < m; ++i) out[pass + i] = (block_left[i] + block_right[i]) * 0.5f;
+            }
+        }
+    }
+
+    if (measuring) {
+        timing.transporters *= timing_stride;
+        timing.manipulators *= timing_stride;
+        timing.generators *= timing_stride;
+        timing.listeners *= timing_stride;
+        timing.reverb *= timing_stride;
+        if (out != nullptr && channels > 0) std::fill(out, out + uint64_t{n} * static_cast<uint32_t>(channels), 0.0f);
+        allocation_counting_enabled = false;
+        const uint64_t elapsed = steady_nanoseconds() - start;
+        benchmark.record_audio_block(start, lock_wait, elapsed > lock_wait ? elapsed - lock_wait : 0, timing,
+                                     static_cast<uint32_t>(audio_underrun_count.load(std::memory_order_relaxed)));
+    }
+}
+
+void audioEvent(ostrel::AudioUnitInfo& unit) { render_device_block(unit, steady_nanoseconds()); }

@@ -1,0 +1,75 @@
+#pragma once
+// The live audio engine: the audio callback renders each device block in chunks of 64 frames
+// under scene_mutex, and render_audio_block steps the top room frame by frame through the
+// transport, the MIDI clock, master gain, clip, reverb and the level meter. Also the state that
+// the audio thread and the main thread meet on.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "app/model/BlockTiming.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/shell/MidiClock.h"
+
+namespace ostrel {
+struct AudioUnitInfo;
+}
+
+// Guards rooms, entities, the transport, the level history and the global settings.
+extern std::mutex scene_mutex;
+// Raised by the draw while it waits for scene_mutex; the audio thread yields to it between chunks.
+extern std::atomic<bool> ui_wants_scene_lock;
+
+extern TarnwickRoom top_room;
+extern TarnwickRoom* current_room;
+extern bool play_transport;
+extern bool align_transporters_pending;
+extern bool solo;
+
+// The device block before it is written out; sized on the main thread, never on the audio thread.
+inline constexpr uint32_t max_block_frames = 8192;
+extern std::vector<float> block_left;
+extern std::vector<float> block_right;
+
+extern std::atomic<int32_t> audio_underrun_count;
+// Steady-clock milliseconds of the last underrun, -1 before the first.
+extern std::atomic<int64_t> last_underrun_ms;
+
+extern MidiClock midi_clock;
+
+// The output meter: each entry is the peak of samples_per_entry frames; 48 entries span 1/8 s.
+struct LevelHistory {
+    static constexpr uint32_t size = 48;
+    float entries[size] = {};
+    uint64_t index = 0;
+    float peak = 0.0f;
+    uint32_t counter = 0;
+};
+extern LevelHistory level_history;
+
+uint32_t samples_per_entry(float sample_rate);
+
+// Spots callbacks that come more than one block late against the best lag of the last 10-20 s.
+struct UnderrunDetector {
+    bool started = false;
+    uint64_t start_ns = 0;
+    uint64_t frames_delivered = 0;
+    double window_start = 0.0;
+    double window_min = 0.0;
+    double previous_window_min = 0.0;
+
+    // One callback of `frames` at `sample_rate` arriving at now_ns; true when it was late.
+    bool update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate);
+};
+
+// Renders frames into left and right. The scene must not change meanwhile: the callback holds
+// scene_mutex around each call. The per-block preparation is the caller's (prepare_audio_block).
+void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sample_rate, BlockTiming* timing);
+// Before a block's first frame: reverb targets from the global settings, then the room's
+// per-block reset.
+void prepare_audio_block();
+
+// audioEvent's body; `now_ns` is the callback's arrival on the steady clock.
+void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns);

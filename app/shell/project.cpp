@@ -1,0 +1,188 @@
+#include "app/shell/project.h"
+
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <system_error>
+
+#include "app/model/TarnwickEntity.h"
+#include "app/model/TarnwickGeneratorSampler.h"
+#include "app/shell/TarnwickOSC.h"
+#include "app/shell/TransportState.h"
+#include "app/shell/app_globals.h"
+#include "app/shell/audio_engine.h"
+#include "app/shell/command_line.h"
+#include "app/shell/project_document.h"
+#include "app/shell/project_editor_state.h"
+#include "app/shell/project_folders.h"
+#include "app/shell/sample_library.h"
+#include "app/shell/snapshots.h"
+#include "documents/JSONObject.h"
+#include "documents/json_files.h"
+#include "runtime/logging.h"
+#include "runtime/platform.h"
+#include "util/audio_settings.h"
+
+namespace fs = std::filesystem;
+
+std::string current_project;
+TarnwickTextEditable project_name_edit;
+
+namespace {
+
+float load_sample_rate() {
+    if (benchmark.offline && requested_sample_rate > 0) return static_cast<float>(requested_sample_rate);
+    const uint32_t rate = ostrel::get_audio_sample_rate();
+    // Without a device yet, build at the usual rate rather than at 0 Hz.
+    return rate > 0 ? static_cast<float>(rate) : 48000.0f;
+}
+
+bool load_project_state(const std::string& folder, const std::vector<ostrel::SamplerT<float>*>& samples,
+                        ProjectState& state) {
+    EntityLoadContext context;
+    context.sample_rate = load_sample_rate();
+    context.find_sample = [&samples](const std::string& name) { return make_sampler_for_sample_in(samples, name); };
+    const std::string path = project_json_path(folder);
+    ostrel::JSONObject* json = ostrel::loadJSONObject(path);
+    if (json == nullptr) {
+        ostrel::warning("could not load state from '", path, "'");
+        return false;
+    }
+    const bool loaded = load_state(*json, context, state);
+    delete json;
+    if (!loaded) {
+        ostrel::warning("could not load state from '", path, "'. current state is left untouched.");
+        return false;
+    }
+    ostrel::console("loaded state from '", path, "'");
+    return true;
+}
+
+}  // namespace
+
+bool open_project(const std::string& path) {
+    const std::string folder = find_project_file(path);
+    if (folder.empty()) {
+        ostrel::warning("'", path,
+                        "' is not a project ( a `.tarnwick` folder holding `project.json` ). nothing changes.");
+        return false;
+    }
+    std::vector<ostrel::SamplerT<float>*> samples;
+    load_samples(samples, folder);
+
+    // Entities built while loading draw ids; a failed load must not have moved the counter.
+    const uint32_t counter_before = next_entity_id;
+    auto state = std::make_unique<ProjectState>();
+    if (!load_project_state(folder, samples, *state)) {
+        state.reset();
+        next_entity_id = counter_before;
+        clear_samplers(samples);
+        return false;
+    }
+    {
+        std::lock_guard<std::mutex> lock(scene_mutex);
+        reset_editor_state();
+        room_stack.clear();
+        current_room = &top_room;
+        solo = false;
+        global_settings() = state->settings;
+        play_transport = state->view.play;
+        TransportState& transport = transport_state();
+        transport.reset_count += 1;
+        transport.beat = 0.0;
+        transport.previous_beat = -1.0;
+        transport.anchor_beat = 0.0;
+        transport.anchor_samples = 0;
+        if (osc_input != nullptr) osc_input->clear_reported();
+        top_room.swap(state->room);
+        state->room.clear();
+        std::swap(samples, loaded_samples);
+        view_pan[0] = top_room.view.pan[0];
+        view_pan[1] = top_room.view.pan[1];
+        view_pan[2] = top_room.view.pan[2];
+        view_zoom = top_room.view.scale;
+        next_entity_id = static_cast<uint32_t>(state->id_counter);
+        top_room.prepare();
+        set_current_project(folder);
+        reset_session_history();
+    }
+    clear_samplers(samples);
+    ostrel::console("opened project '", current_project, "'");
+    show_status("OPENED");
+    return true;
+}
+
+bool save_project(const std::string& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) {
+        ostrel::warning("could not create project folder '", folder, "': ", error.message());
+        return false;
+    }
+    std::set<std::string> names;
+    ostrel::JSONObject json;
+    {
+        std::lock_guard<std::mutex> lock(scene_mutex);
+        current_room->view.pan[0] = view_pan[0];
+        current_room->view.pan[1] = view_pan[1];
+        current_room->view.pan[2] = view_pan[2];
+        current_room->view.scale = view_zoom;
+        TarnwickRoomView view = top_room.view;
+        view.play = play_transport;
+        serialize_state(json, global_settings(), view, top_room);
+        std::vector<TarnwickGeneratorSampler*> samplers;
+        collect_samplers(samplers);
+        for (TarnwickGeneratorSampler* sampler : samplers) names.insert(sampler->sample_name);
+    }
+    // The document is a copy: the audio thread need not wait for the disk.
+    const std::string path = project_json_path(folder);
+    if (!write_project_document(json, path)) {
+        ostrel::warning("could not save state to '", path, "'");
+        return false;
+    }
+    ostrel::console("saved state to '", path, "'");
+    copy_used_samples(folder, resource_path("samples"), names);
+    set_current_project(folder);
+    ostrel::console("saved project '", current_project, "'");
+    show_status("SAVED");
+    return true;
+}
+
+void set_current_project(const std::string& folder) {
+    if (folder.empty()) {
+        current_project.clear();
+    } else {
+        std::error_code error;
+        fs::path absolute = fs::absolute(fs::path(folder), error);
+        current_project = (error ? fs::path(folder) : absolute).lexically_normal().string();
+        if (current_project.size() > 1 && current_project.back() == '/') current_project.pop_back();
+    }
+    const std::string name = project_name_from_path(current_project);
+    project_name_edit.text = name.rfind("untitled-", 0) == 0 ? std::string() : name;
+    project_name_edit.cursor = project_name_edit.text.size();
+    update_window_title();
+}
+
+void update_window_title() {
+    if (benchmark.offline) return;
+    ostrel::setWindowTitle(
+        "tarnwick — " + (current_project.empty() ? std::string("untitled") : project_name_from_path(current_project)));
+}
+
+void collect_samplers(std::vector<TarnwickGeneratorSampler*>& result) {
+    std::vector<TarnwickEntity*> entities;
+    top_room.collect_entities_recursive(entities);
+    for (TarnwickEntity* entity : entities) {
+        auto* sampler = dynamic_cast<TarnwickGeneratorSampler*>(entity);
+        // Speech generators build on the sampler but play no library sample.
+        if (sampler != nullptr && sampler->type_name() == "generator_sampler") result.push_back(sampler);
+    }
+}
+
+void on_open_project_dialog(const std::string& path) {
+    if (path.empty()) {
+        ostrel::console("opening project cancelled ( if no dialog appeared, start with `--project <folder>` instead )");
+        return;
+    }
+    open_project(path);
+}

@@ -1,0 +1,53 @@
+// Rooms come from project files and undo states. Any JSON text either fails to load and leaves
+// the room empty, or loads into a room that steps, saves, and loads again from what it saved.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/model/EntityLoadContext.h"
+#include "app/model/TarnwickRoom.h"
+#include "documents/JSONObject.h"
+#include "documents/json_parser.h"
+#include "runtime/logging.h"
+
+namespace {
+
+size_t entity_count(TarnwickRoom& room) {
+    std::vector<TarnwickEntity*> all;
+    room.collect_entities(all);
+    return all.size();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const bool quiet = [] {
+        ostrel::set_warning_log_hook([](const std::string&) {});
+        ostrel::set_console_log_hook([](const std::string&) {});
+        return true;
+    }();
+    (void)quiet;
+    std::unique_ptr<ostrel::JSONObject> json;
+    try {
+        json = ostrel::json_parser(std::string(reinterpret_cast<const char*>(data), size)).parse_root_object();
+    } catch (const ostrel::json_parse_error&) {
+        return 0;
+    }
+    const EntityLoadContext context{48000.0f, [](const std::string&) { return nullptr; }};
+    TarnwickRoom room;
+    if (!room.from_json(*json, context)) {
+        if (entity_count(room) != 0) std::abort();
+        return 0;
+    }
+    room.prepare();
+    float left, right, mono;
+    for (int i = 0; i < 64; ++i) room.process_sample(true, left, right, mono, nullptr);
+    ostrel::JSONObject saved;
+    room.to_json(saved);
+    TarnwickRoom again;
+    if (!again.from_json(*ostrel::json_parser(saved.format(2)).parse_root_object(), context)) std::abort();
+    return 0;
+}

@@ -1,0 +1,251 @@
+// The example project that the help text names: it must load cleanly, show every kind of
+// entity, and play the samples it ships.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/model/EntityLoadContext.h"
+#include "app/model/TarnwickCommentBox.h"
+#include "app/model/TarnwickGenerator.h"
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickGeneratorSAM.h"
+#include "app/model/TarnwickGeneratorSampler.h"
+#include "app/model/TarnwickListener.h"
+#include "app/model/TarnwickListenerStereo.h"
+#include "app/model/TarnwickManipulator.h"
+#include "app/model/TarnwickManipulatorTrigger.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/model/TarnwickTransporterAB.h"
+#include "app/model/TarnwickTransporterCircle.h"
+#include "app/model/TarnwickTransporterPath.h"
+#include "app/shell/Reverb.h"
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "app/shell/TransportState.h"
+#include "app/shell/app_globals.h"
+#include "app/shell/audio_engine.h"
+#include "app/shell/log_capture.h"
+#include "app/shell/sample_library.h"
+#include "app/shell/shell_test_support.h"
+#include "audio/WavWriter.h"
+#include "documents/JSONArray.h"
+#include "documents/JSONObject.h"
+#include "documents/JSONValue.h"
+#include "documents/json_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path example_folder() {
+    return fs::path(OSTREL_TEST_DATA_DIR).parent_path() / "examples" / "clockwork-cathedral.tarnwick";
+}
+
+const std::set<std::string> every_kind = {
+    "generator_oscillator", "generator_sampler",  "generator_sam",      "generator_room",   "listener",
+    "listener_stereo",      "transporter_circle", "transporter_ab",     "transporter_path", "manipulator_pitch",
+    "manipulator_radius",   "manipulator_cutoff", "manipulator_volume", "manipulator_q",    "manipulator_trigger",
+    "comment_box",
+};
+
+constexpr float rate = 44100.0f;
+
+// The classes an entity object of the file is read into; the room generator is checked through
+// its nested room instead.
+std::unique_ptr<TarnwickEntity> make_entity(const std::string& type) {
+    static const std::map<std::string, std::function<TarnwickEntity*()>> classes = {
+        {"generator_oscillator", [] { return new TarnwickGeneratorOscillator(rate); }},
+        {"generator_sampler", [] { return new TarnwickGeneratorSampler(nullptr, rate, ""); }},
+        {"generator_sam", [] { return new TarnwickGeneratorSAM(rate); }},
+        {"listener", [] { return new TarnwickListener(); }},
+        {"listener_stereo", [] { return new TarnwickListenerStereo(); }},
+        {"transporter_circle", [] { return new TarnwickTransporterCircle(rate); }},
+        {"transporter_ab", [] { return new TarnwickTransporterAB(rate); }},
+        {"transporter_path", [] { return new TarnwickTransporterPath(rate); }},
+        {"manipulator_pitch", [] { return new TarnwickManipulatorPitch(); }},
+        {"manipulator_radius", [] { return new TarnwickManipulatorRadius(); }},
+        {"manipulator_cutoff", [] { return new TarnwickManipulatorCutoff(); }},
+        {"manipulator_volume", [] { return new TarnwickManipulatorVolume(); }},
+        {"manipulator_q", [] { return new TarnwickManipulatorQ(); }},
+        {"manipulator_trigger", [] { return new TarnwickManipulatorTrigger(); }},
+        {"comment_box", [] { return new TarnwickCommentBox(); }},
+    };
+    auto it = classes.find(type);
+    return std::unique_ptr<TarnwickEntity>(it == classes.end() ? nullptr : it->second());
+}
+
+// The file's value equals the one the entity writes back (numbers as floats, since that is
+// what the entity keeps).
+void expect_same(const ostrel::JSONValue& file, const ostrel::JSONValue* saved, const std::string& where) {
+    ASSERT_NE(saved, nullptr) << where << " is not a key of its entity";
+    if (file.is_numeric()) {
+        ASSERT_TRUE(saved->is_numeric()) << where;
+        EXPECT_FLOAT_EQ(file.to_float(), saved->to_float()) << where << " is clamped or not read";
+    } else if (file.is_object()) {
+        ASSERT_TRUE(saved->is_object()) << where;
+        for (const auto& [key, value] : file.object->values())
+            expect_same(value, saved->object->find(key), where + "." + key);
+    } else if (file.is_array()) {
+        ASSERT_TRUE(saved->is_array()) << where;
+        ASSERT_EQ(file.array->size(), saved->array->size()) << where;
+        for (std::size_t i = 0; i < file.array->size(); ++i)
+            expect_same(file.array->values()[i], &saved->array->values()[i], where + "[" + std::to_string(i) + "]");
+    } else {
+        EXPECT_EQ(file.type, saved->type) << where;
+        EXPECT_EQ(file.bool_value, saved->bool_value) << where;
+        EXPECT_EQ(file.string_value, saved->string_value) << where;
+    }
+}
+
+void check_room(const ostrel::JSONObject& room, std::set<std::string>& kinds, std::set<std::string>& samples,
+                std::set<int64_t>& ids) {
+    for (const char* list : {"generators", "listeners", "transporters", "comments", "manipulators"}) {
+        ASSERT_TRUE(room.hasKey(list)) << list;
+        for (const ostrel::JSONValue& value : room.getJSONArray(list)->values()) {
+            ASSERT_TRUE(value.is_object()) << list;
+            const ostrel::JSONObject& object = *value.object;
+            const std::string type = object.getString("type");
+            kinds.insert(type);
+            EXPECT_TRUE(ids.insert(object.getInt("id")).second) << "id " << object.getInt("id") << " twice";
+            if (type == "generator_sampler") samples.insert(object.getString("sample_name"));
+            if (type == "generator_room") {
+                check_room(*object.getJSONObject("room"), kinds, samples, ids);
+                continue;
+            }
+            std::unique_ptr<TarnwickEntity> entity = make_entity(type);
+            ASSERT_NE(entity, nullptr) << "unknown type " << type;
+            entity->from_json(object);
+            ostrel::JSONObject saved;
+            entity->to_json(saved);
+            for (const auto& [key, v] : object.values()) {
+                // Links are resolved by the room loader, not by the entity.
+                if (key == "passengers") continue;
+                expect_same(v, saved.find(key), type + " " + std::to_string(object.getInt("id")) + " " + key);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+TEST(ExampleProject, EveryKindOfEntityReadsBackWhatTheFileHolds) {
+    LogCapture log;
+    std::unique_ptr<ostrel::JSONObject> doc(ostrel::loadJSONObject((example_folder() / "project.json").string()));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(doc->getInt("version"), 4);
+    std::set<std::string> kinds, samples;
+    std::set<int64_t> ids;
+    check_room(*doc, kinds, samples, ids);
+    EXPECT_EQ(kinds, every_kind);
+    EXPECT_GT(doc->getInt("id_counter"), *ids.rbegin());
+    EXPECT_TRUE(log.warnings().empty()) << log.warnings().front();
+    EXPECT_TRUE(log.errors().empty());
+
+    // Every sampler plays a sample of the project's own folder.
+    const auto files = scan_samples((example_folder() / "samples").string());
+    EXPECT_EQ(files.size(), samples.size());
+    for (const std::string& name : samples) EXPECT_EQ(files.count(name), 1u) << name;
+}
+
+// The scene the engine plays: the project's samples loaded, its room in top_room, its settings
+// live, and a reverb as the offline render makes it; all undone at the end.
+class ExampleProjectRender : public ::testing::Test {
+  protected:
+    ShellGlobals globals;
+    TempFolder resources;
+    void SetUp() override {
+        resource_folder = resources.path.string();
+        reset_scene();
+        reverb = new Reverb();
+    }
+    void TearDown() override {
+        reset_scene();
+        delete reverb;
+        reverb = nullptr;
+        clear_samplers(loaded_samples);
+    }
+    static void reset_scene() {
+        top_room.clear();
+        current_room = &top_room;
+        play_transport = true;
+        align_transporters_pending = false;
+        transport_state() = TransportState{};
+        global_settings() = TarnwickGlobalSettings{};
+        level_history = LevelHistory{};
+    }
+};
+
+TEST_F(ExampleProjectRender, LoadsThroughTheRoomLoaderAndSoundsWithinFullScale) {
+    LogCapture log;
+    // As the offline render does it: the samples converted to the render's rate.
+    const uint32_t rate = 48000, block = 1024;
+    benchmark.offline = true;
+    requested_sample_rate = static_cast<int32_t>(rate);
+    load_samples(loaded_samples, example_folder().string());
+    EntityLoadContext context{static_cast<float>(rate), make_sampler_for_sample};
+    std::unique_ptr<ostrel::JSONObject> doc(ostrel::loadJSONObject((example_folder() / "project.json").string()));
+    ASSERT_NE(doc, nullptr);
+    TarnwickRoom room;
+    ASSERT_TRUE(room.from_json(*doc, context));
+    global_settings().from_json(*doc->getJSONObject("global"));
+    // Without a device the framework's loader says so for every sample; nothing else may warn.
+    std::vector<std::string> warnings;
+    for (const std::string& w : log.warnings())
+        if (w.rfind("'loadSample' :: no audio device available.", 0) != 0) warnings.push_back(w);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_TRUE(log.errors().empty());
+
+    std::vector<TarnwickEntity*> entities;
+    room.collect_entities_recursive(entities);
+    std::set<std::string> kinds;
+    for (TarnwickEntity* e : entities) kinds.insert(e->type_name());
+    for (const std::string& kind : every_kind) EXPECT_EQ(kinds.count(kind), 1u) << kind << " is not in the room";
+    // Every link the file draws was accepted: the wheel, the sweep, the cloister and the crypt.
+    std::size_t passengers = 0;
+    for (TarnwickTransporter* t : room.transporters) passengers += t->passengers.size();
+    EXPECT_EQ(passengers, 3u);
+
+    top_room.swap(room);
+    top_room.prepare();
+    // One turn of the wheel (8 s), so its trigger strikes every bell once.
+    const uint32_t blocks = (8 * rate + block - 1) / block;
+    std::vector<float> left(block), right(block), interleaved;
+    float peak = 0.0f;
+    double energy = 0.0;
+    for (uint32_t b = 0; b < blocks; ++b) {
+        prepare_audio_block();
+        render_audio_block(left.data(), right.data(), block, rate, nullptr);
+        for (uint32_t i = 0; i < block; ++i) {
+            ASSERT_TRUE(std::isfinite(left[i]) && std::isfinite(right[i])) << "frame " << b * block + i;
+            peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+            energy += static_cast<double>(left[i]) * left[i] + static_cast<double>(right[i]) * right[i];
+            interleaved.push_back(left[i]);
+            interleaved.push_back(right[i]);
+        }
+    }
+    // Every generator is heard, the triggered bells and the nested room's pipes too.
+    for (TarnwickEntity* e : entities) {
+        if (auto* g = dynamic_cast<TarnwickGenerator*>(e)) {
+            EXPECT_GT(g->peak.load(), 1e-3f) << g->type_name() << " " << g->id << " stays silent";
+        }
+    }
+    const double rms = std::sqrt(energy / (2.0 * blocks * block));
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GT(rms, 0.01) << "the example is (nearly) silent";
+    // Loud enough to hear, with headroom left for the performer.
+    EXPECT_LT(rms, 0.5);
+
+    TempFolder out;
+    ostrel::WavWriter wav;
+    ASSERT_TRUE(wav.open((out.path / "cathedral.wav").string(), 2, rate));
+    EXPECT_EQ(wav.write(interleaved.data(), interleaved.size() / 2), interleaved.size() / 2);
+    EXPECT_TRUE(wav.close());
+    EXPECT_GT(fs::file_size(out.path / "cathedral.wav"), interleaved.size() * sizeof(float));
+}

@@ -1,0 +1,141 @@
+#include "app/shell/offline_render.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "app/model/TarnwickEntity.h"
+#include "app/shell/audio_engine.h"
+#include "app/shell/log_capture.h"
+#include "app/shell/project.h"
+#include "app/shell/sample_library.h"
+#include "app/shell/shell_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct WavInfo {
+    uint16_t format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    uint64_t data_bytes = 0;
+};
+
+WavInfo read_wav_header(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    WavInfo info;
+    auto u32 = [&](size_t at) {
+        uint32_t v;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    auto u16 = [&](size_t at) {
+        uint16_t v;
+        std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    };
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        const std::string id(bytes.data() + at, 4);
+        const uint32_t size = u32(at + 4);
+        if (id == "fmt ") {
+            info.format = u16(at + 8);
+            info.channels = u16(at + 10);
+            info.rate = u32(at + 12);
+            info.bits = u16(at + 22);
+        } else if (id == "data") {
+            info.data_bytes = size;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return info;
+}
+
+class OfflineRenderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        resource_folder = temp.path.string();
+        saved_counter = next_entity_id;
+        touch(temp.path / "song.tarnwick" / "project.json",
+              R"({"version": 4, "generators": [{"type": "generator_oscillator", "id": 1}],
+                  "listeners": [{"type": "listener", "id": 2}]})");
+        benchmark.active = true;
+        benchmark.offline = true;
+        benchmark.project = (temp.path / "song.tarnwick").string();
+        benchmark.seconds = 0.1f;
+    }
+    void TearDown() override {
+        top_room.clear();
+        clear_samplers(loaded_samples);
+        set_current_project("");
+        benchmark.active = false;
+        benchmark.project.clear();
+        benchmark.out_path.clear();
+        benchmark.seconds = 10.0f;
+        requested_buffer_size = -1;
+        next_entity_id = saved_counter;
+    }
+    TempFolder temp;
+    ShellGlobals globals;
+    uint32_t saved_counter = 1;
+};
+
+TEST_F(OfflineRenderTest, WritesEveryBlockAsFloatStereo) {
+    struct Case {
+        int32_t buffer;
+        uint64_t blocks;
+    };
+    // 4410 frames: ceil(4410 / 512) = 9 and ceil(4410 / 1024) = 5 whole blocks.
+    for (const Case c : {Case{512, 9}, Case{-1, 5}}) {
+        SCOPED_TRACE(c.buffer);
+        requested_sample_rate = -1;
+        requested_buffer_size = c.buffer;
+        benchmark.out_path = (temp.path / "out.wav").string();
+        LogCapture log;
+        ASSERT_EQ(render_offline(), 0);
+        const WavInfo info = read_wav_header(temp.path / "out.wav");
+        const uint64_t frames = c.buffer == -1 ? 1024 : 512;
+        EXPECT_EQ(info.format, 3);
+        EXPECT_EQ(info.channels, 2);
+        EXPECT_EQ(info.bits, 32);
+        EXPECT_EQ(info.rate, 44100u);
+        EXPECT_EQ(info.data_bytes, c.blocks * frames * 8);
+        EXPECT_EQ(benchmark.audio_compute.used(), c.blocks);
+        const auto console = log.console();
+        EXPECT_NE(std::find(console.begin(), console.end(), "wrote '" + benchmark.out_path + "'"), console.end());
+        EXPECT_TRUE(std::any_of(console.begin(), console.end(),
+                                [](const std::string& l) { return l.rfind("rendered 0.1 s in ", 0) == 0; }));
+        benchmark.reserve();
+        top_room.clear();
+    }
+}
+
+TEST_F(OfflineRenderTest, WithoutOutWritesNothing) {
+    LogCapture log;
+    ASSERT_EQ(render_offline(), 0);
+    EXPECT_FALSE(fs::exists(temp.path / "out.wav"));
+    const auto console = log.console();
+    EXPECT_TRUE(
+        std::any_of(console.begin(), console.end(), [](const std::string& l) { return l.rfind("rendered ", 0) == 0; }));
+}
+
+TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
+    {
+        benchmark.out_path = (temp.path / "no" / "such" / "folder" / "out.wav").string();
+        LogCapture log;
+        EXPECT_EQ(render_offline(), 1);
+        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + benchmark.out_path + "'"}));
+    }
+    {
+        benchmark.project = (temp.path / "missing.tarnwick").string();
+        LogCapture log;
+        EXPECT_EQ(render_offline(), 1);
+        EXPECT_EQ(log.errors(),
+                  (std::vector<std::string>{"cannot open '" + benchmark.project + "' for the offline render"}));
+    }
+}
+
+}  // namespace

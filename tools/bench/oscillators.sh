@@ -1,0 +1,73 @@
+#!/bin/sh
+# Offline render benchmark: projects of N sine oscillators (CONTINUOUS) on a half circle in
+# front of one stereo listener, 60 s each at 48 kHz, one core. Prints the realtime factor and
+# the cost per generator-sample. Usage: sh tools/bench/oscillators.sh [N ...] (default 100 1000).
+# TARNWICK=<program> uses that program instead of building the release configuration.
+HERE=$(cd "$(dirname "$0")" && pwd)
+# The projects are written with awk; their numbers must not follow the locale.
+export LC_ALL=C
+. "$HERE/../common.sh"
+# common.sh finds the root from the script's folder, which is one level deeper here.
+ROOT=$(cd "$HERE/../.." && pwd)
+
+RATE=48000
+SECONDS_RENDERED=60
+BLOCK=1024
+
+if [ -z "${TARNWICK:-}" ]; then
+    setup_deps > /dev/null
+    mkdir -p "$ROOT/build"
+    build_config "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF > /dev/null
+    TARNWICK="$ROOT/build/release/tarnwick"
+fi
+
+WORK=$(mktemp -d)
+trap 'rm -rf "$WORK"' EXIT
+
+# write_project FOLDER N: N oscillators from 100 Hz up in quarter tones, on a half circle of 200
+# in front of (above, as drawn) the listener, each heard within 400 and through a 5 kHz low-pass.
+write_project() {
+    mkdir -p "$1"
+    awk -v n="$2" 'BEGIN {
+        pi = 3.14159265358979
+        printf "{\n  \"version\": 4,\n  \"id_counter\": %d,\n", n + 2
+        printf "  \"global\": {\"master\": 1.0, \"reverb_wet\": 0.0},\n"
+        printf "  \"view\": {\"pan\": {\"x\": 0.0, \"y\": 0.0}, \"scale\": 1.0, \"play\": true},\n"
+        printf "  \"listeners\": [{\"type\": \"listener_stereo\", \"id\": 1, \"position\": {\"x\": 0.0, \"y\": 0.0}, \"orientation\": 0.0, \"volume\": 1.0}],\n"
+        printf "  \"transporters\": [], \"comments\": [], \"manipulators\": [],\n"
+        printf "  \"generators\": [\n"
+        for (i = 0; i < n; i++) {
+            a = pi + pi * (i + 0.5) / n
+            f = 100.0 * exp(log(2.0) * (i % 120) / 24.0)
+            printf "    {\"type\": \"generator_oscillator\", \"id\": %d, \"waveform\": \"SINE\", \"playback\": \"CONTINUOUS\", ", i + 2
+            printf "\"frequency\": %.4f, \"position\": {\"x\": %.4f, \"y\": %.4f}, \"radius\": 400.0, ", f, 200.0 * cos(a), 200.0 * sin(a)
+            printf "\"volume\": %.6f, \"cutoff\": 5000.0}%s\n", 1.0 / n, (i + 1 < n) ? "," : ""
+        }
+        printf "  ]\n}\n"
+    }' > "$1/project.json"
+}
+
+printf '%8s %12s %12s %16s\n' "voices" "seconds" "realtime" "ns/voice-sample"
+[ $# -eq 0 ] && set -- 100 1000
+for N in "$@"; do
+    project="$WORK/sines-$N.tarnwick"
+    write_project "$project" "$N"
+    mkdir -p "$WORK/resources"
+    log="$WORK/render-$N.log"
+    if ! "$TARNWICK" --render-offline "$project" --seconds "$SECONDS_RENDERED" --sample-rate "$RATE" \
+        --buffer "$BLOCK" --resource-path "$WORK/resources" --report "$WORK/report-$N.json" > "$log" 2>&1; then
+        echo "the render of $N voices failed:" >&2
+        cat "$log" >&2
+        exit 1
+    fi
+    # "rendered 60 s in X s ( Yx realtime )"
+    awk -v n="$N" -v rate="$RATE" -v secs="$SECONDS_RENDERED" -v block="$BLOCK" '
+        /rendered .* s in .* s \(/ {
+            for (i = 1; i <= NF; i++) if ($i == "in") elapsed = $(i + 1)
+            blocks = int((rate * secs + block - 1) / block)
+            frames = blocks * block
+            printf "%8d %12.3f %11.1fx %16.2f\n", n, elapsed, secs / elapsed, elapsed * 1e9 / (n * frames)
+            found = 1
+        }
+        END { if (!found) { print "no timing line in the render output" > "/dev/stderr"; exit 1 } }' "$log"
+done
