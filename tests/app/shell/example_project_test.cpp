@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
@@ -32,6 +35,7 @@
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/log_capture.h"
+#include "app/shell/offline_render.h"
 #include "app/shell/sample_library.h"
 #include "app/shell/shell_test_support.h"
 #include "audio/WavWriter.h"
@@ -248,4 +252,81 @@ TEST_F(ExampleProjectRender, LoadsThroughTheRoomLoaderAndSoundsWithinFullScale) 
     EXPECT_EQ(wav.write(interleaved.data(), interleaved.size() / 2), interleaved.size() / 2);
     EXPECT_TRUE(wav.close());
     EXPECT_GT(fs::file_size(out.path / "cathedral.wav"), interleaved.size() * sizeof(float));
+}
+
+namespace {
+
+// A 32-bit float WAV read chunk by chunk: its format and its samples.
+struct FloatWav {
+    uint16_t format = 0, channels = 0, bits = 0;
+    uint32_t rate = 0;
+    std::vector<float> samples;
+};
+
+bool read_float_wav(const fs::path& path, FloatWav& wav) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto u32 = [&](std::size_t at) {
+        uint32_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 4);
+        return v;
+    };
+    auto u16 = [&](std::size_t at) {
+        uint16_t v = 0;
+        std::memcpy(&v, bytes.data() + at, 2);
+        return v;
+    };
+    if (bytes.size() < 12 || std::memcmp(bytes.data(), "RIFF", 4) != 0 || std::memcmp(bytes.data() + 8, "WAVE", 4) != 0)
+        return false;
+    bool have_data = false;
+    for (std::size_t at = 12; at + 8 <= bytes.size();) {
+        const uint32_t size = u32(at + 4);
+        if (at + 8 + size > bytes.size()) return false;
+        if (std::memcmp(bytes.data() + at, "fmt ", 4) == 0 && size >= 16) {
+            wav.format = u16(at + 8);
+            wav.channels = u16(at + 10);
+            wav.rate = u32(at + 12);
+            wav.bits = u16(at + 22);
+        } else if (std::memcmp(bytes.data() + at, "data", 4) == 0) {
+            wav.samples.resize(size / 4);
+            std::memcpy(wav.samples.data(), bytes.data() + at + 8, wav.samples.size() * 4);
+            have_data = true;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return have_data;
+}
+
+}  // namespace
+
+// The instrument's main job on the example: the offline render writes a second of it.
+TEST(ExampleProjectOffline, RendersOneSecondToAFloatWav) {
+    TempFolder folder;
+    const fs::path out = folder.path / "cathedral.wav";
+    benchmark.active = true;
+    benchmark.offline = true;
+    benchmark.project = example_folder().string();
+    benchmark.out_path = out.string();
+    benchmark.seconds = 1.0f;
+    resource_folder = (folder.path / "resources").string();
+    // The render ends the process; it runs in a child, and this test reads what it left.
+    EXPECT_EXIT(run_offline_render(), ::testing::ExitedWithCode(0), "");
+    benchmark.active = false;
+    benchmark.offline = false;
+    benchmark.project.clear();
+    benchmark.out_path.clear();
+    benchmark.seconds = 10.0f;
+    resource_folder.clear();
+
+    FloatWav wav;
+    ASSERT_TRUE(read_float_wav(out, wav));
+    EXPECT_EQ(wav.format, 3);
+    EXPECT_EQ(wav.channels, 2);
+    EXPECT_EQ(wav.rate, 44100u);
+    EXPECT_EQ(wav.bits, 32);
+    EXPECT_EQ(wav.samples.size(), 2u * 45056u);
+    float peak = 0.0f;
+    for (float s : wav.samples) peak = std::max(peak, std::fabs(s));
+    EXPECT_LE(peak, 1.0f);
+    EXPECT_GT(peak, 0.01f) << "the render is silent";
 }
