@@ -126,14 +126,10 @@ float Wavetable::process_general() {
         value = table[index];
     }
 
-    // Without jitter the step is exactly the increment: no draw from the shared (atomic) noise
-    // state, which would cost more than the rest of the sample and contend across threads.
-    if (jitter == 0.0f) {
-        phase = phase_increment + phase;
-    } else {
-        const float r = dsp_random();
-        phase = ((r * jitter) + 1.0f) * phase_increment + phase;
-    }
+    // The shared noise state steps on every sample, jitter or not: NOISE tables and jittering
+    // oscillators elsewhere in the scene see the same sequence whatever else plays.
+    const float r = dsp_random();
+    phase = ((r * jitter) + 1.0f) * phase_increment + phase;
     wrap_phase(n);
     output = value * amplitude + dc_offset;
     return output;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "audio/waveforms.h"
+
 namespace ostrel {
 
 // A rate that is not above 0 (NaN included) becomes 48000, with a warning.
@@ -41,6 +43,8 @@ class Wavetable {
             index -= size;
         }
         const float value = table[index];
+        // The shared noise state steps on every sample, jitter or not (r x 0 + 1 is exactly 1).
+        (void)dsp_random();
         phase = phase_increment + phase;
         wrap_phase(n);
         output = value * amplitude + dc_offset;
