@@ -212,12 +212,12 @@ void TarnwickGenerator::from_json(const ostrel::JSONObject& json) {
     if (mode != playback) set_playback(mode, true);
 }
 
-void TarnwickGenerator::draw_generator(TarnwickCanvas* g) {
-    if (g == nullptr) return;
+void TarnwickGenerator::draw_radius_rings(TarnwickCanvas* g) {
     g->strokeWeight(1.0f);
     g->noFill();
     g->stroke(foreground_with_alpha(1.0f));
     g->circle(drawn_position[0], drawn_position[1], 2.0f * drawn_radius);
+    // While modulation moves the radius, the set radius stays visible as a faint ring.
     if (std::fabs(drawn_radius - radius.value) >= 0.5f) {
         g->pushStyle();
         g->noFill();
@@ -227,6 +227,11 @@ void TarnwickGenerator::draw_generator(TarnwickCanvas* g) {
         g->popStyle();
     }
     draw_half_weight_ring(g);
+}
+
+void TarnwickGenerator::draw_generator(TarnwickCanvas* g) {
+    if (g == nullptr) return;
+    draw_radius_rings(g);
     float p = peak.exchange(0.0f);
     draw_level_ring(g, p, foreground_with_alpha(1.0f));
     draw_entity_icon(g, *this, icon_position, entity_alpha(mute), 48.0f);

@@ -143,19 +143,7 @@ void TarnwickGeneratorRoom::draw(TarnwickCanvas* g) {
     if (g == nullptr) return;
     const float a = entity_alpha(mute);
     g->pushStyle();
-    g->strokeWeight(1.0f);
-    g->noFill();
-    g->stroke(foreground_with_alpha(1.0f));
-    g->circle(drawn_position[0], drawn_position[1], 2.0f * drawn_radius);
-    if (std::fabs(drawn_radius - radius.value) >= 0.5f) {
-        g->pushStyle();
-        g->noFill();
-        g->strokeWeight(1.0f);
-        g->stroke(foreground_with_alpha(0.3f));
-        g->circle(drawn_position[0], drawn_position[1], 2.0f * radius.value);
-        g->popStyle();
-    }
-    draw_half_weight_ring(g);
+    draw_radius_rings(g);
     const float p = peak.exchange(0.0f);
     const int64_t now = ostrel::elapsedMillis();
     if (clamp) {
