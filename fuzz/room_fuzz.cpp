@@ -11,6 +11,7 @@
 #include "app/model/TarnwickRoom.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
+#include "fuzz_support.h"
 #include "runtime/logging.h"
 
 namespace {
@@ -24,18 +25,9 @@ size_t entity_count(TarnwickRoom& room) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        ostrel::set_warning_log_hook([](const std::string&) {});
-        ostrel::set_console_log_hook([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
-    std::unique_ptr<ostrel::JSONObject> json;
-    try {
-        json = ostrel::json_parser(std::string(reinterpret_cast<const char*>(data), size)).parse_root_object();
-    } catch (const ostrel::json_parse_error&) {
-        return 0;
-    }
+    silence_logs_once();
+    const std::unique_ptr<ostrel::JSONObject> json = parse_fuzz_object(data, size);
+    if (!json) return 0;
     const EntityLoadContext context{48000.0f, [](const std::string&) { return nullptr; }};
     TarnwickRoom room;
     if (!room.from_json(*json, context)) {

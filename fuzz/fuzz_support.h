@@ -1,0 +1,30 @@
+#pragma once
+// Shared by the fuzz targets that read JSON documents.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "documents/JSONObject.h"
+#include "documents/json_parser.h"
+#include "runtime/logging.h"
+
+// Warnings and console lines of every run would drown the fuzzer's own output.
+inline void silence_logs_once() {
+    static const bool quiet = [] {
+        ostrel::set_warning_log_hook([](const std::string&) {});
+        ostrel::set_console_log_hook([](const std::string&) {});
+        return true;
+    }();
+    (void)quiet;
+}
+
+// The input as a JSON object, or null when it is not one.
+inline std::unique_ptr<ostrel::JSONObject> parse_fuzz_object(const uint8_t* data, size_t size) {
+    try {
+        return ostrel::json_parser(std::string(reinterpret_cast<const char*>(data), size)).parse_root_object();
+    } catch (const ostrel::json_parse_error&) {
+        return nullptr;
+    }
+}
