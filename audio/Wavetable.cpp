@@ -92,7 +92,7 @@ float Wavetable::read_cubic(float pos) const {
     return y0 + c1 * frac + c2 * frac * frac + c3 * frac * frac * frac;
 }
 
-float Wavetable::process() {
+float Wavetable::process_general() {
     if (amplitude_steps != 0) {
         --amplitude_steps;
         if (amplitude_steps == 0) {
@@ -134,23 +134,7 @@ float Wavetable::process() {
         const float r = dsp_random();
         phase = ((r * jitter) + 1.0f) * phase_increment + phase;
     }
-    // Subtracting once or twice is the common case; fmod keeps a huge increment from looping
-    // for ever, and a non-finite phase (from a NaN or infinite frequency) restarts at 0.
-    if (phase >= n) {
-        phase -= n;
-        if (phase >= n) {
-            phase = std::fmod(phase, n);
-        }
-    }
-    if (phase < 0.0f) {
-        phase += n;
-        if (phase < 0.0f) {
-            phase = std::fmod(phase, n) + n;
-        }
-    }
-    if (!(phase >= 0.0f && phase < n)) {
-        phase = 0.0f;
-    }
+    wrap_phase(n);
     output = value * amplitude + dc_offset;
     return output;
 }

@@ -2,6 +2,7 @@
 // A table-lookup oscillator with amplitude and frequency ramps, interpolation, phase jitter
 // and a DC offset.
 
+#include <cmath>
 #include <cstdint>
 
 namespace ostrel {
@@ -28,7 +29,23 @@ class Wavetable {
     void ramp_frequency(float target, uint32_t samples);
     void ramp_amplitude(float target, uint32_t samples);
 
-    float process();
+    float process() {
+        const float n = static_cast<float>(size);
+        if ((amplitude_steps | frequency_steps) != 0 || interpolation != INTERPOLATE_NONE || phase_offset != 0.0f ||
+            jitter != 0.0f || !(phase >= 0.0f && phase < n))
+            return process_general();
+        // The common case, inline: no ramp, no interpolation, no offset, no jitter, and the phase
+        // already a valid index.
+        uint32_t index = static_cast<uint32_t>(phase);
+        if (index >= size) {
+            index -= size;
+        }
+        const float value = table[index];
+        phase = phase_increment + phase;
+        wrap_phase(n);
+        output = value * amplitude + dc_offset;
+        return output;
+    }
 
     int waveform = 0;
     float* table;
@@ -52,6 +69,26 @@ class Wavetable {
     uint8_t interpolation = INTERPOLATE_NONE;
 
   private:
+    float process_general();
+    // Subtracting once or twice is the common case; fmod keeps a huge increment from looping
+    // for ever, and a non-finite phase (from a NaN or infinite frequency) restarts at 0.
+    void wrap_phase(float n) {
+        if (phase >= n) {
+            phase -= n;
+            if (phase >= n) {
+                phase = std::fmod(phase, n);
+            }
+        }
+        if (phase < 0.0f) {
+            phase += n;
+            if (phase < 0.0f) {
+                phase = std::fmod(phase, n) + n;
+            }
+        }
+        if (!(phase >= 0.0f && phase < n)) {
+            phase = 0.0f;
+        }
+    }
     float read_cubic(float pos) const;
     void store_frequency(float f);
 };

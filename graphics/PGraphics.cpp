@@ -33,10 +33,6 @@ void PGraphics::construct(bool without_extras) {
     }
 }
 
-// The unit box and sphere meshes come from the mesh builders; until they are part of the
-// framework the lists stay empty and box and sphere draw nothing.
-void PGraphics::build_unit_meshes() {}
-
 PGraphics::~PGraphics() = default;
 
 void PGraphics::apply_shader_pass(PShader*) {}

@@ -358,7 +358,7 @@ class PGraphics : public virtual PImage {
     uint8_t pixel_density = 1;
     bool force_transparent = false;
     bool closed_mesh = false;
-    int32_t polygon_triangulation_mode = POLYGON_TRIANGULATION_LIBTESS;
+    int32_t polygon_triangulation_mode = POLYGON_TRIANGULATION_TESSELLATE;
     int32_t stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D;
     int32_t point_render_mode = POINT_RENDER_MODE_TRIANGULATE;
     std::vector<FillState> fill_save_stack;

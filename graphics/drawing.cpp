@@ -55,6 +55,12 @@ bool pixel_buffers_ready() {
     return true;
 }
 
+// A context resized since its buffer was allocated must not be read past that buffer's end.
+bool inside_buffer(bool own, size_t at) {
+    if (own) return g->pixel_buffer_length() <= 0 || static_cast<int64_t>(at) < g->pixel_buffer_length();
+    return static_cast<int64_t>(at) < pixels_length;
+}
+
 }  // namespace
 
 void colorMode(int mode, float max) {
@@ -502,7 +508,8 @@ uint32_t get(int x, int y) {
         static_cast<unsigned>(y) >= static_cast<unsigned>(h)) {
         return 0;
     }
-    return buffer[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(w)];
+    const size_t at = static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(w);
+    return inside_buffer(own, at) ? buffer[at] : 0;
 }
 
 void set(int x, int y, uint32_t c) {
@@ -519,7 +526,8 @@ void set(int x, int y, uint32_t c) {
         static_cast<unsigned>(y) >= static_cast<unsigned>(h)) {
         return;
     }
-    buffer[static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(w)] = c;
+    const size_t at = static_cast<size_t>(x) + static_cast<size_t>(y) * static_cast<size_t>(w);
+    if (inside_buffer(own, at)) buffer[at] = c;
 }
 
 void loadPixels(bool logical, bool blocking) {

@@ -11,3 +11,6 @@
 #include "graphics/drawing.h"
 #include "graphics/drawing_constants.h"
 #include "graphics/mat4.h"
+#include "graphics/meshes.h"
+#include "graphics/stroke_outline.h"
+#include "graphics/tessellation.h"

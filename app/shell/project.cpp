@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/model/TarnwickEntity.h"
+#include "app/model/TarnwickGeneratorSAM.h"
 #include "app/model/TarnwickGeneratorSampler.h"
 #include "app/shell/TarnwickOSC.h"
 #include "app/shell/TransportState.h"
@@ -175,7 +176,7 @@ void collect_samplers(std::vector<TarnwickGeneratorSampler*>& result) {
     for (TarnwickEntity* entity : entities) {
         auto* sampler = dynamic_cast<TarnwickGeneratorSampler*>(entity);
         // Speech generators build on the sampler but play no library sample.
-        if (sampler != nullptr && sampler->type_name() == "generator_sampler") result.push_back(sampler);
+        if (sampler != nullptr && dynamic_cast<TarnwickGeneratorSAM*>(entity) == nullptr) result.push_back(sampler);
     }
 }
 

@@ -111,6 +111,9 @@ TEST(DrawingFunctions, PixelAccessAtDensityOneUsesTheContextsBuffer) {
     updatePixels(true);
     ASSERT_EQ(main.context.uploads.size(), 1u);
     EXPECT_EQ(main.context.uploads[0], main.context.pixels);
+    main.context.width = 8;  // grown, but its buffer not yet reallocated
+    set(5, 2, 1);
+    EXPECT_EQ(get(5, 2), 0u);
 }
 
 TEST(DrawingFunctions, DensityTwoSpreadsLogicalPixelsIntoBlocks) {

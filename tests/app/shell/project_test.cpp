@@ -116,6 +116,22 @@ TEST_F(ProjectTest, OpenReplacesTheSceneAndStartsFresh) {
     EXPECT_EQ(status_history, (std::deque<std::string>{"OPENED"}));
 }
 
+TEST_F(ProjectTest, SamplersFindTheProjectsSamplesAndSpeechIsNoSampler) {
+    const fs::path folder = write_project("samples.tarnwick", R"({"version": 4, "generators": [
+        {"type": "generator_sampler", "id": 3, "sample_name": "bell"},
+        {"type": "generator_sampler", "id": 4, "sample_name": "gone"},
+        {"type": "generator_sam", "id": 5}]})");
+    write_wav(folder / "samples" / "bell.wav", 32, 48000);
+    ASSERT_TRUE(open_project(folder.string()));
+    std::vector<TarnwickGeneratorSampler*> samplers;
+    collect_samplers(samplers);
+    ASSERT_EQ(samplers.size(), 2u);
+    ASSERT_NE(samplers[0]->sample, nullptr);
+    EXPECT_EQ(samplers[0]->sample->length, 32u);
+    EXPECT_EQ(samplers[1]->sample, nullptr);
+    EXPECT_EQ(samplers[1]->sample_name, "gone");
+}
+
 TEST_F(ProjectTest, FailedOpensLeaveTheSceneUntouched) {
     std::string deep;
     for (int i = 0; i < 5000; ++i) deep += "[";

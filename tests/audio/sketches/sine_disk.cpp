@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <system_error>
 #include <vector>
 
 #include "ostrel.h"
@@ -49,7 +50,13 @@ void audioEvent(ostrel::AudioUnitInfo& unit) {
 }
 
 void draw() {
-    if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(700)) ostrel::exit();
+    // Ends once the driver has written a fair stretch of sound; a loaded machine may take longer
+    // than the same stretch of wall-clock time, so the size decides, with a generous cap.
+    std::error_code ec;
+    const auto written = std::filesystem::file_size(folder / "out.raw", ec);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    if ((!ec && written >= 128 * 1024 && waited >= std::chrono::milliseconds(700)) || waited >= std::chrono::seconds(20))
+        ostrel::exit();
 }
 
 namespace {

@@ -1,0 +1,383 @@
+#include "graphics/stroke_outline.h"
+
+#include <tesselator.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace ostrel {
+
+namespace {
+
+constexpr float pi = 3.14159265358979323846f;
+constexpr float degrees_per_radian = 180.0f / pi;
+constexpr float parallel_limit = 0.000001f;
+// Round joins and caps step through their arc; a step of 0 or less would never end, and a tiny
+// one gives so many points that the outline tessellation stalls, so steps are at least this.
+constexpr float smallest_arc_step = 0.01f;
+// libtess2's sweep loses its way beyond this magnitude (see the fill tessellation).
+constexpr float tessellator_coordinate_limit = 8388608.0f;
+
+StrokePoint operator+(StrokePoint a, StrokePoint b) { return {a.x + b.x, a.y + b.y}; }
+StrokePoint operator-(StrokePoint a, StrokePoint b) { return {a.x - b.x, a.y - b.y}; }
+StrokePoint operator*(float s, StrokePoint a) { return {s * a.x, s * a.y}; }
+float cross(StrokePoint a, StrokePoint b) { return a.x * b.y - a.y * b.x; }
+float dot(StrokePoint a, StrokePoint b) { return a.x * b.x + a.y * b.y; }
+
+// The point where the line through p1 along d1 meets the line through p2 along d2 (not parallel).
+StrokePoint intersection(StrokePoint p1, StrokePoint d1, StrokePoint p2, StrokePoint d2) {
+    const float t = cross(p2 - p1, d2) / cross(d1, d2);
+    return p1 + t * d1;
+}
+
+float arc_step(float resolution) {
+    if (!(resolution >= smallest_arc_step)) return smallest_arc_step;
+    return resolution;
+}
+
+void push_triangle(StrokePoint a, StrokePoint b, StrokePoint c, std::vector<StrokePoint>& out) {
+    out.push_back(a);
+    out.push_back(b);
+    out.push_back(c);
+}
+
+// The turn from direction `from` to direction `to`, in degrees.
+float turn_degrees(StrokePoint from, StrokePoint to) {
+    return std::atan2(cross(from, to), dot(from, to)) * degrees_per_radian;
+}
+
+// out = a x b for column-major 4x4 matrices.
+void multiply(const float* a, const float* b, float* out) {
+    for (int c = 0; c < 4; ++c) {
+        for (int r = 0; r < 4; ++r) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) sum += a[4 * k + r] * b[4 * c + k];
+            out[4 * c + r] = sum;
+        }
+    }
+}
+
+float row_times(const float* m, int row, float x, float y, float z, float w) {
+    return m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row] * w;
+}
+
+void full_matrix(const StrokeView& view, const float* model_matrix, float* out) {
+    float projection_view[16];
+    multiply(view.projection_matrix, view.view_matrix, projection_view);
+    multiply(projection_view, model_matrix, out);
+}
+
+}  // namespace
+
+void push_quad(StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d, std::vector<StrokePoint>& out) {
+    push_triangle(a, b, d, out);
+    push_triangle(d, b, c, out);
+}
+
+std::vector<StrokeSegment> stroke_segments(const std::vector<StrokePoint>& points, bool closed) {
+    std::vector<StrokeSegment> segments;
+    const size_t n = points.size();
+    if (n < 2) return segments;
+    segments.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+        StrokeSegment s;
+        s.p = points[i];
+        if (i + 1 < n)
+            s.q = points[i + 1];
+        else if (closed)
+            s.q = points[0];
+        else
+            s.q = 2.0f * s.p - points[n - 2];  // continues the last segment's direction
+        const StrokePoint e = s.q - s.p;
+        const float length_squared = dot(e, e);
+        if (length_squared > 9.999999e-9f) {
+            const float length = std::sqrt(length_squared);
+            s.d = {e.x / length, e.y / length};
+            s.n = {-s.d.y, s.d.x};
+        } else {
+            s.d = e;
+            s.n = {1.0f, 0.0f};
+        }
+        segments.push_back(s);
+    }
+    return segments;
+}
+
+void build_stroke_outline(const std::vector<StrokePoint>& points, bool closed, float weight, int join, int cap,
+                          float join_round_resolution, float cap_round_resolution, float miter_angle_limit,
+                          std::vector<StrokePoint>& out) {
+    const size_t n = points.size();
+    if (!(weight > 0.0f) || n < 2) return;
+    closed = closed && n != 2;
+    const std::vector<StrokeSegment> segments = stroke_segments(points, closed);
+    const float h = weight * 0.5f;
+
+    if (cap == FLAT || closed) {
+        switch (join) {
+            case MITER_FAST:
+                outline_miter_fast(segments, closed, h, miter_angle_limit, out);
+                return;
+            case BEVEL_FAST:
+                outline_bevel_fast(segments, closed, h, out);
+                return;
+            case JOIN_NONE: {
+                const size_t count = closed ? n : n - 1;
+                for (size_t i = 0; i < count; ++i) {
+                    const StrokeSegment& s = segments[i];
+                    push_quad(s.p + h * s.n, s.q + h * s.n, s.q - h * s.n, s.p - h * s.n, out);
+                }
+                return;
+            }
+            default:
+                outline_general(segments, closed, h, join, cap, join_round_resolution, cap_round_resolution,
+                                miter_angle_limit, out);
+                return;
+        }
+    }
+    // Caps need the general outline; the fast joins map to their general forms.
+    if (join == JOIN_NONE || join == BEVEL_FAST) join = BEVEL;
+    if (join == MITER_FAST) join = MITER;
+    outline_general(segments, closed, h, join, cap, join_round_resolution, cap_round_resolution, miter_angle_limit,
+                    out);
+}
+
+void outline_bevel_fast(const std::vector<StrokeSegment>& segments, bool closed, float h,
+                        std::vector<StrokePoint>& out) {
+    const size_t n = segments.size();
+    if (n < 2) return;
+    const size_t count = closed ? n : n - 1;
+    // Fills the wedge at s.p between the end of `previous` and the start of s, on the outer side.
+    const auto bevel = [h, &out](const StrokeSegment& previous, const StrokeSegment& s) {
+        const StrokePoint a = s.p + h * s.n;
+        const StrokePoint b = s.p - h * s.n;
+        const StrokePoint c_end = previous.q + h * previous.n;
+        const StrokePoint d_end = previous.q - h * previous.n;
+        const float turn =
+            std::atan2(s.d.x * previous.d.y - s.d.y * previous.d.x, dot(s.d, previous.d)) * degrees_per_radian;
+        if (turn > 0.0f)
+            push_triangle(s.p, c_end, a, out);
+        else
+            push_triangle(s.p, d_end, b, out);
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const StrokeSegment& s = segments[i];
+        push_quad(s.p + h * s.n, s.q + h * s.n, s.q - h * s.n, s.p - h * s.n, out);
+        if (i > 0) bevel(segments[i - 1], s);
+    }
+    if (closed) bevel(segments[n - 1], segments[0]);
+}
+
+void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
+                        std::vector<StrokePoint>& out) {
+    const size_t n = segments.size();
+    if (n < 2) return;
+    const size_t iterations = closed ? n + 1 : n - 1;
+    StrokePoint kept_plus, kept_minus;
+    for (size_t i = 0; i < iterations; ++i) {
+        const StrokeSegment& a = segments[i % n];
+        const StrokeSegment& b = segments[(i + 1) % n];
+        const float c = cross(a.d, b.d);
+        StrokePoint miter_plus, miter_minus;
+        if (std::fabs(c) >= parallel_limit) {
+            miter_plus = intersection(a.p + h * a.n, a.d, b.p + h * b.n, b.d);
+            miter_minus = intersection(a.p - h * a.n, a.d, b.p - h * b.n, b.d);
+        } else {
+            miter_plus = b.p + h * a.n;
+            miter_minus = b.p - h * a.n;
+        }
+        const float turn = std::fabs(std::atan2(c, dot(a.d, b.d)) * degrees_per_radian);
+        const bool beyond_limit = turn > miter_angle_limit;
+        if (beyond_limit) {
+            miter_plus = a.q + h * a.n;
+            miter_minus = a.q - h * a.n;
+        }
+        if (i > 0)
+            push_quad(kept_plus, miter_plus, miter_minus, kept_minus, out);
+        else if (!closed)
+            push_quad(a.p + h * a.n, miter_plus, miter_minus, a.p - h * a.n, out);
+        // Beyond the limit the line turns back on itself, so its two sides change places.
+        kept_plus = beyond_limit ? miter_minus : miter_plus;
+        kept_minus = beyond_limit ? miter_plus : miter_minus;
+    }
+}
+
+void outline_general(const std::vector<StrokeSegment>& segments, bool closed, float h, int join, int cap,
+                     float join_round_resolution, float cap_round_resolution, float miter_angle_limit,
+                     std::vector<StrokePoint>& out) {
+    const size_t n = segments.size();
+    if (n == 0) return;
+    std::vector<StrokePoint> minus, plus;
+    minus.reserve(n * 2 + 16);
+    plus.reserve(n * 2 + 16);
+    if (!closed) stroke_cap_points(segments[0], h, cap, 1.0f, cap_round_resolution, minus);
+
+    const size_t iterations = closed ? n + 1 : n;
+    const float join_step = arc_step(join_round_resolution);
+    for (size_t i = 0; i < iterations; ++i) {
+        const bool last = i + 1 == iterations;
+        const StrokeSegment& a = segments[i % n];
+        const StrokeSegment& b = segments[(i + 1) % n];
+        minus.push_back(a.p - h * a.n);
+        plus.push_back(a.p + h * a.n);
+        if (closed || !last) {
+            minus.push_back(b.p - h * a.n);
+            plus.push_back(b.p + h * a.n);
+        }
+        if (join == ROUND && !last) {
+            const float alpha = std::atan2(a.n.y, a.n.x);
+            const float beta = std::atan2(b.n.y, b.n.x);
+            float delta = beta - alpha;
+            if (delta > pi) delta -= 2.0f * pi;
+            if (delta <= -pi) delta += 2.0f * pi;
+            const float start = delta < 0.0f ? beta : alpha;
+            const float end = start + std::fabs(delta);
+            const float offset = delta > 0.0f ? pi : 0.0f;
+            for (float theta = start; theta <= end; theta += join_step) {
+                minus.push_back(b.p + h * StrokePoint{std::cos(theta + offset), std::sin(theta + offset)});
+            }
+        }
+        if (join == MITER && (closed || !last)) {
+            const float c = cross(a.d, b.d);
+            const float turn = turn_degrees(a.d, b.d);
+            if (std::fabs(turn) < miter_angle_limit && std::fabs(c) >= parallel_limit) {
+                if (turn > 0.0f)
+                    minus.push_back(intersection(a.p - h * a.n, a.d, b.p - h * b.n, b.d));
+                else if (turn < 0.0f)
+                    plus.push_back(intersection(a.p + h * a.n, a.d, b.p + h * b.n, b.d));
+            }
+        }
+    }
+    if (!closed) stroke_cap_points(segments[n - 1], h, cap, -1.0f, cap_round_resolution, plus);
+
+    std::vector<StrokePoint> polygon = std::move(minus);
+    polygon.insert(polygon.end(), plus.rbegin(), plus.rend());
+    tessellate_outline(polygon, out);
+}
+
+void stroke_cap_points(const StrokeSegment& segment, float h, int cap, float side, float cap_round_resolution,
+                       std::vector<StrokePoint>& out) {
+    switch (cap) {
+        case ROUND: {
+            const float step = arc_step(cap_round_resolution);
+            const float base = std::atan2(segment.n.y, segment.n.x) - 1.5f * pi * side;
+            const float lo = base - 0.5f * pi;
+            const float hi = base + 0.5f * pi;
+            if (side > 0.0f) {
+                for (float theta = lo; theta <= hi; theta += step)
+                    out.push_back(segment.p + h * StrokePoint{std::cos(theta), std::sin(theta)});
+            } else {
+                for (float theta = hi; theta >= lo; theta -= step)
+                    out.push_back(segment.p + h * StrokePoint{std::cos(theta), std::sin(theta)});
+            }
+            break;
+        }
+        case SQUARE: {
+            const StrokePoint e = segment.p - (side * h) * segment.d;
+            out.push_back(e + h * segment.n);
+            out.push_back(e - h * segment.n);
+            break;
+        }
+        case POINTED:
+            out.push_back(segment.p - (side * h) * segment.d);
+            break;
+        default:
+            break;
+    }
+}
+
+void tessellate_outline(const std::vector<StrokePoint>& polygon, std::vector<StrokePoint>& out) {
+    if (polygon.size() < 3) return;
+    for (const StrokePoint& p : polygon) {
+        if (!(std::fabs(p.x) <= tessellator_coordinate_limit) || !(std::fabs(p.y) <= tessellator_coordinate_limit))
+            return;
+    }
+    TESStesselator* tess = tessNewTess(nullptr);
+    if (tess == nullptr) return;
+    tessAddContour(tess, 2, polygon.data(), static_cast<int>(sizeof(StrokePoint)), static_cast<int>(polygon.size()));
+    if (tessTesselate(tess, TESS_WINDING_NONZERO, TESS_POLYGONS, 3, 2, nullptr) == 1) {
+        const TESSreal* points = tessGetVertices(tess);
+        const TESSindex* elements = tessGetElements(tess);
+        const int point_count = tessGetVertexCount(tess);
+        const int element_count = tessGetElementCount(tess);
+        const auto valid = [point_count](TESSindex i) { return i != TESS_UNDEF && i >= 0 && i < point_count; };
+        if (points != nullptr && elements != nullptr) {
+            for (int e = 0; e < element_count; ++e) {
+                const TESSindex* tri = elements + e * 3;
+                if (!valid(tri[0]) || !valid(tri[1]) || !valid(tri[2])) continue;
+                for (int k = 0; k < 3; ++k) out.push_back({points[tri[k] * 2], points[tri[k] * 2 + 1]});
+            }
+        }
+    }
+    tessDeleteTess(tess);
+}
+
+std::array<float, 3> project_to_screen(const StrokeView& view, const float* model_matrix, std::array<float, 3> point) {
+    float m[16];
+    full_matrix(view, model_matrix, m);
+    const auto [x, y, z] = point;
+    float cx = row_times(m, 0, x, y, z, 1.0f);
+    float cy = row_times(m, 1, x, y, z, 1.0f);
+    float cz = row_times(m, 2, x, y, z, 1.0f);
+    const float cw = row_times(m, 3, x, y, z, 1.0f);
+    if (cw != 0.0f) {
+        cx /= cw;
+        cy /= cw;
+        cz /= cw;
+    }
+    return {(cx * 0.5f + 0.5f) * view.width, (1.0f - (cy * 0.5f + 0.5f)) * view.height, cz};
+}
+
+std::array<float, 3> apply_model_matrix(const float* model_matrix, std::array<float, 3> point) {
+    const auto [x, y, z] = point;
+    return {row_times(model_matrix, 0, x, y, z, 1.0f), row_times(model_matrix, 1, x, y, z, 1.0f),
+            row_times(model_matrix, 2, x, y, z, 1.0f)};
+}
+
+void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const std::vector<Vertex>& vertices,
+                       const StrokeStyle& style, bool closed, std::vector<Vertex>& out) {
+    // A context without a usable size has no pixels to outline in.
+    if (vertices.empty() || !(view.width >= 1.0f && view.width <= 1.0e9f) ||
+        !(view.height >= 1.0f && view.height <= 1.0e9f))
+        return;
+    const Vertex& first = vertices[0];
+    float m[16];
+    full_matrix(view, model_matrix, m);
+    const float pixel_width = static_cast<float>(static_cast<int>(view.width));
+    const float pixel_height = static_cast<float>(static_cast<int>(view.height));
+
+    std::vector<StrokePoint> screen;
+    screen.reserve(vertices.size());
+    float depth_sum = 0.0f;
+    for (const Vertex& v : vertices) {
+        const float* p = v.position;
+        const float w = row_times(m, 3, p[0], p[1], p[2], 1.0f);
+        if (w == 0.0f) {
+            screen.push_back({-1.0f, -1.0f});
+        } else {
+            const float x = row_times(m, 0, p[0], p[1], p[2], 1.0f) / w * 0.5f + 0.5f;
+            const float y = row_times(m, 1, p[0], p[1], p[2], 1.0f) / w * 0.5f + 0.5f;
+            screen.push_back({x * pixel_width, (1.0f - y) * pixel_height});
+        }
+        const float clip_w = row_times(m, 3, p[0], p[1], p[2], p[3]);
+        if (clip_w != 0.0f) depth_sum += row_times(m, 2, p[0], p[1], p[2], p[3]) / clip_w;
+    }
+    const float depth = depth_sum / static_cast<float>(vertices.size()) - 0.0001f;
+
+    std::vector<StrokePoint> outline;
+    build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
+                         style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
+    out.reserve(out.size() + outline.size());
+    for (const StrokePoint& p : outline) {
+        Vertex v{};
+        v.position[0] = 2.0f * p.x / view.width - 1.0f;
+        v.position[1] = 1.0f - 2.0f * p.y / view.height;
+        v.position[2] = depth;
+        v.position[3] = 1.0f;
+        std::copy(first.normal, first.normal + 4, v.normal);
+        std::copy(first.color, first.color + 4, v.color);
+        v.transform_id = 0;
+        out.push_back(v);
+    }
+}
+
+}  // namespace ostrel
