@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -309,8 +310,17 @@ TEST(ExampleProjectOffline, RendersOneSecondToAFloatWav) {
     benchmark.out_path = out.string();
     benchmark.seconds = 1.0f;
     resource_folder = (folder.path / "resources").string();
-    // The render ends the process; it runs in a child, and this test reads what it left.
-    EXPECT_EXIT(run_offline_render(), ::testing::ExitedWithCode(0), "");
+    // The render runs in a child process, and this test reads what it left.
+    // The render ends the process with its samples and scene still loaded; freeing them at
+    // exit lets the leak checker of the sanitizer build judge what remains.
+    auto render = [] {
+        std::atexit([] {
+            top_room.clear();
+            clear_samplers(loaded_samples);
+        });
+        run_offline_render();
+    };
+    EXPECT_EXIT(render(), ::testing::ExitedWithCode(0), "");
     benchmark.active = false;
     benchmark.offline = false;
     benchmark.project.clear();
