@@ -10,6 +10,7 @@
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/project.h"
+#include "app/shell/sample_library.h"
 #include "audio/AudioUnitInfo.h"
 #include "audio/WavWriter.h"
 #include "runtime/logging.h"
@@ -76,4 +77,12 @@ int render_offline() {
     return 0;
 }
 
-void run_offline_render() { std::exit(render_offline()); }
+void run_offline_render() {
+    const int status = render_offline();
+    // The process ends here, without the framework's shutdown: free what the render loaded.
+    top_room.clear();
+    clear_samplers(loaded_samples);
+    delete reverb;
+    reverb = nullptr;
+    std::exit(status);
+}
