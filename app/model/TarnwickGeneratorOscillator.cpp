@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "audio/waveforms.h"
@@ -107,6 +108,17 @@ void TarnwickGeneratorOscillator::process() {
     }
     const float a = std::max(envelope.level, gate);
     output = output_stage(wavetable->process() * a);
+}
+
+bool TarnwickGeneratorOscillator::renders_blocks() {
+    return typeid(*this) == typeid(TarnwickGeneratorOscillator) && wavetable->jitter == 0.0f;
+}
+
+void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames) {
+    for (uint32_t f = 0; f < frames; ++f) {
+        TarnwickGeneratorOscillator::process();
+        out[f] = output;
+    }
 }
 
 ModulatedParameter* TarnwickGeneratorOscillator::get_modulation_target(int target) {
