@@ -114,7 +114,51 @@ bool TarnwickGeneratorOscillator::renders_blocks() {
     return typeid(*this) == typeid(TarnwickGeneratorOscillator) && wavetable->jitter == 0.0f;
 }
 
+namespace {
+
+// Whether another sample of smoothing, with nothing modulating, leaves the factor as it is.
+bool settled(const ModulatedParameter& p) {
+    ModulatedParameter next = p;
+    next.offset = 0.0f;
+    next.modulate();
+    return next.factor == p.factor;
+}
+
+}  // namespace
+
+bool TarnwickGeneratorOscillator::at_rest() const {
+    if (playback != CONTINUOUS || envelope.state != ostrel::ADSR::IDLE) return false;
+    if (gate_step_rate != sample_rate || std::min(1.0f, gate + gate_step) != gate) return false;
+    if (!settled(radius) || !settled(cutoff) || !settled(filter_q) || !settled(volume) || !settled(pitch)) return false;
+    if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
+    if (gain + (volume.value * volume.factor - gain) * 0.001f != gain) return false;
+    return wavetable->frequency == pitch.value * pitch.factor;
+}
+
 void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames) {
+    // At rest every smoothing step reproduces its value, so only the signal path is left.
+    if (at_rest()) {
+        if (mute) {
+            for (uint32_t f = 0; f < frames; ++f) out[f] = 0.0f;
+            output = 0.0f;
+            return;
+        }
+        const float a = std::max(envelope.level, gate);
+        const float g = gain;
+        float top = peak.load(std::memory_order_relaxed);
+        StateVariableFilter lowpass = filter;
+        ostrel::Wavetable& table = *wavetable;
+        for (uint32_t f = 0; f < frames; ++f) {
+            const float y = lowpass.process(table.process() * a) * g;
+            const float level = y < 0.0f ? -y : y;
+            if (level > top) top = level;
+            out[f] = y;
+        }
+        filter = lowpass;
+        if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
+        output = out[frames - 1];
+        return;
+    }
     for (uint32_t f = 0; f < frames; ++f) {
         TarnwickGeneratorOscillator::process();
         out[f] = output;

@@ -39,6 +39,9 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // depend on the order of the whole room's steps. Subclasses say for themselves.
     bool renders_blocks() override;
     void render_block(float* out, uint32_t frames) override;
+    // Whether a sample's parameter steps would change nothing: the block then runs the signal
+    // path alone.
+    bool at_rest() const;
     ModulatedParameter* get_modulation_target(int target) override;
     void reset() override;
     void note_on() override { envelope.note_on(); }
