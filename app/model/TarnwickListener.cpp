@@ -142,6 +142,10 @@ void TarnwickListener::mix_block(TarnwickRoom& room, const float* outputs, uint3
         float t = target[i];
         const float renewed = renew < frames ? target_gain(*g) : t;
         float gi = gain[i];
+        if (renewed == t && (1.0f - k) * gi + k * t == gi) {
+            for (uint32_t f = 0; f < frames; ++f) sum[f] += out[f] * gi;
+            continue;
+        }
         for (uint32_t f = 0; f < frames; ++f) {
             if (f == renew) t = renewed;
             gi = (1.0f - k) * gi + k * t;

@@ -240,6 +240,17 @@ void TarnwickListenerStereo::mix_block(TarnwickRoom& room, const float* outputs,
         float seen = looked_up[i];
         float gl = slot_left[i];
         float gr = slot_right[i];
+        // Settled fades and a pan already looked up stay as they are for the whole block.
+        if (renewed == t && renewed_position == tp && (1.0f - k) * gi + k * t == gi && (1.0f - k) * q + k * tp == q &&
+            q == seen) {
+            for (uint32_t f = 0; f < frames; ++f) {
+                const float s = out[f] * gi;
+                // Skipped, not added as 0, so that a -0 sum keeps its sign.
+                l[f] = s != 0.0f ? l[f] + gl * s : l[f];
+                r[f] = s != 0.0f ? r[f] + gr * s : r[f];
+            }
+            continue;
+        }
         for (uint32_t f = 0; f < frames; ++f) {
             if (f == renew) {
                 t = renewed;

@@ -138,6 +138,11 @@ TEST(RoomBlock, BlocksGiveTheSamplesOfThePerSampleStepBitForBit) {
             auto a = make_scene(stereo_first);
             auto b = make_scene(stereo_first);
             copy_noise(*a, *b);
+            // Long enough for the listeners' fades to settle, so that the settled paths run too.
+            if (!stereo_first && block != 1) {
+                render_per_sample(*a, 60000);
+                render_per_sample(*b, 60000);
+            }
             Output expected = render_per_sample(*a, frames);
             Output got = render_blocks(*b, frames, block);
             expect_same_bits(expected.left, got.left, "left", block);
