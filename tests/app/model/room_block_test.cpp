@@ -12,6 +12,7 @@
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickTransporterCircle.h"
+#include "audio/waveforms.h"
 
 namespace {
 
@@ -143,8 +144,12 @@ TEST(RoomBlock, BlocksGiveTheSamplesOfThePerSampleStepBitForBit) {
                 render_per_sample(*a, 60000);
                 render_per_sample(*b, 60000);
             }
+            const uint32_t noise_start = ostrel::dsp_random_state.load();
             Output expected = render_per_sample(*a, frames);
+            const uint32_t noise_end = ostrel::dsp_random_state.load();
+            ostrel::dsp_random_state.store(noise_start);
             Output got = render_blocks(*b, frames, block);
+            EXPECT_EQ(ostrel::dsp_random_state.load(), noise_end) << block;
             expect_same_bits(expected.left, got.left, "left", block);
             expect_same_bits(expected.right, got.right, "right", block);
             expect_same_bits(expected.mono, got.mono, "mono", block);
