@@ -57,3 +57,33 @@ static void room_sample_sines_on_half_circle(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(room_sample_sines_on_half_circle)->Arg(100)->Arg(1000);
+
+// The same scene through the block step the audio engine takes for it, 64 frames at a time.
+// Items are voice-samples, so the time per item is the cost per voice-sample.
+static void room_block_sines_on_half_circle(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    TarnwickRoom room;
+    for (int i = 0; i < count; ++i) {
+        auto* g = new TarnwickGeneratorOscillator(48000.0f);
+        g->set_waveform(0);
+        g->pitch.value = 110.0f + static_cast<float>(i);
+        const float a = 3.14159265f * (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
+        const float p[3] = {200.0f * std::cos(a), -200.0f * std::sin(a), 0.0f};
+        g->set_position(p);
+        g->radius.value = 400.0f;
+        g->volume.value = 1.0f / static_cast<float>(count);
+        room.generators.push_back(g);
+    }
+    room.listeners.push_back(new TarnwickListenerStereo);
+    room.prepare();
+    constexpr uint32_t frames = TarnwickRoom::max_block_frames;
+    float l[frames], r[frames], mono[frames];
+    if (!room.can_process_block(frames)) state.SkipWithError("the scene does not take the block step");
+    for (auto _ : state) {
+        room.process_block(true, frames, l, r, mono, nullptr);
+        benchmark::DoNotOptimize(l);
+        benchmark::DoNotOptimize(r);
+    }
+    state.SetItemsProcessed(state.iterations() * count * frames);
+}
+BENCHMARK(room_block_sines_on_half_circle)->Arg(100)->Arg(1000);

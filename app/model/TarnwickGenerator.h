@@ -56,6 +56,24 @@ class TarnwickGenerator : public TarnwickEntity {
 
     virtual float get_output() = 0;
     virtual void process() { process_parameters(); }
+    // Whether `render_block` may run this generator's samples back to back, ahead of the rest
+    // of the room: true only where no other entity sees or changes what it reads meanwhile.
+    virtual bool renders_blocks() { return false; }
+    // `frames` calls of process, each output stored in turn.
+    virtual void render_block(float* out, uint32_t frames) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            process();
+            out[f] = get_output();
+        }
+    }
+    // Whether the radius stays as it is while nothing modulates it, so that listeners may read
+    // it once for a whole block.
+    bool radius_settled() const {
+        ModulatedParameter next = radius;
+        next.offset = 0.0f;
+        next.modulate();
+        return next.factor == radius.factor;
+    }
     // The base's share of a sample, inline so that subclasses' process can take it without a call.
     void process_parameters() {
         if (playback == TRIGGERED) process_trigger();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "audio/waveforms.h"
@@ -107,6 +108,150 @@ void TarnwickGeneratorOscillator::process() {
     }
     const float a = std::max(envelope.level, gate);
     output = output_stage(wavetable->process() * a);
+}
+
+bool TarnwickGeneratorOscillator::renders_blocks() {
+    return typeid(*this) == typeid(TarnwickGeneratorOscillator) && wavetable->jitter == 0.0f;
+}
+
+namespace {
+
+// The condition of the wavetable's inline read, which holds for good once it holds: the read
+// leaves the phase a valid index.
+bool plain_table_read(const ostrel::Wavetable& t) {
+    const float n = static_cast<float>(t.size);
+    return (t.amplitude_steps | t.frequency_steps) == 0 && t.interpolation == ostrel::Wavetable::INTERPOLATE_NONE &&
+           t.phase_offset == 0.0f && t.jitter == 0.0f && t.phase >= 0.0f && t.phase < n;
+}
+
+// The wavetable's wrap of the phase into [0, n), step for step.
+inline float wrapped_phase(float phase, float n) {
+    if (phase >= n) {
+        phase -= n;
+        if (phase >= n) phase = std::fmod(phase, n);
+    }
+    if (phase < 0.0f) {
+        phase += n;
+        if (phase < 0.0f) phase = std::fmod(phase, n) + n;
+    }
+    if (!(phase >= 0.0f && phase < n)) phase = 0.0f;
+    return phase;
+}
+
+constexpr uint32_t noise_step(uint32_t x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
+
+// The noise step is linear over bits, so 2^i steps are one matrix each: column j is where bit j
+// goes.
+struct NoiseJumps {
+    uint32_t columns[32][32] = {};
+    constexpr NoiseJumps() {
+        for (int j = 0; j < 32; ++j) columns[0][j] = noise_step(1u << j);
+        for (int i = 1; i < 32; ++i)
+            for (int j = 0; j < 32; ++j) columns[i][j] = apply(i - 1, apply(i - 1, 1u << j));
+    }
+    constexpr uint32_t apply(int i, uint32_t x) const {
+        uint32_t y = 0;
+        for (int j = 0; j < 32; ++j)
+            if ((x >> j) & 1u) y ^= columns[i][j];
+        return y;
+    }
+};
+
+// Built by the compiler, so the audio thread never waits on a first use.
+constexpr NoiseJumps noise_jumps{};
+
+// `steps` calls of dsp_random at once: the state ends where they would leave it.
+void skip_noise_steps(uint32_t steps) {
+    if (steps == 0) return;
+    const NoiseJumps& jumps = noise_jumps;
+    uint32_t state = ostrel::dsp_random_state.load(std::memory_order_relaxed);
+    uint32_t next;
+    do {
+        next = state == 0 ? 1u : state;
+        for (int i = 0; i < 32; ++i)
+            if ((steps >> i) & 1u) next = jumps.apply(i, next);
+    } while (!ostrel::dsp_random_state.compare_exchange_weak(state, next, std::memory_order_relaxed));
+}
+
+// Whether another sample of smoothing, with nothing modulating, leaves the factor as it is.
+bool settled(const ModulatedParameter& p) {
+    ModulatedParameter next = p;
+    next.offset = 0.0f;
+    next.modulate();
+    return next.factor == p.factor;
+}
+
+}  // namespace
+
+bool TarnwickGeneratorOscillator::at_rest() const {
+    if (playback != CONTINUOUS || envelope.state != ostrel::ADSR::IDLE) return false;
+    if (gate_step_rate != sample_rate || std::min(1.0f, gate + gate_step) != gate) return false;
+    if (!settled(radius) || !settled(cutoff) || !settled(filter_q) || !settled(volume) || !settled(pitch)) return false;
+    if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
+    if (gain + (volume.value * volume.factor - gain) * 0.001f != gain) return false;
+    return wavetable->frequency == pitch.value * pitch.factor;
+}
+
+void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames) {
+    // At rest every smoothing step reproduces its value, so only the signal path is left.
+    if (at_rest()) {
+        if (mute) {
+            for (uint32_t f = 0; f < frames; ++f) out[f] = 0.0f;
+            output = 0.0f;
+            return;
+        }
+        const float a = std::max(envelope.level, gate);
+        const float g = gain;
+        float top = peak.load(std::memory_order_relaxed);
+        StateVariableFilter lowpass = filter;
+        ostrel::Wavetable& table = *wavetable;
+        if (plain_table_read(table)) {
+            // The wavetable's own plain read, with the noise state stepped once for the block.
+            const float n = static_cast<float>(table.size);
+            const float* values = table.table;
+            const uint32_t size = table.size;
+            const float increment = table.phase_increment;
+            const float amplitude = table.amplitude;
+            const float dc = table.dc_offset;
+            float phase = table.phase;
+            float x = table.output;
+            for (uint32_t f = 0; f < frames; ++f) {
+                uint32_t index = static_cast<uint32_t>(phase);
+                if (index >= size) index -= size;
+                const float value = values[index];
+                phase = increment + phase;
+                phase = wrapped_phase(phase, n);
+                x = value * amplitude + dc;
+                const float y = lowpass.process(x * a) * g;
+                const float level = y < 0.0f ? -y : y;
+                if (level > top) top = level;
+                out[f] = y;
+            }
+            table.phase = phase;
+            table.output = x;
+            skip_noise_steps(frames);
+        } else {
+            for (uint32_t f = 0; f < frames; ++f) {
+                const float y = lowpass.process(table.process() * a) * g;
+                const float level = y < 0.0f ? -y : y;
+                if (level > top) top = level;
+                out[f] = y;
+            }
+        }
+        filter = lowpass;
+        if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
+        output = out[frames - 1];
+        return;
+    }
+    for (uint32_t f = 0; f < frames; ++f) {
+        TarnwickGeneratorOscillator::process();
+        out[f] = output;
+    }
 }
 
 ModulatedParameter* TarnwickGeneratorOscillator::get_modulation_target(int target) {

@@ -35,6 +35,13 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     void from_json(const ostrel::JSONObject& json) override;
     float get_output() override { return output; }
     void process() override;
+    // A jittering wavetable reads the noise state that other oscillators step, so its samples
+    // depend on the order of the whole room's steps. Subclasses say for themselves.
+    bool renders_blocks() override;
+    void render_block(float* out, uint32_t frames) override;
+    // Whether a sample's parameter steps would change nothing: the block then runs the signal
+    // path alone.
+    bool at_rest() const;
     ModulatedParameter* get_modulation_target(int target) override;
     void reset() override;
     void note_on() override { envelope.note_on(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <unordered_map>
 
 #include "app/model/TarnwickCanvas.h"
@@ -98,6 +99,68 @@ void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
     level = std::max(level, std::fabs(out));
     left = out;
     right = out;
+}
+
+bool TarnwickListener::can_mix_block(TarnwickRoom& room) {
+    // A subclass may mix otherwise; it says for itself whether it can mix blocks.
+    if (typeid(*this) != typeid(TarnwickListener)) return false;
+    return slots_fit(room);
+}
+
+bool TarnwickListener::slots_fit(TarnwickRoom& room) {
+    const size_t count = room.generators.size();
+    if (gains.size() < count || target_gains.size() < count) return false;
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = room.generators[i];
+        if (g != nullptr && !slot_matches(i, g->id)) return false;
+    }
+    return true;
+}
+
+uint32_t TarnwickListener::start_block(uint32_t frames) {
+    const int32_t c = sample_counter;
+    sample_counter = static_cast<int32_t>((static_cast<uint32_t>(c) + frames) & 31u);
+    const uint32_t renew = (32u - static_cast<uint32_t>(c)) & 31u;
+    if (renew >= frames) return frames;
+    links.clear();
+    return renew;
+}
+
+void TarnwickListener::mix_block(TarnwickRoom& room, const float* outputs, uint32_t stride, uint32_t frames,
+                                 float* left, float* right) {
+    const uint32_t renew = start_block(frames);
+    const float k = smoothing;
+    float sum[TarnwickRoom::max_block_frames];
+    for (uint32_t f = 0; f < frames; ++f) sum[f] = 0.0f;
+    const size_t count = room.generators.size();
+    float* gain = gains.data();
+    float* target = target_gains.data();
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = room.generators[i];
+        if (g == nullptr) continue;
+        const float* out = outputs + i * stride;
+        float t = target[i];
+        const float renewed = renew < frames ? target_gain(*g) : t;
+        float gi = gain[i];
+        if (renewed == t && (1.0f - k) * gi + k * t == gi) {
+            for (uint32_t f = 0; f < frames; ++f) sum[f] += out[f] * gi;
+            continue;
+        }
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (f == renew) t = renewed;
+            gi = (1.0f - k) * gi + k * t;
+            sum[f] += out[f] * gi;
+        }
+        gain[i] = gi;
+        target[i] = t;
+    }
+    for (uint32_t f = 0; f < frames; ++f) {
+        current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+        float out = sum[f] * current_volume;
+        level = std::max(level, std::fabs(out));
+        left[f] = out;
+        right[f] = out;
+    }
 }
 
 TweakParameter TarnwickListener::volume_tweak_parameter() {

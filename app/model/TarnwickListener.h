@@ -56,12 +56,24 @@ class TarnwickListener : public TarnwickEntity {
     // gain carried over from the generator's previous slot (new generators start at 0).
     virtual void resize_gains(TarnwickRoom& room);
     virtual void mix(TarnwickRoom& room, float& left, float& right);
+    // Whether `mix_block` gives the samples `mix` would: every generator in its slot.
+    virtual bool can_mix_block(TarnwickRoom& room);
+    // `frames` calls of mix over outputs rendered ahead: generator i's frame f at
+    // outputs[i * stride + f]. Positions and radii must stay put meanwhile, so each target is
+    // looked up once and every sum keeps the order of additions of `mix`.
+    virtual void mix_block(TarnwickRoom& room, const float* outputs, uint32_t stride, uint32_t frames, float* left,
+                           float* right);
 
     float target_gain(TarnwickGenerator& generator);
     TweakParameter volume_tweak_parameter();
     TweakParameter mute_tweak_parameter();
 
   protected:
+    // The first frame of a block of `frames` on which the targets are looked up again, or
+    // `frames` if none; advances the counter past the block and clears the links if due.
+    uint32_t start_block(uint32_t frames);
+    // Whether every generator of the room is in its slot of the tables.
+    bool slots_fit(TarnwickRoom& room);
     // The previous slot of each new slot (-1 for none), for subclasses that keep more tables.
     virtual void carry_slots(const std::vector<int32_t>& from);
     bool slot_matches(size_t slot, uint32_t id) const { return slot < slot_ids.size() && slot_ids[slot] == id; }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <typeinfo>
 
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
@@ -189,6 +190,100 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
     level = std::max(level, std::max(std::fabs(l), std::fabs(r)));
     left = l;
     right = r;
+}
+
+bool TarnwickListenerStereo::can_mix_block(TarnwickRoom& room) {
+    if (typeid(*this) != typeid(TarnwickListenerStereo)) return false;
+    const size_t count = room.generators.size();
+    // A step of 0 would turn the listener again on every frame of the block, not just the first.
+    if (!(min_step > 0.0f)) return false;
+    if (pan.size() < count || target_pan.size() < count || pan_looked_up.size() < count || pan_left.size() < count ||
+        pan_right.size() < count)
+        return false;
+    return slots_fit(room);
+}
+
+void TarnwickListenerStereo::mix_block(TarnwickRoom& room, const float* outputs, uint32_t stride, uint32_t frames,
+                                       float* left, float* right) {
+    // The listener stands still within the block, so only the first frame's turn can change it.
+    update_orientation();
+    const uint32_t renew = start_block(frames);
+    const float f3[3] = {direction[0], direction[1], 0.0f};
+    const float k = smoothing;
+    float l[TarnwickRoom::max_block_frames];
+    float r[TarnwickRoom::max_block_frames];
+    for (uint32_t f = 0; f < frames; ++f) {
+        l[f] = 0.0f;
+        r[f] = 0.0f;
+    }
+    const size_t count = room.generators.size();
+    float* gain = gains.data();
+    float* target = target_gains.data();
+    float* position_pan = pan.data();
+    float* target_position = target_pan.data();
+    float* looked_up = pan_looked_up.data();
+    float* slot_left = pan_left.data();
+    float* slot_right = pan_right.data();
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = room.generators[i];
+        if (g == nullptr) continue;
+        const float* out = outputs + i * stride;
+        float t = target[i];
+        float tp = target_position[i];
+        float renewed = t, renewed_position = tp;
+        if (renew < frames) {
+            renewed = target_gain(*g);
+            renewed_position = pan_position(*g, f3);
+        }
+        float gi = gain[i];
+        float q = position_pan[i];
+        float seen = looked_up[i];
+        float gl = slot_left[i];
+        float gr = slot_right[i];
+        // Settled fades and a pan already looked up stay as they are for the whole block.
+        if (renewed == t && renewed_position == tp && (1.0f - k) * gi + k * t == gi && (1.0f - k) * q + k * tp == q &&
+            q == seen) {
+            for (uint32_t f = 0; f < frames; ++f) {
+                const float s = out[f] * gi;
+                // Skipped, not added as 0, so that a -0 sum keeps its sign.
+                l[f] = s != 0.0f ? l[f] + gl * s : l[f];
+                r[f] = s != 0.0f ? r[f] + gr * s : r[f];
+            }
+            continue;
+        }
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (f == renew) {
+                t = renewed;
+                tp = renewed_position;
+            }
+            gi = (1.0f - k) * gi + k * t;
+            q = (1.0f - k) * q + k * tp;
+            const float s = out[f] * gi;
+            if (s != 0.0f) {
+                if (q != seen) {
+                    seen = q;
+                    pan_gains(q, gl, gr);
+                }
+                l[f] += gl * s;
+                r[f] += gr * s;
+            }
+        }
+        gain[i] = gi;
+        target[i] = t;
+        position_pan[i] = q;
+        target_position[i] = tp;
+        looked_up[i] = seen;
+        slot_left[i] = gl;
+        slot_right[i] = gr;
+    }
+    for (uint32_t f = 0; f < frames; ++f) {
+        current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+        const float lf = l[f] * current_volume;
+        const float rf = r[f] * current_volume;
+        level = std::max(level, std::max(std::fabs(lf), std::fabs(rf)));
+        left[f] = lf;
+        right[f] = rf;
+    }
 }
 
 float TarnwickListenerStereo::orientation() const {

@@ -33,6 +33,9 @@ class TarnwickListenerStereo : public TarnwickListener {
     void from_json(const ostrel::JSONObject& json) override;
     bool is_stereo() override { return true; }
     void mix(TarnwickRoom& room, float& left, float& right) override;
+    bool can_mix_block(TarnwickRoom& room) override;
+    void mix_block(TarnwickRoom& room, const float* outputs, uint32_t stride, uint32_t frames, float* left,
+                   float* right) override;
 
     float pan_position(TarnwickGenerator& generator, const float* facing);
     void update_orientation();

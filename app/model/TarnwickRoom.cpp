@@ -144,6 +144,55 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
     last_right = right;
 }
 
+bool TarnwickRoom::can_process_block(uint32_t frames) {
+    if (frames == 0 || frames > max_block_frames || !transporters.empty() || !manipulators.empty()) return false;
+    if (block_outputs.size() < generators.size() * max_block_frames) return false;
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr && (!g->renders_blocks() || !g->radius_settled())) return false;
+    for (TarnwickListener* listener : listeners)
+        if (listener != nullptr && !listener->can_mix_block(*this)) return false;
+    return true;
+}
+
+void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, float* right, float* mono,
+                                 BlockTiming* timing) {
+    uint64_t t0 = timing != nullptr ? now_ns() : 0;
+    float* outputs = block_outputs.data();
+    for (size_t i = 0; i < generators.size(); ++i) {
+        TarnwickGenerator* g = generators[i];
+        if (g == nullptr) continue;
+        // Nothing sets triggers or offsets in such a room, so one reset holds for every frame.
+        g->clear_modulation();
+        g->set_playing(playing);
+        g->render_block(outputs + i * max_block_frames, frames);
+    }
+    uint64_t t1 = 0;
+    if (timing != nullptr) {
+        t1 = now_ns();
+        timing->generators += t1 - t0;
+    }
+    for (uint32_t f = 0; f < frames; ++f) {
+        left[f] = 0.0f;
+        right[f] = 0.0f;
+        mono[f] = 0.0f;
+    }
+    float l[max_block_frames];
+    float r[max_block_frames];
+    for (TarnwickListener* listener : listeners) {
+        if (listener == nullptr) continue;
+        listener->mix_block(*this, outputs, max_block_frames, frames, l, r);
+        const bool stereo = listener->is_stereo();
+        for (uint32_t f = 0; f < frames; ++f) {
+            left[f] += l[f];
+            right[f] += r[f];
+            mono[f] += stereo ? l[f] + r[f] : l[f];
+        }
+    }
+    if (timing != nullptr) timing->listeners += now_ns() - t1;
+    last_left = left[frames - 1];
+    last_right = right[frames - 1];
+}
+
 void TarnwickRoom::reset_block() {
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->level = 0.0f;
@@ -163,6 +212,8 @@ void TarnwickRoom::prepare() {
         if (listener != nullptr) listener->resize_gains(*this);
     for (TarnwickManipulator* m : manipulators)
         if (m != nullptr && m->links.capacity() < generators.size()) m->links.reserve(generators.size());
+    if (block_outputs.size() < generators.size() * max_block_frames)
+        block_outputs.resize(generators.size() * max_block_frames);
 }
 
 void TarnwickRoom::restart() {

@@ -2,6 +2,7 @@
 // One room's entities in five owned lists, its view and its latest output. List order is the
 // order in which entities are stepped, saved and hit-tested.
 
+#include <cstdint>
 #include <vector>
 
 #include "app/model/BlockTiming.h"
@@ -36,6 +37,8 @@ class TarnwickRoom {
     static constexpr int max_depth = 83;
     // Set by the loader and by `prepare` of the room above; what the limit is checked against.
     int depth = 0;
+    // The generators' outputs of one block, max_block_frames per generator; sized by `prepare`.
+    std::vector<float> block_outputs;
 
     TarnwickRoom() = default;
     TarnwickRoom(const TarnwickRoom&) = delete;
@@ -51,6 +54,14 @@ class TarnwickRoom {
     // One audio sample: transporters move and carry, manipulators modulate and trigger,
     // generators compute, listeners mix. `timing` is null except on sampled frames.
     void process_sample(bool playing, float& left, float& right, float& mono, BlockTiming* timing);
+    // The most frames one `process_block` renders.
+    static constexpr uint32_t max_block_frames = 64;
+    // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: no
+    // transporters or manipulators, and every generator and listener able to work in blocks.
+    bool can_process_block(uint32_t frames);
+    // `frames` samples at once: each generator renders its frames in turn, then each listener
+    // mixes them. Only after `can_process_block` said yes; `timing` gets the whole block's times.
+    void process_block(bool playing, uint32_t frames, float* left, float* right, float* mono, BlockTiming* timing);
     void reset_block();
     // Main thread, after every structural change: sizes what the audio thread writes.
     void prepare();

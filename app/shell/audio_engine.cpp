@@ -114,9 +114,32 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
     const TarnwickGlobalSettings& settings = global_settings();
     LevelHistory& levels = level_history;
 
+    float chunk_left[TarnwickRoom::max_block_frames];
+    float chunk_right[TarnwickRoom::max_block_frames];
+    float chunk_mono[TarnwickRoom::max_block_frames];
+    uint32_t chunk_start = 0, chunk_end = 0;
+    bool chunked = false;
     for (uint32_t i = 0; i < frames; ++i) {
         BlockTiming* timing_i = (i % timing_stride == 0) ? timing : nullptr;
         float sum_left = 0.0f, sum_right = 0.0f, sum_mono = 0.0f;
+
+        if (i == chunk_end) {
+            // A room that renders the same samples in blocks renders them ahead of the frames
+            // below, none of which it reads.
+            chunk_start = i;
+            chunk_end = std::min(frames, i + TarnwickRoom::max_block_frames);
+            chunked = !(solo && current_room != &top_room) && top_room.can_process_block(chunk_end - i);
+            if (chunked) {
+                BlockTiming chunk_timing;
+                top_room.process_block(play_transport, chunk_end - i, chunk_left, chunk_right, chunk_mono,
+                                       timing != nullptr ? &chunk_timing : nullptr);
+                // Scaled down to the share of the sampled frames, as the callers scale it up.
+                if (timing != nullptr) {
+                    timing->generators += chunk_timing.generators / timing_stride;
+                    timing->listeners += chunk_timing.listeners / timing_stride;
+                }
+            }
+        }
 
         if (align_transporters_pending) {
             // While playing, wait for the beat to cross a MIDI clock tick (24 per beat).
@@ -124,7 +147,13 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
             if (!play_transport || on_tick) perform_alignment(transport);
         }
 
-        top_room.process_sample(play_transport, sum_left, sum_right, sum_mono, timing_i);
+        if (chunked) {
+            sum_left = chunk_left[i - chunk_start];
+            sum_right = chunk_right[i - chunk_start];
+            sum_mono = chunk_mono[i - chunk_start];
+        } else {
+            top_room.process_sample(play_transport, sum_left, sum_right, sum_mono, timing_i);
+        }
 
         const float bpm = settings.bpm;
         midi_clock.tick(transport, play_transport, bpm, rate);

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickGeneratorRoom.h"
+#include "app/model/TarnwickListenerStereo.h"
+#include "app/model/TarnwickManipulator.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/model/TarnwickTransporterCircle.h"
+#include "audio/waveforms.h"
+
+namespace {
+
+constexpr float rate = 48000.0f;
+
+// Oscillators of every waveform on a half circle in front of a mono and a stereo listener;
+// some triggered, one muted, several with factors still gliding as after a manipulator left.
+std::unique_ptr<TarnwickRoom> make_scene(bool stereo_first) {
+    auto room = std::make_unique<TarnwickRoom>();
+    for (int i = 0; i < 12; ++i) {
+        auto* o = new TarnwickGeneratorOscillator(rate);
+        o->set_waveform(i % 9);
+        const float a = 3.14159265f * static_cast<float>(i) / 11.0f;
+        const float p[3] = {300.0f * std::cos(a), -300.0f * std::sin(a), 0.0f};
+        o->set_position(p);
+        o->radius.value = 400.0f + 40.0f * static_cast<float>(i);
+        o->pitch.value = 110.0f * static_cast<float>(i + 1);
+        o->set_curve(i % 3 == 0 ? 2.0f : 0.0f);
+        switch (i % 6) {
+            case 1:
+                o->pitch.factor = 1.7f;
+                o->volume.factor = 0.5f;
+                break;
+            case 2:
+                o->set_playback(TarnwickGenerator::TRIGGERED, true);
+                o->note_on();
+                break;
+            case 3:
+                o->cutoff.factor = 0.01f;
+                o->filter_q.factor = 8.0f;
+                break;
+            case 4:
+                // Held by a trigger that has just gone: releases after the hold.
+                o->set_playback(TarnwickGenerator::TRIGGERED, true);
+                o->note_on();
+                o->latched_trigger_count = 1;
+                break;
+            case 5:
+                o->mute = i == 5;
+                o->gate = 0.0f;
+                break;
+            default:
+                break;
+        }
+        room->generators.push_back(o);
+    }
+    room->generators.insert(room->generators.begin() + 3, nullptr);
+    auto* mono = new TarnwickListener;
+    auto* stereo = new TarnwickListenerStereo;
+    const float near[3] = {10.0f, 20.0f, 0.0f};
+    mono->set_position(near);
+    stereo->set_position(near);
+    stereo->set_orientation(30.0f);
+    stereo->volume = 0.5f;
+    mono->current_volume = 0.0f;
+    if (stereo_first) {
+        room->listeners.push_back(stereo);
+        room->listeners.push_back(mono);
+    } else {
+        room->listeners.push_back(mono);
+        room->listeners.push_back(stereo);
+    }
+    room->prepare();
+    return room;
+}
+
+// Noise tables are filled from the shared noise state, so the second scene copies the first's.
+void copy_noise(TarnwickRoom& from, TarnwickRoom& to) {
+    for (size_t i = 0; i < from.generators.size(); ++i) {
+        auto* a = dynamic_cast<TarnwickGeneratorOscillator*>(from.generators[i]);
+        auto* b = dynamic_cast<TarnwickGeneratorOscillator*>(to.generators[i]);
+        if (a != nullptr && b != nullptr)
+            std::memcpy(b->noise_table.get(), a->noise_table.get(),
+                        sizeof(float) * TarnwickGeneratorOscillator::TABLE_SIZE);
+    }
+}
+
+struct Output {
+    std::vector<float> left, right, mono;
+};
+
+Output render_per_sample(TarnwickRoom& room, uint32_t frames) {
+    Output out;
+    for (uint32_t f = 0; f < frames; ++f) {
+        float l, r, m;
+        room.process_sample(true, l, r, m, nullptr);
+        out.left.push_back(l);
+        out.right.push_back(r);
+        out.mono.push_back(m);
+    }
+    return out;
+}
+
+Output render_blocks(TarnwickRoom& room, uint32_t frames, uint32_t block) {
+    Output out;
+    float l[TarnwickRoom::max_block_frames], r[TarnwickRoom::max_block_frames], m[TarnwickRoom::max_block_frames];
+    for (uint32_t f = 0; f < frames; f += block) {
+        const uint32_t n = std::min(block, frames - f);
+        EXPECT_TRUE(room.can_process_block(n));
+        room.process_block(true, n, l, r, m, nullptr);
+        out.left.insert(out.left.end(), l, l + n);
+        out.right.insert(out.right.end(), r, r + n);
+        out.mono.insert(out.mono.end(), m, m + n);
+    }
+    return out;
+}
+
+void expect_same_bits(const std::vector<float>& a, const std::vector<float>& b, const char* what, uint32_t block) {
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        uint32_t x, y;
+        std::memcpy(&x, &a[i], 4);
+        std::memcpy(&y, &b[i], 4);
+        ASSERT_EQ(x, y) << what << " frame " << i << " block " << block << ": " << a[i] << " vs " << b[i];
+    }
+}
+
+}  // namespace
+
+TEST(RoomBlock, BlocksGiveTheSamplesOfThePerSampleStepBitForBit) {
+    const uint32_t frames = 6000;  // past the triggered release and several target look-ups
+    for (bool stereo_first : {false, true}) {
+        for (uint32_t block : {64u, 37u, 32u, 1u}) {
+            auto a = make_scene(stereo_first);
+            auto b = make_scene(stereo_first);
+            copy_noise(*a, *b);
+            // Long enough for the listeners' fades to settle, so that the settled paths run too.
+            if (!stereo_first && block != 1) {
+                render_per_sample(*a, 60000);
+                render_per_sample(*b, 60000);
+            }
+            const uint32_t noise_start = ostrel::dsp_random_state.load();
+            Output expected = render_per_sample(*a, frames);
+            const uint32_t noise_end = ostrel::dsp_random_state.load();
+            ostrel::dsp_random_state.store(noise_start);
+            Output got = render_blocks(*b, frames, block);
+            EXPECT_EQ(ostrel::dsp_random_state.load(), noise_end) << block;
+            expect_same_bits(expected.left, got.left, "left", block);
+            expect_same_bits(expected.right, got.right, "right", block);
+            expect_same_bits(expected.mono, got.mono, "mono", block);
+            EXPECT_EQ(a->last_left, b->last_left);
+            EXPECT_EQ(a->last_right, b->last_right);
+            for (size_t i = 0; i < a->listeners.size(); ++i) {
+                EXPECT_EQ(a->listeners[i]->level, b->listeners[i]->level);
+                EXPECT_EQ(a->listeners[i]->sample_counter, b->listeners[i]->sample_counter);
+                EXPECT_EQ(a->listeners[i]->links.size(), b->listeners[i]->links.size());
+                EXPECT_EQ(a->listeners[i]->gains, b->listeners[i]->gains);
+            }
+            for (size_t i = 0; i < a->generators.size(); ++i) {
+                if (a->generators[i] == nullptr) continue;
+                EXPECT_EQ(a->generators[i]->get_output(), b->generators[i]->get_output());
+                EXPECT_EQ(a->generators[i]->peak.load(), b->generators[i]->peak.load());
+            }
+            EXPECT_NE(expected.left[frames - 1], 0.0f);
+        }
+    }
+}
+
+TEST(RoomBlock, MixingBothWaysInTurnStaysBitExact) {
+    auto a = make_scene(false);
+    auto b = make_scene(false);
+    copy_noise(*a, *b);
+    Output expected = render_per_sample(*a, 3000);
+    Output got;
+    float l[TarnwickRoom::max_block_frames], r[TarnwickRoom::max_block_frames], m[TarnwickRoom::max_block_frames];
+    for (uint32_t f = 0; f < 3000;) {
+        if ((f / 50) % 2 == 0) {
+            const uint32_t n = std::min(50u, 3000 - f);
+            b->process_block(true, n, l, r, m, nullptr);
+            got.left.insert(got.left.end(), l, l + n);
+            f += n;
+        } else {
+            float x, y, z;
+            b->process_sample(true, x, y, z, nullptr);
+            got.left.push_back(x);
+            ++f;
+        }
+    }
+    expect_same_bits(expected.left, got.left, "left", 50);
+}
+
+TEST(RoomBlock, RoomsWhoseOrderShowsTakeThePerSampleStep) {
+    struct Case {
+        const char* name;
+        void (*change)(TarnwickRoom&);
+    };
+    const Case cases[] = {
+        {"transporter", [](TarnwickRoom& r) { r.transporters.push_back(new TarnwickTransporterCircle(rate)); }},
+        {"manipulator", [](TarnwickRoom& r) { r.manipulators.push_back(new TarnwickManipulatorRadius); }},
+        {"room generator",
+         [](TarnwickRoom& r) {
+             r.generators.push_back(new TarnwickGeneratorRoom(rate));
+             r.prepare();
+         }},
+        {"jitter",
+         [](TarnwickRoom& r) { static_cast<TarnwickGeneratorOscillator*>(r.generators[0])->wavetable->jitter = 0.1f; }},
+        {"radius gliding", [](TarnwickRoom& r) { r.generators[0]->radius.factor = 1.5f; }},
+        {"not prepared", [](TarnwickRoom& r) { r.generators.push_back(new TarnwickGeneratorOscillator(rate)); }},
+        {"standing stereo step",
+         [](TarnwickRoom& r) {
+             for (TarnwickListener* l : r.listeners)
+                 if (auto* s = dynamic_cast<TarnwickListenerStereo*>(l)) s->min_step = 0.0f;
+         }},
+    };
+    for (const Case& c : cases) {
+        auto room = make_scene(false);
+        ASSERT_TRUE(room->can_process_block(64)) << c.name;
+        c.change(*room);
+        EXPECT_FALSE(room->can_process_block(64)) << c.name;
+    }
+    auto room = make_scene(false);
+    EXPECT_FALSE(room->can_process_block(0));
+    EXPECT_FALSE(room->can_process_block(TarnwickRoom::max_block_frames + 1));
+}
