@@ -31,10 +31,8 @@ static void room_sample_100_oscillators(benchmark::State& state) {
 BENCHMARK(room_sample_100_oscillators);
 
 // The performance aim's own scene: N sine oscillators (CONTINUOUS) on a half circle in front
-// of one stereo listener at 48 kHz. Read the cost per voice-sample as Time / N.
-static void room_sample_sines_on_half_circle(benchmark::State& state) {
-    const int count = static_cast<int>(state.range(0));
-    TarnwickRoom room;
+// of one stereo listener at 48 kHz.
+static void fill_half_circle(TarnwickRoom& room, int count) {
     for (int i = 0; i < count; ++i) {
         auto* g = new TarnwickGeneratorOscillator(48000.0f);
         g->set_waveform(0);
@@ -48,6 +46,13 @@ static void room_sample_sines_on_half_circle(benchmark::State& state) {
     }
     room.listeners.push_back(new TarnwickListenerStereo);
     room.prepare();
+}
+
+// The aim's scene sample by sample. Read the cost per voice-sample as Time / N.
+static void room_sample_sines_on_half_circle(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    TarnwickRoom room;
+    fill_half_circle(room, count);
     float l, r, mono;
     for (auto _ : state) {
         room.process_sample(true, l, r, mono, nullptr);
@@ -63,19 +68,7 @@ BENCHMARK(room_sample_sines_on_half_circle)->Arg(100)->Arg(1000);
 static void room_block_sines_on_half_circle(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     TarnwickRoom room;
-    for (int i = 0; i < count; ++i) {
-        auto* g = new TarnwickGeneratorOscillator(48000.0f);
-        g->set_waveform(0);
-        g->pitch.value = 110.0f + static_cast<float>(i);
-        const float a = 3.14159265f * (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
-        const float p[3] = {200.0f * std::cos(a), -200.0f * std::sin(a), 0.0f};
-        g->set_position(p);
-        g->radius.value = 400.0f;
-        g->volume.value = 1.0f / static_cast<float>(count);
-        room.generators.push_back(g);
-    }
-    room.listeners.push_back(new TarnwickListenerStereo);
-    room.prepare();
+    fill_half_circle(room, count);
     constexpr uint32_t frames = TarnwickRoom::max_block_frames;
     float l[frames], r[frames], mono[frames];
     if (!room.can_process_block(frames)) state.SkipWithError("the scene does not take the block step");
