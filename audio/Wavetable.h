@@ -31,13 +31,38 @@ class Wavetable {
     void ramp_frequency(float target, uint32_t samples);
     void ramp_amplitude(float target, uint32_t samples);
 
+    // The common case: no ramp, no interpolation, no offset, no jitter, and the phase already a
+    // valid index. It holds for good once it holds, since the plain read keeps the phase valid.
+    bool plain_read() const {
+        const float n = static_cast<float>(size);
+        return (amplitude_steps | frequency_steps) == 0 && interpolation == INTERPOLATE_NONE && phase_offset == 0.0f &&
+               jitter == 0.0f && phase >= 0.0f && phase < n;
+    }
+
+    // Subtracting once or twice is the common case; fmod keeps a huge increment from looping
+    // for ever, and a non-finite phase (from a NaN or infinite frequency) restarts at 0.
+    static float wrapped_phase(float phase, float n) {
+        if (phase >= n) {
+            phase -= n;
+            if (phase >= n) {
+                phase = std::fmod(phase, n);
+            }
+        }
+        if (phase < 0.0f) {
+            phase += n;
+            if (phase < 0.0f) {
+                phase = std::fmod(phase, n) + n;
+            }
+        }
+        if (!(phase >= 0.0f && phase < n)) {
+            phase = 0.0f;
+        }
+        return phase;
+    }
+
     float process() {
         const float n = static_cast<float>(size);
-        if ((amplitude_steps | frequency_steps) != 0 || interpolation != INTERPOLATE_NONE || phase_offset != 0.0f ||
-            jitter != 0.0f || !(phase >= 0.0f && phase < n))
-            return process_general();
-        // The common case, inline: no ramp, no interpolation, no offset, no jitter, and the phase
-        // already a valid index.
+        if (!plain_read()) return process_general();
         uint32_t index = static_cast<uint32_t>(phase);
         if (index >= size) {
             index -= size;
@@ -74,25 +99,7 @@ class Wavetable {
 
   private:
     float process_general();
-    // Subtracting once or twice is the common case; fmod keeps a huge increment from looping
-    // for ever, and a non-finite phase (from a NaN or infinite frequency) restarts at 0.
-    void wrap_phase(float n) {
-        if (phase >= n) {
-            phase -= n;
-            if (phase >= n) {
-                phase = std::fmod(phase, n);
-            }
-        }
-        if (phase < 0.0f) {
-            phase += n;
-            if (phase < 0.0f) {
-                phase = std::fmod(phase, n) + n;
-            }
-        }
-        if (!(phase >= 0.0f && phase < n)) {
-            phase = 0.0f;
-        }
-    }
+    void wrap_phase(float n) { phase = wrapped_phase(phase, n); }
     float read_cubic(float pos) const;
     void store_frequency(float f);
 };

@@ -13,12 +13,45 @@ float dsp_random() {
     uint32_t state = dsp_random_state.load(std::memory_order_relaxed);
     uint32_t next;
     do {
-        next = state == 0 ? 1 : state;
-        next ^= next << 13;
-        next ^= next >> 17;
-        next ^= next << 5;
+        next = dsp_random_step(state == 0 ? 1 : state);
     } while (!dsp_random_state.compare_exchange_weak(state, next, std::memory_order_relaxed));
     return static_cast<float>(next) * 2.3283064365386963e-10f * 2.0f - 1.0f;
+}
+
+namespace {
+
+// The noise step is linear over bits, so 2^i steps are one matrix each: column j is where bit j
+// goes.
+struct NoiseJumps {
+    uint32_t columns[32][32] = {};
+    constexpr NoiseJumps() {
+        for (int j = 0; j < 32; ++j) columns[0][j] = dsp_random_step(1u << j);
+        for (int i = 1; i < 32; ++i)
+            for (int j = 0; j < 32; ++j) columns[i][j] = apply(i - 1, apply(i - 1, 1u << j));
+    }
+    constexpr uint32_t apply(int i, uint32_t x) const {
+        uint32_t y = 0;
+        for (int j = 0; j < 32; ++j)
+            if ((x >> j) & 1u) y ^= columns[i][j];
+        return y;
+    }
+};
+
+// Built by the compiler, so the audio thread never waits on a first use.
+constexpr NoiseJumps noise_jumps{};
+
+}  // namespace
+
+void dsp_random_skip(uint32_t steps) {
+    if (steps == 0) return;
+    const NoiseJumps& jumps = noise_jumps;
+    uint32_t state = dsp_random_state.load(std::memory_order_relaxed);
+    uint32_t next;
+    do {
+        next = state == 0 ? 1u : state;
+        for (int i = 0; i < 32; ++i)
+            if ((steps >> i) & 1u) next = jumps.apply(i, next);
+    } while (!dsp_random_state.compare_exchange_weak(state, next, std::memory_order_relaxed));
 }
 
 namespace {

@@ -23,8 +23,17 @@ inline constexpr uint8_t PULSE = 8;
 // xorshift32 state shared by noise tables and the phase jitter of every Wavetable. Atomic,
 // because oscillators on the audio thread and a noise fill elsewhere may step it at once.
 extern std::atomic<uint32_t> dsp_random_state;
+// One xorshift32 step of a non-zero state.
+constexpr uint32_t dsp_random_step(uint32_t x) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    return x;
+}
 // One step of dsp_random_state, as a value in [-1, 1).
 float dsp_random();
+// `steps` calls of dsp_random at once: the state ends where they would leave it.
+void dsp_random_skip(uint32_t steps);
 
 void fill(float* table, uint32_t size, uint8_t waveform);
 void fill(float* table, uint32_t size, uint8_t waveform, int parameter);

@@ -116,68 +116,6 @@ bool TarnwickGeneratorOscillator::renders_blocks() {
 
 namespace {
 
-// The condition of the wavetable's inline read, which holds for good once it holds: the read
-// leaves the phase a valid index.
-bool plain_table_read(const ostrel::Wavetable& t) {
-    const float n = static_cast<float>(t.size);
-    return (t.amplitude_steps | t.frequency_steps) == 0 && t.interpolation == ostrel::Wavetable::INTERPOLATE_NONE &&
-           t.phase_offset == 0.0f && t.jitter == 0.0f && t.phase >= 0.0f && t.phase < n;
-}
-
-// The wavetable's wrap of the phase into [0, n), step for step.
-inline float wrapped_phase(float phase, float n) {
-    if (phase >= n) {
-        phase -= n;
-        if (phase >= n) phase = std::fmod(phase, n);
-    }
-    if (phase < 0.0f) {
-        phase += n;
-        if (phase < 0.0f) phase = std::fmod(phase, n) + n;
-    }
-    if (!(phase >= 0.0f && phase < n)) phase = 0.0f;
-    return phase;
-}
-
-constexpr uint32_t noise_step(uint32_t x) {
-    x ^= x << 13;
-    x ^= x >> 17;
-    x ^= x << 5;
-    return x;
-}
-
-// The noise step is linear over bits, so 2^i steps are one matrix each: column j is where bit j
-// goes.
-struct NoiseJumps {
-    uint32_t columns[32][32] = {};
-    constexpr NoiseJumps() {
-        for (int j = 0; j < 32; ++j) columns[0][j] = noise_step(1u << j);
-        for (int i = 1; i < 32; ++i)
-            for (int j = 0; j < 32; ++j) columns[i][j] = apply(i - 1, apply(i - 1, 1u << j));
-    }
-    constexpr uint32_t apply(int i, uint32_t x) const {
-        uint32_t y = 0;
-        for (int j = 0; j < 32; ++j)
-            if ((x >> j) & 1u) y ^= columns[i][j];
-        return y;
-    }
-};
-
-// Built by the compiler, so the audio thread never waits on a first use.
-constexpr NoiseJumps noise_jumps{};
-
-// `steps` calls of dsp_random at once: the state ends where they would leave it.
-void skip_noise_steps(uint32_t steps) {
-    if (steps == 0) return;
-    const NoiseJumps& jumps = noise_jumps;
-    uint32_t state = ostrel::dsp_random_state.load(std::memory_order_relaxed);
-    uint32_t next;
-    do {
-        next = state == 0 ? 1u : state;
-        for (int i = 0; i < 32; ++i)
-            if ((steps >> i) & 1u) next = jumps.apply(i, next);
-    } while (!ostrel::dsp_random_state.compare_exchange_weak(state, next, std::memory_order_relaxed));
-}
-
 // Whether another sample of smoothing, with nothing modulating, leaves the factor as it is.
 bool settled(const ModulatedParameter& p) {
     ModulatedParameter next = p;
@@ -210,7 +148,7 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames) {
         float top = peak.load(std::memory_order_relaxed);
         StateVariableFilter lowpass = filter;
         ostrel::Wavetable& table = *wavetable;
-        if (plain_table_read(table)) {
+        if (table.plain_read()) {
             // The wavetable's own plain read, with the noise state stepped once for the block.
             const float n = static_cast<float>(table.size);
             const float* values = table.table;
@@ -225,7 +163,7 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames) {
                 if (index >= size) index -= size;
                 const float value = values[index];
                 phase = increment + phase;
-                phase = wrapped_phase(phase, n);
+                phase = ostrel::Wavetable::wrapped_phase(phase, n);
                 x = value * amplitude + dc;
                 const float y = lowpass.process(x * a) * g;
                 const float level = y < 0.0f ? -y : y;
@@ -234,7 +172,7 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames) {
             }
             table.phase = phase;
             table.output = x;
-            skip_noise_steps(frames);
+            ostrel::dsp_random_skip(frames);
         } else {
             for (uint32_t f = 0; f < frames; ++f) {
                 const float y = lowpass.process(table.process() * a) * g;
