@@ -9,9 +9,9 @@
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickTransporterCircle.h"
 #include "app/model/test_entities.h"
-#include "app/shell/log_capture.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -20,10 +20,10 @@
 #include "app/model/TarnwickTransporterCircle.h"
 #include "app/model/TarnwickTransporterPath.h"
 #include "app/model/entity_factories.h"
-#include "app/shell/log_capture.h"
 #include "documents/JSONObject.h"
 #include "documents/json_files.h"
 #include "documents/json_parser.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/shell/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

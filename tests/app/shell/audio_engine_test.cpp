@@ -19,8 +19,8 @@
 #include "app/shell/WavRecorder.h"
 #include "app/shell/allocation_counting.h"
 #include "app/shell/app_globals.h"
-#include "app/shell/log_capture.h"
 #include "audio/AudioUnitInfo.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/shell/allocation_counting.h"
-#include "app/shell/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/shell/app_globals.h"
-#include "app/shell/log_capture.h"
+#include "support/log_capture.h"
 #include "util/colors.h"
 
 namespace {

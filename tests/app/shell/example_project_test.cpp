@@ -35,7 +35,6 @@
 #include "app/shell/TransportState.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
-#include "app/shell/log_capture.h"
 #include "app/shell/offline_render.h"
 #include "app/shell/sample_library.h"
 #include "app/shell/shell_test_support.h"
@@ -44,6 +43,7 @@
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
 #include "documents/json_files.h"
+#include "support/log_capture.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "app/shell/log_capture.h"
+#include "support/log_capture.h"
 
 namespace {
 

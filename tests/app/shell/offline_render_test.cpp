@@ -9,10 +9,10 @@
 
 #include "app/model/TarnwickEntity.h"
 #include "app/shell/audio_engine.h"
-#include "app/shell/log_capture.h"
 #include "app/shell/project.h"
 #include "app/shell/sample_library.h"
 #include "app/shell/shell_test_support.h"
+#include "support/log_capture.h"
 
 namespace {
 

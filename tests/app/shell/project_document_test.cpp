@@ -11,10 +11,10 @@
 
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
-#include "app/shell/log_capture.h"
 #include "app/shell/shell_test_support.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
+#include "support/log_capture.h"
 
 namespace {
 

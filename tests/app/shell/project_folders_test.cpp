@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/shell/log_capture.h"
 #include "app/shell/shell_test_support.h"
+#include "support/log_capture.h"
 
 namespace fs = std::filesystem;
 

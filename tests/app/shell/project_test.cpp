@@ -13,11 +13,11 @@
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/TransportState.h"
 #include "app/shell/audio_engine.h"
-#include "app/shell/log_capture.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/sample_library.h"
 #include "app/shell/shell_test_support.h"
 #include "app/shell/snapshots.h"
+#include "support/log_capture.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/shell/app_globals.h"
-#include "app/shell/log_capture.h"
 #include "app/shell/shell_test_support.h"
+#include "support/log_capture.h"
 
 namespace fs = std::filesystem;
 

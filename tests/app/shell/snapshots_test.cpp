@@ -9,10 +9,10 @@
 #include "app/model/TarnwickTransporter.h"
 #include "app/model/TarnwickTransporterAB.h"
 #include "app/shell/audio_engine.h"
-#include "app/shell/log_capture.h"
 #include "app/shell/project_document.h"
 #include "app/shell/project_editor_state.h"
 #include "documents/json_parser.h"
+#include "support/log_capture.h"
 
 namespace {
 

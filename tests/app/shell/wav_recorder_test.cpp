@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell/log_capture.h"
 #include "app/shell/recording.h"
 #include "audio/AudioFileReader.h"
+#include "support/log_capture.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
