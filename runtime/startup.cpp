@@ -6,6 +6,7 @@
 
 #include "graphics/PGraphics.h"
 #include "graphics/Vertex.h"
+#include "graphics/sdl2d/SubsystemGraphicsSDL2D.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "runtime/callbacks.h"

@@ -4,6 +4,7 @@
 
 #include "graphics/PGraphics.h"
 #include "graphics/drawing_constants.h"
+#include "graphics/obj/PGraphicsOBJ.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "runtime/logging.h"
@@ -99,6 +100,17 @@ PGraphics* createGraphics(int w, int h, int renderer_code) {
     PGraphics* graphics = subsystem_graphics->create_native_graphics(true);
     if (graphics != nullptr) graphics->init(nullptr, w, h, false);
     return graphics;
+}
+
+PGraphics* createGraphics(int w, int h, int renderer_code, const std::string& filename) {
+    if (renderer_code == OBJ) {
+        auto* graphics = new PGraphicsOBJ(filename);
+        graphics->width = static_cast<float>(w);
+        graphics->height = static_cast<float>(h);
+        return graphics;
+    }
+    warning("createGraphics with filename only supports PDF and OBJ renderers");
+    return createGraphics(w, h, renderer_code);
 }
 
 void hint(int code) {

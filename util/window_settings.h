@@ -33,6 +33,8 @@ void profile(int mode, PGraphics* graphics);
 
 // Offscreen contexts of the running graphics record; the caller owns them.
 PGraphics* createGraphics(int width, int height, int renderer = RENDERER_DEFAULT);
+// With OBJ, a context that captures what is drawn into the named OBJ file.
+PGraphics* createGraphics(int width, int height, int renderer, const std::string& filename);
 
 void hint(int code);
 

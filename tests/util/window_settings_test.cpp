@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "graphics/PGraphics.h"
 #include "graphics/PImage.h"
+#include "graphics/obj/PGraphicsOBJ.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "runtime/main_loop.h"
@@ -103,6 +105,19 @@ TEST_F(SettingsStage, RefusedArgumentsLeaveEverythingAsItWas) {
                   "cursor: density must be greater than 0 (nan); ignoring",
                   "window_shape: config.shaped_window(true) was not set in settings(). Call ignored."}));
     EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(SettingsStage, ObjContextsNeedAFileNameAndNoWindow) {
+    const std::string path = (std::filesystem::temp_directory_path() / "ostrel-window-settings.obj").string();
+    PGraphics* obj = createGraphics(40, 30, OBJ, path);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->name(), "PGraphicsOBJ");
+    EXPECT_EQ(obj->width, 40.0f);
+    delete obj;
+    EXPECT_EQ(createGraphics(40, 30, PDF, path), nullptr);
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{"createGraphics with filename only supports PDF and OBJ renderers"}));
+    ASSERT_TRUE(log.errors().empty());
 }
 
 TEST(RenderProfiles, SetTheThreeRenderModesTogether) {
