@@ -70,7 +70,6 @@ TEST(SDL2DRecord, OpensTheMainWindowDrawsPresentsAndShutsDownOnce) {
     record->shutdown();
     record->draw_post();
     EXPECT_TRUE(log.warnings().empty());
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 TEST(SDL2DRecord, ADisplayIndexOutOfRangeKeepsTheDefaultPosition) {
@@ -89,7 +88,6 @@ TEST(SDL2DRecord, ADisplayIndexOutOfRangeKeepsTheDefaultPosition) {
                                    " available. using default display.");
     record->shutdown();
     config = OstrelSettings{};
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 }  // namespace
