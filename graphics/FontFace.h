@@ -13,6 +13,7 @@
 #include <hb.h>
 
 #include "graphics/GlyphAtlas.h"
+#include "graphics/GlyphQuad.h"
 
 namespace ostrel {
 

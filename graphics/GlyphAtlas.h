@@ -42,15 +42,4 @@ struct GlyphAtlas {
     std::unique_ptr<PImage> image;
 };
 
-// One corner of a glyph quad: atlas pixels relative to the line's top-left corner (the baseline
-// at y = ascent) and texture coordinates.
-struct GlyphCorner {
-    float x, y, u, v;
-};
-
-// Corners in the order top left, top right, bottom right, bottom left.
-struct GlyphQuad {
-    GlyphCorner corners[4];
-};
-
 }  // namespace ostrel

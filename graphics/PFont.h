@@ -10,13 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "graphics/GlyphAtlas.h"
+#include "graphics/GlyphQuad.h"
 
 namespace ostrel {
 
 class PGraphics;
 class PImage;
 struct FontFace;
+struct GlyphAtlas;
 
 // A space, A-Z, a-z, 0-9, thirty punctuation characters, the em dash and the en dash.
 inline constexpr const char* DEFAULT_FONT_CHARSET =

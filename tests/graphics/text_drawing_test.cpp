@@ -243,10 +243,8 @@ namespace {
 
 // Records the lines the box layout draws, with fixed metrics: 6 units a character.
 struct BoxContext : RecordingContext {
-    BoxContext() : font("no/such/font.ttf", 24) {
-        LogCapture quiet;
-        current_font = &font;
-    }
+    // The font only has to be current: the metrics above stand in for its own.
+    BoxContext() : font(font_path, 24) { current_font = &font; }
     using PGraphics::text;
     void text(const std::string& s, float x, float y, float z) override { drawn.push_back({s, x, y, z}); }
     float textWidth(const std::string& s) override { return 6.0f * static_cast<float>(s.size()); }

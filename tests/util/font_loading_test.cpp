@@ -50,7 +50,9 @@ TEST_F(FontLoading, NoBytesIsOneErrorAndNull) {
         LogCapture log;
         EXPECT_EQ(loadFont(path, 24), nullptr) << path;
         EXPECT_EQ(log.errors(), std::vector<std::string>{"loadFont() failed: '" + path + "'"});
-        if (path != missing_url) EXPECT_TRUE(log.warnings().empty()) << path;
+        if (path != missing_url) {
+            EXPECT_TRUE(log.warnings().empty()) << path;
+        }
     }
 }
 
