@@ -152,6 +152,7 @@ void FontFace::build_atlas(GlyphAtlas& atlas, const std::string& charset) {
     atlas.height = static_cast<int>(atlas_height);
     atlas.coverage.assign(static_cast<size_t>(atlas_width) * static_cast<size_t>(atlas_height), 0);
     for (const auto& [index, glyph] : atlas.glyphs) {
+        if (glyph.width == 0) continue;  // rows without pixels: nothing to copy
         for (int r = 0; r < glyph.rows; ++r) {
             std::memcpy(atlas.coverage.data() +
                             static_cast<size_t>(glyph.atlas_y + r) * static_cast<size_t>(atlas_width) +
