@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 
@@ -118,8 +119,17 @@ void FontFace::build_atlas(GlyphAtlas& atlas, const std::string& charset) {
     for (unsigned i = 0; i < count; ++i) {
         const uint32_t index = infos[i].codepoint;
         if (atlas.glyphs.count(index) != 0) continue;
-        if (FT_Load_Glyph(ft_face, index, FT_LOAD_RENDER) != 0) continue;
+        // Loaded and rendered in two steps (as FT_LOAD_RENDER does) so that an outline far larger
+        // than the em, which only a broken or hostile font has, is skipped before its bitmap exists.
+        if (FT_Load_Glyph(ft_face, index, FT_LOAD_DEFAULT) != 0) continue;
         const FT_GlyphSlot slot = ft_face->glyph;
+        if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+            FT_BBox box;
+            FT_Outline_Get_CBox(&slot->outline, &box);
+            const int64_t limit = 16 * int64_t{metrics.y_ppem} + 64;
+            if ((int64_t{box.xMax} - box.xMin) / 64 > limit || (int64_t{box.yMax} - box.yMin) / 64 > limit) continue;
+        }
+        if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
         Glyph glyph;
         glyph.width = static_cast<int>(slot->bitmap.width);
         glyph.rows = static_cast<int>(slot->bitmap.rows);
