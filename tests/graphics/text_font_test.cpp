@@ -27,6 +27,90 @@ std::vector<uint8_t> font_bytes() {
 
 bool is_power_of_two(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
+// A TrueType font of squares made here: glyph 0 is .notdef, glyph i (1..) is a square of the
+// given extent in font units drawn for the character chars[i - 1], on an em of 16 units.
+std::vector<uint8_t> square_font(const std::string& chars, const std::vector<int>& extents) {
+    using Bytes = std::vector<uint8_t>;
+    auto u16 = [](Bytes& b, int v) {
+        b.push_back(static_cast<uint8_t>((v >> 8) & 0xFF));
+        b.push_back(static_cast<uint8_t>(v & 0xFF));
+    };
+    auto u32 = [&](Bytes& b, uint32_t v) {
+        u16(b, static_cast<int>(v >> 16));
+        u16(b, static_cast<int>(v & 0xFFFF));
+    };
+    auto pad = [](Bytes& b) {
+        while (b.size() % 4 != 0) b.push_back(0);
+    };
+    Bytes glyf, loca, hmtx, cmap, head, hhea, maxp;
+    const int count = static_cast<int>(extents.size()) + 1;
+    for (int g = 0; g < count; ++g) {
+        u32(loca, static_cast<uint32_t>(glyf.size()));
+        const int e = g == 0 ? 8 : extents[static_cast<size_t>(g - 1)];
+        u16(glyf, 1);  // one contour: a square from (1, 0) to (1 + e, e)
+        for (const int v : {1, 0, 1 + e, e}) u16(glyf, v);
+        u16(glyf, 3);
+        u16(glyf, 0);
+        for (int i = 0; i < 4; ++i) glyf.push_back(1);  // on-curve points, 16-bit deltas
+        for (const int dx : {1, 0, e, 0}) u16(glyf, dx);
+        for (const int dy : {0, e, 0, -e}) u16(glyf, dy);
+        pad(glyf);
+        u16(hmtx, 10);
+        u16(hmtx, 1);
+    }
+    u32(loca, static_cast<uint32_t>(glyf.size()));
+    // cmap format 4, one segment per character and the closing segment.
+    const int segments = static_cast<int>(chars.size()) + 1;
+    Bytes sub;
+    for (const int v : {4, 0, 0, segments * 2, 2, 0, segments * 2 - 2}) u16(sub, v);
+    for (const char c : chars) u16(sub, static_cast<uint8_t>(c));
+    u16(sub, 0xFFFF);
+    u16(sub, 0);
+    for (const char c : chars) u16(sub, static_cast<uint8_t>(c));
+    u16(sub, 0xFFFF);
+    for (size_t i = 0; i < chars.size(); ++i)
+        u16(sub, (static_cast<int>(i) + 1 - static_cast<uint8_t>(chars[i])) & 0xFFFF);
+    u16(sub, 1);
+    for (int i = 0; i < segments; ++i) u16(sub, 0);
+    sub[2] = static_cast<uint8_t>(sub.size() >> 8);
+    sub[3] = static_cast<uint8_t>(sub.size() & 0xFF);
+    for (const int v : {0, 1, 3, 1}) u16(cmap, v);
+    u32(cmap, 12);
+    cmap.insert(cmap.end(), sub.begin(), sub.end());
+    u32(head, 0x10000);
+    u32(head, 0x10000);
+    u32(head, 0);
+    u32(head, 0x5F0F3CF5);
+    u16(head, 0);
+    u16(head, 16);  // units per em
+    for (int i = 0; i < 4; ++i) u32(head, 0);
+    for (const int v : {0, 0, 16, 16, 0, 8, 2, 1, 0}) u16(head, v);  // long loca offsets
+    u32(hhea, 0x10000);
+    for (const int v : {14, 0xFFFE, 0, 10, 0, 0, 16, 1, 0, 0, 0, 0, 0, 0, 0}) u16(hhea, v);
+    u16(hhea, count);
+    u32(maxp, 0x10000);
+    u16(maxp, count);
+    for (const int v : {4, 1, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0}) u16(maxp, v);
+    const std::pair<const char*, Bytes*> tables[] = {{"cmap", &cmap}, {"glyf", &glyf}, {"head", &head}, {"hhea", &hhea},
+                                                     {"hmtx", &hmtx}, {"loca", &loca}, {"maxp", &maxp}};
+    Bytes font;
+    u32(font, 0x10000);
+    for (const int v : {7, 64, 2, 48}) u16(font, v);
+    uint32_t offset = 12 + 16 * 7;
+    for (const auto& [tag, data] : tables) {
+        font.insert(font.end(), tag, tag + 4);
+        u32(font, 0);  // FreeType does not insist on checksums
+        u32(font, offset);
+        u32(font, static_cast<uint32_t>(data->size()));
+        offset += static_cast<uint32_t>((data->size() + 3) / 4 * 4);
+    }
+    for (const auto& [tag, data] : tables) {
+        font.insert(font.end(), data->begin(), data->end());
+        pad(font);
+    }
+    return font;
+}
+
 }  // namespace
 
 TEST(FontLoading, DefaultCharacterSetHas95CharactersIn99Bytes) {
@@ -242,4 +326,18 @@ TEST(FontOutline, GlyphsBecomeContoursAboveTheBaselineAtTextSize) {
     ASSERT_EQ(big.size(), one.size());
     EXPECT_FLOAT_EQ(big[0][0][0], 2 * one[0][0][0]);
     EXPECT_FLOAT_EQ(big[0][0][1], 2 * one[0][0][1]);
+}
+
+TEST(GlyphAtlas, AnOutlineFarLargerThanTheEmIsLeftOut) {
+    // At 24 pixels on a 16-unit em, 6000 units would be a 9000-pixel square bitmap.
+    const std::vector<uint8_t> bytes = square_font("AB", {8, 6000});
+    LogCapture log;
+    PFont font(bytes.data(), bytes.size(), 24, "AB");
+    EXPECT_TRUE(log.errors().empty());
+    GlyphAtlas* atlas = font.glyph_atlas(1);
+    ASSERT_NE(atlas, nullptr);
+    EXPECT_EQ(atlas->glyphs.size(), 1u);
+    EXPECT_EQ(atlas->glyphs.count(1), 1u);
+    EXPECT_EQ(atlas->width, 512);
+    EXPECT_EQ(font.text_width("AB", 1), 15.0f);  // "B" is neither drawn nor measured
 }
