@@ -126,7 +126,7 @@ void FontFace::build_atlas(GlyphAtlas& atlas, const std::string& charset) {
         if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
             FT_BBox box;
             FT_Outline_Get_CBox(&slot->outline, &box);
-            const int64_t limit = 16 * int64_t{metrics.y_ppem} + 64;
+            const int64_t limit = std::min<int64_t>(16 * int64_t{metrics.y_ppem} + 64, MAX_GLYPH_EXTENT);
             if ((int64_t{box.xMax} - box.xMin) / 64 > limit || (int64_t{box.yMax} - box.yMin) / 64 > limit) continue;
         }
         if (FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL) != 0) continue;
