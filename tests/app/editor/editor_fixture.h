@@ -100,6 +100,10 @@ class EditorTest : public ::testing::Test {
         reset_editor_state();
         keyboard_select = false;
         ctrl_held = false;
+        parameter_index = 0;
+        parameter_name.clear();
+        tweak_entry = TweakEntry();
+        project_name_edit.editing = false;
         solo = false;
         play_transport = true;
         global_settings() = TarnwickGlobalSettings();
