@@ -164,7 +164,7 @@ void create_oscillator_generator() {
 
 void create_sampler_generator() {
     ostrel::console("creating sampler generator");
-    const std::vector<std::string> names = loaded_sample_names();
+    const std::vector<std::string> names = sample_names();
     const int32_t index = global_settings().sample_index(names);
     if (index < 0 || static_cast<size_t>(index) >= names.size()) {
         ostrel::warning("no sample loaded: cannot create a sampler generator");
