@@ -1,6 +1,7 @@
 #include "app/editor/project_commands.h"
 
 #include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_properties.h>
 #include <SDL3/SDL_video.h>
 
 #include <algorithm>
@@ -195,7 +196,13 @@ void save_project_as_new() {
 
 void open_project_command() {
     const std::string start = !current_project.empty() ? parent_folder(current_project) : resource_path("projects");
-    SDL_ShowOpenFolderDialog(on_folder_chosen, nullptr, ostrel::get_main_window(), start.c_str(), false);
+    const SDL_PropertiesID properties = SDL_CreateProperties();
+    SDL_SetStringProperty(properties, SDL_PROP_FILE_DIALOG_TITLE_STRING, "Select a tarnwick project");
+    SDL_SetStringProperty(properties, SDL_PROP_FILE_DIALOG_LOCATION_STRING, start.c_str());
+    SDL_SetPointerProperty(properties, SDL_PROP_FILE_DIALOG_WINDOW_POINTER, ostrel::get_main_window());
+    SDL_SetBooleanProperty(properties, SDL_PROP_FILE_DIALOG_MANY_BOOLEAN, false);
+    SDL_ShowFileDialogWithProperties(SDL_FILEDIALOG_OPENFOLDER, on_folder_chosen, nullptr, properties);
+    SDL_DestroyProperties(properties);
 }
 
 bool deliver_open_project_choice() {

@@ -198,6 +198,18 @@ TEST_F(SceneCommands, AuditionRestartsAOneShotTransporter) {
     EXPECT_DOUBLE_EQ(circle->phase, 0.8);
 }
 
+TEST_F(SceneCommands, DeletingTheAuditionedGeneratorEndsTheAudition) {
+    auto* oscillator = add(new TarnwickGeneratorOscillator(48000.0f), current_room->generators);
+    oscillator->playback = TarnwickGenerator::TRIGGERED;
+    selected_entity = oscillator;
+    press('T', SDL_KMOD_LSHIFT);
+    ASSERT_EQ(auditioned_generator, oscillator);
+    press('x');
+    EXPECT_EQ(auditioned_generator, nullptr);
+    release('T');
+    EXPECT_TRUE(current_room->generators.empty());
+}
+
 TEST_F(SceneCommands, ViewResetAlignAndUnstack) {
     view_pan[0] = 5.0f;
     view_pan[1] = 6.0f;
