@@ -29,12 +29,6 @@ void reset_editor_state() {
     mouse_drag_pending = false;
 }
 
-void show_status(const std::string& text) {
-    ostrel::console(text);
-    status_history.push_back(text);
-    while (status_history.size() > 5) status_history.pop_front();
-}
-
 void set_entity_muted(TarnwickEntity* entity, bool muted) {
     if (auto* generator = dynamic_cast<TarnwickGenerator*>(entity)) {
         generator->mute = muted;
