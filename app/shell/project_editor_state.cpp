@@ -8,18 +8,6 @@
 #include "app/model/TarnwickTransporter.h"
 #include "runtime/logging.h"
 
-float view_pan[3] = {0.0f, 0.0f, 0.0f};
-float view_zoom = 1.0f;
-std::vector<TarnwickGenerator*> room_stack;
-TarnwickEntity* selected_entity = nullptr;
-std::vector<TarnwickEntity*> multi_selection;
-std::deque<std::string> status_history;
-bool undo_available = false;
-bool undo_holds_redo = false;
-bool edit_pending = false;
-std::string last_tweak_key;
-bool mouse_press_pending = false;
-bool mouse_drag_pending = false;
 TarnwickOSC* osc_input = nullptr;
 
 void reset_editor_state() {
