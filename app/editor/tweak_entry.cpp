@@ -2,8 +2,15 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
+#include "app/editor/editor_state.h"
+#include "app/editor/hud_text.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/undo_seam.h"
+#include "app/model/TarnwickEntity.h"
 #include "app/model/TweakParameter.h"
+#include "app/shell/snapshots.h"
 
 void ExpressionParser::skip_spaces() {
     while (position_ < text_.size() && text_[position_] == ' ') ++position_;
@@ -112,32 +119,10 @@ int apply_float_entry(const TweakParameter& parameter, const std::string& text) 
     return 0;
 }
 
+// The parameter type carries the stepping rule by kind: enums wrap, bools toggle, floats add
+// (on a grid of a thousandth of the fine step) or multiply by powers of two, then clamp.
 void step_tweak_parameter(const TweakParameter& parameter, int direction, bool coarse) {
-    if (!parameter.get || !parameter.set) return;
-    switch (parameter.kind) {
-        case TweakParameter::ENUM:
-        case TweakParameter::BOOL:
-            parameter.step_value(direction, coarse);
-            return;
-        case TweakParameter::FLOAT:
-            break;
-        default:
-            return;
-    }
-    if (coarse && parameter.step_by) {
-        parameter.step_by(direction);
-        return;
-    }
-    const float s = coarse ? parameter.big_step : parameter.step;
-    float v = parameter.get();
-    if (parameter.exponential) {
-        v = v * std::pow(2.0f, static_cast<float>(direction) * s);
-    } else {
-        v = v + static_cast<float>(direction) * s;
-        const float q = parameter.step * 0.001f;
-        if (q > 0.0f) v = std::round(v / q) * q;
-    }
-    parameter.set(clamp_to_range(v, parameter));
+    parameter.step_value(direction, coarse);
 }
 
 std::string tweak_entry_text(const TweakParameter& parameter) {
@@ -158,4 +143,37 @@ std::string tweak_entry_text(const TweakParameter& parameter) {
     }
     if (text == "-0") text = "0";
     return text;
+}
+
+namespace {
+
+// The editor's name of an entity: display name, then its id in at least three digits in brackets.
+std::string labelled(TarnwickEntity& entity) {
+    std::string id = std::to_string(entity.id);
+    if (id.size() < 3) id.insert(0, 3 - id.size(), '0');
+    return build_text(entity.display_name(), "[", id, "]");
+}
+
+}  // namespace
+
+void apply_tweak(const TweakParameter& parameter, const std::function<void()>& action) {
+    const bool global = global_parameter_mode || edited_entity == nullptr;
+    const uint32_t id = global ? 0u : edited_entity->id;
+    const std::string key = build_text(id, ":", parameter.name);
+    const bool merges = undo_available && last_tweak_key == key && pending_kind == PENDING_NONE;
+    const float old_value = parameter.get ? parameter.get() : 0.0f;
+    Snapshot snapshot;
+    if (!merges) {
+        commit_pending_edit();
+        take_snapshot(snapshot);
+    }
+    action();
+    if (merges || !parameter.get) return;
+    const float new_value = parameter.get();
+    // Written so that a NaN on either side counts as a change.
+    if (!(new_value == old_value)) {
+        const std::string label = global ? std::string("GLOBAL") : labelled(*edited_entity);
+        push_undo(std::move(snapshot), build_text("TWEAK ", parameter.name, " ", label));
+        last_tweak_key = key;
+    }
 }

@@ -3,6 +3,7 @@
 // products of signed decimal numbers), and the text a typed entry starts from.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class TweakParameter;
@@ -30,3 +31,7 @@ class ExpressionParser {
 int apply_float_entry(const TweakParameter& parameter, const std::string& text);
 void step_tweak_parameter(const TweakParameter& parameter, int direction, bool coarse);
 std::string tweak_entry_text(const TweakParameter& parameter);
+// Runs the action as one undoable change of the parameter of what parameter mode shows. Repeated
+// changes of one parameter merge into one undo step; a change that leaves the value as it was
+// leaves no trace.
+void apply_tweak(const TweakParameter& parameter, const std::function<void()>& action);
