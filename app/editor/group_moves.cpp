@@ -6,14 +6,14 @@
 #include "app/model/TarnwickGeneratorSampler.h"
 #include "audio/SamplerT.h"
 
-void move_entity_group(TarnwickEntity* entity, float dx, float dy, float dz, bool animated) {
+void move_entity_group(TarnwickEntity* entity, const float* offset, bool animated) {
     if (entity == nullptr) return;
     std::vector<TarnwickEntity*> points;
     entity->collect_children(points);
     if (points.empty()) points.push_back(entity);
     for (TarnwickEntity* e : points) {
         const float* at = e->get_position();
-        const float to[3] = {at[0] + dx, at[1] + dy, at[2] + dz};
+        const float to[3] = {at[0] + offset[0], at[1] + offset[1], at[2] + offset[2]};
         if (animated)
             e->move_to(to);
         else

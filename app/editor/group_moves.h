@@ -10,10 +10,10 @@ class SamplerT;
 class TarnwickEntity;
 class TarnwickGeneratorSampler;
 
-// Adds the offset to the entity's position, or to each of its owned points when it has some
+// Adds the offset (x, y, z) to the entity's position, or to each of its owned points when it has some
 // (a transporter with handles follows them). Animated moves are a performer's moves
 // (`move_to`); the others plain placement (`set_position`).
-void move_entity_group(TarnwickEntity* entity, float dx, float dy, float dz, bool animated);
+void move_entity_group(TarnwickEntity* entity, const float* offset, bool animated);
 
 // The generator's member operation `replace_sampler`, kept beside the other shared editor
 // operations. Takes ownership of the sample; null leaves the generator silent. The generator's

@@ -20,6 +20,7 @@ class EditorStateTest : public ::testing::Test {
         room_stack.clear();
         selected_entity = nullptr;
         multi_selection.clear();
+        exploded_stack.clear();
         edited_entity = nullptr;
         placing_copy = nullptr;
         path_in_creation = nullptr;

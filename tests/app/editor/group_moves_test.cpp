@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,7 @@ TEST(GroupMovesTest, OwnedPointsMoveInsteadOfTheirOwner) {
     ASSERT_EQ(handles.size(), 2u);
     place(*handles[0], 1.0f, 2.0f);
     place(*handles[1], 30.0f, 40.0f);
-    move_entity_group(&ab, 10.0f, 0.0f, 0.0f, false);
+    move_entity_group(&ab, std::array<float, 3>{10.0f, 0.0f, 0.0f}.data(), false);
     EXPECT_EQ(handles[0]->get_position()[0], 11.0f);
     EXPECT_EQ(handles[0]->get_position()[1], 2.0f);
     EXPECT_EQ(handles[1]->get_position()[0], 40.0f);
@@ -36,19 +37,19 @@ TEST(GroupMovesTest, OwnedPointsMoveInsteadOfTheirOwner) {
 
     TarnwickGeneratorOscillator oscillator(48000.0f);
     place(oscillator, 5.0f, 6.0f);
-    move_entity_group(&oscillator, -5.0f, 4.0f, 0.0f, true);
+    move_entity_group(&oscillator, std::array<float, 3>{-5.0f, 4.0f, 0.0f}.data(), true);
     EXPECT_EQ(oscillator.get_position()[0], 0.0f);
     EXPECT_EQ(oscillator.get_position()[1], 10.0f);
-    move_entity_group(nullptr, 1.0f, 1.0f, 1.0f, true);
+    move_entity_group(nullptr, std::array<float, 3>{1.0f, 1.0f, 1.0f}.data(), true);
 }
 
 TEST(GroupMovesTest, AnimatedMovesArePerformersMoves) {
     TarnwickTransporterCircle circle(48000.0f);
     place(circle, 100.0f, 100.0f);
     circle.moved = false;
-    move_entity_group(&circle, 0.0f, 0.0f, 0.0f, false);
+    move_entity_group(&circle, std::array<float, 3>{0.0f, 0.0f, 0.0f}.data(), false);
     EXPECT_FALSE(circle.moved);
-    move_entity_group(&circle, 0.0f, 0.0f, 0.0f, true);
+    move_entity_group(&circle, std::array<float, 3>{0.0f, 0.0f, 0.0f}.data(), true);
     EXPECT_TRUE(circle.moved);
     EXPECT_EQ(circle.get_position()[0], 100.0f);
 }
