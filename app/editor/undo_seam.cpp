@@ -7,7 +7,7 @@
 
 // A weak fallback, so the editor links before the undo commands exist; their definition
 // replaces this one wherever both are linked.
-[[gnu::weak]] void push_undo(Snapshot&& snapshot, const std::string& label) {
+[[gnu::weak]] void push_undo(Snapshot snapshot, const std::string& label) {
     undo_snapshot = std::move(snapshot);
     undo_snapshot.label = label;
     undo_available = true;

@@ -6,4 +6,4 @@
 
 #include "app/shell/snapshots.h"
 
-void push_undo(Snapshot&& snapshot, const std::string& label);
+void push_undo(Snapshot snapshot, const std::string& label);
