@@ -131,7 +131,9 @@ uint32_t icon_color_with_alpha(uint32_t color, float a) {
     if (a >= 1.0f) return color;
     float r, g, b, alpha;
     ostrel::color_unpack_f(color, r, g, b, alpha);
-    return ostrel::color_pack_f(r, g, b, alpha * std::max(a, 0.0f));
+    // Written so that a factor that is not a number counts as 0, like a negative one.
+    const float factor = a > 0.0f ? a : 0.0f;
+    return ostrel::color_pack_f(r, g, b, alpha * factor);
 }
 
 void draw_entity_icon_from_atlas(const std::array<ostrel::PImage*, 16>& cells, ostrel::PGraphics& g,

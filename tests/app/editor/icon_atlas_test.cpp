@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -236,7 +237,8 @@ TEST(IconAtlasTest, AlphaFactorScalesDiscAndGlyph) {
         float alpha;
         uint32_t alpha_byte;
     };
-    const std::vector<Case> cases = {{80.0f / 255.0f, 80}, {1.5f, 255}, {1.0f, 255}, {-2.0f, 0}, {0.0f, 0}};
+    const std::vector<Case> cases = {{80.0f / 255.0f, 80}, {1.5f, 255}, {1.0f, 255},
+                                     {-2.0f, 0},           {0.0f, 0},   {std::nanf(""), 0}};
     for (const Case& c : cases) {
         TarnwickGeneratorOscillator oscillator(48000.0f);
         RecordingGraphics g;
