@@ -14,7 +14,10 @@
 #include <vector>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/scene_commands.h"
 #include "app/model/BeatDivision.h"
 #include "app/model/TarnwickEntity.h"
@@ -227,7 +230,7 @@ void reload_samples() {
         std::vector<TarnwickGeneratorSampler*> samplers;
         collect_samplers(samplers);
         for (TarnwickGeneratorSampler* sampler : samplers)
-            replace_generator_sample(sampler, make_sampler_for_sample_in(samples, sampler->sample_name));
+            replace_sampler(*sampler, make_sampler_for_sample_in(samples, sampler->sample_name));
         loaded_samples.swap(samples);
     }
     std::set<std::string> all(old_names.begin(), old_names.end());

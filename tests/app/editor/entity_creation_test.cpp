@@ -12,7 +12,7 @@
 #include "app/model/TarnwickTransporterCircle.h"
 #include "app/model/TarnwickTransporterPath.h"
 #include "app/shell/app_globals.h"
-#include "editor_fixture.h"
+#include "key_fixture.h"
 
 namespace editor_test {
 namespace {

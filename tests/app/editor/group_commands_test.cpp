@@ -5,7 +5,7 @@
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickTransporterAB.h"
 #include "app/model/TarnwickTransporterCircle.h"
-#include "editor_fixture.h"
+#include "key_fixture.h"
 
 namespace editor_test {
 namespace {

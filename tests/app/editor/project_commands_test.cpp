@@ -9,7 +9,7 @@
 #include "app/shell/project_editor_state.h"
 #include "app/shell/project_folders.h"
 #include "app/shell/scales.h"
-#include "editor_fixture.h"
+#include "key_fixture.h"
 
 namespace editor_test {
 namespace {
