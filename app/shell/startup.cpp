@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/editor/editor_state.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/shell/AppState.h"
 #include "app/shell/Benchmark.h"
@@ -28,8 +29,6 @@
 #include "util/paths.h"
 #include "util/window_settings.h"
 
-bool osd_info = true;
-bool osd_ops = true;
 TarnwickOSC tarnwick_osc;
 
 void tarnwick_settings() {

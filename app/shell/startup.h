@@ -5,8 +5,6 @@
 
 class TarnwickOSC;
 
-extern bool osd_info;
-extern bool osd_ops;
 extern TarnwickOSC tarnwick_osc;
 
 void tarnwick_settings();
