@@ -1,5 +1,7 @@
 #include "app/model/TarnwickGenerator.h"
 
+#include <cstdint>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -14,6 +16,14 @@
 #include "util/formatting.h"
 
 namespace {
+
+// A value from a file may lie far outside the int range; it is shown at the range's edge.
+int32_t shown_whole(float v) {
+    if (!(v == v)) return 0;
+    if (v >= 2147483520.0f) return INT32_MAX;
+    if (v <= -2147483648.0f) return INT32_MIN;
+    return static_cast<int32_t>(v);
+}
 
 // NaN becomes the lower limit: a NaN filter setting would silence the generator for good.
 float clamp_float(float v, float lo, float hi) { return std::isnan(v) ? lo : std::min(std::max(v, lo), hi); }
@@ -140,8 +150,8 @@ std::vector<TweakParameter> TarnwickGenerator::generator_tweak_parameters() {
         "CUTOFF", [this] { return cutoff.value; }, [this](float v) { cutoff.value = v; }, 1.0f / 12.0f, 1.0f, 10.0f,
         22000.0f,
         [this] {
-            return setting_text(format_int(static_cast<int32_t>(cutoff.value)),
-                                format_int(static_cast<int32_t>(effective_cutoff())), "Hz");
+            return setting_text(format_int(shown_whole(cutoff.value)), format_int(shown_whole(effective_cutoff())),
+                                "Hz");
         });
     cutoff_parameter.exponential = true;
     page.push_back(std::move(cutoff_parameter));
