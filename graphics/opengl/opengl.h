@@ -7,3 +7,4 @@
 #include "graphics/opengl/PGraphicsOpenGL.h"
 #include "graphics/opengl/PShader.h"
 #include "graphics/opengl/ShaderProgram.h"
+#include "graphics/opengl/StreamBuffer.h"
