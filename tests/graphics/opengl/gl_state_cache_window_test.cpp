@@ -252,7 +252,8 @@ TEST_F(GLStateCacheTest, ResetsForgetWhatTheyName) {
     glDisable(GL_DEPTH_TEST);
 }
 
-TEST_F(GLStateCacheTest, DrawModesMapShapeKindsAndWarnForTheUndrawable) {
+// Needs no context: the mapping issues no GL call.
+TEST(GLDrawModes, MapShapeKindsAndWarnForTheUndrawable) {
     const std::pair<int, int> kinds[] = {{TRIANGLES, GL_TRIANGLES},
                                          {TRIANGLE_STRIP, GL_TRIANGLE_STRIP},
                                          {TRIANGLE_FAN, GL_TRIANGLE_FAN},
