@@ -6,6 +6,7 @@
 #include "util/data_uri.h"
 #include "util/files.h"
 #include "util/formatting.h"
+#include "util/image_loading.h"
 #include "util/noise.h"
 #include "util/obj_loading.h"
 #include "util/paths.h"
