@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Capture.h"
+#include "graphics/Movie.h"
 #include "graphics/PGraphics.h"
 #include "graphics/PImage.h"
 #include "graphics/recording_renderer.h"
@@ -232,4 +234,24 @@ TEST(ImagePixels, InitWithoutAnArrayWarnsAndFreesTheOldOne) {
     ASSERT_EQ(log.warnings().size(), 1u);
     EXPECT_EQ(log.warnings()[0],
               format_label("PImage::init()") + "pixel buffer is not initialized ( might be intentional )");
+}
+
+TEST(ImagePixels, CaptureAndMovieStayEmptyAndSaySo) {
+    LogCapture log;
+    {
+        Capture a, b(640, 480), c(std::string("cam"));
+        Movie m1, m2, m3;
+        EXPECT_EQ(a.pixels, nullptr);
+        EXPECT_FALSE(b.start());
+        EXPECT_FALSE(c.loadPixels());
+        EXPECT_EQ(m1.width, 0);
+        EXPECT_EQ(m2.frameIndex(), -1);
+        m3.filter(227);
+    }
+    const std::vector<std::string> warnings = log.warnings();
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("'print_warning' :: Capture is disabled. this might be intentional.\n", 0), 0u);
+    const std::string movie = "+++ Movie: video support is disabled";
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{movie, movie, movie, "'filter' :: pixel buffer not initialized"}));
 }
