@@ -27,7 +27,7 @@ using mat3 = std::array<float, 9>;
 constexpr mat3 MAT3_IDENTITY{1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr int SVG_CURVE_DETAIL = 12;
 // Larger drawings are refused rather than rasterised into a buffer that cannot be addressed.
-constexpr int64_t MAX_RASTER_BYTES = int64_t{1} << 30;
+constexpr int64_t MAX_RASTER_BYTES = int64_t{1} << 28;
 
 std::string svg_default_font;
 SvgTextOutlineHook text_outline_hook = nullptr;
@@ -167,7 +167,7 @@ mat3 element_matrix(const std::string& transform) {
 PShape* svg_text_to_shape(const std::string& font_path, float size, const std::string& text, float x, float y,
                           const mat3& e, const rgba& colour) {
     if (text.empty() || text_outline_hook == nullptr) return nullptr;
-    const auto outline = text_outline_hook(font_path, size, text);
+    const SvgTextContours outline = text_outline_hook(font_path, size, text);
     if (outline.empty()) return nullptr;
     auto* shape = new PShape();
     shape->beginShape(POLYGON);
@@ -175,9 +175,9 @@ PShape* svg_text_to_shape(const std::string& font_path, float size, const std::s
     for (const auto& contour : outline) {
         if (contour.size() < 2) continue;
         if (!first) shape->beginContour();
-        for (const auto& [px, py] : contour) {
-            const float sx = px + x;
-            const float sy = py + y;
+        for (const auto& point : contour) {
+            const float sx = point[0] + x;
+            const float sy = point[1] + y;
             shape->vertex(e[0] * sx + e[3] * sy + e[6], e[1] * sx + e[4] * sy + e[7]);
         }
         if (!first) shape->endContour();

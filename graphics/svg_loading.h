@@ -3,7 +3,6 @@
 
 #include <array>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -19,10 +18,11 @@ PImage* loadSVGImage(const std::string& path, float scale);
 // The font used for SVG text whose family is not found; used as given.
 void set_svg_default_font(const std::string& path);
 
-// The text outlines come from the font subsystem: this hook, when set, turns a text at a size
-// into contours of (x, y) points in pixels, baseline at 0 and y down.
-using SvgTextOutlineHook = std::vector<std::vector<std::pair<float, float>>> (*)(const std::string& font_path,
-                                                                                 float size, const std::string& text);
+// The text outlines come from the font subsystem: this hook, when set, loads the font file at
+// size 64, sets its text size and returns the text's contours in pixels (baseline at 0, y down),
+// as the font's text_outline gives them. Without a hook, text elements add no shapes.
+using SvgTextContours = std::vector<std::vector<std::array<float, 2>>>;
+using SvgTextOutlineHook = SvgTextContours (*)(const std::string& font_path, float size, const std::string& text);
 void set_svg_text_outline_hook(SvgTextOutlineHook hook);
 
 std::array<float, 4> parse_svg_color(const std::string& text, const std::array<float, 4>& fallback);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -203,4 +205,27 @@ TEST(ShapeDrawing, GlobalShapeFunctionsPlaceAndScale) {
     log.clear();
     filter(227);
     EXPECT_EQ(log.errors(), std::vector<std::string>{"'filter' :: graphics is null."});
+}
+
+TEST(ShapeDrawing, ObjFilesLoadAsTrianglesWhateverTheCaseOfTheEnding) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("shape_obj_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "tri.OBJ").string();
+    std::ofstream(path) << "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+    std::unique_ptr<PShape> s(loadShape(path));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->kind, TRIANGLES);
+    EXPECT_EQ(s->getVertexCount(), 3);
+    EXPECT_TRUE(s->is_3d);
+    EXPECT_EQ(s->family, ShapeFamily::DEFAULT);
+    const std::string empty = (folder / "empty.obj").string();
+    std::ofstream(empty) << "# nothing\n";
+    LogCapture log;
+    EXPECT_EQ(loadShape(empty), nullptr);
+    const std::vector<std::string> warnings = log.warnings();
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(), "loadShape() OBJ produced no geometry: " + empty);
+    std::filesystem::remove_all(folder);
 }

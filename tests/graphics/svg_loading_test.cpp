@@ -103,3 +103,55 @@ TEST(SvgLoading, Colours) {
     };
     for (const Case& c : cases) EXPECT_EQ(parse_svg_color(c.text, fallback), c.expected) << c.text;
 }
+
+namespace {
+
+struct OutlineCall {
+    std::string font;
+    float size;
+    std::string text;
+};
+std::vector<OutlineCall> outline_calls;
+
+// One unit square per text, so the placement of every text can be read from its first vertex.
+SvgTextContours square_outline(const std::string& font, float size, const std::string& text) {
+    outline_calls.push_back({font, size, text});
+    return {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+}
+
+}  // namespace
+
+TEST(SvgLoading, TextElementsBecomeOutlinedChildren) {
+    const std::string text_fixture = std::string(OSTREL_TEST_DATA_DIR) + "/graphics/fixtures/text.svg";
+    outline_calls.clear();
+    set_svg_text_outline_hook(square_outline);
+    set_svg_default_font(text_fixture);  // any regular file stands for the font here
+    std::unique_ptr<PShape> root(load_svg_shape(text_fixture));
+    set_svg_text_outline_hook(nullptr);
+    set_svg_default_font("");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildCount(), 4u);
+    struct Expected {
+        std::string text;
+        float size, x, y;
+        uint32_t fill;
+    };
+    const Expected expected[] = {
+        {"a", 16, 11, 22, color_pack(0, 0, 0, 255)},  // parent translate applies, rotate is ignored
+        {"b", 12, 0, 0, color_pack(255, 0, 0, 255)},  // inside defs all the same
+        {"c", 20, 7, 6, color_pack(0, 0, 0, 255)},
+        {"d", 20, 5, 9, color_pack(0, 0, 255, 255)},
+    };
+    ASSERT_EQ(outline_calls.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        PShape* s = root->getChild(static_cast<int>(i));
+        EXPECT_EQ(outline_calls[i].text, expected[i].text);
+        EXPECT_EQ(outline_calls[i].font, text_fixture);
+        EXPECT_FLOAT_EQ(outline_calls[i].size, expected[i].size) << expected[i].text;
+        EXPECT_FLOAT_EQ(s->getVertexX(0), expected[i].x) << expected[i].text;
+        EXPECT_FLOAT_EQ(s->getVertexY(0), expected[i].y) << expected[i].text;
+        EXPECT_EQ(s->getFill(-1), expected[i].fill) << expected[i].text;
+        EXPECT_FALSE(s->stroke_enabled);
+        EXPECT_TRUE(s->closed);
+    }
+}
