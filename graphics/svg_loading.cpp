@@ -1,5 +1,7 @@
 #include "graphics/svg_loading.h"
 
+#include "graphics/PFont.h"
+
 #include <nanosvg/nanosvg.h>
 #include <nanosvg/nanosvgrast.h>
 
@@ -30,7 +32,16 @@ constexpr int SVG_CURVE_DETAIL = 12;
 constexpr int64_t MAX_RASTER_BYTES = int64_t{1} << 28;
 
 std::string svg_default_font;
-SvgTextOutlineHook text_outline_hook = nullptr;
+// The font subsystem's outlines: the font file at 64 px, drawn at the element's size.
+SvgTextContours font_text_outline(const std::string& font_path, float size, const std::string& text) {
+    PFont font(font_path, 64);
+    font.text_size = size;
+    SvgTextContours contours;
+    font.text_outline(text, contours);
+    return contours;
+}
+
+SvgTextOutlineHook text_outline_hook = font_text_outline;
 
 mat3 multiply(const mat3& a, const mat3& b) {
     mat3 out{};
@@ -166,7 +177,7 @@ mat3 element_matrix(const std::string& transform) {
 
 PShape* svg_text_to_shape(const std::string& font_path, float size, const std::string& text, float x, float y,
                           const mat3& e, const rgba& colour) {
-    if (text.empty() || text_outline_hook == nullptr) return nullptr;
+    if (text.empty()) return nullptr;
     const SvgTextContours outline = text_outline_hook(font_path, size, text);
     if (outline.empty()) return nullptr;
     auto* shape = new PShape();
@@ -269,7 +280,9 @@ int raster_side(float side, float scale) {
 
 void set_svg_default_font(const std::string& path) { svg_default_font = path; }
 
-void set_svg_text_outline_hook(SvgTextOutlineHook hook) { text_outline_hook = hook; }
+void set_svg_text_outline_hook(SvgTextOutlineHook hook) {
+    text_outline_hook = hook != nullptr ? hook : font_text_outline;
+}
 
 std::array<float, 4> parse_svg_color(const std::string& text, const std::array<float, 4>& fallback) {
     if (text.empty() || text == "none") return fallback;

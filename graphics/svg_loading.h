@@ -18,9 +18,10 @@ PImage* loadSVGImage(const std::string& path, float scale);
 // The font used for SVG text whose family is not found; used as given.
 void set_svg_default_font(const std::string& path);
 
-// The text outlines come from the font subsystem: this hook, when set, loads the font file at
+// The text outlines come from the font subsystem: by default the hook loads the font file at
 // size 64, sets its text size and returns the text's contours in pixels (baseline at 0, y down),
-// as the font's text_outline gives them. Without a hook, text elements add no shapes.
+// as the font's text_outline gives them. Tests may put another in its place; null restores the
+// font's.
 using SvgTextContours = std::vector<std::vector<std::array<float, 2>>>;
 using SvgTextOutlineHook = SvgTextContours (*)(const std::string& font_path, float size, const std::string& text);
 void set_svg_text_outline_hook(SvgTextOutlineHook hook);

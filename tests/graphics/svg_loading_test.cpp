@@ -121,6 +121,16 @@ SvgTextContours square_outline(const std::string& font, float size, const std::s
 
 }  // namespace
 
+TEST(SvgLoading, TextIsOutlinedWithTheFontsOwnGlyphs) {
+    const std::string text_fixture = std::string(OSTREL_TEST_DATA_DIR) + "/graphics/fixtures/text.svg";
+    set_svg_default_font(std::string(OSTREL_FONTS_DIR) + "/JetBrainsMono-Thin.ttf");
+    std::unique_ptr<PShape> root(load_svg_shape(text_fixture));
+    set_svg_default_font("");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildCount(), 4u);
+    for (size_t i = 0; i < 4; ++i) EXPECT_GT(root->getChild(static_cast<int>(i))->getVertexCount(), 3) << i;
+}
+
 TEST(SvgLoading, TextElementsBecomeOutlinedChildren) {
     const std::string text_fixture = std::string(OSTREL_TEST_DATA_DIR) + "/graphics/fixtures/text.svg";
     outline_calls.clear();
