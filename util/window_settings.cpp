@@ -8,7 +8,11 @@
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "runtime/logging.h"
+#include "runtime/main_loop.h"
 #include "runtime/platform.h"
+#include "util/formatting.h"
+#include "util/image_loading.h"
+#include "util/paths.h"
 
 namespace ostrel {
 
@@ -166,5 +170,13 @@ void window_shape(PImage* mask, bool auto_scale) {
 }
 
 FrameStatistics frame_statistics() { return g != nullptr ? g->frame_statistics() : FrameStatistics{}; }
+
+void saveFrame(const std::string& path) { saveFrame(path, false); }
+void saveFrame(const char* path) { saveFrame(std::string(path), false); }
+void saveFrame(const char* path, bool logical_size) { saveFrame(std::string(path), logical_size); }
+void saveFrame(bool logical_size) {
+    saveFrame(sketchPath() + "screenshot-" + formatNumber(frameCount, 4) + ".png", logical_size);
+}
+void saveFrame() { saveFrame(false); }
 
 }  // namespace ostrel

@@ -49,4 +49,12 @@ void window_shape(PImage* mask, bool auto_scale);
 
 FrameStatistics frame_statistics();
 
+// Shorthands of saveFrame(path, logical_size): without a flag the framebuffer's own size; without
+// a path sketchPath() + "screenshot-" + the four-digit frame number + ".png".
+void saveFrame(const std::string& path);
+void saveFrame(const char* path);
+void saveFrame(const char* path, bool logical_size);
+void saveFrame(bool logical_size);
+void saveFrame();
+
 }  // namespace ostrel

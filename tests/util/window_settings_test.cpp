@@ -15,6 +15,7 @@
 #include "runtime/main_loop.h"
 #include "runtime/platform.h"
 #include "support/log_capture.h"
+#include "util/paths.h"
 
 using namespace ostrel;
 
@@ -118,6 +119,34 @@ TEST_F(SettingsStage, ObjContextsNeedAFileNameAndNoWindow) {
     EXPECT_EQ(log.warnings(),
               (std::vector<std::string>{"createGraphics with filename only supports PDF and OBJ renderers"}));
     ASSERT_TRUE(log.errors().empty());
+}
+
+// A context whose frame is a fixed 2 x 1 picture.
+struct TwoPixels : PGraphics {
+    bool read_framebuffer(std::vector<uint32_t>& out) override {
+        out = {0xff0000ffu, 0xff00ff00u};
+        return true;
+    }
+    bool read_framebuffer(std::vector<uint32_t>& out, bool) override { return read_framebuffer(out); }
+};
+
+TEST(SaveFrame, TheDefaultNameCarriesTheFrameNumber) {
+    LogCapture log;
+    saveFrame();  // no graphics: nothing, silently
+    EXPECT_TRUE(log.warnings().empty());
+    TwoPixels frame;
+    frame.framebuffer_width = 2;
+    frame.framebuffer_height = 1;
+    g = &frame;
+    frameCount = 7;
+    const std::string expected = sketchPath() + "screenshot-0007.png";
+    std::filesystem::remove(expected);
+    saveFrame();
+    g = nullptr;
+    frameCount = 0;
+    EXPECT_TRUE(std::filesystem::exists(expected)) << expected;
+    std::filesystem::remove(expected);
+    EXPECT_TRUE(log.warnings().empty());
 }
 
 TEST(RenderProfiles, SetTheThreeRenderModesTogether) {
