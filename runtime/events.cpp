@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "graphics/Capture.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "runtime/callbacks.h"
@@ -241,7 +242,9 @@ void AppEvent(const FrameworkEvent& event) {
 
 void handle_sdl_event(const SDL_Event& event) {
     call_sdlEvent(event);
-    // The camera device events would go to the video capture here; it is switched off.
+    if (event.type >= SDL_EVENT_CAMERA_DEVICE_ADDED && event.type <= SDL_EVENT_CAMERA_DEVICE_DENIED) {
+        Capture::on_event(static_cast<int>(event.type - SDL_EVENT_CAMERA_DEVICE_ADDED), event.cdevice.which);
+    }
     AppEvent(event_from_sdl(event));
 }
 

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <thread>
 
+#include "graphics/Capture.h"
+#include "graphics/Movie.h"
 #include "graphics/PGraphics.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
@@ -141,7 +143,8 @@ bool AppIterate() {
             call_update();
         }
         walk(&Subsystem::draw_pre);
-        // The movie and capture per-frame updates would run here; video is switched off.
+        Movie::update_all();
+        Capture::update_all();
         if (g != nullptr || !graphics_enabled()) call_draw();
         walk(&Subsystem::draw_post);
         call_postDraw();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/Capture.h"
 #include "graphics/PGraphics.h"
 #include "graphics/Vertex.h"
 #include "graphics/sdl2d/SubsystemGraphicsSDL2D.h"
@@ -330,7 +331,7 @@ int AppInit(int argc, char** argv) {
             report("    ", "(null subsystem)");
         }
     }
-    // The video capture's start-up entry would run here; video is switched off.
+    Capture::init_all();
     return 0;
 }
 
