@@ -1,0 +1,134 @@
+#include "app/model/TarnwickGeneratorLanes.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "audio/waveforms.h"
+
+namespace {
+
+// Four floats, the width every x86-64 and ARM64 core has. The operators below are the same
+// single-precision operations as the scalar path's, lane by lane, so the samples are the same.
+typedef float floats4 __attribute__((vector_size(16)));
+typedef int32_t ints4 __attribute__((vector_size(16)));
+
+constexpr uint32_t groups = TarnwickGeneratorLanes::width / 4;
+static_assert(TarnwickGeneratorLanes::width % 4 == 0);
+
+inline floats4 select(ints4 mask, floats4 a, floats4 b) { return (floats4)((mask & (ints4)a) | (~mask & (ints4)b)); }
+
+}  // namespace
+
+bool TarnwickGeneratorLanes::fits(const TarnwickGeneratorOscillator& voice) {
+    const ostrel::Wavetable& table = *voice.wavetable;
+    const float n = static_cast<float>(table.size);
+    return table.plain_read() && table.phase_increment >= 0.0f && table.phase_increment < n;
+}
+
+void TarnwickGeneratorLanes::add(TarnwickGeneratorOscillator& voice, float* out, uint32_t block_frames) {
+    if (count > 0 && block_frames != frames) flush();
+    frames = block_frames;
+    voices[count] = &voice;
+    outputs[count] = out;
+    ++count;
+    noise_steps += block_frames;
+    if (count == width) flush();
+}
+
+void TarnwickGeneratorLanes::step_noise() {
+    ostrel::dsp_random_skip(noise_steps);
+    noise_steps = 0;
+}
+
+void TarnwickGeneratorLanes::flush() {
+    if (count == 0) return;
+    // Unused lanes read the one entry of a table of their own and write to a scratch buffer.
+    static const float silent_table[1] = {0.0f};
+    float scratch[max_frames];
+    const float* tables[width];
+    float* outs[width];
+    floats4 phase[groups], increment[groups], size[groups], amplitude[groups], dc[groups], shape[groups], gain[groups],
+        a1[groups], a2[groups], a3[groups], ic1[groups], ic2[groups], top[groups], x[groups];
+    for (uint32_t lane = 0; lane < width; ++lane) {
+        const uint32_t k = lane / 4, j = lane % 4;
+        if (lane < count) {
+            TarnwickGeneratorOscillator& v = *voices[lane];
+            const ostrel::Wavetable& table = *v.wavetable;
+            tables[lane] = table.table;
+            outs[lane] = outputs[lane];
+            phase[k][j] = table.phase;
+            increment[k][j] = table.phase_increment;
+            size[k][j] = static_cast<float>(table.size);
+            amplitude[k][j] = table.amplitude;
+            dc[k][j] = table.dc_offset;
+            x[k][j] = table.output;
+            shape[k][j] = std::max(v.envelope.level, v.gate);
+            gain[k][j] = v.gain;
+            a1[k][j] = v.filter.a1;
+            a2[k][j] = v.filter.a2;
+            a3[k][j] = v.filter.a3;
+            ic1[k][j] = v.filter.ic1eq;
+            ic2[k][j] = v.filter.ic2eq;
+            top[k][j] = v.peak.load(std::memory_order_relaxed);
+        } else {
+            tables[lane] = silent_table;
+            outs[lane] = scratch;
+            phase[k][j] = 0.0f;
+            increment[k][j] = 0.0f;
+            size[k][j] = 1.0f;
+            amplitude[k][j] = 0.0f;
+            dc[k][j] = 0.0f;
+            x[k][j] = 0.0f;
+            shape[k][j] = 0.0f;
+            gain[k][j] = 0.0f;
+            a1[k][j] = 0.0f;
+            a2[k][j] = 0.0f;
+            a3[k][j] = 0.0f;
+            ic1[k][j] = 0.0f;
+            ic2[k][j] = 0.0f;
+            top[k][j] = 0.0f;
+        }
+    }
+    const floats4 two = {2.0f, 2.0f, 2.0f, 2.0f};
+    const floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (uint32_t k = 0; k < groups; ++k) {
+            // The phase is in [0, size), so truncation is the scalar path's index.
+            const ints4 index = __builtin_convertvector(phase[k], ints4);
+            const floats4 value = {tables[4 * k][index[0]], tables[4 * k + 1][index[1]], tables[4 * k + 2][index[2]],
+                                   tables[4 * k + 3][index[3]]};
+            // The wrap of the scalar path for a step below the size: one subtraction, and a sum
+            // rounded up to twice the size wraps to 0 as its fmod would.
+            floats4 p = increment[k] + phase[k];
+            p = select(p >= size[k], p - size[k], p);
+            phase[k] = select(p < size[k], p, zero);
+            x[k] = value * amplitude[k] + dc[k];
+            const floats4 input = x[k] * shape[k];
+            const floats4 d = input - ic2[k];
+            const floats4 band = a1[k] * ic1[k] + a2[k] * d;
+            const floats4 low = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
+            ic1[k] = two * band - ic1[k];
+            ic2[k] = two * low - ic2[k];
+            const floats4 y = low * gain[k];
+            const floats4 magnitude = select(y < zero, -y, y);
+            top[k] = select(magnitude > top[k], magnitude, top[k]);
+            outs[4 * k][f] = y[0];
+            outs[4 * k + 1][f] = y[1];
+            outs[4 * k + 2][f] = y[2];
+            outs[4 * k + 3][f] = y[3];
+        }
+    }
+    for (uint32_t lane = 0; lane < count; ++lane) {
+        const uint32_t k = lane / 4, j = lane % 4;
+        TarnwickGeneratorOscillator& v = *voices[lane];
+        ostrel::Wavetable& table = *v.wavetable;
+        table.phase = phase[k][j];
+        table.output = x[k][j];
+        v.filter.ic1eq = ic1[k][j];
+        v.filter.ic2eq = ic2[k][j];
+        if (top[k][j] > v.peak.load(std::memory_order_relaxed)) v.peak.store(top[k][j], std::memory_order_relaxed);
+        v.output = outputs[lane][frames - 1];
+    }
+    count = 0;
+}
