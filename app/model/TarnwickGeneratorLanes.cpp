@@ -4,19 +4,16 @@
 #include <atomic>
 
 #include "app/model/TarnwickGeneratorOscillator.h"
+#include "audio/dsp_vectors.h"
 #include "audio/waveforms.h"
 
 namespace {
 
-// Four floats, the width every x86-64 and ARM64 core has. The operators below are the same
-// single-precision operations as the scalar path's, lane by lane, so the samples are the same.
-typedef float floats4 __attribute__((vector_size(16)));
-typedef int32_t ints4 __attribute__((vector_size(16)));
+using ostrel::floats4;
+using ostrel::ints4;
 
 constexpr uint32_t groups = TarnwickGeneratorLanes::width / 4;
 static_assert(TarnwickGeneratorLanes::width % 4 == 0);
-
-inline floats4 select(ints4 mask, floats4 a, floats4 b) { return (floats4)((mask & (ints4)a) | (~mask & (ints4)b)); }
 
 }  // namespace
 
@@ -101,8 +98,8 @@ void TarnwickGeneratorLanes::flush() {
             // The wrap of the scalar path for a step below the size: one subtraction, and a sum
             // rounded up to twice the size wraps to 0 as its fmod would.
             floats4 p = increment[k] + phase[k];
-            p = select(p >= size[k], p - size[k], p);
-            phase[k] = select(p < size[k], p, zero);
+            p = ostrel::select4(p >= size[k], p - size[k], p);
+            phase[k] = ostrel::select4(p < size[k], p, zero);
             x[k] = value * amplitude[k] + dc[k];
             const floats4 input = x[k] * shape[k];
             const floats4 d = input - ic2[k];
@@ -111,8 +108,8 @@ void TarnwickGeneratorLanes::flush() {
             ic1[k] = two * band - ic1[k];
             ic2[k] = two * low - ic2[k];
             const floats4 y = low * gain[k];
-            const floats4 magnitude = select(y < zero, -y, y);
-            top[k] = select(magnitude > top[k], magnitude, top[k]);
+            const floats4 magnitude = ostrel::select4(y < zero, -y, y);
+            top[k] = ostrel::select4(magnitude > top[k], magnitude, top[k]);
             outs[4 * k][f] = y[0];
             outs[4 * k + 1][f] = y[1];
             outs[4 * k + 2][f] = y[2];

@@ -9,6 +9,7 @@
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
+#include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 
 void carry_table(std::vector<float>& table, const std::vector<int32_t>& from) {
@@ -136,7 +137,7 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
     const uint32_t frames = block_frames;
     const uint32_t renew = block_renew;
     const float k = smoothing;
-    float* sum = block_left;
+    float* __restrict sum = block_left;
     float* gain = gains.data();
     float* target = target_gains.data();
     for (size_t i = first; i < last; ++i) {
@@ -147,7 +148,11 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
         const float renewed = renew < frames ? target_gain(*g) : t;
         float gi = gain[i];
         if (renewed == t && (1.0f - k) * gi + k * t == gi) {
-            for (uint32_t f = 0; f < frames; ++f) sum[f] += out[f] * gi;
+            uint32_t f = 0;
+            const ostrel::floats4 g4 = ostrel::splat4(gi);
+            for (; f + 4 <= frames; f += 4)
+                ostrel::store4(sum + f, ostrel::load4(sum + f) + ostrel::load4(out + f) * g4);
+            for (; f < frames; ++f) sum[f] += out[f] * gi;
             continue;
         }
         for (uint32_t f = 0; f < frames; ++f) {

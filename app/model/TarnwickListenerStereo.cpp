@@ -12,6 +12,7 @@
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
 #include "app/shell/TarnwickGlobalSettings.h"
+#include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
@@ -220,8 +221,8 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
     const uint32_t renew = block_renew;
     const float f3[3] = {direction[0], direction[1], 0.0f};
     const float k = smoothing;
-    float* l = block_left;
-    float* r = block_right;
+    float* __restrict l = block_left;
+    float* __restrict r = block_right;
     float* gain = gains.data();
     float* target = target_gains.data();
     float* position_pan = pan.data();
@@ -248,9 +249,19 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
         // Settled fades and a pan already looked up stay as they are for the whole block.
         if (renewed == t && renewed_position == tp && (1.0f - k) * gi + k * t == gi && (1.0f - k) * q + k * tp == q &&
             q == seen) {
-            for (uint32_t f = 0; f < frames; ++f) {
+            // Skipped, not added as 0, so that a -0 sum keeps its sign.
+            uint32_t f = 0;
+            const ostrel::floats4 g4 = ostrel::splat4(gi), gl4 = ostrel::splat4(gl), gr4 = ostrel::splat4(gr);
+            const ostrel::floats4 zero = ostrel::splat4(0.0f);
+            for (; f + 4 <= frames; f += 4) {
+                const ostrel::floats4 s = ostrel::load4(out + f) * g4;
+                const ostrel::ints4 heard = s != zero;
+                const ostrel::floats4 lf = ostrel::load4(l + f), rf = ostrel::load4(r + f);
+                ostrel::store4(l + f, ostrel::select4(heard, lf + gl4 * s, lf));
+                ostrel::store4(r + f, ostrel::select4(heard, rf + gr4 * s, rf));
+            }
+            for (; f < frames; ++f) {
                 const float s = out[f] * gi;
-                // Skipped, not added as 0, so that a -0 sum keeps its sign.
                 l[f] = s != 0.0f ? l[f] + gl * s : l[f];
                 r[f] = s != 0.0f ? r[f] + gr * s : r[f];
             }
