@@ -45,6 +45,7 @@ void TarnwickGeneratorLanes::flush() {
     float scratch[max_frames];
     const float* tables[width];
     float* outs[width];
+    floats4 ys[max_frames][groups];
     floats4 phase[groups], increment[groups], size[groups], amplitude[groups], dc[groups], shape[groups], gain[groups],
         a1[groups], a2[groups], a3[groups], ic1[groups], ic2[groups], top[groups], x[groups];
     for (uint32_t lane = 0; lane < width; ++lane) {
@@ -110,11 +111,26 @@ void TarnwickGeneratorLanes::flush() {
             const floats4 y = low * gain[k];
             const floats4 magnitude = ostrel::select4(y < zero, -y, y);
             top[k] = ostrel::select4(magnitude > top[k], magnitude, top[k]);
-            outs[4 * k][f] = y[0];
-            outs[4 * k + 1][f] = y[1];
-            outs[4 * k + 2][f] = y[2];
-            outs[4 * k + 3][f] = y[3];
+            ys[f][k] = y;
         }
+    }
+    // Frame-major to voice-major, four by four.
+    for (uint32_t k = 0; k < groups; ++k) {
+        float* const o[4] = {outs[4 * k], outs[4 * k + 1], outs[4 * k + 2], outs[4 * k + 3]};
+        uint32_t f = 0;
+        for (; f + 4 <= frames; f += 4) {
+            const floats4 a = ys[f][k], b = ys[f + 1][k], c = ys[f + 2][k], d = ys[f + 3][k];
+            const floats4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+            const floats4 ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+            const floats4 cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+            const floats4 cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+            ostrel::store4(o[0] + f, __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5));
+            ostrel::store4(o[1] + f, __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7));
+            ostrel::store4(o[2] + f, __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5));
+            ostrel::store4(o[3] + f, __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7));
+        }
+        for (; f < frames; ++f)
+            for (uint32_t j = 0; j < 4; ++j) o[j][f] = ys[f][k][j];
     }
     for (uint32_t lane = 0; lane < count; ++lane) {
         const uint32_t k = lane / 4, j = lane % 4;
