@@ -102,8 +102,14 @@ void TarnwickGeneratorLanes::flush() {
             p = ostrel::select4(p >= size[k], p - size[k], p);
             phase[k] = ostrel::select4(p < size[k], p, zero);
             x[k] = value * amplitude[k] + dc[k];
-            const floats4 input = x[k] * shape[k];
-            const floats4 d = input - ic2[k];
+            ys[f][k] = x[k] * shape[k];
+        }
+    }
+    // The filters apart from the table reads, so that their chains of dependent steps are all
+    // that is left in the loop and the groups' chains overlap.
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (uint32_t k = 0; k < groups; ++k) {
+            const floats4 d = ys[f][k] - ic2[k];
             const floats4 band = a1[k] * ic1[k] + a2[k] * d;
             const floats4 low = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
             ic1[k] = two * band - ic1[k];

@@ -10,7 +10,7 @@ class TarnwickGeneratorOscillator;
 
 class TarnwickGeneratorLanes {
   public:
-    static constexpr uint32_t width = 4;
+    static constexpr uint32_t width = 8;
     static constexpr uint32_t max_frames = 64;
 
     // Noise steps owed by the voices handed over so far.
