@@ -144,7 +144,7 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, Tarn
             output = 0.0f;
             return;
         }
-        if (TarnwickGeneratorLanes::fits(*this)) {
+        if (frames <= TarnwickGeneratorLanes::max_frames && TarnwickGeneratorLanes::fits(*this)) {
             lanes.add(*this, out, frames);
             return;
         }

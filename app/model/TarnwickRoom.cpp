@@ -155,6 +155,8 @@ bool TarnwickRoom::can_process_block(uint32_t frames) {
     return true;
 }
 
+static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_frames);
+
 void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, float* right, float* mono,
                                  BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
