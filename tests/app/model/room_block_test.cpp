@@ -256,6 +256,42 @@ TEST(RoomBlock, CrowdsRenderedInGroupsAndLanesStayBitExact) {
     }
 }
 
+// The block step runs a voice's signal path alone only once every glide has reached the value
+// its next step gives back; float rounding makes each glide end there, not creep on for ever.
+TEST(RoomBlock, GlidesComeToRest) {
+    struct Case {
+        const char* name;
+        void (*change)(TarnwickGeneratorOscillator&);
+    };
+    const Case cases[] = {
+        {"as loaded", [](TarnwickGeneratorOscillator&) {}},
+        {"volume down a hundredfold", [](TarnwickGeneratorOscillator& o) { o.gain = 1.0f; }},
+        {"pitch factor", [](TarnwickGeneratorOscillator& o) { o.pitch.factor = 3.0f; }},
+        {"cutoff and q factors",
+         [](TarnwickGeneratorOscillator& o) {
+             o.cutoff.factor = 0.01f;
+             o.filter_q.factor = 40.0f;
+         }},
+        {"gate rising", [](TarnwickGeneratorOscillator& o) { o.gate = 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        TarnwickGeneratorOscillator o(rate);
+        o.set_waveform(0);
+        o.volume.value = 0.01f;
+        o.gain = o.volume.value;
+        o.cutoff.value = 5000.0f;
+        c.change(o);
+        int steps = 0;
+        while (!o.at_rest() && steps < 100000) {
+            o.clear_modulation();
+            o.process();
+            ++steps;
+        }
+        EXPECT_TRUE(o.at_rest()) << c.name;
+        EXPECT_LT(steps, 30000) << c.name;
+    }
+}
+
 TEST(RoomBlock, MixingBothWaysInTurnStaysBitExact) {
     auto a = make_scene(false);
     auto b = make_scene(false);
