@@ -18,6 +18,13 @@ namespace {
 // NaN becomes the lower limit: a NaN filter setting would silence the generator for good.
 float clamp_float(float v, float lo, float hi) { return std::isnan(v) ? lo : std::min(std::max(v, lo), hi); }
 
+// A setting shown in whole units; a loaded value beyond what an int holds (or NaN) must not
+// reach the conversion, whose result would be undefined.
+int32_t whole_units(float v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, -2147483520.0f, 2147483520.0f));
+}
+
 }  // namespace
 
 const std::vector<std::string>& playback_labels() {
@@ -140,8 +147,8 @@ std::vector<TweakParameter> TarnwickGenerator::generator_tweak_parameters() {
         "CUTOFF", [this] { return cutoff.value; }, [this](float v) { cutoff.value = v; }, 1.0f / 12.0f, 1.0f, 10.0f,
         22000.0f,
         [this] {
-            return setting_text(format_int(static_cast<int32_t>(cutoff.value)),
-                                format_int(static_cast<int32_t>(effective_cutoff())), "Hz");
+            return setting_text(format_int(whole_units(cutoff.value)), format_int(whole_units(effective_cutoff())),
+                                "Hz");
         });
     cutoff_parameter.exponential = true;
     page.push_back(std::move(cutoff_parameter));
