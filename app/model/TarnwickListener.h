@@ -56,7 +56,7 @@ class TarnwickListener : public TarnwickEntity {
     // gain carried over from the generator's previous slot (new generators start at 0).
     virtual void resize_gains(TarnwickRoom& room);
     virtual void mix(TarnwickRoom& room, float& left, float& right);
-    // Whether `mix_block` gives the samples `mix` would: every generator in its slot.
+    // Whether the block step below gives the samples `mix` would: every generator in its slot.
     virtual bool can_mix_block(TarnwickRoom& room);
     // `frames` calls of mix over outputs rendered ahead, in three steps so that the room can
     // hand over its generators a few at a time while their outputs are still in cache:
