@@ -12,4 +12,5 @@
 #include "audio/audio_block_dispatch.h"
 #include "audio/audio_decoding.h"
 #include "audio/denormals.h"
+#include "audio/dsp_vectors.h"
 #include "audio/waveforms.h"

@@ -42,6 +42,9 @@ static void fill_half_circle(TarnwickRoom& room, int count) {
         g->set_position(p);
         g->radius.value = 400.0f;
         g->volume.value = 1.0f / static_cast<float>(count);
+        // As a loaded project starts: the gain at its setting, not gliding down to it from 1
+        // for the first 15,000 samples.
+        g->gain = g->volume.value;
         room.generators.push_back(g);
     }
     room.listeners.push_back(new TarnwickListenerStereo);

@@ -1,7 +1,5 @@
 #include "app/model/TarnwickGenerator.h"
 
-#include <cstdint>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -17,16 +15,15 @@
 
 namespace {
 
-// A value from a file may lie far outside the int range; it is shown at the range's edge.
-int32_t shown_whole(float v) {
-    if (!(v == v)) return 0;
-    if (v >= 2147483520.0f) return INT32_MAX;
-    if (v <= -2147483648.0f) return INT32_MIN;
-    return static_cast<int32_t>(v);
-}
-
 // NaN becomes the lower limit: a NaN filter setting would silence the generator for good.
 float clamp_float(float v, float lo, float hi) { return std::isnan(v) ? lo : std::min(std::max(v, lo), hi); }
+
+// A setting shown in whole units; a loaded value beyond what an int holds (or NaN) must not
+// reach the conversion, whose result would be undefined.
+int32_t whole_units(float v) {
+    if (std::isnan(v)) return 0;
+    return static_cast<int32_t>(std::clamp(v, -2147483520.0f, 2147483520.0f));
+}
 
 }  // namespace
 
@@ -150,7 +147,7 @@ std::vector<TweakParameter> TarnwickGenerator::generator_tweak_parameters() {
         "CUTOFF", [this] { return cutoff.value; }, [this](float v) { cutoff.value = v; }, 1.0f / 12.0f, 1.0f, 10.0f,
         22000.0f,
         [this] {
-            return setting_text(format_int(shown_whole(cutoff.value)), format_int(shown_whole(effective_cutoff())),
+            return setting_text(format_int(whole_units(cutoff.value)), format_int(whole_units(effective_cutoff())),
                                 "Hz");
         });
     cutoff_parameter.exponential = true;

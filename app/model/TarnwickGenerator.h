@@ -14,6 +14,7 @@
 #include "app/model/TarnwickEntity.h"
 
 class TarnwickRoom;
+class TarnwickGeneratorLanes;
 
 class TarnwickGenerator : public TarnwickEntity {
   public:
@@ -59,8 +60,9 @@ class TarnwickGenerator : public TarnwickEntity {
     // Whether `render_block` may run this generator's samples back to back, ahead of the rest
     // of the room: true only where no other entity sees or changes what it reads meanwhile.
     virtual bool renders_blocks() { return false; }
-    // `frames` calls of process, each output stored in turn.
-    virtual void render_block(float* out, uint32_t frames) {
+    // `frames` calls of process, each output stored in turn. A generator may instead hand its
+    // samples to `lanes`, which writes them at its next flush.
+    virtual void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& /*lanes*/) {
         for (uint32_t f = 0; f < frames; ++f) {
             process();
             out[f] = get_output();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "app/model/TarnwickGeneratorLanes.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "audio/waveforms.h"
 #include "documents/JSONObject.h"
@@ -135,12 +136,16 @@ bool TarnwickGeneratorOscillator::at_rest() const {
     return wavetable->frequency == pitch.value * pitch.factor;
 }
 
-void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames) {
+void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
     // At rest every smoothing step reproduces its value, so only the signal path is left.
     if (at_rest()) {
         if (mute) {
             for (uint32_t f = 0; f < frames; ++f) out[f] = 0.0f;
             output = 0.0f;
+            return;
+        }
+        if (frames <= TarnwickGeneratorLanes::max_frames && TarnwickGeneratorLanes::fits(*this)) {
+            lanes.add(*this, out, frames);
             return;
         }
         const float a = std::max(envelope.level, gate);
@@ -149,7 +154,7 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames) {
         StateVariableFilter lowpass = filter;
         ostrel::Wavetable& table = *wavetable;
         if (table.plain_read()) {
-            // The wavetable's own plain read, with the noise state stepped once for the block.
+            // The wavetable's own plain read; the lanes take its noise steps with the others'.
             const float n = static_cast<float>(table.size);
             const float* values = table.table;
             const uint32_t size = table.size;
@@ -172,7 +177,7 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames) {
             }
             table.phase = phase;
             table.output = x;
-            ostrel::dsp_random_skip(frames);
+            lanes.noise_steps += frames;
         } else {
             for (uint32_t f = 0; f < frames; ++f) {
                 const float y = lowpass.process(table.process() * a) * g;

@@ -38,7 +38,7 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // A jittering wavetable reads the noise state that other oscillators step, so its samples
     // depend on the order of the whole room's steps. Subclasses say for themselves.
     bool renders_blocks() override;
-    void render_block(float* out, uint32_t frames) override;
+    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
     // Whether a sample's parameter steps would change nothing: the block then runs the signal
     // path alone.
     bool at_rest() const;

@@ -9,6 +9,7 @@
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
+#include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 
 void carry_table(std::vector<float>& table, const std::vector<int32_t>& from) {
@@ -126,24 +127,32 @@ uint32_t TarnwickListener::start_block(uint32_t frames) {
     return renew;
 }
 
-void TarnwickListener::mix_block(TarnwickRoom& room, const float* outputs, uint32_t stride, uint32_t frames,
-                                 float* left, float* right) {
-    const uint32_t renew = start_block(frames);
+void TarnwickListener::begin_block(TarnwickRoom&, uint32_t frames) {
+    block_frames = frames;
+    block_renew = start_block(frames);
+    for (uint32_t f = 0; f < frames; ++f) block_left[f] = 0.0f;
+}
+
+void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride) {
+    const uint32_t frames = block_frames;
+    const uint32_t renew = block_renew;
     const float k = smoothing;
-    float sum[TarnwickRoom::max_block_frames];
-    for (uint32_t f = 0; f < frames; ++f) sum[f] = 0.0f;
-    const size_t count = room.generators.size();
+    float* __restrict sum = block_left;
     float* gain = gains.data();
     float* target = target_gains.data();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = first; i < last; ++i) {
         TarnwickGenerator* g = room.generators[i];
         if (g == nullptr) continue;
-        const float* out = outputs + i * stride;
+        const float* out = outputs + (i - first) * stride;
         float t = target[i];
         const float renewed = renew < frames ? target_gain(*g) : t;
         float gi = gain[i];
         if (renewed == t && (1.0f - k) * gi + k * t == gi) {
-            for (uint32_t f = 0; f < frames; ++f) sum[f] += out[f] * gi;
+            uint32_t f = 0;
+            const ostrel::floats4 g4 = ostrel::splat4(gi);
+            for (; f + 4 <= frames; f += 4)
+                ostrel::store4(sum + f, ostrel::load4(sum + f) + ostrel::load4(out + f) * g4);
+            for (; f < frames; ++f) sum[f] += out[f] * gi;
             continue;
         }
         for (uint32_t f = 0; f < frames; ++f) {
@@ -154,9 +163,13 @@ void TarnwickListener::mix_block(TarnwickRoom& room, const float* outputs, uint3
         gain[i] = gi;
         target[i] = t;
     }
-    for (uint32_t f = 0; f < frames; ++f) {
+}
+
+void TarnwickListener::end_block(float* left, float* right) {
+    const float k = smoothing;
+    for (uint32_t f = 0; f < block_frames; ++f) {
         current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
-        float out = sum[f] * current_volume;
+        float out = block_left[f] * current_volume;
         level = std::max(level, std::fabs(out));
         left[f] = out;
         right[f] = out;

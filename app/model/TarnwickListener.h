@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "app/model/TarnwickEntity.h"
+#include "app/model/TarnwickRoom.h"
 
 class TarnwickGenerator;
-class TarnwickRoom;
 
 struct ListenerLink {
     float x;
@@ -56,19 +56,29 @@ class TarnwickListener : public TarnwickEntity {
     // gain carried over from the generator's previous slot (new generators start at 0).
     virtual void resize_gains(TarnwickRoom& room);
     virtual void mix(TarnwickRoom& room, float& left, float& right);
-    // Whether `mix_block` gives the samples `mix` would: every generator in its slot.
+    // Whether the block step below gives the samples `mix` would: every generator in its slot.
     virtual bool can_mix_block(TarnwickRoom& room);
-    // `frames` calls of mix over outputs rendered ahead: generator i's frame f at
-    // outputs[i * stride + f]. Positions and radii must stay put meanwhile, so each target is
-    // looked up once and every sum keeps the order of additions of `mix`.
-    virtual void mix_block(TarnwickRoom& room, const float* outputs, uint32_t stride, uint32_t frames, float* left,
-                           float* right);
+    // `frames` calls of mix over outputs rendered ahead, in three steps so that the room can
+    // hand over its generators a few at a time while their outputs are still in cache:
+    // `begin_block`, `mix_range` for consecutive ranges [first, last) of the room's list in
+    // order, with generator i's frame f at outputs[(i - first) * stride + f], and `end_block`.
+    // Positions and radii must stay put meanwhile, so each target is looked up once and every
+    // sum keeps the order of additions of `mix`.
+    virtual void begin_block(TarnwickRoom& room, uint32_t frames);
+    virtual void mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride);
+    virtual void end_block(float* left, float* right);
 
     float target_gain(TarnwickGenerator& generator);
     TweakParameter volume_tweak_parameter();
     TweakParameter mute_tweak_parameter();
 
   protected:
+    // The block under way: its length, the frame of its target look-up, and the sums so far.
+    uint32_t block_frames = 0;
+    uint32_t block_renew = 0;
+    float block_left[TarnwickRoom::max_block_frames] = {};
+    float block_right[TarnwickRoom::max_block_frames] = {};
+
     // The first frame of a block of `frames` on which the targets are looked up again, or
     // `frames` if none; advances the counter past the block and clears the links if due.
     uint32_t start_block(uint32_t frames);

@@ -12,6 +12,7 @@
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
 #include "app/shell/TarnwickGlobalSettings.h"
+#include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
@@ -203,20 +204,25 @@ bool TarnwickListenerStereo::can_mix_block(TarnwickRoom& room) {
     return slots_fit(room);
 }
 
-void TarnwickListenerStereo::mix_block(TarnwickRoom& room, const float* outputs, uint32_t stride, uint32_t frames,
-                                       float* left, float* right) {
+void TarnwickListenerStereo::begin_block(TarnwickRoom&, uint32_t frames) {
     // The listener stands still within the block, so only the first frame's turn can change it.
     update_orientation();
-    const uint32_t renew = start_block(frames);
+    block_frames = frames;
+    block_renew = start_block(frames);
+    for (uint32_t f = 0; f < frames; ++f) {
+        block_left[f] = 0.0f;
+        block_right[f] = 0.0f;
+    }
+}
+
+void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs,
+                                       uint32_t stride) {
+    const uint32_t frames = block_frames;
+    const uint32_t renew = block_renew;
     const float f3[3] = {direction[0], direction[1], 0.0f};
     const float k = smoothing;
-    float l[TarnwickRoom::max_block_frames];
-    float r[TarnwickRoom::max_block_frames];
-    for (uint32_t f = 0; f < frames; ++f) {
-        l[f] = 0.0f;
-        r[f] = 0.0f;
-    }
-    const size_t count = room.generators.size();
+    float* __restrict l = block_left;
+    float* __restrict r = block_right;
     float* gain = gains.data();
     float* target = target_gains.data();
     float* position_pan = pan.data();
@@ -224,10 +230,10 @@ void TarnwickListenerStereo::mix_block(TarnwickRoom& room, const float* outputs,
     float* looked_up = pan_looked_up.data();
     float* slot_left = pan_left.data();
     float* slot_right = pan_right.data();
-    for (size_t i = 0; i < count; ++i) {
+    for (size_t i = first; i < last; ++i) {
         TarnwickGenerator* g = room.generators[i];
         if (g == nullptr) continue;
-        const float* out = outputs + i * stride;
+        const float* out = outputs + (i - first) * stride;
         float t = target[i];
         float tp = target_position[i];
         float renewed = t, renewed_position = tp;
@@ -243,9 +249,19 @@ void TarnwickListenerStereo::mix_block(TarnwickRoom& room, const float* outputs,
         // Settled fades and a pan already looked up stay as they are for the whole block.
         if (renewed == t && renewed_position == tp && (1.0f - k) * gi + k * t == gi && (1.0f - k) * q + k * tp == q &&
             q == seen) {
-            for (uint32_t f = 0; f < frames; ++f) {
+            // Skipped, not added as 0, so that a -0 sum keeps its sign.
+            uint32_t f = 0;
+            const ostrel::floats4 g4 = ostrel::splat4(gi), gl4 = ostrel::splat4(gl), gr4 = ostrel::splat4(gr);
+            const ostrel::floats4 zero = ostrel::splat4(0.0f);
+            for (; f + 4 <= frames; f += 4) {
+                const ostrel::floats4 s = ostrel::load4(out + f) * g4;
+                const ostrel::ints4 heard = s != zero;
+                const ostrel::floats4 lf = ostrel::load4(l + f), rf = ostrel::load4(r + f);
+                ostrel::store4(l + f, ostrel::select4(heard, lf + gl4 * s, lf));
+                ostrel::store4(r + f, ostrel::select4(heard, rf + gr4 * s, rf));
+            }
+            for (; f < frames; ++f) {
                 const float s = out[f] * gi;
-                // Skipped, not added as 0, so that a -0 sum keeps its sign.
                 l[f] = s != 0.0f ? l[f] + gl * s : l[f];
                 r[f] = s != 0.0f ? r[f] + gr * s : r[f];
             }
@@ -276,10 +292,14 @@ void TarnwickListenerStereo::mix_block(TarnwickRoom& room, const float* outputs,
         slot_left[i] = gl;
         slot_right[i] = gr;
     }
-    for (uint32_t f = 0; f < frames; ++f) {
+}
+
+void TarnwickListenerStereo::end_block(float* left, float* right) {
+    const float k = smoothing;
+    for (uint32_t f = 0; f < block_frames; ++f) {
         current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
-        const float lf = l[f] * current_volume;
-        const float rf = r[f] * current_volume;
+        const float lf = block_left[f] * current_volume;
+        const float rf = block_right[f] * current_volume;
         level = std::max(level, std::max(std::fabs(lf), std::fabs(rf)));
         left[f] = lf;
         right[f] = rf;

@@ -34,8 +34,9 @@ class TarnwickListenerStereo : public TarnwickListener {
     bool is_stereo() override { return true; }
     void mix(TarnwickRoom& room, float& left, float& right) override;
     bool can_mix_block(TarnwickRoom& room) override;
-    void mix_block(TarnwickRoom& room, const float* outputs, uint32_t stride, uint32_t frames, float* left,
-                   float* right) override;
+    void begin_block(TarnwickRoom& room, uint32_t frames) override;
+    void mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride) override;
+    void end_block(float* left, float* right) override;
 
     float pan_position(TarnwickGenerator& generator, const float* facing);
     void update_orientation();

@@ -6,6 +6,7 @@
 
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGenerator.h"
+#include "app/model/TarnwickGeneratorLanes.h"
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickTransporter.h"
@@ -146,7 +147,7 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
 
 bool TarnwickRoom::can_process_block(uint32_t frames) {
     if (frames == 0 || frames > max_block_frames || !transporters.empty() || !manipulators.empty()) return false;
-    if (block_outputs.size() < generators.size() * max_block_frames) return false;
+    if (block_outputs.size() < block_group * max_block_frames) return false;
     for (TarnwickGenerator* g : generators)
         if (g != nullptr && (!g->renders_blocks() || !g->radius_settled())) return false;
     for (TarnwickListener* listener : listeners)
@@ -154,23 +155,42 @@ bool TarnwickRoom::can_process_block(uint32_t frames) {
     return true;
 }
 
+static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_frames);
+
 void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, float* right, float* mono,
                                  BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
+    for (TarnwickListener* listener : listeners)
+        if (listener != nullptr) listener->begin_block(*this, frames);
+    // A group at a time, mixed while its outputs are still in the first-level cache.
     float* outputs = block_outputs.data();
-    for (size_t i = 0; i < generators.size(); ++i) {
-        TarnwickGenerator* g = generators[i];
-        if (g == nullptr) continue;
-        // Nothing sets triggers or offsets in such a room, so one reset holds for every frame.
-        g->clear_modulation();
-        g->set_playing(playing);
-        g->render_block(outputs + i * max_block_frames, frames);
+    TarnwickGeneratorLanes lanes;
+    const size_t count = generators.size();
+    for (size_t first = 0; first < count; first += block_group) {
+        const size_t last = std::min(count, first + block_group);
+        for (size_t i = first; i < last; ++i) {
+            TarnwickGenerator* g = generators[i];
+            if (g == nullptr) continue;
+            // Nothing sets triggers or offsets in such a room, so one reset holds for every frame.
+            g->clear_modulation();
+            g->set_playing(playing);
+            g->render_block(outputs + (i - first) * max_block_frames, frames, lanes);
+        }
+        lanes.flush();
+        uint64_t t1 = 0;
+        if (timing != nullptr) {
+            t1 = now_ns();
+            timing->generators += t1 - t0;
+        }
+        for (TarnwickListener* listener : listeners)
+            if (listener != nullptr) listener->mix_range(*this, first, last, outputs, max_block_frames);
+        if (timing != nullptr) {
+            t0 = now_ns();
+            timing->listeners += t0 - t1;
+        }
     }
-    uint64_t t1 = 0;
-    if (timing != nullptr) {
-        t1 = now_ns();
-        timing->generators += t1 - t0;
-    }
+    // Nothing in such a room reads the noise state, so the steps of the block are taken at once.
+    lanes.step_noise();
     for (uint32_t f = 0; f < frames; ++f) {
         left[f] = 0.0f;
         right[f] = 0.0f;
@@ -180,7 +200,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     float r[max_block_frames];
     for (TarnwickListener* listener : listeners) {
         if (listener == nullptr) continue;
-        listener->mix_block(*this, outputs, max_block_frames, frames, l, r);
+        listener->end_block(l, r);
         const bool stereo = listener->is_stereo();
         for (uint32_t f = 0; f < frames; ++f) {
             left[f] += l[f];
@@ -188,7 +208,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             mono[f] += stereo ? l[f] + r[f] : l[f];
         }
     }
-    if (timing != nullptr) timing->listeners += now_ns() - t1;
+    if (timing != nullptr) timing->listeners += now_ns() - t0;
     last_left = left[frames - 1];
     last_right = right[frames - 1];
 }
@@ -212,8 +232,7 @@ void TarnwickRoom::prepare() {
         if (listener != nullptr) listener->resize_gains(*this);
     for (TarnwickManipulator* m : manipulators)
         if (m != nullptr && m->links.capacity() < generators.size()) m->links.reserve(generators.size());
-    if (block_outputs.size() < generators.size() * max_block_frames)
-        block_outputs.resize(generators.size() * max_block_frames);
+    if (block_outputs.size() < block_group * max_block_frames) block_outputs.resize(block_group * max_block_frames);
 }
 
 void TarnwickRoom::restart() {

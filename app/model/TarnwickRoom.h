@@ -2,6 +2,7 @@
 // One room's entities in five owned lists, its view and its latest output. List order is the
 // order in which entities are stepped, saved and hit-tested.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -37,7 +38,10 @@ class TarnwickRoom {
     static constexpr int max_depth = 83;
     // Set by the loader and by `prepare` of the room above; what the limit is checked against.
     int depth = 0;
-    // The generators' outputs of one block, max_block_frames per generator; sized by `prepare`.
+    // The generators the block step renders before the listeners mix them: few enough that
+    // their outputs stay in the first-level cache.
+    static constexpr size_t block_group = 32;
+    // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
     std::vector<float> block_outputs;
 
     TarnwickRoom() = default;
@@ -59,8 +63,9 @@ class TarnwickRoom {
     // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: no
     // transporters or manipulators, and every generator and listener able to work in blocks.
     bool can_process_block(uint32_t frames);
-    // `frames` samples at once: each generator renders its frames in turn, then each listener
-    // mixes them. Only after `can_process_block` said yes; `timing` gets the whole block's times.
+    // `frames` samples at once: a group of generators renders its frames in turn, then each
+    // listener mixes them, group after group. Only after `can_process_block` said yes; `timing`
+    // gets the whole block's times.
     void process_block(bool playing, uint32_t frames, float* left, float* right, float* mono, BlockTiming* timing);
     void reset_block();
     // Main thread, after every structural change: sizes what the audio thread writes.

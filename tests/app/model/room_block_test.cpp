@@ -171,6 +171,127 @@ TEST(RoomBlock, BlocksGiveTheSamplesOfThePerSampleStepBitForBit) {
     }
 }
 
+// More generators than one group of the block step holds, most of them resting in lanes, with
+// the cases that keep a voice out of them: a phase step above the table size, a muted voice,
+// factors still gliding, a table read that is not plain.
+std::unique_ptr<TarnwickRoom> make_crowd() {
+    auto room = std::make_unique<TarnwickRoom>();
+    const int count = 2 * static_cast<int>(TarnwickRoom::block_group) + 11;
+    for (int i = 0; i < count; ++i) {
+        auto* o = new TarnwickGeneratorOscillator(rate);
+        o->set_waveform(i % 9);
+        const float a = 3.14159265f * (static_cast<float>(i) + 0.5f) / static_cast<float>(count);
+        const float p[3] = {200.0f * std::cos(a), -200.0f * std::sin(a), 0.0f};
+        o->set_position(p);
+        o->radius.value = 400.0f;
+        o->pitch.value = 100.0f * std::exp2(static_cast<float>(i % 40) / 24.0f);
+        o->volume.value = 1.0f / static_cast<float>(count);
+        o->gain = o->volume.value;
+        o->cutoff.value = 500.0f + 100.0f * static_cast<float>(i);
+        switch (i % 10) {
+            case 1:
+                o->pitch.value = 52000.0f;
+                break;
+            case 3:
+                o->mute = true;
+                break;
+            case 5:
+                o->pitch.factor = 1.25f;
+                break;
+            case 7:
+                o->wavetable->interpolation = ostrel::Wavetable::INTERPOLATE_LINEAR;
+                break;
+            case 8:
+                o->wavetable->dc_offset = 0.125f;
+                o->wavetable->set_amplitude(0.3f);
+                break;
+            default:
+                break;
+        }
+        room->generators.push_back(o);
+    }
+    room->generators.insert(room->generators.begin() + 40, nullptr);
+    auto* stereo = new TarnwickListenerStereo;
+    auto* mono = new TarnwickListener;
+    const float near[3] = {0.0f, 15.0f, 0.0f};
+    mono->set_position(near);
+    room->listeners.push_back(stereo);
+    room->listeners.push_back(mono);
+    room->prepare();
+    return room;
+}
+
+TEST(RoomBlock, CrowdsRenderedInGroupsAndLanesStayBitExact) {
+    for (uint32_t block : {64u, 37u}) {
+        auto a = make_crowd();
+        auto b = make_crowd();
+        copy_noise(*a, *b);
+        // Past the listeners' fades, so that their settled paths run too.
+        render_per_sample(*a, 20000);
+        render_per_sample(*b, 20000);
+        const uint32_t noise_start = ostrel::dsp_random_state.load();
+        Output expected = render_per_sample(*a, 4000);
+        const uint32_t noise_end = ostrel::dsp_random_state.load();
+        ostrel::dsp_random_state.store(noise_start);
+        Output got = render_blocks(*b, 4000, block);
+        EXPECT_EQ(ostrel::dsp_random_state.load(), noise_end) << block;
+        expect_same_bits(expected.left, got.left, "left", block);
+        expect_same_bits(expected.right, got.right, "right", block);
+        expect_same_bits(expected.mono, got.mono, "mono", block);
+        for (size_t i = 0; i < a->generators.size(); ++i) {
+            auto* x = static_cast<TarnwickGeneratorOscillator*>(a->generators[i]);
+            auto* y = static_cast<TarnwickGeneratorOscillator*>(b->generators[i]);
+            if (x == nullptr) continue;
+            EXPECT_EQ(x->output, y->output) << i;
+            EXPECT_EQ(x->peak.load(), y->peak.load()) << i;
+            EXPECT_EQ(x->wavetable->phase, y->wavetable->phase) << i;
+            EXPECT_EQ(x->wavetable->output, y->wavetable->output) << i;
+            EXPECT_EQ(x->filter.ic1eq, y->filter.ic1eq) << i;
+            EXPECT_EQ(x->filter.ic2eq, y->filter.ic2eq) << i;
+        }
+        for (size_t i = 0; i < a->listeners.size(); ++i) {
+            EXPECT_EQ(a->listeners[i]->level, b->listeners[i]->level);
+            EXPECT_EQ(a->listeners[i]->links.size(), b->listeners[i]->links.size());
+        }
+    }
+}
+
+// The block step runs a voice's signal path alone only once every glide has reached the value
+// its next step gives back; float rounding makes each glide end there, not creep on for ever.
+TEST(RoomBlock, GlidesComeToRest) {
+    struct Case {
+        const char* name;
+        void (*change)(TarnwickGeneratorOscillator&);
+    };
+    const Case cases[] = {
+        {"as loaded", [](TarnwickGeneratorOscillator&) {}},
+        {"volume down a hundredfold", [](TarnwickGeneratorOscillator& o) { o.gain = 1.0f; }},
+        {"pitch factor", [](TarnwickGeneratorOscillator& o) { o.pitch.factor = 3.0f; }},
+        {"cutoff and q factors",
+         [](TarnwickGeneratorOscillator& o) {
+             o.cutoff.factor = 0.01f;
+             o.filter_q.factor = 40.0f;
+         }},
+        {"gate rising", [](TarnwickGeneratorOscillator& o) { o.gate = 0.0f; }},
+    };
+    for (const Case& c : cases) {
+        TarnwickGeneratorOscillator o(rate);
+        o.set_waveform(0);
+        o.volume.value = 0.01f;
+        o.gain = o.volume.value;
+        o.cutoff.value = 5000.0f;
+        c.change(o);
+        int steps = 0;
+        while (!o.at_rest() && steps < 100000) {
+            o.clear_modulation();
+            o.process();
+            ++steps;
+        }
+        EXPECT_TRUE(o.at_rest()) << c.name;
+        EXPECT_LT(steps, 30000) << c.name;
+    }
+}
+
 TEST(RoomBlock, MixingBothWaysInTurnStaysBitExact) {
     auto a = make_scene(false);
     auto b = make_scene(false);

@@ -1,0 +1,153 @@
+#include "app/model/TarnwickGeneratorLanes.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "audio/dsp_vectors.h"
+#include "audio/waveforms.h"
+
+namespace {
+
+using ostrel::floats4;
+using ostrel::ints4;
+
+constexpr uint32_t groups = TarnwickGeneratorLanes::width / 4;
+static_assert(TarnwickGeneratorLanes::width % 4 == 0);
+
+}  // namespace
+
+bool TarnwickGeneratorLanes::fits(const TarnwickGeneratorOscillator& voice) {
+    const ostrel::Wavetable& table = *voice.wavetable;
+    const float n = static_cast<float>(table.size);
+    return table.plain_read() && table.phase_increment >= 0.0f && table.phase_increment < n;
+}
+
+void TarnwickGeneratorLanes::add(TarnwickGeneratorOscillator& voice, float* out, uint32_t block_frames) {
+    if (count > 0 && block_frames != frames) flush();
+    frames = block_frames;
+    voices[count] = &voice;
+    outputs[count] = out;
+    ++count;
+    noise_steps += block_frames;
+    if (count == width) flush();
+}
+
+void TarnwickGeneratorLanes::step_noise() {
+    ostrel::dsp_random_skip(noise_steps);
+    noise_steps = 0;
+}
+
+void TarnwickGeneratorLanes::flush() {
+    if (count == 0) return;
+    // Unused lanes read the one entry of a table of their own and write to a scratch buffer.
+    static const float silent_table[1] = {0.0f};
+    float scratch[max_frames];
+    const float* tables[width];
+    float* outs[width];
+    floats4 ys[max_frames][groups];
+    floats4 phase[groups], increment[groups], size[groups], amplitude[groups], dc[groups], shape[groups], gain[groups],
+        a1[groups], a2[groups], a3[groups], ic1[groups], ic2[groups], top[groups], x[groups];
+    for (uint32_t lane = 0; lane < width; ++lane) {
+        const uint32_t k = lane / 4, j = lane % 4;
+        if (lane < count) {
+            TarnwickGeneratorOscillator& v = *voices[lane];
+            const ostrel::Wavetable& table = *v.wavetable;
+            tables[lane] = table.table;
+            outs[lane] = outputs[lane];
+            phase[k][j] = table.phase;
+            increment[k][j] = table.phase_increment;
+            size[k][j] = static_cast<float>(table.size);
+            amplitude[k][j] = table.amplitude;
+            dc[k][j] = table.dc_offset;
+            x[k][j] = table.output;
+            shape[k][j] = std::max(v.envelope.level, v.gate);
+            gain[k][j] = v.gain;
+            a1[k][j] = v.filter.a1;
+            a2[k][j] = v.filter.a2;
+            a3[k][j] = v.filter.a3;
+            ic1[k][j] = v.filter.ic1eq;
+            ic2[k][j] = v.filter.ic2eq;
+            top[k][j] = v.peak.load(std::memory_order_relaxed);
+        } else {
+            tables[lane] = silent_table;
+            outs[lane] = scratch;
+            phase[k][j] = 0.0f;
+            increment[k][j] = 0.0f;
+            size[k][j] = 1.0f;
+            amplitude[k][j] = 0.0f;
+            dc[k][j] = 0.0f;
+            x[k][j] = 0.0f;
+            shape[k][j] = 0.0f;
+            gain[k][j] = 0.0f;
+            a1[k][j] = 0.0f;
+            a2[k][j] = 0.0f;
+            a3[k][j] = 0.0f;
+            ic1[k][j] = 0.0f;
+            ic2[k][j] = 0.0f;
+            top[k][j] = 0.0f;
+        }
+    }
+    const floats4 two = {2.0f, 2.0f, 2.0f, 2.0f};
+    const floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (uint32_t k = 0; k < groups; ++k) {
+            // The phase is in [0, size), so truncation is the scalar path's index.
+            const ints4 index = __builtin_convertvector(phase[k], ints4);
+            const floats4 value = {tables[4 * k][index[0]], tables[4 * k + 1][index[1]], tables[4 * k + 2][index[2]],
+                                   tables[4 * k + 3][index[3]]};
+            // The wrap of the scalar path for a step below the size: one subtraction, and a sum
+            // rounded up to twice the size wraps to 0 as its fmod would.
+            floats4 p = increment[k] + phase[k];
+            p = ostrel::select4(p >= size[k], p - size[k], p);
+            phase[k] = ostrel::select4(p < size[k], p, zero);
+            x[k] = value * amplitude[k] + dc[k];
+            ys[f][k] = x[k] * shape[k];
+        }
+    }
+    // The filters apart from the table reads, so that their chains of dependent steps are all
+    // that is left in the loop and the groups' chains overlap.
+    for (uint32_t f = 0; f < frames; ++f) {
+        for (uint32_t k = 0; k < groups; ++k) {
+            const floats4 d = ys[f][k] - ic2[k];
+            const floats4 band = a1[k] * ic1[k] + a2[k] * d;
+            const floats4 low = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
+            ic1[k] = two * band - ic1[k];
+            ic2[k] = two * low - ic2[k];
+            const floats4 y = low * gain[k];
+            const floats4 magnitude = ostrel::select4(y < zero, -y, y);
+            top[k] = ostrel::select4(magnitude > top[k], magnitude, top[k]);
+            ys[f][k] = y;
+        }
+    }
+    // Frame-major to voice-major, four by four.
+    for (uint32_t k = 0; k < groups; ++k) {
+        float* const o[4] = {outs[4 * k], outs[4 * k + 1], outs[4 * k + 2], outs[4 * k + 3]};
+        uint32_t f = 0;
+        for (; f + 4 <= frames; f += 4) {
+            const floats4 a = ys[f][k], b = ys[f + 1][k], c = ys[f + 2][k], d = ys[f + 3][k];
+            const floats4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+            const floats4 ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+            const floats4 cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+            const floats4 cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+            ostrel::store4(o[0] + f, __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5));
+            ostrel::store4(o[1] + f, __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7));
+            ostrel::store4(o[2] + f, __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5));
+            ostrel::store4(o[3] + f, __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7));
+        }
+        for (; f < frames; ++f)
+            for (uint32_t j = 0; j < 4; ++j) o[j][f] = ys[f][k][j];
+    }
+    for (uint32_t lane = 0; lane < count; ++lane) {
+        const uint32_t k = lane / 4, j = lane % 4;
+        TarnwickGeneratorOscillator& v = *voices[lane];
+        ostrel::Wavetable& table = *v.wavetable;
+        table.phase = phase[k][j];
+        table.output = x[k][j];
+        v.filter.ic1eq = ic1[k][j];
+        v.filter.ic2eq = ic2[k][j];
+        if (top[k][j] > v.peak.load(std::memory_order_relaxed)) v.peak.store(top[k][j], std::memory_order_relaxed);
+        v.output = outputs[lane][frames - 1];
+    }
+    count = 0;
+}

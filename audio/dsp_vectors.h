@@ -1,0 +1,27 @@
+#pragma once
+// Four floats in one register, the width every x86-64 and ARM64 core has, for loops that must
+// give exactly the samples of their scalar form: each operator is the same single-precision
+// operation, lane by lane.
+
+#include <cstdint>
+#include <cstring>
+
+namespace ostrel {
+
+typedef float floats4 __attribute__((vector_size(16)));
+typedef int32_t ints4 __attribute__((vector_size(16)));
+
+inline floats4 splat4(float x) { return floats4{x, x, x, x}; }
+
+// Lane by lane: a where the mask is set (a comparison's all-ones), b elsewhere.
+inline floats4 select4(ints4 mask, floats4 a, floats4 b) { return (floats4)((mask & (ints4)a) | (~mask & (ints4)b)); }
+
+inline floats4 load4(const float* p) {
+    floats4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline void store4(float* p, floats4 v) { std::memcpy(p, &v, sizeof v); }
+
+}  // namespace ostrel
