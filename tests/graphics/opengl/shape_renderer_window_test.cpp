@@ -214,6 +214,17 @@ TEST_F(ShapeRenderer, InstancedQuadsAndCircles) {
         EXPECT_EQ(s.instanced_shapes, 2u);
         EXPECT_EQ(s.uploaded_bytes, 2u * 96);
     }
+    // A glyph quad is transparent and sorts by the depth of its centre among transparent items.
+    UShape glyph;
+    glyph.instance_kind = 3;
+    glyph.instance_transform = translation(0, 0, 8);
+    submit(glyph);
+    submit(rect_shape(0, 0, 4, 4, 1, 1, 1));
+    draw();
+    ASSERT_EQ(renderer->draw_items.size(), 2u);
+    EXPECT_EQ(renderer->draw_items[1].pass, DRAW_PASS_TRANSPARENT);
+    EXPECT_EQ(renderer->draw_items[1].transparent, 1);
+    EXPECT_EQ(renderer->draw_items[1].gl_mode, static_cast<uint32_t>(GL_TRIANGLE_STRIP));
     EXPECT_EQ(renderer->circle_mesh.vertex_count, 38u);
     EXPECT_EQ(renderer->quad_mesh.vertex_count, 4u);
 }
