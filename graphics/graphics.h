@@ -17,6 +17,7 @@
 #include "graphics/image_operations.h"
 #include "graphics/mat4.h"
 #include "graphics/meshes.h"
+#include "graphics/primitive_conversions.h"
 #include "graphics/shape_primitives.h"
 #include "graphics/stroke_outline.h"
 #include "graphics/svg_loading.h"

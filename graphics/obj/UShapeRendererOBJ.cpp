@@ -1,7 +1,7 @@
 #include "graphics/obj/UShapeRendererOBJ.h"
 
 #include "graphics/PGraphics.h"
-#include "graphics/opengl/primitive_conversions.h"
+#include "graphics/primitive_conversions.h"
 #include "graphics/stroke_outline.h"
 #include "graphics/tessellation.h"
 #include "runtime/logging.h"

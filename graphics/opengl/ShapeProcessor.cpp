@@ -5,7 +5,7 @@
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/point_conversions.h"
-#include "graphics/opengl/primitive_conversions.h"
+#include "graphics/primitive_conversions.h"
 #include "graphics/opengl/stroke_conversions.h"
 #include "graphics/tessellation.h"
 #include "runtime/logging.h"

@@ -6,7 +6,7 @@
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/ShapeProcessor.h"
-#include "graphics/opengl/primitive_conversions.h"
+#include "graphics/primitive_conversions.h"
 #include "graphics/stroke_outline.h"
 #include "graphics/tessellation.h"
 #include "runtime/logging.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "graphics/PGraphics.h"
-#include "graphics/opengl/primitive_conversions.h"
+#include "graphics/primitive_conversions.h"
 #include "graphics/sdl2d/SDLTextureCache.h"
 #include "graphics/tessellation.h"
 #include "runtime/logging.h"

@@ -1,4 +1,4 @@
-#include "graphics/opengl/primitive_conversions.h"
+#include "graphics/primitive_conversions.h"
 
 #include <array>
 #include <cmath>
