@@ -1,8 +1,6 @@
 #include "app/editor/icon_atlas.h"
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <vector>
 
@@ -12,27 +10,8 @@
 #include "graphics/PImage.h"
 #include "runtime/logging.h"
 #include "util/colors.h"
+#include "util/image_loading.h"
 #include "util/paths.h"
-
-// The decoder stays private to this file, so it cannot collide with another user of stb_image.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_NO_STDIO
-#if defined(__clang__)
-#pragma clang diagnostic push
-#pragma clang diagnostic ignored "-Wunused-function"
-#elif defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#endif
-#include <stb/stb_image.h>
-#if defined(__clang__)
-#pragma clang diagnostic pop
-#elif defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
 
 IconAtlas icon_atlas;
 
@@ -43,41 +22,13 @@ IconAtlas::~IconAtlas() {
     }
 }
 
-namespace {
-
-// Stands in for the framework's image loader: the file of the data folder decoded into a new
-// image that owns its pixels, or null after the loader's warning.
-ostrel::PImage* load_atlas_image(const std::string& file_name) {
-    const std::string path = ostrel::dataPath(file_name);
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int width = 0, height = 0, channels = 0;
-    unsigned char* decoded = nullptr;
-    if (!bytes.empty() && bytes.size() <= static_cast<size_t>(INT32_MAX))
-        decoded = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-    if (decoded == nullptr) {
-        ostrel::warning("'", "loadImage", "' :: ", "loading image failed: '", path, "'");
-        return nullptr;
-    }
-    auto* image = new ostrel::PImage(width, height);
-    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
-    for (size_t i = 0; i < count && image->pixels != nullptr; ++i) {
-        const unsigned char* p = decoded + i * 4;
-        image->pixels[i] = ostrel::color_pack(p[0], p[1], p[2], p[3]);
-    }
-    stbi_image_free(decoded);
-    return image;
-}
-
-}  // namespace
-
 bool load_icon_atlas(IconAtlas& atlas, const std::string& file_name) {
     const std::string path = ostrel::dataPath(file_name);
     if (!ostrel::file_exists(path)) {
         ostrel::error("icon atlas not found at '", path, "'");
         return false;
     }
-    ostrel::PImage* image = load_atlas_image(file_name);
+    ostrel::PImage* image = ostrel::loadImage(file_name);
     if (image == nullptr || image->pixels == nullptr) {
         ostrel::error("icon atlas could not be loaded from '", path, "'");
         delete image;

@@ -16,9 +16,9 @@
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
+#include "app/editor/scene_commands.h"
 #include "app/editor/text_editing.h"
 #include "app/editor/tweak_entry.h"
-#include "app/editor/scene_commands.h"
 #include "app/model/BeatDivision.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickGeneratorSampler.h"
@@ -129,12 +129,7 @@ void new_project() {
         view_zoom = top_room.view.scale;
         play_transport = top_room.view.play;
 
-        TransportState& transport = transport_state();
-        transport.reset_count += 1;
-        transport.beat = 0.0;
-        transport.previous_beat = -1.0;
-        transport.anchor_beat = 0.0;
-        transport.anchor_samples = 0;
+        transport_state().rewind();
         if (osc_input != nullptr) osc_input->clear_reported();
         next_entity_id = 1;
         top_room.prepare();

@@ -15,6 +15,9 @@ struct TransportState {
     uint64_t anchor_samples = 0;
     float anchor_bpm = 0.0f;
     float anchor_rate = 0.0f;
+
+    // Back to beat 0 with a new reset count: alignments and project opens.
+    void rewind();
 };
 
 TransportState& transport_state();

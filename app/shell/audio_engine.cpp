@@ -53,12 +53,8 @@ float clamp01(float x) {
 }
 
 void perform_alignment(TransportState& transport) {
-    transport.reset_count += 1;
+    transport.rewind();
     align_transporters_pending = false;
-    transport.beat = 0.0;
-    transport.previous_beat = -1.0;
-    transport.anchor_beat = 0.0;
-    transport.anchor_samples = 0;
     top_room.align_transporters();
 }
 

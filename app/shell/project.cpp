@@ -88,12 +88,7 @@ bool open_project(const std::string& path) {
         solo = false;
         global_settings() = state->settings;
         play_transport = state->view.play;
-        TransportState& transport = transport_state();
-        transport.reset_count += 1;
-        transport.beat = 0.0;
-        transport.previous_beat = -1.0;
-        transport.anchor_beat = 0.0;
-        transport.anchor_samples = 0;
+        transport_state().rewind();
         if (osc_input != nullptr) osc_input->clear_reported();
         top_room.swap(state->room);
         state->room.clear();

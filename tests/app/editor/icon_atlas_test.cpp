@@ -96,20 +96,23 @@ TEST(IconAtlasTest, FailuresLeaveEveryCellEmpty) {
     folder.write_data_file("empty.png", "");
     struct Case {
         const char* file;
-        std::string error;
+        std::vector<std::string> errors;
     };
     const std::vector<Case> cases = {
-        {"missing.png", "icon atlas not found at '" + folder.data_file("missing.png") + "'"},
-        {"short.png", "icon atlas '" + folder.data_file("short.png") + "' is 1024x1023 pixels, expected 1024x1024"},
-        {"small.png", "icon atlas '" + folder.data_file("small.png") + "' is 512x512 pixels, expected 1024x1024"},
-        {"noise.png", "icon atlas could not be loaded from '" + folder.data_file("noise.png") + "'"},
-        {"empty.png", "icon atlas could not be loaded from '" + folder.data_file("empty.png") + "'"},
+        {"missing.png", {"icon atlas not found at '" + folder.data_file("missing.png") + "'"}},
+        {"short.png", {"icon atlas '" + folder.data_file("short.png") + "' is 1024x1023 pixels, expected 1024x1024"}},
+        {"small.png", {"icon atlas '" + folder.data_file("small.png") + "' is 512x512 pixels, expected 1024x1024"}},
+        {"noise.png", {"icon atlas could not be loaded from '" + folder.data_file("noise.png") + "'"}},
+        // The image loader reports a file without bytes itself.
+        {"empty.png",
+         {"'loadImage' :: loading image failed: 'empty.png'",
+          "icon atlas could not be loaded from '" + folder.data_file("empty.png") + "'"}},
     };
     for (const Case& c : cases) {
         LogCapture log;
         IconAtlas atlas;
         EXPECT_FALSE(load_icon_atlas(atlas, c.file)) << c.file;
-        EXPECT_EQ(log.errors(), std::vector<std::string>{c.error}) << c.file;
+        EXPECT_EQ(log.errors(), c.errors) << c.file;
         EXPECT_TRUE(log.console().empty()) << c.file;
         for (const ostrel::PImage* cell : atlas.cell_images) EXPECT_EQ(cell, nullptr) << c.file;
     }
