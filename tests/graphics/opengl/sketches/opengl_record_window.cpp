@@ -1,0 +1,54 @@
+// The default graphics record under Xvfb: the start-up report of the window and context, the
+// drawing context at the framebuffer size, a few bracketed frames and the shutdown that leaves
+// no context behind.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "graphics/opengl/OpenGLGraphicsSubsystem.h"
+#include "ostrel.h"
+
+namespace {
+
+int frames = 0;
+
+// The capability block and the pacing line name the machine's driver and display.
+bool machine_dependent(const std::string& line) {
+    for (const char* key : {"frame pacing", "OPENGL CAPABILITIES", "===", "---"}) {
+        if (line.find(key) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+void settings() {
+    setenv("SDL_VIDEO_DRIVER", "x11", 0);
+    ostrel::verbose_startup = false;
+    ostrel::width = 320;
+    ostrel::height = 240;
+    ostrel::config.enable_graphics(true);
+    ostrel::set_console_log_hook([](const std::string& line) {
+        if (!machine_dependent(line)) std::cout << line << '\n';
+    });
+    // Xvfb's GLX may refuse a swap interval; that warning belongs to the machine too.
+    ostrel::set_warning_log_hook([](const std::string& line) {
+        if (!machine_dependent(line)) std::cerr << line << '\n';
+    });
+}
+
+void setup() {
+    ostrel::SubsystemGraphics* record = ostrel::subsystem_graphics;
+    ostrel::console("setup: record ", record->name(), ", renderer id ", record->renderer_id(), ", context ",
+                    record->get_context() != nullptr ? "set" : "none", ", g ", ostrel::g->name(), " ", ostrel::g->width,
+                    " x ", ostrel::g->height, ", sketch ", ostrel::width, " x ", ostrel::height);
+}
+
+void draw() {
+    if (++frames == 3) ostrel::exit();
+}
+
+void shutdown() {
+    ostrel::console("shutdown: frames ", frames, ", g ", ostrel::g == nullptr ? "null" : "set", ", context ",
+                    ostrel::SUBSYSTEM_GRAPHICS_OPENGL33::get_context() == nullptr ? "none" : "set");
+}
