@@ -1,0 +1,50 @@
+#pragma once
+// The abstract OpenGL layer of the drawing context: binding the context's framebuffer and
+// viewport, the known GL state every frame starts from, clearing, flushing, blend modes and the
+// textures of images. The concrete OpenGL context supplies framebuffers and pixel transfer.
+
+#include <cstdint>
+#include <string>
+
+#include "graphics/PGraphics.h"
+#include "graphics/opengl/OffscreenFramebuffer.h"
+
+namespace ostrel {
+
+class PGraphicsOpenGL : public PGraphics {
+  public:
+    PGraphicsOpenGL() = default;
+    explicit PGraphicsOpenGL(bool without_extras) : PGraphics(without_extras) {}
+
+    using PGraphics::background_f;
+    using PGraphics::delete_texture;
+    using PGraphics::download_texture;
+    using PGraphics::upload_texture;
+
+    void beginDraw() override;
+    void endDraw() override;
+    void background_f(float r, float g, float b, float a) override;
+    void blendMode(int mode) override;
+    void flush() override;
+    bool supports_vertex_buffers() const override { return true; }
+    void set_default_state() override;
+    std::string name() const override = 0;
+    void upload_texture(PImage* img, const uint32_t* pixel_data, int w, int h, int x, int y) override = 0;
+    void download_texture(PImage* img) override = 0;
+
+    virtual void store_fbo_state() = 0;
+    virtual void restore_fbo_state() = 0;
+    virtual void bind_fbo() = 0;
+    virtual void offscreen_end_hook() = 0;
+    void init(uint32_t* pixels, int width, int height, bool owns_pixels) override = 0;
+    virtual uint32_t framebuffer_id();
+
+    // Binds this context's framebuffer and viewport unless it is the one bound last.
+    void ensure_bound();
+    // Sizes the offscreen description and the drawing layer's framebuffer size together.
+    void set_framebuffer_size(int32_t width, int32_t height);
+
+    OffscreenFramebuffer framebuffer;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,7 @@
+#pragma once
+// The OpenGL renderer.
+#include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/OGL_diagnostics.h"
+#include "graphics/opengl/OffscreenFramebuffer.h"
+#include "graphics/opengl/PGraphicsOpenGL.h"
+#include "graphics/opengl/ShaderProgram.h"
