@@ -4,8 +4,10 @@
 
 #include <sstream>
 
-#include "graphics/PGraphics.h"
+#include "graphics/opengl/OGL_diagnostics.h"
+#include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/SurfaceMetrics.h"
+#include "graphics/opengl/gl_api.h"
 #include "runtime/FrameworkEvent.h"
 #include "runtime/hid_events.h"
 #include "runtime/logging.h"
@@ -136,6 +138,10 @@ bool init(SDL_Window*& window, SDL_GLContextState*& context, const OpenGLContext
         SDL_DestroyWindow(created);
         return false;
     }
+    OpenGLCapabilities capabilities{};
+    OGL_print_capabilities(capabilities);
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL::init(end)");
+    if (request.srgb) glEnable(GL_FRAMEBUFFER_SRGB);
     window = created;
     context = created_context;
     return true;
@@ -161,8 +167,13 @@ bool init() {
 }
 
 void setup_pre() {
-    if (main_window == nullptr || g == nullptr) return;
-    const SurfaceMetrics m = OGL_resolve_surface_metrics(main_window);
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::setup_pre(begin)");
+    if (main_window != nullptr && g != nullptr) init_graphics_surface(main_window);
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::setup_pre(end)");
+}
+
+void init_graphics_surface(SDL_Window* window) {
+    const SurfaceMetrics m = OGL_resolve_surface_metrics(window);
     report_value("renderer", g->name());
     report_value("render to offscreen", g->render_to_offscreen ? "true" : "false");
     report_value("framebuffer size", text(m.framebuffer_width, " x ", m.framebuffer_height, " px"));
@@ -178,18 +189,26 @@ void setup_pre() {
     g->set_initialized(true);
 }
 
-void setup_post() {}
+void setup_post() {
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::setup_post(begin)");
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::setup_post(end)");
+}
 
 void draw_pre() {
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::draw_pre(begin)");
     if (g != nullptr) g->beginDraw();
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::draw_pre(end)");
 }
 
 void draw_post() {
-    if (main_window == nullptr || g == nullptr) return;
-    g->endDraw();
-    // A context without an offscreen framebuffer presents nothing (it drew into the window).
-    if (g->render_to_offscreen) g->present_framebuffer(true);
-    SDL_GL_SwapWindow(main_window);
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::draw_post(begin)");
+    if (main_window != nullptr && g != nullptr) {
+        g->endDraw();
+        // A context without an offscreen framebuffer presents nothing (it drew into the window).
+        if (g->render_to_offscreen) g->present_framebuffer(true);
+        SDL_GL_SwapWindow(main_window);
+    }
+    OGL_trace("SUBSYSTEM_GRAPHICS_OPENGL33::draw_post(end)");
 }
 
 void shutdown() {
@@ -229,9 +248,7 @@ const char* name() { return "OpenGL 3.3 core"; }
 PGraphics* create_native_graphics(bool render_to_offscreen) {
     // Without a window and a current context nothing may draw.
     if (main_window == nullptr || main_context == nullptr) return nullptr;
-    auto* graphics = new PGraphics();
-    graphics->render_to_offscreen = render_to_offscreen;
-    return graphics;
+    return new PGraphicsOpenGL_3(render_to_offscreen);
 }
 
 void* get_context() { return main_context; }

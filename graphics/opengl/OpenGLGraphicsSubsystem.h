@@ -37,6 +37,8 @@ namespace SUBSYSTEM_GRAPHICS_OPENGL33 {
 void set_flags(SubsystemFlags& flags);
 bool init();
 void setup_pre();
+// The body of setup_pre: g at the framebuffer size, the sketch size, density and mouse scale.
+void init_graphics_surface(SDL_Window* window);
 void setup_post();
 void draw_pre();
 void draw_post();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "graphics/opengl/OpenGLGraphicsSubsystem.h"
 #include "ostrel.h"
@@ -12,9 +13,11 @@ namespace {
 
 int frames = 0;
 
-// The capability block and the pacing line name the machine's driver and display.
+// The capability block, the driver's sample limit and the pacing line name the machine's driver
+// and display.
 bool machine_dependent(const std::string& line) {
-    for (const char* key : {"frame pacing", "OPENGL CAPABILITIES", "===", "---"}) {
+    for (const char* key : {"frame pacing", "OpenGL Version", "Renderer ", "Vendor ", "GLSL Version", "Profile",
+                            "Deprecated functions", "line size", "point size", "Max supported MSAA"}) {
         if (line.find(key) != std::string::npos) return true;
     }
     return false;
@@ -45,7 +48,15 @@ void setup() {
 }
 
 void draw() {
+    ostrel::background(255.0f, 0.0f, 0.0f);
     if (++frames == 3) ostrel::exit();
+}
+
+void postDraw() {
+    if (frames != 2) return;
+    std::vector<uint32_t> pixels;
+    ostrel::g->read_framebuffer(pixels);
+    ostrel::console("frame 2: ", pixels.size(), " pixels, first ", std::hex, pixels.front(), ", last ", pixels.back());
 }
 
 void shutdown() {

@@ -1,0 +1,272 @@
+// Moving pixels between the context's framebuffer, GL textures and pixel arrays. Arrays in memory
+// hold rows top-down; framebuffers and the textures written here hold them bottom-up.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "graphics/opengl/gl_api.h"
+#include "runtime/logging.h"
+
+namespace ostrel {
+
+namespace {
+
+void read_bound_pixels(int w, int h, uint32_t* out) {
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
+}
+
+void reverse_rows(uint32_t* pixels, int w, int h) {
+    std::vector<uint32_t> row(static_cast<size_t>(w));
+    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
+        uint32_t* a = pixels + static_cast<size_t>(top) * w;
+        uint32_t* b = pixels + static_cast<size_t>(bottom) * w;
+        std::copy(a, a + w, row.begin());
+        std::copy(b, b + w, a);
+        std::copy(row.begin(), row.end(), b);
+    }
+}
+
+void copy_rows_reversed(uint8_t* dst, const uint8_t* src, size_t row_bytes, int rows) {
+    for (int i = 0; i < rows; ++i) {
+        std::memcpy(dst + static_cast<size_t>(rows - 1 - i) * row_bytes, src + static_cast<size_t>(i) * row_bytes,
+                    row_bytes);
+    }
+}
+
+}  // namespace
+
+bool PGraphicsOpenGL_3::bind_read_source(int w, int h, bool flip) {
+    uint32_t source = render_to_offscreen ? resolve_framebuffer() : 0;
+    bool flipped = false;
+    if (w != framebuffer.width || h != framebuffer.height) {
+        ColorTarget& target = read_scale_target;
+        ensure_color_target(target, w, h);
+        gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, source);
+        gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, target.fbo);
+        glBlitFramebuffer(0, 0, framebuffer.width, framebuffer.height, 0, flip ? h : 0, w, flip ? 0 : h,
+                          GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        source = target.fbo;
+        flipped = flip;
+    }
+    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, source);
+    bound_graphics = nullptr;
+    return flipped;
+}
+
+bool PGraphicsOpenGL_3::read_framebuffer(std::vector<uint32_t>& pixels_out) {
+    return read_framebuffer(pixels_out, false);
+}
+
+bool PGraphicsOpenGL_3::read_framebuffer(std::vector<uint32_t>& pixels_out, bool logical_size) {
+    int w = framebuffer.width;
+    int h = framebuffer.height;
+    if (logical_size && get_pixel_density() >= 2) {
+        w = static_cast<int>(width);
+        h = static_cast<int>(height);
+    }
+    if (w < 1 || h < 1) {
+        pixels_out.clear();
+        return true;
+    }
+    pixels_out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    bind_read_source(w, h, false);
+    read_bound_pixels(w, h, pixels_out.data());
+    if (render_to_offscreen) gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, framebuffer.id);
+    return true;
+}
+
+void PGraphicsOpenGL_3::download_colorbuffer(uint32_t* pixel_data, bool synchronous) {
+    download_colorbuffer(pixel_data, framebuffer.width, framebuffer.height, synchronous);
+}
+
+void PGraphicsOpenGL_3::download_colorbuffer(uint32_t* pixel_data, int w, int h, bool synchronous) {
+    if (pixel_data == nullptr) {
+        error("'", "download_colorbuffer", "' :: ", "pixels pointer is null.");
+        return;
+    }
+    if (w < 1 || h < 1) return;
+    // Only synchronous downloads into the same array can be skipped: nothing was drawn since.
+    if (synchronous && pixel_data == last_download_pixels && w == last_download_width && h == last_download_height &&
+        last_download_counter == framebuffer_change_counter) {
+        return;
+    }
+    // Without a second read-back buffer an asynchronous download reads at once as well.
+    const bool flipped = bind_read_source(w, h, true);
+    read_bound_pixels(w, h, pixel_data);
+    if (!flipped) reverse_rows(pixel_data, w, h);
+    if (render_to_offscreen) gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, framebuffer.id);
+    last_download_pixels = synchronous ? pixel_data : nullptr;
+    last_download_width = w;
+    last_download_height = h;
+    last_download_counter = framebuffer_change_counter;
+}
+
+void PGraphicsOpenGL_3::upload_colorbuffer(uint32_t* pixel_data) {
+    if (pixel_data == nullptr) {
+        error("'", "upload_colorbuffer", "' :: ", "pixels pointer is null, cannot upload color buffer.");
+        return;
+    }
+    const int w = framebuffer.width;
+    const int h = framebuffer.height;
+    if (w < 1 || h < 1) return;
+    if (render_to_offscreen && framebuffer.msaa) {
+        // A multisample texture cannot be written directly: the pixels are drawn into it.
+        if (staging_texture != 0 && (staging_texture_width != w || staging_texture_height != h)) {
+            glDeleteTextures(1, &staging_texture);
+            gl_state_cache.forget_texture(static_cast<int32_t>(staging_texture));
+            staging_texture = 0;
+        }
+        if (staging_texture == 0) {
+            glGenTextures(1, &staging_texture);
+            OGL_bind_texture(staging_texture, true);
+            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+            OGL_bind_texture(0, false);
+            staging_texture_width = w;
+            staging_texture_height = h;
+        }
+        OGL_bind_texture(staging_texture, true);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixel_data);
+        OGL_bind_texture(0, false);
+        store_fbo_state();
+        bind_fbo();
+        gl_state_cache.set_viewport(0, 0, w, h);
+        push_texture();
+        OGL_bind_texture(staging_texture, false);
+        draw_texture_quad(staging_texture, true);
+        pop_texture();
+        gl_framebuffer.resolve_stale = true;
+        if (!drawing) {
+            resolve_framebuffer();
+            texture_id = static_cast<int>(gl_framebuffer.resolve.texture);
+        }
+        restore_fbo_state();
+    } else if (render_to_offscreen) {
+        if (staging_buffer != 0 && (staging_buffer_width != w || staging_buffer_height != h)) {
+            glDeleteBuffers(1, &staging_buffer);
+            gl_state_cache.forget_buffer(staging_buffer);
+            staging_buffer = 0;
+        }
+        if (staging_buffer == 0) glGenBuffers(1, &staging_buffer);
+        staging_buffer_width = w;
+        staging_buffer_height = h;
+        const int64_t bytes = static_cast<int64_t>(w) * static_cast<int64_t>(h) * 4;
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, staging_buffer);
+        glBufferData(GL_PIXEL_UNPACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_DRAW);
+        void* mapped = glMapBufferRange(GL_PIXEL_UNPACK_BUFFER, 0, static_cast<GLsizeiptr>(bytes),
+                                        GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+        const bool have_data = mapped != nullptr;
+        if (have_data) {
+            copy_rows_reversed(static_cast<uint8_t*>(mapped), reinterpret_cast<const uint8_t*>(pixel_data),
+                               static_cast<size_t>(w) * 4, h);
+            glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
+        }
+        push_texture();
+        OGL_bind_texture(framebuffer.texture_id, true);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        if (have_data) {
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        } else {
+            // A buffer that could not be mapped holds nothing defined; the rows go up directly.
+            glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+            std::vector<uint32_t> rows(pixel_data, pixel_data + static_cast<size_t>(w) * h);
+            reverse_rows(rows.data(), w, h);
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+        }
+        glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+        pop_texture();
+    } else {
+        push_texture();
+        OGL_bind_texture(static_cast<uint32_t>(texture_id), true);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixel_data);
+        draw_texture_quad(static_cast<uint32_t>(texture_id), true);
+        pop_texture();
+    }
+    ++framebuffer_change_counter;
+}
+
+void PGraphicsOpenGL_3::upload_colorbuffer(uint32_t* pixel_data, int x, int y, int w, int h) {
+    if (pixel_data == nullptr) {
+        error("'", "upload_colorbuffer", "' :: ", "pixels pointer is null, cannot upload color buffer.");
+        return;
+    }
+    const int fw = framebuffer.width;
+    const int fh = framebuffer.height;
+    const bool direct = render_to_offscreen && !framebuffer.msaa && w > 0 && h > 0 && x >= 0 && y >= 0 &&
+                        static_cast<int64_t>(x) + w <= fw && static_cast<int64_t>(y) + h <= fh;
+    if (!direct) {
+        upload_colorbuffer(pixel_data);
+        return;
+    }
+    std::vector<uint32_t> rect(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int i = 0; i < h; ++i) {
+        const uint32_t* src = pixel_data + static_cast<size_t>(y + i) * fw + x;
+        std::copy(src, src + w, rect.begin() + static_cast<ptrdiff_t>(h - 1 - i) * w);
+    }
+    push_texture();
+    OGL_bind_texture(framebuffer.texture_id, true);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, fh - y - h, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rect.data());
+    pop_texture();
+    ++framebuffer_change_counter;
+}
+
+void PGraphicsOpenGL_3::upload_texture(PImage* img, const uint32_t* pixel_data, int w, int h, int x, int y) {
+    const char* op = "upload_texture";
+    if (img == nullptr) return error("'", op, "' :: ", "image is nullptr.");
+    if (pixel_data == nullptr) return error("'", op, "' :: ", "pixel data is nullptr");
+    if (w < 1 || h < 1) return error("'", op, "' :: ", "invalid width or height");
+    if (x < 0 || y < 0 || static_cast<float>(x + w) > img->width || static_cast<float>(y + h) > img->height) {
+        return error("'", op, "' :: ", "parameters exceed image dimensions");
+    }
+    if (img->texture_id <= 0) {
+        texture_update_and_bind(img);
+        if (img->texture_id <= 0) return error("'", op, "' :: ", "failed to create texture");
+        if (x > 0 || y > 0) console("'", op, "' :: ", ": offset was ignored (WIP)");
+        return;
+    }
+    const int remembered = current_texture_id();
+    OGL_bind_texture(static_cast<uint32_t>(img->texture_id), true);
+    const int iw = static_cast<int>(img->width);
+    const int ih = static_cast<int>(img->height);
+    if (x > 0 || y > 0 || w < iw || h < ih) {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, iw);
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, y);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, x);
+    }
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x, y, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixel_data);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+    if (img->generate_mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    OGL_bind_texture(static_cast<uint32_t>(remembered > 0 ? remembered : 0), false);
+}
+
+void PGraphicsOpenGL_3::download_texture(PImage* img) {
+    const char* op = "download_texture";
+    if (img == nullptr) return error("'", op, "' :: ", "image is nullptr");
+    if (img->pixels == nullptr) return error("'", op, "' :: ", "pixel data is nullptr");
+    if (img->texture_id <= 0) return;
+    const int w = static_cast<int>(img->width);
+    const int h = static_cast<int>(img->height);
+    if (w < 1 || h < 1) return;
+    if (texture_read_framebuffer == 0) glGenFramebuffers(1, &texture_read_framebuffer);
+    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, texture_read_framebuffer);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(img->texture_id),
+                           0);
+    read_bound_pixels(w, h, img->pixels);
+    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, render_to_offscreen ? framebuffer.id : 0);
+    bound_graphics = nullptr;
+    reverse_rows(img->pixels, w, h);
+}
+
+}  // namespace ostrel
