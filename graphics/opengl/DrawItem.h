@@ -1,0 +1,64 @@
+#pragma once
+// One shape, or one part of a shape, to be drawn in a flush, and a run of items that share one
+// draw call.
+
+#include <cstdint>
+
+#include "graphics/UShape.h"
+
+namespace ostrel {
+
+// The pass an item is drawn in; the passes are drawn in this order.
+enum DrawPass : uint8_t {
+    DRAW_PASS_OPAQUE = 0,
+    DRAW_PASS_POINTS = 1,
+    DRAW_PASS_LINES = 2,
+    DRAW_PASS_TRANSPARENT = 3,
+};
+
+// Which built-in program draws an item; DRAW_PROGRAM_NONE items go to render_shape.
+enum DrawProgram : uint32_t {
+    DRAW_PROGRAM_INSTANCED_COLOR = 0,
+    DRAW_PROGRAM_INSTANCED_TEXTURE = 1,
+    DRAW_PROGRAM_COLOR = 2,
+    DRAW_PROGRAM_TEXTURE = 3,
+    DRAW_PROGRAM_COLOR_LIGHTS = 4,
+    DRAW_PROGRAM_TEXTURE_LIGHTS = 5,
+    DRAW_PROGRAM_POINT = 6,
+    DRAW_PROGRAM_POINT_GEOMETRY = 7,
+    DRAW_PROGRAM_LINE = 8,
+    DRAW_PROGRAM_LINE_BARYCENTRIC = 9,
+    DRAW_PROGRAM_LINE_GEOMETRY = 10,
+    DRAW_PROGRAM_NONE = 11,
+};
+
+constexpr uint32_t NO_LIGHT_STATE = 0xFFFFFFFFu;
+
+struct DrawItem {
+    DrawItem() = default;
+    explicit DrawItem(UShape* s)
+        : shape(s), count(s->vertex_buffer != nullptr ? 0 : static_cast<uint32_t>(s->vertices.size())) {}
+
+    uint8_t pass = DRAW_PASS_OPAQUE;
+    uint32_t program = DRAW_PROGRAM_NONE;
+    uint32_t texture = 0;
+    uint32_t light_state = NO_LIGHT_STATE;
+    uint32_t gl_mode = 0;
+    uint8_t transparent = 0;
+    UShape* shape = nullptr;
+    uint32_t count = 0;
+    uint32_t first = 0;
+    uint32_t base = 0;
+    int32_t transforms_block = -1;
+    float depth = 0;
+    uint8_t batchable = 0;
+};
+
+struct DrawBatch {
+    uint32_t first_item = 0;
+    uint32_t item_count = 0;
+    uint32_t first = 0;
+    uint32_t count = 0;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,20 @@
+#pragma once
+// The drawn forms of a point shape besides native GL points: two triangles per point, six
+// corner vertices per point for the "point" program, or one vertex per point for the
+// "point_geometry" program. Each rewrites the shape and moves it into the list.
+
+#include <vector>
+
+#include "graphics/UShape.h"
+
+namespace ostrel {
+
+class ShapeProcessor;
+
+void convert_point_shape_to_triangles(std::vector<UShape>& out, UShape& shape);
+// Six vertices per point: the squares (p +- size / 2) as two triangles each.
+std::vector<Vertex> build_point_quads(const std::vector<Vertex>& points, float point_size);
+void convert_point_shape_for_point_shader(std::vector<UShape>& out, UShape& shape);
+void convert_point_shape_for_geometry_shader(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape);
+
+}  // namespace ostrel
