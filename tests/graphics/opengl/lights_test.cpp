@@ -4,6 +4,7 @@
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/lights.h"
+#include "tests/graphics/recording_renderer.h"
 
 namespace ostrel {
 namespace {
@@ -123,6 +124,27 @@ TEST_F(Lights, MaterialDoesNotSwitchLightingOn) {
     EXPECT_FALSE(g.lights_enabled);
     expect3(s.material_ambient, 1, 0, 0);
     expect3(s.material_specular, 0, 1, 0);
+}
+
+TEST(LitShapes, EqualLightStatesShareOneSnapshot) {
+    RecordingContext g;
+    g.view_matrix = MAT4_IDENTITY;
+    g.noStroke();
+    lights(g);
+    g.rect(0, 0, 10, 10);
+    g.rect(20, 0, 10, 10);
+    shininess(g, 5);
+    g.rect(40, 0, 10, 10);
+    no_lights(g);
+    g.rect(60, 0, 10, 10);
+    ASSERT_EQ(g.renderer.shapes.size(), 4u);
+    const auto& shapes = g.renderer.shapes;
+    EXPECT_TRUE(shapes[0].lighting && shapes[1].lighting && shapes[2].lighting);
+    EXPECT_EQ(shapes[0].light_state_index, shapes[1].light_state_index);
+    EXPECT_NE(shapes[2].light_state_index, shapes[0].light_state_index);
+    EXPECT_FALSE(shapes[3].lighting);
+    ASSERT_EQ(g.light_states.size(), 2u);
+    EXPECT_FLOAT_EQ(g.light_states[shapes[2].light_state_index].material_shininess, 5);
 }
 
 }  // namespace
