@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/PShader.h"
+#include "graphics/opengl/builtin_shaders.h"
 #include "graphics/opengl/gl_api.h"
 #include "graphics/opengl/lights.h"
 #include "runtime/OstrelSettings.h"
@@ -96,6 +98,8 @@ PGraphicsOpenGL_3::PGraphicsOpenGL_3(bool offscreen) {
 PGraphicsOpenGL_3::~PGraphicsOpenGL_3() {
     delete shape_renderer;
     shape_renderer = nullptr;
+    delete texture_quad_shader;
+    texture_quad_shader = nullptr;
     reset_gl_state_cache_full();
     delete_texture_name(staging_texture);
     if (staging_buffer != 0) {
@@ -141,6 +145,8 @@ void PGraphicsOpenGL_3::init(uint32_t*, int w, int h, bool) {
     framebuffer.msaa = render_to_offscreen && (!aa.is_set() || aa.value >= 2);
     msaa_enabled = framebuffer.msaa;
     setup_framebuffer(true);
+    const ShaderSource& quad = builtin_shader_sources[BUILTIN_SHADER_ROLE_COUNT];
+    texture_quad_shader = loadShader(quad.get_vertex_source().c_str(), quad.get_fragment_source().c_str(), "");
     reset_gl_state_cache_full();
 }
 

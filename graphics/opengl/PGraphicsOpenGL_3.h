@@ -123,6 +123,7 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
     int32_t staging_texture_height = 0;
 
   private:
+    void bind_fullscreen_vao_and_draw();
     void create_offscreen_framebuffer(uint32_t color_format, int samples);
     void push_texture();
     void pop_texture();
