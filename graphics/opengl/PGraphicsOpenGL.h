@@ -3,6 +3,7 @@
 // viewport, the known GL state every frame starts from, clearing, flushing, blend modes and the
 // textures of images. The concrete OpenGL context supplies framebuffers and pixel transfer.
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -17,7 +18,6 @@ class PGraphicsOpenGL : public PGraphics {
     explicit PGraphicsOpenGL(bool without_extras) : PGraphics(without_extras) {}
 
     using PGraphics::background_f;
-    using PGraphics::delete_texture;
     using PGraphics::download_texture;
     using PGraphics::upload_texture;
 
@@ -29,8 +29,15 @@ class PGraphicsOpenGL : public PGraphics {
     bool supports_vertex_buffers() const override { return true; }
     void set_default_state() override;
     std::string name() const override = 0;
+    void texture_filter(int filter) override;
+    // The packed border colour (R | G<<8 | B<<16 | A<<24) of the drawing layer's call.
+    void texture_wrap(int wrap, uint32_t border_color = 0) override;
+    void texture_wrap(int wrap, const std::array<float, 4>& border_color);
+    int texture_update_and_bind(PImage* img) override;
     void upload_texture(PImage* img, const uint32_t* pixel_data, int w, int h, int x, int y) override = 0;
     void download_texture(PImage* img) override = 0;
+    void delete_texture(PImage* img) override;
+    void delete_texture(int texture_id) override;
 
     virtual void store_fbo_state() = 0;
     virtual void restore_fbo_state() = 0;

@@ -3,6 +3,7 @@
 #include "graphics/VertexBuffer.h"
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/OGL_diagnostics.h"
+#include "graphics/opengl/OGL_textures.h"
 #include "graphics/opengl/OffscreenFramebuffer.h"
 #include "graphics/opengl/PGraphicsOpenGL.h"
 #include "graphics/opengl/PShader.h"

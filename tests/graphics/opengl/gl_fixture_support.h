@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
+#include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/PGraphicsOpenGL.h"
 #include "graphics/opengl/gl_api.h"
 
 // Makes the window and context on the first call; false (with the reason in error) when none
@@ -38,6 +41,38 @@ struct GLTestTarget {
     GLuint depth_buffer = 0;
     int width;
     int height;
+};
+
+// Counts the flushes of the context it is installed in.
+struct GLCountingRenderer : ostrel::UShapeRenderer {
+    void flush(const ostrel::mat4&, const ostrel::mat4&) override { ++flushes; }
+    void init(ostrel::PGraphics*, const std::vector<ostrel::PShader*>&) override {}
+    void submit_shape(ostrel::UShape&&) override {}
+    void set_shader_program(ostrel::PShader*, unsigned) override {}
+    int flushes = 0;
+};
+
+// The smallest concrete context: it renders into a test framebuffer and counts the hooks.
+struct GLTestContext : ostrel::PGraphicsOpenGL {
+    explicit GLTestContext(const GLTestTarget& target) : PGraphicsOpenGL(true) {
+        framebuffer.id = target.fbo;
+        set_framebuffer_size(target.width, target.height);
+        shape_renderer = &renderer;
+    }
+    ~GLTestContext() override { shape_renderer = nullptr; }
+    std::string name() const override { return "GLTestContext"; }
+    void upload_texture(ostrel::PImage*, const uint32_t*, int, int, int, int) override {}
+    void download_texture(ostrel::PImage*) override {}
+    void store_fbo_state() override { ++stored; }
+    void restore_fbo_state() override { ++restored; }
+    void bind_fbo() override { ostrel::gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, framebuffer.id); }
+    void offscreen_end_hook() override { ++end_hooks; }
+    void init(uint32_t*, int, int, bool) override {}
+
+    GLCountingRenderer renderer;
+    int stored = 0;
+    int restored = 0;
+    int end_hooks = 0;
 };
 
 class GLTest : public ::testing::Test {

@@ -16,37 +16,6 @@ using namespace ostrel;
 
 namespace {
 
-struct CountingRenderer : UShapeRenderer {
-    void flush(const mat4&, const mat4&) override { ++flushes; }
-    void init(PGraphics*, const std::vector<PShader*>&) override {}
-    void submit_shape(UShape&&) override {}
-    void set_shader_program(PShader*, unsigned) override {}
-    int flushes = 0;
-};
-
-// The smallest concrete context: it renders into a test framebuffer and counts the hooks.
-struct TestContext : PGraphicsOpenGL {
-    explicit TestContext(const GLTestTarget& target) : PGraphicsOpenGL(true) {
-        framebuffer.id = target.fbo;
-        set_framebuffer_size(target.width, target.height);
-        shape_renderer = &renderer;
-    }
-    ~TestContext() override { shape_renderer = nullptr; }
-    std::string name() const override { return "TestContext"; }
-    void upload_texture(PImage*, const uint32_t*, int, int, int, int) override {}
-    void download_texture(PImage*) override {}
-    void store_fbo_state() override { ++stored; }
-    void restore_fbo_state() override { ++restored; }
-    void bind_fbo() override { gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, framebuffer.id); }
-    void offscreen_end_hook() override { ++end_hooks; }
-    void init(uint32_t*, int, int, bool) override {}
-
-    CountingRenderer renderer;
-    int stored = 0;
-    int restored = 0;
-    int end_hooks = 0;
-};
-
 struct BlendState {
     GLint equation_rgb, equation_alpha, src_rgb, dst_rgb, src_alpha, dst_alpha;
 };
@@ -104,7 +73,7 @@ TEST_F(GLStateCacheTest, BlendModesReachOpenGLAsTheirEquationsAndFactors) {
 
 TEST_F(GLStateCacheTest, RepeatedBlendModeNeitherFlushesNorCallsOpenGL) {
     GLTestTarget target(8, 8);
-    TestContext c(target);
+    GLTestContext c(target);
     c.blendMode(ADDITIVE);
     const int flushes = c.renderer.flushes;
     // Behind the cache: if the repeat reached GL, these factors would be overwritten.
@@ -129,7 +98,7 @@ TEST_F(GLStateCacheTest, RepeatedBlendModeNeitherFlushesNorCallsOpenGL) {
 
 TEST_F(GLStateCacheTest, BeginDrawSetsTheWholeBaselineEveryFrame) {
     GLTestTarget target(16, 8);
-    TestContext c(target);
+    GLTestContext c(target);
     GLuint texture = 0;
     glGenTextures(1, &texture);
     for (int frame = 0; frame < 2; ++frame) {
@@ -180,8 +149,8 @@ TEST_F(GLStateCacheTest, BeginDrawSetsTheWholeBaselineEveryFrame) {
 TEST_F(GLStateCacheTest, FlushRebindsOnlyAnotherContext) {
     GLTestTarget first_target(8, 8);
     GLTestTarget second_target(4, 2);
-    TestContext first(first_target);
-    TestContext second(second_target);
+    GLTestContext first(first_target);
+    GLTestContext second(second_target);
     first.ensure_bound();
     glViewport(1, 1, 2, 2);
     first.flush();
@@ -201,7 +170,7 @@ TEST_F(GLStateCacheTest, FlushRebindsOnlyAnotherContext) {
 
 TEST_F(GLStateCacheTest, BackgroundClearsDepthAndKeepsKnownDepthWritesOff) {
     GLTestTarget target(4, 4, true);
-    TestContext c(target);
+    GLTestContext c(target);
     c.beginDraw();
     glClearDepth(0.25);
     glClear(GL_DEPTH_BUFFER_BIT);
@@ -225,7 +194,7 @@ TEST_F(GLStateCacheTest, BackgroundClearsDepthAndKeepsKnownDepthWritesOff) {
 
 TEST_F(GLStateCacheTest, SetDefaultStateClearsToDarkGrayWithAlphaBlending) {
     GLTestTarget target(4, 4);
-    TestContext c(target);
+    GLTestContext c(target);
     c.beginDraw();
     c.set_default_state();
     EXPECT_EQ(target.pixel(0, 0), 0xff202020u);

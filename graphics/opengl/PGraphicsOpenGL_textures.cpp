@@ -1,0 +1,98 @@
+#include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/OGL_textures.h"
+#include "graphics/opengl/PGraphicsOpenGL.h"
+#include "graphics/opengl/gl_api.h"
+#include "runtime/logging.h"
+
+namespace ostrel {
+
+namespace {
+
+void bind_no_texture() { gl_state_cache.bind_texture_2d(0, 0); }
+
+std::array<float, 4> unpack_color(uint32_t c) {
+    return {static_cast<float>(c & 0xff) / 255.0f, static_cast<float>((c >> 8) & 0xff) / 255.0f,
+            static_cast<float>((c >> 16) & 0xff) / 255.0f, static_cast<float>((c >> 24) & 0xff) / 255.0f};
+}
+
+}  // namespace
+
+int PGraphicsOpenGL::texture_update_and_bind(PImage* img) {
+    if (img == nullptr) {
+        bind_no_texture();
+        return 0;
+    }
+    if (img->texture_id == -1) {
+        if (!OGL_generate_and_upload_image_as_texture(img) || img->texture_id == -1) {
+            error("'texture_update_and_bind' :: cannot create texture from image.");
+            bind_no_texture();
+            return 0;
+        }
+    } else {
+        // A pending change is applied to this very texture, so the bind must reach GL.
+        const bool changes_pending = img->texture_filter_changed || img->texture_wrap_changed;
+        gl_state_cache.bind_texture_2d(0, static_cast<uint32_t>(img->texture_id), changes_pending);
+    }
+    if (img->texture_filter_changed) {
+        img->texture_filter_changed = false;
+        OGL_texture_filter(img->texture_filter_mode);
+    }
+    if (img->texture_wrap_changed) {
+        img->texture_wrap_changed = false;
+        OGL_texture_wrap(img->texture_wrap_mode, stroke_color);
+    }
+    return img->texture_id;
+}
+
+void PGraphicsOpenGL::texture_filter(int filter) {
+    PImage* img = texture_image;
+    if (img == nullptr) return;
+    texture_update_and_bind(img);
+    if (img->texture_id <= 0) {
+        img->texture_filter_mode = filter;
+        img->texture_filter_changed = true;
+        return;
+    }
+    gl_state_cache.bind_texture_2d(0, static_cast<uint32_t>(img->texture_id), true);
+    if (filter != img->texture_filter_mode) {
+        img->texture_filter_mode = filter;
+        img->texture_filter_changed = true;
+    }
+    OGL_texture_filter(filter);
+    img->texture_filter_changed = false;
+}
+
+void PGraphicsOpenGL::texture_wrap(int wrap, uint32_t border_color) { texture_wrap(wrap, unpack_color(border_color)); }
+
+void PGraphicsOpenGL::texture_wrap(int wrap, const std::array<float, 4>& border_color) {
+    PImage* img = texture_image;
+    if (img == nullptr) return;
+    texture_update_and_bind(img);
+    if (img->texture_id <= 0) {
+        img->texture_wrap_mode = wrap;
+        img->texture_wrap_changed = true;
+        return;
+    }
+    gl_state_cache.bind_texture_2d(0, static_cast<uint32_t>(img->texture_id), true);
+    if (wrap != img->texture_wrap_mode) {
+        img->texture_wrap_mode = wrap;
+        img->texture_wrap_changed = true;
+    }
+    OGL_texture_wrap(wrap, border_color);
+    img->texture_wrap_changed = false;
+}
+
+void PGraphicsOpenGL::delete_texture(PImage* img) {
+    if (img == nullptr || img->texture_id <= 0) return;
+    delete_texture(img->texture_id);
+    img->texture_id = -1;
+}
+
+void PGraphicsOpenGL::delete_texture(int id) {
+    if (id <= 0) return;
+    const GLuint name = static_cast<GLuint>(id);
+    glDeleteTextures(1, &name);
+    gl_state_cache.forget_texture(id);
+}
+
+}  // namespace ostrel
