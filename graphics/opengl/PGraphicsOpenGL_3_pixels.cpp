@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/OGL_textures.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/gl_api.h"
 #include "runtime/logging.h"
@@ -228,7 +229,7 @@ void PGraphicsOpenGL_3::upload_texture(PImage* img, const uint32_t* pixel_data, 
         return error("'", op, "' :: ", "parameters exceed image dimensions");
     }
     if (img->texture_id <= 0) {
-        texture_update_and_bind(img);
+        OGL_generate_and_upload_image_as_texture(img);
         if (img->texture_id <= 0) return error("'", op, "' :: ", "failed to create texture");
         if (x > 0 || y > 0) console("'", op, "' :: ", ": offset was ignored (WIP)");
         return;
