@@ -91,6 +91,9 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
     // Binds what a read of w x h takes (a scaled copy at another size); true when the copy was
     // made upside down.
     bool bind_read_source(int w, int h, bool flip);
+    // A copy on the GPU from source (which may be this context) in logical units, origin top left;
+    // false when a blit cannot express it (a scaled copy into a multisampled framebuffer).
+    bool copy_by_blit(PGraphicsOpenGL_3* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);
     // The framebuffer to read single-sample colour from, copying the multisampled one when needed.
     uint32_t resolve_framebuffer();
     bool is_resolved() const;

@@ -270,4 +270,59 @@ void PGraphicsOpenGL_3::download_texture(PImage* img) {
     reverse_rows(img->pixels, w, h);
 }
 
+bool PGraphicsOpenGL_3::copy_by_blit(PGraphicsOpenGL_3* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
+                                     int dh) {
+    if (source == nullptr) return false;
+    const int sd = source->get_pixel_density();
+    const int dd = get_pixel_density();
+    const int hs = source->framebuffer.height;
+    const int hd = framebuffer.height;
+    if (hs <= 0 || hd <= 0) return false;
+    const int psx = sx * sd, psy = sy * sd, psw = sw * sd, psh = sh * sd;
+    const int pdx = dx * dd, pdy = dy * dd, pdw = dw * dd, pdh = dh * dd;
+    const bool same_size = psw == pdw && psh == pdh;
+    if (framebuffer.msaa && !same_size) return false;
+    source->flush();
+    flush();
+    const GLStateCache& c = gl_state_cache;
+    GLint value = 0;
+    uint32_t saved_read = c.read_framebuffer.value;
+    if (!c.read_framebuffer.valid) {
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &value);
+        saved_read = static_cast<uint32_t>(value);
+    }
+    uint32_t saved_draw = c.draw_framebuffer.value;
+    if (!c.draw_framebuffer.valid) {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &value);
+        saved_draw = static_cast<uint32_t>(value);
+    }
+    const uint32_t read_fbo = source->render_to_offscreen ? source->resolve_framebuffer() : source->default_framebuffer;
+    const uint32_t draw_fbo = render_to_offscreen ? framebuffer.id : default_framebuffer;
+    const GLenum filter = same_size ? GL_NEAREST : GL_LINEAR;
+    const int sy0 = hs - psy - psh;
+    const int sy1 = hs - psy;
+    const int dy0 = hd - pdy - pdh;
+    const int dy1 = hd - pdy;
+    if (source == this || read_fbo == draw_fbo) {
+        // Source and destination may overlap: go through a copy of the source rectangle.
+        ensure_color_target(copy_target, psw, psh);
+        gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, read_fbo);
+        gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, copy_target.fbo);
+        glBlitFramebuffer(psx, sy0, psx + psw, sy1, 0, 0, psw, psh, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, copy_target.fbo);
+        gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo);
+        glBlitFramebuffer(0, 0, psw, psh, pdx, dy0, pdx + pdw, dy1, GL_COLOR_BUFFER_BIT, filter);
+    } else {
+        gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, read_fbo);
+        gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, draw_fbo);
+        glBlitFramebuffer(psx, sy0, psx + psw, sy1, pdx, dy0, pdx + pdw, dy1, GL_COLOR_BUFFER_BIT, filter);
+    }
+    gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, saved_read);
+    gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, saved_draw);
+    bound_graphics = nullptr;
+    gl_framebuffer.resolve_stale = true;
+    ++framebuffer_change_counter;
+    return true;
+}
+
 }  // namespace ostrel

@@ -89,5 +89,33 @@ TEST_F(PixelTransfer, CanvasTextureArrivesInImageOrder) {
     image.texture_id = -1;
 }
 
+TEST_F(PixelTransfer, BlitCopiesBetweenContextsAndWithinOne) {
+    config.antialiasing(1);
+    auto source = std::make_unique<PGraphicsOpenGL_3>(true);
+    source->init(nullptr, 4, 4, false);
+    std::vector<uint32_t> image(16, 0xff0000ffu);
+    image[0] = 0xff00ff00u;  // top-left green
+    source->upload_colorbuffer(image.data());
+    auto destination = std::make_unique<PGraphicsOpenGL_3>(true);
+    destination->init(nullptr, 4, 4, false);
+    destination->upload_colorbuffer(std::vector<uint32_t>(16, 0xffff0000u).data());
+
+    EXPECT_TRUE(destination->copy_by_blit(source.get(), 0, 0, 1, 1, 3, 3, 1, 1));
+    std::vector<uint32_t> down(16, 0);
+    destination->download_colorbuffer(down.data(), true);
+    EXPECT_EQ(down[15], 0xff00ff00u) << "top-left of the source lands bottom-right";
+    EXPECT_EQ(down[0], 0xffff0000u);
+
+    EXPECT_TRUE(destination->copy_by_blit(destination.get(), 3, 3, 1, 1, 0, 0, 2, 2));
+    destination->download_colorbuffer(down.data(), true);
+    EXPECT_EQ(down[0], 0xff00ff00u);
+    EXPECT_EQ(down[5], 0xff00ff00u) << "scaled to 2 x 2 within the same context";
+    EXPECT_EQ(down[2], 0xffff0000u);
+
+    // A multisampled framebuffer only takes a blit of equal size.
+    EXPECT_FALSE(context->copy_by_blit(source.get(), 0, 0, 1, 1, 0, 0, 2, 2));
+    EXPECT_TRUE(context->copy_by_blit(source.get(), 0, 0, 2, 2, 0, 0, 2, 2));
+}
+
 }  // namespace
 }  // namespace ostrel
