@@ -46,50 +46,6 @@ void delete_texture_name(uint32_t& id) {
 
 }  // namespace
 
-void release_color_target(ColorTarget& target) {
-    delete_texture_name(target.texture);
-    delete_framebuffer(target.fbo);
-    target.width = 0;
-    target.height = 0;
-}
-
-void ensure_color_target(ColorTarget& target, int w, int h) {
-    if (target.fbo != 0 && target.width == w && target.height == h) return;
-    release_color_target(target);
-    glGenTextures(1, &target.texture);
-    gl_state_cache.bind_texture_2d(0, target.texture, true);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    gl_state_cache.bind_texture_2d(0, 0);
-    glGenFramebuffers(1, &target.fbo);
-    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, target.fbo);
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, target.texture, 0);
-    target.width = w;
-    target.height = h;
-}
-
-namespace {
-
-const char* framebuffer_status_text(GLenum status) {
-    switch (status) {
-        case GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT:
-            return "INCOMPLETE_ATTACHMENT (an attachment is unusable :: check texture/renderbuffer format)";
-        case GL_FRAMEBUFFER_INCOMPLETE_MISSING_ATTACHMENT:
-            return "INCOMPLETE_MISSING_ATTACHMENT (no image attached)";
-        case GL_FRAMEBUFFER_UNSUPPORTED:
-            return "UNSUPPORTED (the requested attachment format combination is not supported by this driver)";
-        case GL_FRAMEBUFFER_INCOMPLETE_MULTISAMPLE:
-            return "INCOMPLETE_MULTISAMPLE (mismatched sample counts :: likely too many MSAA samples requested)";
-        default:
-            return "unknown status";
-    }
-}
-
-}  // namespace
-
 PGraphicsOpenGL_3::PGraphicsOpenGL_3(bool offscreen) {
     render_to_offscreen = offscreen;
     blendMode(ALPHA_BLEND);
@@ -107,14 +63,11 @@ PGraphicsOpenGL_3::~PGraphicsOpenGL_3() {
         gl_state_cache.forget_buffer(staging_buffer);
         staging_buffer = 0;
     }
+    framebuffer_readback.release();
+    colorbuffer_readback.release();
     delete_framebuffer(texture_read_framebuffer);
-    release_color_target(copy_target);
-    release_color_target(read_scale_target);
-    release_color_target(gl_framebuffer.resolve);
-    if (gl_framebuffer.depth_stencil_renderbuffer != 0) {
-        glDeleteRenderbuffers(1, &gl_framebuffer.depth_stencil_renderbuffer);
-        gl_framebuffer.depth_stencil_renderbuffer = 0;
-    }
+    copy_target.release();
+    read_scale_target.release();
     if (fullscreen_vao != 0) {
         glDeleteVertexArrays(1, &fullscreen_vao);
         gl_state_cache.forget_vertex_array(fullscreen_vao);
@@ -164,7 +117,7 @@ void PGraphicsOpenGL_3::setup_framebuffer(bool verbose) {
                 console(format_label("number of used MSAA samples"), samples);
             }
         }
-        create_offscreen_framebuffer(format, samples);
+        gl_framebuffer.create(framebuffer, format, samples);
         texture_id = static_cast<int>(framebuffer.texture_id);
     } else {
         if (texture_id < 1) {
@@ -185,66 +138,6 @@ void PGraphicsOpenGL_3::setup_framebuffer(bool verbose) {
     ++framebuffer_change_counter;
 }
 
-// Names are kept across calls, so a resize rebuilds the storage in place.
-void PGraphicsOpenGL_3::create_offscreen_framebuffer(uint32_t format, int samples) {
-    const int w = framebuffer.width;
-    const int h = framebuffer.height;
-    if (framebuffer.id == 0) glGenFramebuffers(1, &framebuffer.id);
-    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, framebuffer.id);
-    if (framebuffer.texture_id == 0) glGenTextures(1, &framebuffer.texture_id);
-    if (gl_framebuffer.depth_stencil_renderbuffer != 0) {
-        glDeleteRenderbuffers(1, &gl_framebuffer.depth_stencil_renderbuffer);
-    }
-    glGenRenderbuffers(1, &gl_framebuffer.depth_stencil_renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, gl_framebuffer.depth_stencil_renderbuffer);
-    if (framebuffer.msaa) {
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, framebuffer.texture_id);
-        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, format, w, h, GL_TRUE);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, framebuffer.texture_id,
-                               0);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, w, h);
-        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
-    } else {
-        gl_state_cache.bind_texture_2d(0, framebuffer.texture_id, true);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, framebuffer.texture_id, 0);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, w, h);
-        gl_state_cache.bind_texture_2d(0, 0);
-    }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
-                              gl_framebuffer.depth_stencil_renderbuffer);
-    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    if (status != GL_FRAMEBUFFER_COMPLETE) {
-        error("'", "create", "' :: ", "framebuffer is not complete: ", framebuffer_status_text(status),
-              " :: rendering will be broken (typically a black window).");
-    }
-    gl_state_cache.set_viewport(0, 0, w, h);
-    glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, 0);
-    gl_framebuffer.resolve_stale = true;
-}
-
-bool PGraphicsOpenGL_3::is_resolved() const {
-    const ColorTarget& r = gl_framebuffer.resolve;
-    return framebuffer.msaa && !gl_framebuffer.resolve_stale && r.fbo != 0 && r.width == framebuffer.width &&
-           r.height == framebuffer.height;
-}
-
-uint32_t PGraphicsOpenGL_3::resolve_framebuffer() {
-    if (!framebuffer.msaa) return framebuffer.id;
-    if (is_resolved()) return gl_framebuffer.resolve.fbo;
-    ColorTarget& r = gl_framebuffer.resolve;
-    ensure_color_target(r, framebuffer.width, framebuffer.height);
-    gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, framebuffer.id);
-    gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, r.fbo);
-    glBlitFramebuffer(0, 0, framebuffer.width, framebuffer.height, 0, 0, framebuffer.width, framebuffer.height,
-                      GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    return r.fbo;
-}
-
 uint32_t PGraphicsOpenGL_3::framebuffer_id() { return render_to_offscreen ? framebuffer.id : default_framebuffer; }
 
 void PGraphicsOpenGL_3::beginDraw() {
@@ -262,9 +155,9 @@ void PGraphicsOpenGL_3::endDraw() {
     drawing = false;
     if (render_to_offscreen && framebuffer.msaa) {
         gl_framebuffer.resolve_stale = true;
-        resolve_framebuffer();
+        gl_framebuffer.resolve(framebuffer);
         gl_framebuffer.resolve_stale = false;
-        texture_id = static_cast<int>(gl_framebuffer.resolve.texture);
+        texture_id = static_cast<int>(gl_framebuffer.resolve_target.texture);
         gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, saved_read_framebuffer);
         gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, saved_draw_framebuffer);
     }
@@ -274,7 +167,8 @@ void PGraphicsOpenGL_3::present_framebuffer(bool blit) {
     // In window mode the frame is already in the window: there is nothing to present.
     if (!render_to_offscreen || framebuffer.id == 0) return;
     if (blit) {
-        const uint32_t source = is_resolved() ? gl_framebuffer.resolve.fbo : framebuffer.id;
+        const uint32_t source =
+            gl_framebuffer.is_resolved(framebuffer) ? gl_framebuffer.resolve(framebuffer) : framebuffer.id;
         gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, source);
         gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, default_framebuffer);
         glBlitFramebuffer(0, 0, framebuffer.width, framebuffer.height, 0, 0, framebuffer.width, framebuffer.height,
@@ -283,8 +177,8 @@ void PGraphicsOpenGL_3::present_framebuffer(bool blit) {
     } else {
         uint32_t texture = framebuffer.texture_id;
         if (framebuffer.msaa) {
-            resolve_framebuffer();
-            texture = gl_framebuffer.resolve.texture;
+            gl_framebuffer.resolve(framebuffer);
+            texture = gl_framebuffer.resolve_target.texture;
         }
         gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, default_framebuffer);
         gl_state_cache.set_viewport(0, 0, framebuffer.width, framebuffer.height);

@@ -7,31 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "graphics/opengl/GLFramebuffer.h"
 #include "graphics/opengl/PGraphicsOpenGL.h"
+#include "graphics/opengl/PixelReadback.h"
 
 namespace ostrel {
 
 class PShader;
-
-// A single-sample colour framebuffer: the resolve copy, scaled reads and copies.
-struct ColorTarget {
-    uint32_t fbo = 0;
-    uint32_t texture = 0;
-    int32_t width = 0;
-    int32_t height = 0;
-};
-
-// Makes the target exist at that size; a newly made one is left bound to GL_FRAMEBUFFER.
-void ensure_color_target(ColorTarget& target, int w, int h);
-void release_color_target(ColorTarget& target);
-
-// What the offscreen framebuffer needs beyond the names its description holds.
-struct OffscreenAttachments {
-    uint32_t depth_stencil_renderbuffer = 0;
-    ColorTarget resolve;
-    // The resolve copy does not match the multisampled content.
-    bool resolve_stale = true;
-};
 
 class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
   public:
@@ -94,9 +76,8 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
     // A copy on the GPU from source (which may be this context) in logical units, origin top left;
     // false when a blit cannot express it (a scaled copy into a multisampled framebuffer).
     bool copy_by_blit(PGraphicsOpenGL_3* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);
-    // The framebuffer to read single-sample colour from, copying the multisampled one when needed.
-    uint32_t resolve_framebuffer();
-    bool is_resolved() const;
+    // Rows in image order, one call behind after the first call; false while nothing was primed.
+    bool read_framebuffer_async(std::vector<uint32_t>& pixels_out, bool logical_size);
 
     // 1 GL_RGBA16F, 2 GL_RGBA32F, anything else GL_RGBA8.
     int32_t colorbuffer_format = 0;
@@ -108,11 +89,13 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
     uint32_t default_renderbuffer = 0;
     int32_t saved_viewport[4] = {0, 0, 0, 0};
     uint32_t saved_program = 0;
-    OffscreenAttachments gl_framebuffer;
+    GLFramebuffer gl_framebuffer;
     bool drawing = false;
-    ColorTarget read_scale_target;
-    ColorTarget copy_target;
+    ResolveTarget read_scale_target;
+    ResolveTarget copy_target;
     uint32_t texture_read_framebuffer = 0;
+    PixelReadback colorbuffer_readback;
+    PixelReadback framebuffer_readback;
     uint32_t skipped_readbacks = 0;
     uint32_t* last_download_pixels = nullptr;
     int32_t last_download_width = 0;
@@ -127,7 +110,6 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
 
   private:
     void bind_fullscreen_vao_and_draw();
-    void create_offscreen_framebuffer(uint32_t color_format, int samples);
     void push_texture();
     void pop_texture();
 };

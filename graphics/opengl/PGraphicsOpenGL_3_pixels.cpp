@@ -7,44 +7,18 @@
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/OGL_textures.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "graphics/opengl/PixelReadback.h"
 #include "graphics/opengl/gl_api.h"
 #include "runtime/logging.h"
 
 namespace ostrel {
 
-namespace {
-
-void read_bound_pixels(int w, int h, uint32_t* out) {
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out);
-}
-
-void reverse_rows(uint32_t* pixels, int w, int h) {
-    std::vector<uint32_t> row(static_cast<size_t>(w));
-    for (int top = 0, bottom = h - 1; top < bottom; ++top, --bottom) {
-        uint32_t* a = pixels + static_cast<size_t>(top) * w;
-        uint32_t* b = pixels + static_cast<size_t>(bottom) * w;
-        std::copy(a, a + w, row.begin());
-        std::copy(b, b + w, a);
-        std::copy(row.begin(), row.end(), b);
-    }
-}
-
-void copy_rows_reversed(uint8_t* dst, const uint8_t* src, size_t row_bytes, int rows) {
-    for (int i = 0; i < rows; ++i) {
-        std::memcpy(dst + static_cast<size_t>(rows - 1 - i) * row_bytes, src + static_cast<size_t>(i) * row_bytes,
-                    row_bytes);
-    }
-}
-
-}  // namespace
-
 bool PGraphicsOpenGL_3::bind_read_source(int w, int h, bool flip) {
-    uint32_t source = render_to_offscreen ? resolve_framebuffer() : 0;
+    uint32_t source = render_to_offscreen ? gl_framebuffer.resolve(framebuffer) : 0;
     bool flipped = false;
     if (w != framebuffer.width || h != framebuffer.height) {
-        ColorTarget& target = read_scale_target;
-        ensure_color_target(target, w, h);
+        ResolveTarget& target = read_scale_target;
+        target.ensure(w, h);
         gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, source);
         gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, target.fbo);
         glBlitFramebuffer(0, 0, framebuffer.width, framebuffer.height, 0, flip ? h : 0, w, flip ? 0 : h,
@@ -74,9 +48,24 @@ bool PGraphicsOpenGL_3::read_framebuffer(std::vector<uint32_t>& pixels_out, bool
     }
     pixels_out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     bind_read_source(w, h, false);
-    read_bound_pixels(w, h, pixels_out.data());
+    read_pixels(w, h, pixels_out.data());
     if (render_to_offscreen) gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, framebuffer.id);
     return true;
+}
+
+bool PGraphicsOpenGL_3::read_framebuffer_async(std::vector<uint32_t>& pixels_out, bool logical_size) {
+    int w = framebuffer.width;
+    int h = framebuffer.height;
+    if (logical_size && get_pixel_density() >= 2) {
+        w = static_cast<int>(width);
+        h = static_cast<int>(height);
+    }
+    if (w < 1 || h < 1) return false;
+    pixels_out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const bool flipped = bind_read_source(w, h, true);
+    const bool result = framebuffer_readback.read_pixels_async(pixels_out.data(), w, h, !flipped, skipped_readbacks);
+    if (render_to_offscreen) gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, framebuffer.id);
+    return result;
 }
 
 void PGraphicsOpenGL_3::download_colorbuffer(uint32_t* pixel_data, bool synchronous) {
@@ -94,10 +83,13 @@ void PGraphicsOpenGL_3::download_colorbuffer(uint32_t* pixel_data, int w, int h,
         last_download_counter == framebuffer_change_counter) {
         return;
     }
-    // Without a second read-back buffer an asynchronous download reads at once as well.
     const bool flipped = bind_read_source(w, h, true);
-    read_bound_pixels(w, h, pixel_data);
-    if (!flipped) reverse_rows(pixel_data, w, h);
+    if (synchronous) {
+        read_pixels(w, h, pixel_data);
+        if (!flipped) flip_rows_in_place(pixel_data, w, h);
+    } else {
+        colorbuffer_readback.read_pixels_async(pixel_data, w, h, !flipped, skipped_readbacks);
+    }
     if (render_to_offscreen) gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, framebuffer.id);
     last_download_pixels = synchronous ? pixel_data : nullptr;
     last_download_width = w;
@@ -145,8 +137,8 @@ void PGraphicsOpenGL_3::upload_colorbuffer(uint32_t* pixel_data) {
         pop_texture();
         gl_framebuffer.resolve_stale = true;
         if (!drawing) {
-            resolve_framebuffer();
-            texture_id = static_cast<int>(gl_framebuffer.resolve.texture);
+            gl_framebuffer.resolve(framebuffer);
+            texture_id = static_cast<int>(gl_framebuffer.resolve_target.texture);
         }
         restore_fbo_state();
     } else if (render_to_offscreen) {
@@ -165,8 +157,7 @@ void PGraphicsOpenGL_3::upload_colorbuffer(uint32_t* pixel_data) {
                                         GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
         const bool have_data = mapped != nullptr;
         if (have_data) {
-            copy_rows_reversed(static_cast<uint8_t*>(mapped), reinterpret_cast<const uint8_t*>(pixel_data),
-                               static_cast<size_t>(w) * 4, h);
+            flip_rows_vertically(mapped, pixel_data, w * 4, h);
             glUnmapBuffer(GL_PIXEL_UNPACK_BUFFER);
         }
         push_texture();
@@ -178,7 +169,7 @@ void PGraphicsOpenGL_3::upload_colorbuffer(uint32_t* pixel_data) {
             // A buffer that could not be mapped holds nothing defined; the rows go up directly.
             glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
             std::vector<uint32_t> rows(pixel_data, pixel_data + static_cast<size_t>(w) * h);
-            reverse_rows(rows.data(), w, h);
+            flip_rows_in_place(rows.data(), w, h);
             glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
         }
         glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
@@ -264,10 +255,10 @@ void PGraphicsOpenGL_3::download_texture(PImage* img) {
     gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, texture_read_framebuffer);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(img->texture_id),
                            0);
-    read_bound_pixels(w, h, img->pixels);
+    read_pixels(w, h, img->pixels);
     gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, render_to_offscreen ? framebuffer.id : 0);
     bound_graphics = nullptr;
-    reverse_rows(img->pixels, w, h);
+    flip_rows_in_place(img->pixels, w, h);
 }
 
 bool PGraphicsOpenGL_3::copy_by_blit(PGraphicsOpenGL_3* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw,
@@ -296,7 +287,8 @@ bool PGraphicsOpenGL_3::copy_by_blit(PGraphicsOpenGL_3* source, int sx, int sy, 
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &value);
         saved_draw = static_cast<uint32_t>(value);
     }
-    const uint32_t read_fbo = source->render_to_offscreen ? source->resolve_framebuffer() : source->default_framebuffer;
+    const uint32_t read_fbo =
+        source->render_to_offscreen ? source->gl_framebuffer.resolve(source->framebuffer) : source->default_framebuffer;
     const uint32_t draw_fbo = render_to_offscreen ? framebuffer.id : default_framebuffer;
     const GLenum filter = same_size ? GL_NEAREST : GL_LINEAR;
     const int sy0 = hs - psy - psh;
@@ -305,7 +297,7 @@ bool PGraphicsOpenGL_3::copy_by_blit(PGraphicsOpenGL_3* source, int sx, int sy, 
     const int dy1 = hd - pdy;
     if (source == this || read_fbo == draw_fbo) {
         // Source and destination may overlap: go through a copy of the source rectangle.
-        ensure_color_target(copy_target, psw, psh);
+        copy_target.ensure(psw, psh);
         gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, read_fbo);
         gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, copy_target.fbo);
         glBlitFramebuffer(psx, sy0, psx + psw, sy1, 0, 0, psw, psh, GL_COLOR_BUFFER_BIT, GL_NEAREST);

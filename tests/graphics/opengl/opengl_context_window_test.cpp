@@ -54,12 +54,12 @@ TEST_F(OpenGLContext, MultisampledFrameIsResolvedOnceAndReadBottomUp) {
     c->beginDraw();
     c->background(0.0f, 0.0f, 255.0f);
     c->endDraw();
-    EXPECT_TRUE(c->is_resolved());
-    EXPECT_EQ(c->texture_id, static_cast<int>(c->gl_framebuffer.resolve.texture));
-    const uint32_t resolve_fbo = c->gl_framebuffer.resolve.fbo;
+    EXPECT_TRUE(c->gl_framebuffer.is_resolved(c->framebuffer));
+    EXPECT_EQ(c->texture_id, static_cast<int>(c->gl_framebuffer.resolve_target.texture));
+    const uint32_t resolve_fbo = c->gl_framebuffer.resolve_target.fbo;
     c->present_framebuffer(true);
     c->present_framebuffer(true);
-    EXPECT_EQ(c->gl_framebuffer.resolve.fbo, resolve_fbo);
+    EXPECT_EQ(c->gl_framebuffer.resolve_target.fbo, resolve_fbo);
     EXPECT_EQ(bound_graphics, nullptr);
     std::vector<uint32_t> pixels;
     EXPECT_TRUE(c->read_framebuffer(pixels));
@@ -102,6 +102,25 @@ TEST_F(OpenGLContext, RepeatedDownloadIsSkippedUntilSomethingIsDrawn) {
     c->download_colorbuffer(down.data(), true);
     EXPECT_EQ(down[0], GREEN) << "the asynchronous download left no destination to skip for";
     c->endDraw();
+}
+
+TEST_F(OpenGLContext, AsynchronousFrameReadIsOneCallBehind) {
+    auto c = make(4, 2);
+    std::vector<uint32_t> pixels;
+    c->beginDraw();
+    c->background(255.0f, 0.0f, 0.0f);
+    c->endDraw();
+    EXPECT_FALSE(c->read_framebuffer_async(pixels, false)) << "the first read is the current frame";
+    EXPECT_EQ(pixels, std::vector<uint32_t>(8, RED));
+    c->beginDraw();
+    c->background(0.0f, 255.0f, 0.0f);
+    c->endDraw();
+    glFinish();
+    EXPECT_TRUE(c->read_framebuffer_async(pixels, false));
+    EXPECT_EQ(pixels, std::vector<uint32_t>(8, RED)) << "the read issued by the previous call";
+    glFinish();
+    EXPECT_TRUE(c->read_framebuffer_async(pixels, false));
+    EXPECT_EQ(pixels, std::vector<uint32_t>(8, GREEN));
 }
 
 TEST_F(OpenGLContext, RectangleUploadWritesFromTheTopLeft) {
@@ -157,7 +176,7 @@ TEST_F(OpenGLContext, ResizeKeepsNamesAndRejectsEmptySizes) {
     EXPECT_EQ(c->framebuffer.height, 6);
     EXPECT_FLOAT_EQ(c->width, 16);
     EXPECT_EQ(c->texture_id, static_cast<int>(c->framebuffer.texture_id)) << "multisample texture until endDraw";
-    EXPECT_FALSE(c->is_resolved());
+    EXPECT_FALSE(c->gl_framebuffer.is_resolved(c->framebuffer));
     c->beginDraw();
     c->background(0.0f, 255.0f, 0.0f);
     c->endDraw();

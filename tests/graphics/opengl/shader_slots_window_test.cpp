@@ -103,7 +103,7 @@ TEST_F(ShaderSlots, MultisampledUploadIsDrawnUprightAndResolvedOutsideAFrame) {
     ASSERT_NE(c->texture_quad_shader, nullptr);
     std::vector<uint32_t> image = rows(4, {RED, GREEN, BLUE});
     c->upload_colorbuffer(image.data());
-    EXPECT_EQ(c->texture_id, static_cast<int>(c->gl_framebuffer.resolve.texture));
+    EXPECT_EQ(c->texture_id, static_cast<int>(c->gl_framebuffer.resolve_target.texture));
     std::vector<uint32_t> gl_rows;
     c->read_framebuffer(gl_rows);
     EXPECT_EQ(gl_rows, rows(4, {BLUE, GREEN, RED}));
