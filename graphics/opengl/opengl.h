@@ -11,3 +11,6 @@
 #include "graphics/opengl/PixelReadback.h"
 #include "graphics/opengl/ShaderProgram.h"
 #include "graphics/opengl/StreamBuffer.h"
+#include "graphics/opengl/ShapeProcessor.h"
+#include "graphics/opengl/UShapeRendererOpenGL_3.h"
+#include "graphics/opengl/builtin_shaders.h"

@@ -1,0 +1,444 @@
+#include "graphics/opengl/UShapeRendererOpenGL_3.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "graphics/PGraphics.h"
+#include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/OGL_diagnostics.h"
+#include "graphics/opengl/PShader.h"
+#include "graphics/opengl/gl_api.h"
+#include "runtime/logging.h"
+
+namespace ostrel {
+
+namespace {
+
+using Slot = ShaderProgram::Slot;
+
+struct RoleSetup {
+    std::vector<Slot> uniforms;
+    bool binds_transforms;
+    bool checked;
+};
+
+const std::vector<Slot> light_slots{
+    ShaderProgram::AMBIENT,        ShaderProgram::SPECULAR,      ShaderProgram::EMISSIVE,
+    ShaderProgram::SHININESS,      ShaderProgram::LIGHT_COUNT,   ShaderProgram::LIGHT_POSITION,
+    ShaderProgram::LIGHT_NORMAL,   ShaderProgram::LIGHT_AMBIENT, ShaderProgram::LIGHT_DIFFUSE,
+    ShaderProgram::LIGHT_SPECULAR, ShaderProgram::LIGHT_FALLOFF, ShaderProgram::LIGHT_SPOT};
+
+std::vector<Slot> with_lights(std::vector<Slot> slots) {
+    slots.insert(slots.end(), light_slots.begin(), light_slots.end());
+    return slots;
+}
+
+const RoleSetup& role_setup(uint32_t role) {
+    static const RoleSetup setups[SHADER_ROLE_COUNT] = {
+        {{ShaderProgram::U_MODEL_MATRIX, ShaderProgram::U_VIEW_PROJECTION_MATRIX}, true, true},
+        {{ShaderProgram::U_MODEL_MATRIX, ShaderProgram::U_VIEW_PROJECTION_MATRIX, ShaderProgram::U_TEXTURE_UNIT},
+         true,
+         true},
+        {with_lights(
+             {ShaderProgram::U_MODEL_MATRIX, ShaderProgram::U_VIEW_PROJECTION_MATRIX, ShaderProgram::U_VIEW_MATRIX}),
+         true, true},
+        {with_lights({ShaderProgram::U_MODEL_MATRIX, ShaderProgram::U_TEXTURE_UNIT,
+                      ShaderProgram::U_VIEW_PROJECTION_MATRIX, ShaderProgram::U_VIEW_MATRIX}),
+         true, true},
+        {{ShaderProgram::U_MODEL_MATRIX, ShaderProgram::U_PROJECTION_MATRIX, ShaderProgram::U_VIEW_MATRIX,
+          ShaderProgram::U_VIEWPORT, ShaderProgram::U_PERSPECTIVE, ShaderProgram::U_TEXTURE_UNIT,
+          ShaderProgram::U_USE_TEXTURE},
+         true,
+         true},
+        {{ShaderProgram::U_MODEL_MATRIX, ShaderProgram::U_PROJECTION_MATRIX, ShaderProgram::U_VIEW_MATRIX,
+          ShaderProgram::U_VIEWPORT, ShaderProgram::U_PERSPECTIVE, ShaderProgram::U_SCALE},
+         true,
+         true},
+        {{ShaderProgram::U_MODEL_MATRIX, ShaderProgram::U_PROJECTION_MATRIX, ShaderProgram::U_VIEW_MATRIX,
+          ShaderProgram::U_VIEWPORT, ShaderProgram::U_PERSPECTIVE, ShaderProgram::U_SCALE},
+         true,
+         true},
+        {{ShaderProgram::U_MODEL_MATRIX, ShaderProgram::U_PROJECTION_MATRIX, ShaderProgram::U_VIEW_MATRIX,
+          ShaderProgram::U_VIEWPORT},
+         true,
+         false},
+        {{ShaderProgram::U_MODEL_MATRIX, ShaderProgram::U_PROJECTION_MATRIX, ShaderProgram::U_VIEW_MATRIX,
+          ShaderProgram::U_VIEWPORT},
+         true,
+         false},
+        {{ShaderProgram::U_VIEW_PROJECTION_MATRIX}, false, false},
+        {{ShaderProgram::U_VIEW_PROJECTION_MATRIX, ShaderProgram::U_TEXTURE_UNIT}, false, false},
+    };
+    return setups[role];
+}
+
+// The order in which the roles are set up.
+constexpr uint32_t setup_order[SHADER_ROLE_COUNT] = {SHADER_ROLE_POINT,
+                                                     SHADER_ROLE_LINE,
+                                                     SHADER_ROLE_LINE_BARYCENTRIC,
+                                                     SHADER_ROLE_LINE_GEOMETRY,
+                                                     SHADER_ROLE_POINT_GEOMETRY,
+                                                     SHADER_ROLE_COLOR,
+                                                     SHADER_ROLE_TEXTURE,
+                                                     SHADER_ROLE_COLOR_LIGHTS,
+                                                     SHADER_ROLE_TEXTURE_LIGHTS,
+                                                     SHADER_ROLE_INSTANCED_COLOR,
+                                                     SHADER_ROLE_INSTANCED_TEXTURE};
+
+// DrawProgram code to shader role.
+constexpr uint32_t program_roles[DRAW_PROGRAM_NONE] = {SHADER_ROLE_INSTANCED_COLOR,
+                                                       SHADER_ROLE_INSTANCED_TEXTURE,
+                                                       SHADER_ROLE_COLOR,
+                                                       SHADER_ROLE_TEXTURE,
+                                                       SHADER_ROLE_COLOR_LIGHTS,
+                                                       SHADER_ROLE_TEXTURE_LIGHTS,
+                                                       SHADER_ROLE_POINT,
+                                                       SHADER_ROLE_POINT_GEOMETRY,
+                                                       SHADER_ROLE_LINE,
+                                                       SHADER_ROLE_LINE_BARYCENTRIC,
+                                                       SHADER_ROLE_LINE_GEOMETRY};
+
+bool warned_null_program = false;
+
+bool valid_location(int32_t location) { return location != -1 && location != -2; }
+
+}  // namespace
+
+const char* shader_role_name(uint32_t role) {
+    static constexpr const char* names[SHADER_ROLE_COUNT] = {
+        "color",         "texture",        "color_lights",    "texture_lights",   "point", "line", "line_barycentric",
+        "line_geometry", "point_geometry", "instanced_color", "instanced_texture"};
+    return role < SHADER_ROLE_COUNT ? names[role] : "";
+}
+
+uint32_t transforms_block_stride_for(int32_t alignment) {
+    constexpr uint32_t block_bytes = 256 * 64;
+    if (alignment <= 0) return block_bytes;
+    const uint32_t a = static_cast<uint32_t>(alignment);
+    return (block_bytes + a - 1) / a * a;
+}
+
+UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : last_frame_time(steady_clock_nanoseconds()) {
+    vertex_stream.target = GL_ARRAY_BUFFER;
+    vertex_stream.element_size = 64;
+    vertex_stream.growth_factor = 8;
+    transforms_stream.target = GL_UNIFORM_BUFFER;
+    transforms_stream.growth_factor = 8;
+    transforms_stream.byte_limit = 0;
+    instance_stream.target = GL_ARRAY_BUFFER;
+    instance_stream.element_size = 96;
+    instance_stream.growth_factor = 8;
+    quad_mesh.gl_mode = GL_TRIANGLE_STRIP;
+    circle_mesh.gl_mode = GL_TRIANGLE_STRIP;
+    reset_program_state();
+    for (ShaderProgram& r : roles) r.id = 0;
+}
+
+UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
+    for (PShader* p : shader_programs) delete p;
+    shader_programs.clear();
+    point_shapes = {};
+    line_shapes = {};
+    triangle_shapes = {};
+    transforms = {};
+    batches = {};
+    draw_items = {};
+    shape_processor.primitives = {};
+    shapes = {};
+    for (InstanceMesh* mesh : {&circle_mesh, &quad_mesh}) {
+        if (mesh->buffer != 0) {
+            glDeleteBuffers(1, &mesh->buffer);
+            gl_state_cache.forget_buffer(mesh->buffer);
+        }
+        if (mesh->vertex_array != 0) {
+            glDeleteVertexArrays(1, &mesh->vertex_array);
+            gl_state_cache.forget_vertex_array(mesh->vertex_array);
+        }
+    }
+    if (white_texture != 0) {
+        glDeleteTextures(1, &white_texture);
+        gl_state_cache.forget_texture(static_cast<int32_t>(white_texture));
+    }
+    if (vertex_array != 0) {
+        glDeleteVertexArrays(1, &vertex_array);
+        gl_state_cache.forget_vertex_array(vertex_array);
+    }
+    // The three streams delete their fences and buffers as members.
+}
+
+void UShapeRendererOpenGL_3::init(PGraphics* g, const std::vector<PShader*>& programs) {
+    graphics = g;
+    shape_processor.graphics = g;
+    if (&programs != &shader_programs) shader_programs = programs;
+    set_up_roles();
+    create_gpu_objects();
+}
+
+void UShapeRendererOpenGL_3::set_up_roles() {
+    for (uint32_t r = 0; r < SHADER_ROLE_COUNT; ++r) {
+        if (r >= shader_programs.size() || shader_programs[r] == nullptr) {
+            error("shader_programms[", r, "] is 'nullptr' shaders are not configured ... abort");
+            return;
+        }
+    }
+    if (white_texture == 0) {
+        glGenTextures(1, &white_texture);
+        gl_state_cache.bind_texture_2d(0, white_texture);
+        const uint32_t white = 0xFFFFFFFFu;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, &white);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl_state_cache.bind_texture_2d(0, 0);
+    }
+    for (uint32_t r = 0; r < SHADER_ROLE_COUNT; ++r) roles[r].id = shader_programs[r]->program.id;
+    for (uint32_t r : setup_order) {
+        ShaderProgram& role = roles[r];
+        const RoleSetup& setup = role_setup(r);
+        for (Slot s : setup.uniforms) role.slot(s).location = role.lookup_uniform_location(role.slot(s).name);
+        if (setup.binds_transforms) {
+            const GLuint block = glGetUniformBlockIndex(role.id, "Transforms");
+            if (block == GL_INVALID_INDEX) {
+                warning(shader_role_name(r), ": block uniform 'Transforms' not found");
+            } else {
+                glUniformBlockBinding(role.id, block, 0);
+            }
+        }
+        if (setup.checked && !check_shader_uniforms(shader_role_name(r), role)) {
+            warning("shader_", shader_role_name(r), ": some uniforms not found");
+        }
+    }
+}
+
+void UShapeRendererOpenGL_3::replace_stream_buffer(StreamBuffer& stream) {
+    if (stream.buffer != 0) {
+        glDeleteBuffers(1, &stream.buffer);
+        gl_state_cache.forget_buffer(stream.buffer);
+    }
+    glGenBuffers(1, &stream.buffer);
+}
+
+void UShapeRendererOpenGL_3::create_instance_mesh(InstanceMesh& mesh, const std::vector<float>& vertices,
+                                                  uint32_t gl_mode) {
+    if (mesh.buffer != 0) {
+        glDeleteBuffers(1, &mesh.buffer);
+        gl_state_cache.forget_buffer(mesh.buffer);
+    }
+    if (mesh.vertex_array != 0) {
+        glDeleteVertexArrays(1, &mesh.vertex_array);
+        gl_state_cache.forget_vertex_array(mesh.vertex_array);
+    }
+    glGenBuffers(1, &mesh.buffer);
+    gl_state_cache.bind_array_buffer(mesh.buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
+                 GL_STATIC_DRAW);
+    glGenVertexArrays(1, &mesh.vertex_array);
+    gl_state_cache.bind_vertex_array(mesh.vertex_array);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(0));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 16, reinterpret_cast<const void*>(8));
+    for (GLuint a = 2; a <= 7; ++a) {
+        glEnableVertexAttribArray(a);
+        glVertexAttribDivisor(a, 1);
+    }
+    mesh.vertex_count = static_cast<uint32_t>(vertices.size() / 4);
+    mesh.gl_mode = gl_mode;
+    gl_state_cache.bind_vertex_array(0);
+}
+
+void UShapeRendererOpenGL_3::create_gpu_objects() {
+    glFrontFace(GL_CW);
+    if (vertex_array != 0) {
+        glDeleteVertexArrays(1, &vertex_array);
+        gl_state_cache.forget_vertex_array(vertex_array);
+    }
+    glGenVertexArrays(1, &vertex_array);
+    gl_state_cache.bind_vertex_array(vertex_array);
+
+    replace_stream_buffer(vertex_stream);
+    vertex_stream.reallocate(0);
+    vertex_stream.byte_limit = stream_limit_bytes;
+    gl_state_cache.bind_array_buffer(vertex_stream.buffer);
+    for (GLuint a = 0; a <= 5; ++a) glEnableVertexAttribArray(a);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(0));
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(16));
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(32));
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(48));
+    // The vertex's last word is two 16-bit integers: transform id and user data.
+    glVertexAttribIPointer(4, 1, GL_UNSIGNED_SHORT, 64, reinterpret_cast<const void*>(60));
+    glVertexAttribIPointer(5, 1, GL_UNSIGNED_SHORT, 64, reinterpret_cast<const void*>(62));
+
+    GLint alignment = 256;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    transforms_block_stride = transforms_block_stride_for(alignment);
+    transforms_stream.element_size = transforms_block_stride;
+    replace_stream_buffer(transforms_stream);
+    transforms_stream.reallocate(4);
+    gl_state_cache.bind_uniform_buffer_range(transforms_stream.buffer, 0, 256 * 64);
+
+    replace_stream_buffer(instance_stream);
+    instance_stream.reallocate(0);
+    instance_stream.byte_limit = stream_limit_bytes;
+
+    gl_state_cache.bind_vertex_array(0);
+
+    create_instance_mesh(quad_mesh, {0, 0, 0, 0, 1, 0, 1, 0, 0, 1, 0, 1, 1, 1, 1, 1}, GL_TRIANGLE_STRIP);
+    std::vector<float> circle{0, 0, 0.5f, 0.5f};
+    for (int i = 0; i <= 36; ++i) {
+        const float a = static_cast<float>(i) * 0.17453294f;
+        const float c = std::cos(a);
+        const float s = std::sin(a);
+        circle.insert(circle.end(), {c, s, (c + 1) * 0.5f, (s + 1) * 0.5f});
+    }
+    create_instance_mesh(circle_mesh, circle, GL_TRIANGLE_FAN);
+}
+
+void UShapeRendererOpenGL_3::set_shader_program(PShader* program, unsigned role) {
+    if (role >= SHADER_ROLE_COUNT) {
+        error("'set_shader_program' :: invalid shader role");
+        return;
+    }
+    if (program == nullptr) {
+        if (!warned_null_program) {
+            warned_null_program = true;
+            warning("'set_shader_program' :: cannot set shader program, shader is nullptr");
+        }
+        return;
+    }
+    if (shader_programs.size() < SHADER_ROLE_COUNT) shader_programs.resize(SHADER_ROLE_COUNT, nullptr);
+    shader_programs[role] = program;
+    set_up_roles();
+}
+
+void UShapeRendererOpenGL_3::reset_program_state() {
+    current_program = ShaderProgram{};
+    current_program.id = 0xFFFFFFFFu;
+    transparent_state = false;
+    uploaded_light_state = {-1, -1};
+    bound_transforms_block = -1;
+}
+
+void UShapeRendererOpenGL_3::set_uniform_matrix(int32_t location, const mat4& m) {
+    if (location == -2) return;
+    glUniformMatrix4fv(location, 1, GL_FALSE, m.data());
+}
+
+void UShapeRendererOpenGL_3::set_view_uniforms(const ShaderProgram& program, const mat4& view, const mat4& projection,
+                                               bool viewport, bool perspective, bool scale) {
+    const int32_t view_at = program.slot(ShaderProgram::U_VIEW_MATRIX).location;
+    const int32_t projection_at = program.slot(ShaderProgram::U_PROJECTION_MATRIX).location;
+    if (valid_location(view_at)) glUniformMatrix4fv(view_at, 1, GL_FALSE, view.data());
+    if (valid_location(projection_at)) glUniformMatrix4fv(projection_at, 1, GL_FALSE, projection.data());
+    if (viewport) {
+        const int32_t at = program.slot(ShaderProgram::U_VIEWPORT).location;
+        const float w = graphics != nullptr ? graphics->width : 0.0f;
+        const float h = graphics != nullptr ? graphics->height : 0.0f;
+        if (valid_location(at)) glUniform4f(at, 0, 0, w, h);
+    }
+    if (perspective) {
+        const int32_t at = program.slot(ShaderProgram::U_PERSPECTIVE).location;
+        if (valid_location(at)) glUniform1i(at, 0);
+    }
+    if (scale) {
+        const int32_t at = program.slot(ShaderProgram::U_SCALE).location;
+        if (valid_location(at)) glUniform3f(at, 0.99f, 0.99f, 0.99f);
+    }
+}
+
+void UShapeRendererOpenGL_3::select_program(uint32_t draw_program) {
+    const uint32_t role = draw_program < DRAW_PROGRAM_NONE ? program_roles[draw_program] : SHADER_ROLE_COLOR;
+    if (roles[role].id == current_program.id) return;
+    current_program = roles[role];
+    gl_state_cache.use_program(current_program.id);
+    const ShaderProgram& p = current_program;
+    switch (draw_program) {
+        case DRAW_PROGRAM_INSTANCED_COLOR:
+        case DRAW_PROGRAM_INSTANCED_TEXTURE: {
+            mat4 vp;
+            mat4_multiply(vp, flush_projection, flush_view);
+            set_uniform_matrix(p.slot(ShaderProgram::U_VIEW_PROJECTION_MATRIX).location, vp);
+            if (draw_program == DRAW_PROGRAM_INSTANCED_TEXTURE) {
+                const int32_t at = p.slot(ShaderProgram::U_TEXTURE_UNIT).location;
+                if (at != -2) glUniform1i(at, 0);
+            }
+            break;
+        }
+        case DRAW_PROGRAM_POINT: {
+            set_view_uniforms(p, flush_view, flush_projection, true, true, false);
+            const int32_t at = p.slot(ShaderProgram::U_TEXTURE_UNIT).location;
+            if (valid_location(at)) glUniform1i(at, 0);
+            break;
+        }
+        case DRAW_PROGRAM_POINT_GEOMETRY:
+        case DRAW_PROGRAM_LINE_GEOMETRY:
+            set_view_uniforms(p, flush_view, flush_projection, true, false, false);
+            break;
+        case DRAW_PROGRAM_LINE:
+        case DRAW_PROGRAM_LINE_BARYCENTRIC:
+            set_view_uniforms(p, flush_view, flush_projection, true, true, true);
+            break;
+        default:
+            break;  // the fill programs get their uniforms once per flush
+    }
+}
+
+void UShapeRendererOpenGL_3::set_transparent_state(bool transparent) {
+    if (transparent == transparent_state) return;
+    transparent_state = transparent;
+    if (graphics != nullptr && graphics->hint_depth_test) {
+        OGL_enable_depth_test();
+    } else {
+        OGL_disable_depth_test();
+    }
+    if (transparent) {
+        OGL_disable_depth_write();
+        if (graphics != nullptr) OGL_set_blend_mode(graphics->get_blend_mode());
+    } else {
+        OGL_enable_depth_write();
+        gl_state_cache.set_blend_enabled(false);
+    }
+}
+
+void UShapeRendererOpenGL_3::upload_light_state(uint32_t role, const LightState& state) {
+    const ShaderProgram& p = roles[role];
+    auto at = [&](Slot s) { return p.slot(s).location; };
+    auto vec4s = [&](Slot s, int count, const float* v) {
+        if (valid_location(at(s))) glUniform4fv(at(s), count, v);
+    };
+    auto vec3s = [&](Slot s, int count, const float* v) {
+        if (valid_location(at(s))) glUniform3fv(at(s), count, v);
+    };
+    vec4s(ShaderProgram::AMBIENT, 1, state.material_ambient);
+    vec4s(ShaderProgram::SPECULAR, 1, state.material_specular);
+    vec4s(ShaderProgram::EMISSIVE, 1, state.material_emissive);
+    if (valid_location(at(ShaderProgram::SHININESS)))
+        glUniform1f(at(ShaderProgram::SHININESS), state.material_shininess);
+    const int32_t n = std::clamp(state.light_count, 0, LightState::MAX_LIGHTS);
+    if (valid_location(at(ShaderProgram::LIGHT_COUNT))) glUniform1i(at(ShaderProgram::LIGHT_COUNT), n);
+    if (n < 1) return;
+    vec4s(ShaderProgram::LIGHT_POSITION, n, &state.light_position[0][0]);
+    vec3s(ShaderProgram::LIGHT_NORMAL, n, &state.light_normal[0][0]);
+    vec3s(ShaderProgram::LIGHT_AMBIENT, n, &state.light_ambient[0][0]);
+    vec3s(ShaderProgram::LIGHT_DIFFUSE, n, &state.light_diffuse[0][0]);
+    vec3s(ShaderProgram::LIGHT_SPECULAR, n, &state.light_specular[0][0]);
+    vec3s(ShaderProgram::LIGHT_FALLOFF, n, &state.light_falloff[0][0]);
+    if (valid_location(at(ShaderProgram::LIGHT_SPOT)))
+        glUniform2fv(at(ShaderProgram::LIGHT_SPOT), n, &state.light_spot[0][0]);
+}
+
+void UShapeRendererOpenGL_3::submit_shape(UShape&& shape) {
+    count_submitted_shape(counters, shape);
+    shapes.push_back(std::move(shape));
+}
+
+void UShapeRendererOpenGL_3::end_frame_statistics() {
+    statistics = ostrel::end_frame_statistics(counters, last_frame_time, steady_clock_nanoseconds(),
+                                              vertex_stream.allocated_bytes + instance_stream.allocated_bytes);
+}
+
+void UShapeRendererOpenGL_3::print_frame_info() const {
+    ostrel::print_frame_info(counters, point_shapes.size(), line_shapes.size(), triangle_shapes.size(), draw_calls);
+}
+
+}  // namespace ostrel

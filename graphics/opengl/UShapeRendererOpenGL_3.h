@@ -1,0 +1,144 @@
+#pragma once
+// The shape renderer of the OpenGL 3.3 context. It keeps the shapes of a frame and, at every
+// flush, converts them (ShapeProcessor), turns them into draw items, merges neighbouring items
+// into batches and draws them with the eleven built-in programs, one per shader role, streaming
+// vertices, instance records and model matrices.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "graphics/LightState.h"
+#include "graphics/UShape.h"
+#include "graphics/UShapeRenderer.h"
+#include "graphics/mat4.h"
+#include "graphics/opengl/DrawItem.h"
+#include "graphics/opengl/FrameStatistics.h"
+#include "graphics/opengl/ShaderProgram.h"
+#include "graphics/opengl/ShapeProcessor.h"
+#include "graphics/opengl/StreamBuffer.h"
+
+namespace ostrel {
+
+class PGraphics;
+class PShader;
+
+// The index of a built-in program: in the renderer's program list, its role slots and the
+// built-in program table.
+enum ShaderRole : uint32_t {
+    SHADER_ROLE_COLOR = 0,
+    SHADER_ROLE_TEXTURE = 1,
+    SHADER_ROLE_COLOR_LIGHTS = 2,
+    SHADER_ROLE_TEXTURE_LIGHTS = 3,
+    SHADER_ROLE_POINT = 4,
+    SHADER_ROLE_LINE = 5,
+    SHADER_ROLE_LINE_BARYCENTRIC = 6,
+    SHADER_ROLE_LINE_GEOMETRY = 7,
+    SHADER_ROLE_POINT_GEOMETRY = 8,
+    SHADER_ROLE_INSTANCED_COLOR = 9,
+    SHADER_ROLE_INSTANCED_TEXTURE = 10,
+    SHADER_ROLE_COUNT = 11,
+};
+
+const char* shader_role_name(uint32_t role);
+
+// Bytes from one block of 256 model matrices to the next: 16,384 rounded up to the alignment.
+uint32_t transforms_block_stride_for(int32_t alignment);
+
+// Base geometry of instanced shapes: vertices of (x, y, u, v).
+struct InstanceMesh {
+    uint32_t vertex_array = 0;
+    uint32_t buffer = 0;
+    uint32_t vertex_count = 0;
+    uint32_t gl_mode = 0;
+};
+
+class UShapeRendererOpenGL_3 : public UShapeRenderer {
+  public:
+    UShapeRendererOpenGL_3();
+    ~UShapeRendererOpenGL_3() override;
+    UShapeRendererOpenGL_3(const UShapeRendererOpenGL_3&) = delete;
+    UShapeRendererOpenGL_3& operator=(const UShapeRendererOpenGL_3&) = delete;
+
+    void flush(const mat4& view_matrix, const mat4& projection_matrix) override;
+    // programs: the 11 compiled built-in programs in role order; the renderer owns them.
+    void init(PGraphics* graphics, const std::vector<PShader*>& programs) override;
+    void submit_shape(UShape&& shape) override;
+    void set_shader_program(PShader* program, unsigned role) override;
+    void end_frame_statistics() override;
+    FrameStatistics frame_statistics() override { return statistics; }
+    bool supports_instanced_shapes() override { return true; }
+
+    void select_program(uint32_t draw_program);
+    void set_transparent_state(bool transparent);
+    void upload_light_state(uint32_t role, const LightState& state);
+    void print_frame_info() const;
+
+    void draw_sorted(std::vector<UShape>& points, std::vector<UShape>& lines, std::vector<UShape>& triangles,
+                     const mat4& view, const mat4& projection);
+    void draw_submission_order(std::vector<UShape>& list, const mat4& view, const mat4& projection);
+    void upload_geometry();
+    // The first block of this flush's matrices in transforms_stream.
+    uint32_t upload_transforms();
+    void fence_streams();
+
+    bool classify_shape(DrawItem& item, UShape& shape);
+    void build_batches();
+    void set_frame_uniforms(const mat4& view_projection, const mat4& view);
+    void begin_pass(uint8_t pass, bool has_batches, const mat4& view, const mat4& projection);
+    void draw_sorted_passes(const mat4& view, const mat4& projection);
+    void draw_batch(const DrawBatch& batch, bool force);
+    void bind_instance_attributes(uint32_t first);
+
+    void render_shape(UShape& shape, uint32_t first_vertex, bool has_transform_block);
+    void apply_native_line_width_and_point_size(const UShape& shape);
+
+    PGraphics* graphics = nullptr;
+    std::vector<PShader*> shader_programs;
+    StreamBuffer vertex_stream;
+    StreamBuffer transforms_stream;
+    StreamBuffer instance_stream;
+    uint32_t vertex_array = 0;
+    std::array<ShaderProgram, SHADER_ROLE_COUNT> roles;
+    uint32_t white_texture = 0;
+    InstanceMesh quad_mesh;
+    InstanceMesh circle_mesh;
+    std::vector<UShape> shapes;
+    int32_t depth_center_mode = 1;
+    ShapeProcessor shape_processor;
+    ShaderProgram current_program;
+    bool transparent_state = false;
+    int32_t draw_calls = 0;
+    // Light state last uploaded to "color_lights" and to "texture_lights".
+    std::array<int32_t, 2> uploaded_light_state{-1, -1};
+    std::vector<DrawItem> draw_items;
+    std::vector<DrawBatch> batches;
+    uint32_t matrices_per_block = 256;
+    std::vector<mat4> transforms;
+    uint64_t stream_limit_bytes = 268435456;
+    uint32_t transforms_block_stride = 0;
+    int32_t bound_transforms_block = -1;
+    std::vector<UShape> point_shapes;
+    std::vector<UShape> line_shapes;
+    std::vector<UShape> triangle_shapes;
+    FrameCounters counters;
+    FrameStatistics statistics;
+    int64_t last_frame_time;
+
+  private:
+    void set_up_roles();
+    void create_gpu_objects();
+    void create_instance_mesh(InstanceMesh& mesh, const std::vector<float>& vertices, uint32_t gl_mode);
+    void replace_stream_buffer(StreamBuffer& stream);
+    void reset_program_state();
+    void use_role_program(uint32_t role);
+    void set_view_uniforms(const ShaderProgram& program, const mat4& view, const mat4& projection, bool viewport,
+                           bool perspective, bool scale);
+    void set_uniform_matrix(int32_t location, const mat4& m);
+
+    // The view and projection of the flush in progress.
+    mat4 flush_view = MAT4_IDENTITY;
+    mat4 flush_projection = MAT4_IDENTITY;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,282 @@
+// Draw items, batches and passes of the OpenGL 3.3 shape renderer.
+
+#include "graphics/PGraphics.h"
+#include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/UShapeRendererOpenGL_3.h"
+#include "graphics/opengl/gl_api.h"
+
+namespace ostrel {
+
+namespace {
+
+uint32_t round_down(uint32_t count, uint32_t multiple) { return count - count % multiple; }
+
+bool valid_location(int32_t location) { return location != -1 && location != -2; }
+
+bool same_batch_keys(const DrawItem& a, const DrawItem& b) {
+    return a.pass == b.pass && a.program == b.program && a.texture == b.texture && a.light_state == b.light_state &&
+           a.gl_mode == b.gl_mode && a.transparent == b.transparent && a.transforms_block == b.transforms_block;
+}
+
+}  // namespace
+
+bool UShapeRendererOpenGL_3::classify_shape(DrawItem& item, UShape& shape) {
+    if (shape.shader != nullptr || shape.vertex_buffer != nullptr) return false;
+    switch (shape.shader_conversion) {
+        case 1:
+            item.gl_mode = GL_TRIANGLES;
+            item.count = round_down(item.count, 3);
+            item.program = DRAW_PROGRAM_LINE;
+            break;
+        case 2:
+            item.gl_mode = GL_TRIANGLES;
+            item.count = round_down(item.count, 3);
+            item.program = DRAW_PROGRAM_POINT;
+            break;
+        case 3:
+            item.gl_mode = GL_TRIANGLES;
+            item.count = round_down(item.count, 3);
+            item.program = DRAW_PROGRAM_LINE_BARYCENTRIC;
+            break;
+        case 4:
+            item.gl_mode = GL_LINES;
+            item.count = round_down(item.count, 2);
+            item.program = DRAW_PROGRAM_LINE_GEOMETRY;
+            break;
+        case 5:
+            item.gl_mode = GL_POINTS;
+            item.program = DRAW_PROGRAM_POINT_GEOMETRY;
+            break;
+        default: {
+            const int32_t kind = shape.draw_kind == SHAPE_KIND_AS_MODE ? shape.mode : shape.draw_kind;
+            if (kind != TRIANGLES) return false;
+            item.gl_mode = GL_TRIANGLES;
+            item.count = round_down(item.count, 3);
+            if (shape.lighting) item.light_state = static_cast<uint32_t>(shape.light_state_index);
+            item.program = DRAW_PROGRAM_COLOR + (shape.texture_id != 0 ? 1 : 0) + (shape.lighting ? 2 : 0);
+            break;
+        }
+    }
+    item.texture = static_cast<uint32_t>(shape.texture_id);
+    item.transparent = shape.transparent ? 1 : 0;
+    // A transparent box or sphere goes to render_shape, which draws it with face culling.
+    item.batchable = shape.transparent && shape.closed_mesh ? 0 : 1;
+    return true;
+}
+
+void UShapeRendererOpenGL_3::build_batches() {
+    batches.clear();
+    for (size_t i = 0; i < draw_items.size(); ++i) {
+        const DrawItem& item = draw_items[i];
+        if (!batches.empty()) {
+            DrawBatch& last = batches.back();
+            const DrawItem& tail = draw_items[last.first_item + last.item_count - 1];
+            if (item.batchable && tail.batchable && same_batch_keys(item, tail) &&
+                last.first + last.count == item.base) {
+                ++last.item_count;
+                last.count += item.count;
+                continue;
+            }
+        }
+        batches.push_back({static_cast<uint32_t>(i), 1, item.base, item.count});
+    }
+}
+
+void UShapeRendererOpenGL_3::set_frame_uniforms(const mat4& view_projection, const mat4& view) {
+    auto matrix = [](int32_t location, const mat4& m) {
+        if (location != -2) glUniformMatrix4fv(location, 1, GL_FALSE, m.data());
+    };
+    auto unit_zero = [](int32_t location) {
+        if (location != -2) glUniform1i(location, 0);
+    };
+    if (counters.light_shapes > 0) {
+        for (uint32_t role : {SHADER_ROLE_COLOR_LIGHTS, SHADER_ROLE_TEXTURE_LIGHTS}) {
+            const ShaderProgram& p = roles[role];
+            gl_state_cache.use_program(p.id);
+            matrix(p.slot(ShaderProgram::U_VIEW_PROJECTION_MATRIX).location, view_projection);
+            matrix(p.slot(ShaderProgram::U_VIEW_MATRIX).location, view);
+            if (role == SHADER_ROLE_TEXTURE_LIGHTS) unit_zero(p.slot(ShaderProgram::U_TEXTURE_UNIT).location);
+        }
+    }
+    if (counters.flat_shapes > 0) {
+        for (uint32_t role : {SHADER_ROLE_COLOR, SHADER_ROLE_TEXTURE}) {
+            const ShaderProgram& p = roles[role];
+            gl_state_cache.use_program(p.id);
+            matrix(p.slot(ShaderProgram::U_VIEW_PROJECTION_MATRIX).location, view_projection);
+            if (role == SHADER_ROLE_TEXTURE) unit_zero(p.slot(ShaderProgram::U_TEXTURE_UNIT).location);
+        }
+    }
+    const int32_t stroke_mode = graphics->stroke_render_mode;
+    if (counters.line_shapes > 0 &&
+        (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER || stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER)) {
+        const ShaderProgram& p =
+            roles[stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? SHADER_ROLE_LINE : SHADER_ROLE_LINE_BARYCENTRIC];
+        gl_state_cache.use_program(p.id);
+        set_view_uniforms(p, view, graphics->projection_matrix, true, true, true);
+    }
+    if (counters.point_shapes > 0 && graphics->point_render_mode == POINT_RENDER_MODE_POINT_SHADER) {
+        const ShaderProgram& p = roles[SHADER_ROLE_POINT];
+        gl_state_cache.use_program(p.id);
+        set_view_uniforms(p, view, graphics->projection_matrix, true, true, false);
+        const int32_t at = p.slot(ShaderProgram::U_TEXTURE_UNIT).location;
+        if (valid_location(at)) glUniform1i(at, 0);
+    }
+}
+
+void UShapeRendererOpenGL_3::use_role_program(uint32_t role) {
+    if (roles[role].id != current_program.id) {
+        current_program = roles[role];
+        gl_state_cache.use_program(current_program.id);
+    } else {
+        current_program = roles[role];
+    }
+}
+
+void UShapeRendererOpenGL_3::begin_pass(uint8_t pass, bool has_batches, const mat4& view, const mat4& projection) {
+    const int32_t stroke_mode = graphics->stroke_render_mode;
+    const int32_t point_mode = graphics->point_render_mode;
+    auto blend_on = [&]() { OGL_set_blend_mode(graphics->get_blend_mode()); };
+    auto opaque_state = []() {
+        OGL_enable_depth_test();
+        OGL_enable_depth_write();
+        gl_state_cache.set_blend_enabled(false);
+    };
+    switch (pass) {
+        case DRAW_PASS_OPAQUE:
+            if (has_batches) opaque_state();
+            break;
+        case DRAW_PASS_POINTS:
+            if ((stroke_mode >= STROKE_RENDER_MODE_NATIVE && stroke_mode <= STROKE_RENDER_MODE_GEOMETRY_SHADER) ||
+                point_mode == POINT_RENDER_MODE_NATIVE || point_mode == POINT_RENDER_MODE_POINT_SHADER ||
+                point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
+                opaque_state();
+                if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
+                    use_role_program(SHADER_ROLE_POINT_GEOMETRY);
+                    set_view_uniforms(current_program, view, projection, true, false, false);
+                    blend_on();
+                } else if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
+                    use_role_program(SHADER_ROLE_POINT);
+                    set_view_uniforms(current_program, view, projection, true, true, false);
+                    blend_on();
+                }
+            }
+            break;
+        case DRAW_PASS_LINES:
+            if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
+                use_role_program(SHADER_ROLE_LINE_GEOMETRY);
+                set_view_uniforms(current_program, view, projection, true, false, false);
+                blend_on();
+            } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ||
+                       stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
+                use_role_program(stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? SHADER_ROLE_LINE
+                                                                               : SHADER_ROLE_LINE_BARYCENTRIC);
+                set_view_uniforms(current_program, view, projection, true, true, true);
+                blend_on();
+            }
+            break;
+        default:
+            OGL_enable_depth_test();
+            OGL_disable_depth_write();
+            blend_on();
+            break;
+    }
+}
+
+void UShapeRendererOpenGL_3::draw_sorted_passes(const mat4& view, const mat4& projection) {
+    size_t at = 0;
+    auto run_end = [&](uint8_t pass) {
+        size_t end = at;
+        while (end < batches.size() && draw_items[batches[end].first_item].pass == pass) ++end;
+        return end;
+    };
+    for (uint8_t pass = DRAW_PASS_OPAQUE; pass <= DRAW_PASS_LINES; ++pass) {
+        const size_t end = run_end(pass);
+        begin_pass(pass, end > at, view, projection);
+        for (; at < end; ++at) draw_batch(batches[at], false);
+    }
+    if (graphics->stroke_render_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) gl_state_cache.set_blend_enabled(false);
+    const size_t end = run_end(DRAW_PASS_TRANSPARENT);
+    begin_pass(DRAW_PASS_TRANSPARENT, end > at, view, projection);
+    // The transparency switch of these items keeps the depth test on.
+    const bool depth_test = graphics->hint_depth_test;
+    graphics->hint_depth_test = true;
+    for (; at < end; ++at) draw_batch(batches[at], false);
+    graphics->hint_depth_test = depth_test;
+}
+
+void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
+    const DrawItem& item = draw_items[batch.first_item];
+    if (item.transforms_block != -1 && item.transforms_block != bound_transforms_block) {
+        gl_state_cache.bind_uniform_buffer_range(
+            transforms_stream.buffer, static_cast<ptrdiff_t>(item.transforms_block) * transforms_block_stride,
+            256 * 64);
+        bound_transforms_block = item.transforms_block;
+    }
+    if (!item.batchable) {
+        render_shape(*item.shape, item.base, item.transforms_block != -1);
+        return;
+    }
+    if (batch.count == 0) return;
+    if (force || item.pass == DRAW_PASS_TRANSPARENT) set_transparent_state(item.transparent != 0);
+    switch (item.program) {
+        case DRAW_PROGRAM_INSTANCED_COLOR:
+        case DRAW_PROGRAM_INSTANCED_TEXTURE: {
+            select_program(item.program);
+            if (item.texture != 0) OGL_bind_texture(item.texture, false);
+            const InstanceMesh& mesh = item.gl_mode == GL_TRIANGLE_FAN ? circle_mesh : quad_mesh;
+            gl_state_cache.bind_vertex_array(mesh.vertex_array);
+            bind_instance_attributes(batch.first);
+            glDrawArraysInstanced(mesh.gl_mode, 0, static_cast<GLsizei>(mesh.vertex_count),
+                                  static_cast<GLsizei>(batch.count));
+            ++draw_calls;
+            gl_state_cache.bind_vertex_array(vertex_array);
+            return;
+        }
+        case DRAW_PROGRAM_COLOR:
+        case DRAW_PROGRAM_TEXTURE:
+        case DRAW_PROGRAM_COLOR_LIGHTS:
+        case DRAW_PROGRAM_TEXTURE_LIGHTS: {
+            const bool lit = item.program >= DRAW_PROGRAM_COLOR_LIGHTS;
+            const uint32_t role = item.texture != 0 ? (lit ? SHADER_ROLE_TEXTURE_LIGHTS : SHADER_ROLE_TEXTURE)
+                                                    : (lit ? SHADER_ROLE_COLOR_LIGHTS : SHADER_ROLE_COLOR);
+            if (roles[role].id != current_program.id) {
+                current_program.id = roles[role].id;
+                gl_state_cache.use_program(roles[role].id);
+            }
+            if (item.texture != 0) OGL_bind_texture(item.texture, false);
+            if (lit) {
+                const uint32_t lit_role =
+                    item.program == DRAW_PROGRAM_COLOR_LIGHTS ? SHADER_ROLE_COLOR_LIGHTS : SHADER_ROLE_TEXTURE_LIGHTS;
+                int32_t& uploaded = uploaded_light_state[lit_role - SHADER_ROLE_COLOR_LIGHTS];
+                if (static_cast<int32_t>(item.light_state) != uploaded &&
+                    item.light_state < graphics->light_states.size()) {
+                    upload_light_state(lit_role, graphics->light_states[item.light_state]);
+                    uploaded = static_cast<int32_t>(item.light_state);
+                }
+            }
+            break;
+        }
+        case DRAW_PROGRAM_POINT: {
+            select_program(item.program);
+            const int32_t at = roles[SHADER_ROLE_POINT].slot(ShaderProgram::U_USE_TEXTURE).location;
+            if (valid_location(at)) glUniform1i(at, item.texture != 0 ? 1 : 0);
+            OGL_bind_texture(item.texture != 0 ? item.texture : white_texture, false);
+            break;
+        }
+        default:
+            select_program(item.program);
+            break;
+    }
+    glDrawArrays(item.gl_mode, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+    ++draw_calls;
+}
+
+void UShapeRendererOpenGL_3::bind_instance_attributes(uint32_t first) {
+    gl_state_cache.bind_array_buffer(instance_stream.buffer);
+    const uintptr_t base = static_cast<uintptr_t>(first) * 96;
+    for (GLuint a = 2; a <= 7; ++a) {
+        glVertexAttribPointer(a, 4, GL_FLOAT, GL_FALSE, 96, reinterpret_cast<const void*>(base + (a - 2) * 16));
+    }
+}
+
+}  // namespace ostrel

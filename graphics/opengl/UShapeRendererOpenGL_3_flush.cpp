@@ -1,0 +1,299 @@
+// Submission, upload and the flush of the OpenGL 3.3 shape renderer.
+
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/PGraphics.h"
+#include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/UShapeRendererOpenGL_3.h"
+#include "graphics/opengl/batch_order.h"
+#include "graphics/opengl/gl_api.h"
+
+namespace ostrel {
+
+namespace {
+
+// The normalised depth (clip z / clip w) of a point under a matrix.
+float ndc_depth(const mat4& m, float x, float y, float z) {
+    const float clip_z = m[2] * x + m[6] * y + m[10] * z + m[14];
+    const float clip_w = m[3] * x + m[7] * y + m[11] * z + m[15];
+    return clip_z / clip_w;
+}
+
+uint32_t round_down(uint32_t count, uint32_t multiple) { return count - count % multiple; }
+
+void set_up_instanced_item(DrawItem& item, const UShape& shape, const mat4& view_projection, bool sorted) {
+    item.program = shape.texture_id != 0 ? DRAW_PROGRAM_INSTANCED_TEXTURE : DRAW_PROGRAM_INSTANCED_COLOR;
+    item.texture = static_cast<uint32_t>(shape.texture_id);
+    item.gl_mode = shape.instance_kind == 2 ? GL_TRIANGLE_FAN : GL_TRIANGLE_STRIP;
+    item.transparent = shape.instance_kind == 3 ? 1 : 0;
+    item.count = 1;
+    item.batchable = 1;
+    if (sorted && shape.instance_kind == 3) {
+        mat4 m;
+        mat4_multiply(m, view_projection, shape.instance_transform);
+        item.pass = DRAW_PASS_TRANSPARENT;
+        item.depth = ndc_depth(m, 0.5f, 0.5f, 0);
+    }
+}
+
+}  // namespace
+
+void UShapeRendererOpenGL_3::flush(const mat4& view_matrix, const mat4& projection_matrix) {
+    const int64_t start = steady_clock_nanoseconds();
+    if (!shapes.empty() && graphics != nullptr) {
+        invalidate_gl_pipeline_state();
+        reset_program_state();
+        flush_view = view_matrix;
+        flush_projection = projection_matrix;
+        const int32_t mode = graphics->shape_render_mode;
+        if (mode == SHAPE_RENDER_MODE_SUBMISSION_ORDER || mode == SHAPE_RENDER_MODE_IMMEDIATE) {
+            triangle_shapes.clear();
+            triangle_shapes.reserve(shapes.size());
+            shape_processor.process_shapes_submission_order(shapes, triangle_shapes);
+            draw_submission_order(triangle_shapes, view_matrix, projection_matrix);
+        } else if (mode == SHAPE_RENDER_MODE_SORTED) {
+            for (std::vector<UShape>* list : {&point_shapes, &line_shapes, &triangle_shapes}) {
+                list->clear();
+                list->reserve(shapes.size());
+            }
+            shape_processor.process_shapes(shapes, point_shapes, line_shapes, triangle_shapes);
+            draw_sorted(point_shapes, line_shapes, triangle_shapes, view_matrix, projection_matrix);
+        }
+    }
+    if (draw_calls != 0) ++framebuffer_change_counter;
+    counters.draw_calls += static_cast<uint32_t>(draw_calls);
+    draw_calls = 0;
+    const size_t held = shapes.size();
+    shapes.clear();
+    shapes.reserve(held);
+    counters.flush_time += static_cast<double>(steady_clock_nanoseconds() - start) / 1000.0;
+}
+
+void UShapeRendererOpenGL_3::draw_sorted(std::vector<UShape>& points, std::vector<UShape>& lines,
+                                         std::vector<UShape>& triangles, const mat4& view, const mat4& projection) {
+    if (points.empty() && lines.empty() && triangles.empty()) return;
+    mat4 vp;
+    mat4_multiply(vp, projection, view);
+    const int32_t stroke_mode = graphics->stroke_render_mode;
+    const int32_t point_mode = graphics->point_render_mode;
+    draw_items.clear();
+
+    for (UShape& shape : triangles) {
+        DrawItem item(&shape);
+        if (shape.instance_kind != 0) {
+            set_up_instanced_item(item, shape, vp, true);
+            draw_items.push_back(item);
+        } else if (shape.transparent) {
+            const std::array<float, 3> c = ShapeProcessor::vertex_center(shape.vertices, depth_center_mode);
+            std::copy(c.begin(), c.end(), shape.center);
+            mat4 m;
+            mat4_multiply(m, vp, shape.model_matrix);
+            shape.depth = ndc_depth(m, c[0], c[1], c[2]);
+            const bool classified = classify_shape(item, shape);
+            item.pass = DRAW_PASS_TRANSPARENT;
+            item.depth = shape.depth;
+            if (classified && graphics->hint_depth_sort && item.gl_mode == GL_TRIANGLES) {
+                // Each triangle sorts on its own.
+                for (uint32_t i = 0; i + 2 < item.count; i += 3) {
+                    DrawItem part = item;
+                    part.count = 3;
+                    part.first = i;
+                    part.batchable = 1;
+                    const Vertex* v = &shape.vertices[i];
+                    part.depth = ndc_depth(m, (v[0].position[0] + v[1].position[0] + v[2].position[0]) / 3.0f,
+                                           (v[0].position[1] + v[1].position[1] + v[2].position[1]) / 3.0f,
+                                           (v[0].position[2] + v[1].position[2] + v[2].position[2]) / 3.0f);
+                    draw_items.push_back(part);
+                }
+            } else {
+                draw_items.push_back(item);
+            }
+        } else {
+            if (shape.shader == nullptr && shape.vertex_buffer == nullptr) {
+                const bool textured = shape.texture_id != 0;
+                item.texture = static_cast<uint32_t>(shape.texture_id);
+                if (shape.lighting) {
+                    item.program = textured ? DRAW_PROGRAM_TEXTURE_LIGHTS : DRAW_PROGRAM_COLOR_LIGHTS;
+                    item.light_state = static_cast<uint32_t>(shape.light_state_index);
+                } else {
+                    item.program = textured ? DRAW_PROGRAM_TEXTURE : DRAW_PROGRAM_COLOR;
+                }
+                item.gl_mode = GL_TRIANGLES;
+                item.count = round_down(item.count, 3);
+                item.batchable = 1;
+            }
+            draw_items.push_back(item);
+        }
+    }
+    for (UShape& shape : points) {
+        DrawItem item(&shape);
+        item.pass = DRAW_PASS_POINTS;
+        if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
+            item.texture = static_cast<uint32_t>(shape.texture_id);
+            item.count = round_down(item.count, 3);
+            item.gl_mode = GL_TRIANGLES;
+            item.program = DRAW_PROGRAM_POINT;
+            item.batchable = 1;
+        } else if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
+            item.gl_mode = GL_POINTS;
+            item.program = DRAW_PROGRAM_POINT_GEOMETRY;
+            item.batchable = 1;
+        }
+        draw_items.push_back(item);
+    }
+    for (UShape& shape : lines) {
+        DrawItem item(&shape);
+        item.pass = DRAW_PASS_LINES;
+        if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
+            item.count = round_down(item.count, 2);
+            item.gl_mode = GL_LINES;
+            item.program = DRAW_PROGRAM_LINE_GEOMETRY;
+            item.batchable = 1;
+        } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ||
+                   stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
+            item.count = round_down(item.count, 3);
+            item.gl_mode = GL_TRIANGLES;
+            item.program =
+                stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? DRAW_PROGRAM_LINE : DRAW_PROGRAM_LINE_BARYCENTRIC;
+            item.batchable = 1;
+        }
+        draw_items.push_back(item);
+    }
+
+    sort_draw_items(draw_items);
+    upload_geometry();
+    build_batches();
+    gl_state_cache.bind_vertex_array(vertex_array);
+    set_frame_uniforms(vp, view);
+    draw_sorted_passes(view, projection);
+    fence_streams();
+    gl_state_cache.bind_vertex_array(0);
+}
+
+void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, const mat4& view,
+                                                   const mat4& projection) {
+    if (list.empty()) return;
+    mat4 vp;
+    mat4_multiply(vp, projection, view);
+    draw_items.clear();
+    for (UShape& shape : list) {
+        DrawItem item(&shape);
+        if (shape.instance_kind != 0) {
+            set_up_instanced_item(item, shape, vp, false);
+        } else {
+            classify_shape(item, shape);
+        }
+        draw_items.push_back(item);
+    }
+    upload_geometry();
+    build_batches();
+    gl_state_cache.bind_vertex_array(vertex_array);
+    OGL_disable_depth_test();
+    OGL_disable_depth_write();
+    set_frame_uniforms(vp, view);
+    for (const DrawBatch& batch : batches) draw_batch(batch, true);
+    fence_streams();
+    gl_state_cache.bind_vertex_array(0);
+}
+
+void UShapeRendererOpenGL_3::upload_geometry() {
+    transforms.clear();
+    uint64_t vertex_total = 0;
+    uint64_t instance_total = 0;
+    for (const DrawItem& item : draw_items) {
+        if (item.program >= DRAW_PROGRAM_COLOR)
+            vertex_total += item.count;
+        else
+            instance_total += item.count;
+    }
+    const uint32_t v_count = static_cast<uint32_t>(vertex_total);
+    const uint32_t i_count = static_cast<uint32_t>(instance_total);
+
+    uint8_t* vertex_out = nullptr;
+    uint32_t first_vertex = 0;
+    if (v_count > 0) {
+        const auto [pointer, first] = vertex_stream.map(v_count);
+        vertex_out = static_cast<uint8_t*>(pointer);
+        first_vertex = first;
+    }
+    uint32_t r = first_vertex;
+    uint32_t k = 0;
+    for (DrawItem& item : draw_items) {
+        item.transforms_block = -1;
+        if (item.program < DRAW_PROGRAM_COLOR) {
+            item.base = k++;
+            continue;
+        }
+        item.base = r;
+        if (item.count == 0) continue;
+        const UShape& shape = *item.shape;
+        Vertex* out = reinterpret_cast<Vertex*>(vertex_out) + (r - first_vertex);
+        const Vertex* in = shape.vertices.data() + item.first;
+        if (shape.shader != nullptr) {
+            std::memcpy(out, in, item.count * sizeof(Vertex));
+        } else {
+            if (transforms.empty() ||
+                std::memcmp(transforms.back().data(), shape.model_matrix.data(), sizeof(mat4)) != 0) {
+                transforms.push_back(shape.model_matrix);
+            }
+            const uint32_t index = static_cast<uint32_t>(transforms.size() - 1);
+            item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
+            const uint32_t id = index % matrices_per_block + 1;
+            for (uint32_t i = 0; i < item.count; ++i) {
+                out[i] = in[i];
+                // The lower half selects the matrix; the upper half (user data) is kept.
+                out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
+            }
+        }
+        r += item.count;
+    }
+    if (v_count > 0) {
+        vertex_stream.unmap();
+        counters.uploaded_bytes += static_cast<uint64_t>(v_count) * 64;
+    }
+    if (i_count > 0) {
+        const auto [pointer, first_instance] = instance_stream.map(i_count);
+        uint8_t* out = static_cast<uint8_t*>(pointer);
+        for (DrawItem& item : draw_items) {
+            if (item.program >= DRAW_PROGRAM_COLOR) continue;
+            const UShape& shape = *item.shape;
+            uint8_t* record = out + static_cast<size_t>(item.base) * 96;
+            std::memcpy(record, shape.instance_transform.data(), 64);
+            std::memcpy(record + 64, shape.instance_color.data(), 16);
+            std::memcpy(record + 80, shape.instance_uv_rect.data(), 16);
+            item.base += first_instance;
+        }
+        instance_stream.unmap();
+        counters.uploaded_bytes += static_cast<uint64_t>(i_count) * 96;
+    }
+    const uint32_t first_block = upload_transforms();
+    for (DrawItem& item : draw_items) {
+        if (item.transforms_block != -1) item.transforms_block += static_cast<int32_t>(first_block);
+    }
+}
+
+uint32_t UShapeRendererOpenGL_3::upload_transforms() {
+    bound_transforms_block = -1;
+    const size_t n = transforms.size();
+    if (n == 0) return 0;
+    const uint32_t blocks = static_cast<uint32_t>((n + matrices_per_block - 1) / matrices_per_block);
+    const auto [pointer, first_block] = transforms_stream.map(blocks);
+    uint8_t* out = static_cast<uint8_t*>(pointer);
+    for (uint32_t b = 0; b < blocks; ++b) {
+        const size_t begin = static_cast<size_t>(b) * matrices_per_block;
+        const size_t count = std::min<size_t>(matrices_per_block, n - begin);
+        std::memcpy(out + static_cast<size_t>(b) * transforms_block_stride, transforms[begin].data(),
+                    count * sizeof(mat4));
+    }
+    transforms_stream.unmap();
+    return first_block;
+}
+
+void UShapeRendererOpenGL_3::fence_streams() {
+    vertex_stream.fence();
+    transforms_stream.fence();
+    instance_stream.fence();
+}
+
+}  // namespace ostrel

@@ -1,0 +1,420 @@
+// The OpenGL 3.3 shape renderer drawing into a framebuffer of the test's own, read back pixel by
+// pixel. The context is a plain drawing context with a pixel projection: model units are pixels,
+// y down.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/PGraphics.h"
+#include "graphics/VertexBuffer.h"
+#include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/PShader.h"
+#include "graphics/opengl/UShapeRendererOpenGL_3.h"
+#include "graphics/opengl/builtin_shaders.h"
+#include "graphics/opengl/shape_test_support.h"
+#include "tests/graphics/opengl/gl_fixture_support.h"
+#include "tests/support/log_capture.h"
+
+using namespace ostrel;
+
+namespace {
+
+constexpr int W = 64;
+constexpr int H = 64;
+
+mat4 pixel_projection() {
+    mat4 m{};
+    m[0] = 2.0f / W;
+    m[5] = -2.0f / H;
+    m[10] = -0.001f;
+    m[12] = -1;
+    m[13] = 1;
+    m[15] = 1;
+    return m;
+}
+
+mat4 translation(float x, float y, float scale = 1) {
+    mat4 m = MAT4_IDENTITY;
+    m[0] = m[5] = m[10] = scale;
+    m[12] = x;
+    m[13] = y;
+    return m;
+}
+
+std::vector<PShader*> builtin_programs(size_t missing = 99) {
+    std::vector<PShader*> programs;
+    for (size_t i = 0; i < BUILTIN_SHADER_ROLE_COUNT; ++i) {
+        if (i == missing) {
+            programs.push_back(nullptr);
+            continue;
+        }
+        const ShaderSource& s = builtin_shader_sources[i];
+        auto* p = new PShader("<shader name>");
+        p->load(s.get_vertex_source(), s.get_fragment_source(), s.get_geometry_source());
+        programs.push_back(p);
+    }
+    return programs;
+}
+
+UShape rect_shape(float x, float y, float w, float h, float r, float g, float b, float a = 1) {
+    UShape s = test_shape(POLYGON,
+                          {test_vertex(x, y, 0, r, g, b, a), test_vertex(x + w, y, 0, r, g, b, a),
+                           test_vertex(x + w, y + h, 0, r, g, b, a), test_vertex(x, y + h, 0, r, g, b, a)},
+                          true);
+    s.transparent = a < 1;
+    return s;
+}
+
+UShape triangles_of(int count, float r, float g, float b) {
+    UShape s;
+    s.mode = TRIANGLES;
+    s.filled = true;
+    for (int i = 0; i < count; ++i) {
+        s.vertices.push_back(test_vertex(0, 0, 0, r, g, b));
+        s.vertices.push_back(test_vertex(4, 0, 0, r, g, b));
+        s.vertices.push_back(test_vertex(0, 4, 0, r, g, b));
+    }
+    return s;
+}
+
+uint32_t rgba(int r, int g, int b, int a = 255) {
+    return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
+           static_cast<uint32_t>(a) << 24;
+}
+
+::testing::AssertionResult near_color(uint32_t actual, uint32_t expected, int tolerance = 2) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>(actual >> shift & 0xFF);
+        const int e = static_cast<int>(expected >> shift & 0xFF);
+        if (std::abs(a - e) > tolerance) {
+            return ::testing::AssertionFailure() << std::hex << "0x" << actual << " is not near 0x" << expected;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+class ShapeRenderer : public GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        graphics.width = W;
+        graphics.height = H;
+        graphics.view_matrix = MAT4_IDENTITY;
+        graphics.projection_matrix = pixel_projection();
+        target = std::make_unique<GLTestTarget>(W, H, true);
+        glBindFramebuffer(GL_FRAMEBUFFER, target->fbo);
+        glViewport(0, 0, W, H);
+        clear();
+        renderer = std::make_unique<UShapeRendererOpenGL_3>();
+        renderer->init(&graphics, builtin_programs());
+    }
+    void TearDown() override {
+        renderer.reset();
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        target.reset();
+        GLTest::TearDown();
+    }
+
+    // Depth writes may be off after a flush, and a cleared depth buffer needs them.
+    void clear() {
+        glDepthMask(GL_TRUE);
+        glClearColor(0, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    void submit(UShape s) { renderer->submit_shape(std::move(s)); }
+    FrameStatistics draw() {
+        renderer->flush(graphics.view_matrix, graphics.projection_matrix);
+        renderer->end_frame_statistics();
+        return renderer->frame_statistics();
+    }
+    // Pixels counted from the top, like the shapes' coordinates.
+    uint32_t at(int x, int y) const { return target->pixel(x, H - 1 - y); }
+
+    PGraphics graphics{true};
+    std::unique_ptr<GLTestTarget> target;
+    std::unique_ptr<UShapeRendererOpenGL_3> renderer;
+};
+
+TEST_F(ShapeRenderer, FillsInEveryShapeRenderMode) {
+    for (int mode : {SHAPE_RENDER_MODE_SUBMISSION_ORDER, SHAPE_RENDER_MODE_SORTED, SHAPE_RENDER_MODE_IMMEDIATE}) {
+        SCOPED_TRACE(mode);
+        clear();
+        graphics.shape_render_mode = mode;
+        submit(rect_shape(4, 4, 20, 20, 1, 0, 0));
+        submit(rect_shape(40, 40, 10, 10, 0, 1, 0));
+        const FrameStatistics s = draw();
+        EXPECT_TRUE(near_color(at(10, 10), rgba(255, 0, 0)));
+        EXPECT_TRUE(near_color(at(45, 45), rgba(0, 255, 0)));
+        EXPECT_TRUE(near_color(at(30, 30), rgba(0, 0, 0)));
+        // Same program, one stored matrix, contiguous vertices: one batch.
+        EXPECT_EQ(s.draw_calls, 1u);
+        EXPECT_EQ(s.total_shapes, 2u);
+        EXPECT_EQ(s.uploaded_bytes, 12u * 64);
+    }
+}
+
+TEST_F(ShapeRenderer, ModelMatricesReachTheirVerticesAcrossTransformBlocks) {
+    graphics.shape_render_mode = SHAPE_RENDER_MODE_SORTED;
+    for (int i = 0; i < 300; ++i) {
+        UShape s = rect_shape(0, 0, 2, 2, 1, 1, 1);
+        s.model_matrix = translation(static_cast<float>(i % 20 * 3), static_cast<float>(i / 20 * 3));
+        submit(std::move(s));
+    }
+    draw();
+    ASSERT_EQ(renderer->draw_items.size(), 300u);
+    const int32_t first_block = renderer->draw_items[0].transforms_block;
+    EXPECT_EQ(renderer->draw_items[255].transforms_block, first_block);
+    EXPECT_EQ(renderer->draw_items[256].transforms_block, first_block + 1);
+    EXPECT_EQ(renderer->draw_items[299].transforms_block, first_block + 1);
+    EXPECT_EQ(renderer->transforms.size(), 300u);
+    for (int i : {0, 1, 255, 256, 299}) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(near_color(at(i % 20 * 3 + 1, i / 20 * 3 + 1), rgba(255, 255, 255)));
+        EXPECT_TRUE(near_color(at(i % 20 * 3 + 2, i / 20 * 3 + 2), rgba(0, 0, 0)));
+    }
+
+    // A matrix is stored again when another one came between.
+    const mat4 a = translation(5, 5);
+    for (const mat4& m : {a, a, translation(30, 5), a}) {
+        UShape s = rect_shape(0, 0, 2, 2, 1, 1, 1);
+        s.model_matrix = m;
+        submit(std::move(s));
+    }
+    draw();
+    EXPECT_EQ(renderer->transforms.size(), 3u);
+}
+
+TEST_F(ShapeRenderer, InstancedQuadsAndCircles) {
+    for (int mode : {SHAPE_RENDER_MODE_SUBMISSION_ORDER, SHAPE_RENDER_MODE_SORTED}) {
+        SCOPED_TRACE(mode);
+        clear();
+        graphics.shape_render_mode = mode;
+        UShape quad;
+        quad.instance_kind = 1;
+        quad.instance_transform = translation(4, 4, 20);
+        quad.instance_color = {0, 0, 1, 1};
+        UShape circle;
+        circle.instance_kind = 2;
+        circle.instance_transform = translation(45, 45, 10);
+        circle.instance_color = {1, 1, 0, 1};
+        submit(quad);
+        submit(circle);
+        const FrameStatistics s = draw();
+        EXPECT_TRUE(near_color(at(10, 20), rgba(0, 0, 255)));
+        EXPECT_TRUE(near_color(at(26, 26), rgba(0, 0, 0)));
+        EXPECT_TRUE(near_color(at(45, 45), rgba(255, 255, 0)));
+        EXPECT_TRUE(near_color(at(53, 45), rgba(255, 255, 0)));
+        EXPECT_TRUE(near_color(at(53, 53), rgba(0, 0, 0)));  // outside the rim
+        EXPECT_EQ(s.instanced_shapes, 2u);
+        EXPECT_EQ(s.uploaded_bytes, 2u * 96);
+    }
+    EXPECT_EQ(renderer->circle_mesh.vertex_count, 38u);
+    EXPECT_EQ(renderer->quad_mesh.vertex_count, 4u);
+}
+
+TEST_F(ShapeRenderer, TransparentShapesBlendFarthestFirst) {
+    graphics.shape_render_mode = SHAPE_RENDER_MODE_SORTED;
+    submit(rect_shape(0, 0, 64, 64, 0, 0, 1));
+    // Plain triangles keep their depth through the fill conversion.
+    UShape near = rect_shape(10, 10, 20, 20, 1, 0, 0, 0.5f);
+    near.mode = TRIANGLE_FAN;
+    for (Vertex& v : near.vertices) v.position[2] = 10;  // nearer the camera
+    UShape far = rect_shape(10, 10, 20, 20, 0, 1, 0, 0.5f);
+    far.mode = TRIANGLE_FAN;
+    submit(std::move(near));
+    submit(std::move(far));
+    draw();
+    // Green over blue first, then red over that.
+    EXPECT_TRUE(near_color(at(20, 20), rgba(128, 64, 64), 3));
+    EXPECT_TRUE(near_color(at(40, 40), rgba(0, 0, 255)));
+}
+
+TEST_F(ShapeRenderer, StrokesInEveryStrokeRenderMode) {
+    for (int shape_mode : {SHAPE_RENDER_MODE_SUBMISSION_ORDER, SHAPE_RENDER_MODE_SORTED}) {
+        for (int stroke_mode : {80, 81, 82, 83, 84, 85}) {
+            SCOPED_TRACE(std::to_string(shape_mode) + " " + std::to_string(stroke_mode));
+            clear();
+            graphics.shape_render_mode = shape_mode;
+            graphics.stroke_render_mode = stroke_mode;
+            UShape s = test_shape(LINE_STRIP, {test_vertex(8, 32.5f), test_vertex(56, 32.5f)});
+            s.stroke_weight = 6;
+            submit(std::move(s));
+            draw();
+            EXPECT_TRUE(near_color(at(32, 32), rgba(255, 255, 255)));
+            EXPECT_TRUE(near_color(at(32, 44), rgba(0, 0, 0)));
+            EXPECT_TRUE(near_color(at(4, 32), rgba(0, 0, 0)));
+            if (stroke_mode != 82) {
+                // Six pixels wide (native lines keep the driver's width).
+                EXPECT_TRUE(near_color(at(32, 30), rgba(255, 255, 255), 40));
+                EXPECT_TRUE(near_color(at(32, 28), rgba(0, 0, 0)));
+            }
+        }
+    }
+}
+
+TEST_F(ShapeRenderer, PointsInEveryPointRenderMode) {
+    for (int shape_mode : {SHAPE_RENDER_MODE_SUBMISSION_ORDER, SHAPE_RENDER_MODE_SORTED}) {
+        for (int point_mode : {96, 97, 98, 99}) {
+            SCOPED_TRACE(std::to_string(shape_mode) + " " + std::to_string(point_mode));
+            clear();
+            graphics.shape_render_mode = shape_mode;
+            graphics.point_render_mode = point_mode;
+            UShape s = test_shape(POINTS, {test_vertex(20, 20, 0, 1, 0, 1), test_vertex(44, 44, 0, 1, 0, 1)});
+            s.point_size = 6;
+            submit(std::move(s));
+            draw();
+            EXPECT_TRUE(near_color(at(20, 20), rgba(255, 0, 255)));
+            EXPECT_TRUE(near_color(at(42, 42), rgba(255, 0, 255)));
+            EXPECT_TRUE(near_color(at(32, 32), rgba(0, 0, 0)));
+            EXPECT_TRUE(near_color(at(20, 25), rgba(0, 0, 0)));
+        }
+    }
+}
+
+TEST_F(ShapeRenderer, LitFillWithoutLightsShowsTheEmissiveColour) {
+    for (int mode : {SHAPE_RENDER_MODE_SUBMISSION_ORDER, SHAPE_RENDER_MODE_SORTED}) {
+        SCOPED_TRACE(mode);
+        clear();
+        graphics.shape_render_mode = mode;
+        LightState light;
+        light.material_emissive[0] = 0.2f;
+        light.material_emissive[1] = 0.4f;
+        light.material_emissive[2] = 0.6f;
+        graphics.light_states = {LightState{}, light};
+        UShape s = rect_shape(0, 0, 32, 32, 1, 1, 1);
+        s.lighting = true;
+        s.light_state_index = 1;
+        submit(std::move(s));
+        draw();
+        EXPECT_TRUE(near_color(at(16, 16), rgba(51, 102, 153)));
+    }
+}
+
+TEST_F(ShapeRenderer, TransparentClosedSolidIsDrawnBackFacesFirst) {
+    graphics.shape_render_mode = SHAPE_RENDER_MODE_SORTED;
+    UShape solid = triangles_of(2, 1, 1, 1);
+    solid.transparent = true;
+    solid.closed_mesh = true;
+    submit(solid);
+    EXPECT_EQ(draw().draw_calls, 2u);
+    solid.transparent = false;
+    submit(solid);
+    EXPECT_EQ(draw().draw_calls, 1u);
+}
+
+TEST_F(ShapeRenderer, UploadedBytesCountVerticesAndInstances) {
+    graphics.shape_render_mode = SHAPE_RENDER_MODE_SORTED;
+    submit(triangles_of(16, 1, 0, 0));
+    UShape textured = triangles_of(16, 0, 1, 0);
+    textured.texture_id = static_cast<int32_t>(renderer->white_texture);
+    submit(textured);
+    for (int i = 0; i < 4; ++i) {
+        UShape quad;
+        quad.instance_kind = 1;
+        submit(quad);
+    }
+    const FrameStatistics s = draw();
+    EXPECT_EQ(s.uploaded_bytes, 96u * 64 + 4u * 96);
+    EXPECT_EQ(s.draw_calls, 3u);  // two fill batches and one of instances
+    EXPECT_EQ(s.textured_shapes, 1u);
+    EXPECT_GT(s.stream_bytes, 0u);
+}
+
+TEST_F(ShapeRenderer, CustomShadersAndVertexBuffersAreDrawnOneByOne) {
+    for (int mode : {SHAPE_RENDER_MODE_SUBMISSION_ORDER, SHAPE_RENDER_MODE_SORTED}) {
+        SCOPED_TRACE(mode);
+        clear();
+        graphics.shape_render_mode = mode;
+        PShader custom("custom");
+        ASSERT_TRUE(custom.load(ShaderSource::with_header(R"(
+layout(location = 0) in vec4 a_position;
+uniform mat4 u_model_matrix;
+uniform mat4 u_view_matrix;
+uniform mat4 u_projection_matrix;
+void main() { gl_Position = u_projection_matrix * u_view_matrix * u_model_matrix * a_position; }
+)"),
+                                ShaderSource::with_header(R"(
+out vec4 color;
+void main() { color = vec4(1.0, 0.5, 0.0, 1.0); }
+)"),
+                                ""));
+        UShape shaded = rect_shape(0, 0, 10, 10, 1, 1, 1);
+        shaded.shader = &custom;
+        shaded.lighting = true;  // drawn without light uniforms
+        shaded.model_matrix = translation(30, 0);
+        submit(std::move(shaded));
+
+        VertexBuffer buffer;
+        buffer.set_shape(TRIANGLES, true);
+        buffer.add_vertices(
+            {test_vertex(0, 40, 0, 0, 1, 1), test_vertex(20, 40, 0, 0, 1, 1), test_vertex(0, 60, 0, 0, 1, 1)});
+        UShape retained;
+        retained.mode = POLYGON;
+        retained.filled = true;
+        retained.vertex_buffer = &buffer;
+        retained.model_matrix = translation(2, 0);
+        submit(std::move(retained));
+        LogCapture log;
+        const FrameStatistics s = draw();
+        EXPECT_TRUE(near_color(at(35, 5), rgba(255, 128, 0)));
+        EXPECT_TRUE(near_color(at(5, 5), rgba(0, 0, 0)));
+        EXPECT_TRUE(near_color(at(5, 45), rgba(0, 255, 255)));
+        EXPECT_TRUE(near_color(at(1, 45), rgba(0, 0, 0)));
+        EXPECT_EQ(s.draw_calls, 2u);
+        glUseProgram(0);
+        gl_state_cache.invalidate_all();
+    }
+}
+
+TEST_F(ShapeRenderer, UnknownShapeRenderModeDropsTheShapes) {
+    graphics.shape_render_mode = 147;
+    submit(rect_shape(0, 0, 64, 64, 1, 1, 1));
+    EXPECT_EQ(draw().draw_calls, 0u);
+    EXPECT_TRUE(renderer->shapes.empty());
+    graphics.shape_render_mode = SHAPE_RENDER_MODE_SUBMISSION_ORDER;
+    draw();
+    EXPECT_TRUE(near_color(at(32, 32), rgba(0, 0, 0)));
+}
+
+TEST_F(ShapeRenderer, SetUpFailuresAreReportedAndLeaveTheRendererUsable) {
+    LogCapture log;
+    UShapeRendererOpenGL_3 broken;
+    broken.init(&graphics, builtin_programs(4));
+    EXPECT_EQ(log.errors(),
+              std::vector<std::string>{"shader_programms[4] is 'nullptr' shaders are not configured ... abort"});
+    for (const ShaderProgram& role : broken.roles) EXPECT_EQ(role.id, 0u);
+    EXPECT_NE(broken.vertex_array, 0u);
+    EXPECT_NE(broken.vertex_stream.buffer, 0u);
+    EXPECT_NE(broken.transforms_stream.buffer, 0u);
+    EXPECT_NE(broken.instance_stream.buffer, 0u);
+    EXPECT_NE(broken.circle_mesh.vertex_array, 0u);
+    EXPECT_EQ(broken.white_texture, 0u);
+
+    log.clear();
+    const uint32_t white = renderer->white_texture;
+    renderer->set_shader_program(nullptr, 11);
+    renderer->set_shader_program(nullptr, 2);
+    renderer->set_shader_program(nullptr, 2);
+    EXPECT_EQ(log.errors(), std::vector<std::string>{"'set_shader_program' :: invalid shader role"});
+    EXPECT_EQ(log.warnings(),
+              std::vector<std::string>{"'set_shader_program' :: cannot set shader program, shader is nullptr"});
+    auto* replacement = new PShader("<shader name>");
+    replacement->load(builtin_shader_sources[0].get_vertex_source(), builtin_shader_sources[0].get_fragment_source(),
+                      "");
+    PShader* previous = renderer->shader_programs[0];
+    renderer->set_shader_program(replacement, 0);
+    EXPECT_EQ(renderer->roles[0].id, replacement->program.id);
+    EXPECT_EQ(renderer->white_texture, white);
+    delete previous;  // a replaced program is its caller's
+}
+
+TEST(TransformsBlockStride, RoundsTheBlockUpToTheAlignment) {
+    EXPECT_EQ(transforms_block_stride_for(256), 16384u);
+    EXPECT_EQ(transforms_block_stride_for(384), 16512u);
+}
