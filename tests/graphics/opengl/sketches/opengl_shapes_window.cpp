@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/opengl/OpenGLGraphicsSubsystem.h"
+#include "graphics/opengl/opengl.h"
 #include "ostrel.h"
 
 namespace {

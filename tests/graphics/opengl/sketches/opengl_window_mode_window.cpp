@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/opengl/OpenGLGraphicsSubsystem.h"
-#include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "graphics/opengl/opengl.h"
 #include "ostrel.h"
 
 namespace {
