@@ -59,6 +59,8 @@ PGraphicsOpenGL_3::~PGraphicsOpenGL_3() {
     shape_renderer = nullptr;
     delete texture_quad_shader;
     texture_quad_shader = nullptr;
+    // The atlas would otherwise queue its texture on g, which may be this context, half destroyed.
+    if (debug_font_atlas != nullptr) delete_texture(debug_font_atlas.get());
     reset_gl_state_cache_full();
     delete_texture_name(staging_texture);
     if (staging_buffer != 0) {
