@@ -7,6 +7,7 @@
 
 #include "graphics/opengl/opengl.h"
 #include "ostrel.h"
+#include "tests/graphics/opengl/opengl_sketch_support.h"
 
 namespace {
 
@@ -19,15 +20,6 @@ struct Probe {
 
 const Probe probes[] = {{"background", 5, 5}, {"rect", 30, 25},      {"ellipse", 100, 50}, {"ellipse corner", 87, 37},
                         {"line", 160, 80},    {"triangle", 170, 20}, {"blend", 60, 75}};
-
-bool machine_dependent(const std::string& line) {
-    for (const char* key :
-         {"frame pacing", "OpenGL Version", "Renderer ", "Vendor ", "GLSL Version", "Profile", "Deprecated functions",
-          "line size", "point size", "==", "--", "OPENGL CAPABILITIES", "MSAA"}) {
-        if (line.find(key) != std::string::npos) return true;
-    }
-    return false;
-}
 
 std::string hex(uint32_t v) {
     static const char digits[] = "0123456789abcdef";
@@ -44,15 +36,10 @@ void settings() {
     ostrel::width = 200;
     ostrel::height = 100;
     ostrel::config.enable_graphics(true);
-    ostrel::set_console_log_hook([](const std::string& line) {
-        if (!machine_dependent(line)) std::cout << line << '\n';
-    });
-    ostrel::set_warning_log_hook([](const std::string& line) {
-        if (!machine_dependent(line)) std::cerr << line << '\n';
-    });
+    opengl_sketch::filter_machine_lines();
 }
 
-void setup() {}
+void setup() { opengl_sketch::keep_driver_loaded(); }
 
 void draw() {
     ++frames;
