@@ -90,6 +90,11 @@ PGraphicsOpenGL_3::~PGraphicsOpenGL_3() {
 }
 
 void PGraphicsOpenGL_3::init(uint32_t*, int w, int h, bool) {
+    // A repeated init replaces the renderer and the texture-quad program; the old ones go.
+    delete shape_renderer;
+    shape_renderer = nullptr;
+    delete texture_quad_shader;
+    texture_quad_shader = nullptr;
     GLint draw_binding = 0;
     GLint renderbuffer_binding = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_binding);
