@@ -22,6 +22,7 @@ void settings() {
     ostrel::width = 320;
     ostrel::height = 240;
     ostrel::config.enable_graphics(true);
+    ostrel::config.display_index(0);  // an index that exists: centred there, no message
     opengl_sketch::filter_machine_lines();
 }
 
