@@ -55,6 +55,9 @@ PGraphicsOpenGL_3::PGraphicsOpenGL_3(bool offscreen) {
 }
 
 PGraphicsOpenGL_3::~PGraphicsOpenGL_3() {
+    // A deleted program that is still current lives on until it is unbound; a later save of the
+    // current program would then hold a name that dies and cannot be made current again.
+    glUseProgram(0);
     delete shape_renderer;
     shape_renderer = nullptr;
     delete texture_quad_shader;
@@ -257,7 +260,8 @@ void PGraphicsOpenGL_3::restore_fbo_state() {
     gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, saved_read_framebuffer);
     gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, saved_draw_framebuffer);
     gl_state_cache.set_viewport(saved_viewport[0], saved_viewport[1], saved_viewport[2], saved_viewport[3]);
-    gl_state_cache.use_program(saved_program);
+    // The saved program may have been deleted since (it outlived its deletion while current).
+    gl_state_cache.use_program(saved_program != 0 && glIsProgram(saved_program) == GL_TRUE ? saved_program : 0);
 }
 
 void PGraphicsOpenGL_3::bind_fbo() {

@@ -263,6 +263,22 @@ TEST_F(OpenGLContext, RepeatedInitReplacesRendererAndPrograms) {
     EXPECT_EQ(pixels, std::vector<uint32_t>(12, RED));
 }
 
+TEST_F(OpenGLContext, FloatColourBuffersDrawAndReadBackAsBytes) {
+    for (int format : {1, 2}) {
+        SCOPED_TRACE(format);
+        config = OstrelSettings{};
+        auto c = std::make_unique<PGraphicsOpenGL_3>(true);
+        c->colorbuffer_format = format;
+        c->init(nullptr, 4, 2, false);
+        c->beginDraw();
+        c->background(0.0f, 255.0f, 0.0f);
+        c->endDraw();
+        std::vector<uint32_t> pixels;
+        c->read_framebuffer(pixels);
+        EXPECT_EQ(pixels, std::vector<uint32_t>(8, GREEN));
+    }
+}
+
 TEST_F(OpenGLContext, FrameStartsWithoutLights) {
     auto c = make(4, 4);
     c->beginDraw();

@@ -113,19 +113,22 @@ TEST_F(ShaderSlots, MultisampledUploadIsDrawnUprightAndResolvedOutsideAFrame) {
 }
 
 TEST_F(ShaderSlots, PresentingWithAndWithoutBlitShowsTheFrameUpright) {
-    for (bool blit : {true, false}) {
-        SCOPED_TRACE(blit ? "blit" : "texture quad");
-        GLTestTarget window(4, 3);
-        glBindFramebuffer(GL_FRAMEBUFFER, window.fbo);
-        auto c = make(4, 3, 4);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        reset_gl_state_cache_full();
-        std::vector<uint32_t> image = rows(4, {RED, GREEN, BLUE});
-        c->upload_colorbuffer(image.data());
-        c->present_framebuffer(blit);
-        EXPECT_EQ(window.pixel(0, 2), RED) << "top row";
-        EXPECT_EQ(window.pixel(0, 0), BLUE) << "bottom row";
-        EXPECT_EQ(bound_graphics, nullptr);
+    for (int samples : {1, 4}) {
+        for (bool blit : {true, false}) {
+            SCOPED_TRACE(testing::Message() << (blit ? "blit, " : "texture quad, ") << samples << " samples");
+            GLTestTarget window(4, 3);
+            glBindFramebuffer(GL_FRAMEBUFFER, window.fbo);
+            auto c = make(4, 3, samples);
+            glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            reset_gl_state_cache_full();
+            std::vector<uint32_t> image = rows(4, {RED, GREEN, BLUE});
+            c->upload_colorbuffer(image.data());
+            c->present_framebuffer(blit);
+            EXPECT_TRUE(gl_take_errors().empty());
+            EXPECT_EQ(window.pixel(0, 2), RED) << "top row";
+            EXPECT_EQ(window.pixel(0, 0), BLUE) << "bottom row";
+            EXPECT_EQ(bound_graphics, nullptr);
+        }
     }
 }
 
