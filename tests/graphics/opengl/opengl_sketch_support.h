@@ -34,9 +34,13 @@ inline void keep_driver_loaded() {
         nullptr);
 }
 
+// Frame pacing lines seen so far (they are not printed).
+inline int pacing_lines = 0;
+
 // Console lines and warnings that name the machine are dropped; the rest is printed as usual.
 inline void filter_machine_lines() {
     ostrel::set_console_log_hook([](const std::string& line) {
+        if (line.find("frame pacing") != std::string::npos) ++pacing_lines;
         if (!machine_dependent(line)) std::cout << line << '\n';
     });
     ostrel::set_warning_log_hook([](const std::string& line) {

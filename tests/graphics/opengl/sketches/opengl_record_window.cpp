@@ -28,6 +28,14 @@ void settings() {
 
 void setup() {
     opengl_sketch::keep_driver_loaded();
+    // The pacing decision is logged when its inputs change, not on every call.
+    const int before = opengl_sketch::pacing_lines;
+    ostrel::subsystem_graphics->frame_pacing(12.5f);
+    ostrel::subsystem_graphics->frame_pacing(12.5f);
+    const int same_target = opengl_sketch::pacing_lines - before;
+    ostrel::subsystem_graphics->frame_pacing(25.0f);
+    ostrel::console("pacing lines: ", same_target, " for two calls with one target, ",
+                    opengl_sketch::pacing_lines - before - same_target, " for a new target");
     ostrel::SubsystemGraphics* record = ostrel::subsystem_graphics;
     ostrel::console("setup: record ", record->name(), ", renderer id ", record->renderer_id(), ", context ",
                     record->get_context() != nullptr ? "set" : "none", ", g ", ostrel::g->name(), " ", ostrel::g->width,
