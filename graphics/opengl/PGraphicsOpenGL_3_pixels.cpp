@@ -14,7 +14,8 @@
 namespace ostrel {
 
 bool PGraphicsOpenGL_3::bind_read_source(int w, int h, bool flip) {
-    uint32_t source = render_to_offscreen ? gl_framebuffer.resolve(framebuffer) : 0;
+    // In window mode the window's framebuffer: the one bound when the context was made.
+    uint32_t source = render_to_offscreen ? gl_framebuffer.resolve(framebuffer) : default_framebuffer;
     bool flipped = false;
     if (w != framebuffer.width || h != framebuffer.height) {
         ResolveTarget& target = read_scale_target;
@@ -256,7 +257,7 @@ void PGraphicsOpenGL_3::download_texture(PImage* img) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, static_cast<GLuint>(img->texture_id),
                            0);
     read_pixels(w, h, img->pixels);
-    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, render_to_offscreen ? framebuffer.id : 0);
+    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, render_to_offscreen ? framebuffer.id : default_framebuffer);
     bound_graphics = nullptr;
     flip_rows_in_place(img->pixels, w, h);
 }

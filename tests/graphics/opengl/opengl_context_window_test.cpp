@@ -200,6 +200,9 @@ TEST_F(OpenGLContext, WindowModeHasNoFramebufferAndWarnsOncePerOperation) {
     c->background(255.0f, 0.0f, 0.0f);
     c->endDraw();
     EXPECT_EQ(window.pixel(0, 0), RED) << "drawn straight into the framebuffer bound at init";
+    std::vector<uint32_t> pixels;
+    c->read_framebuffer(pixels);
+    EXPECT_EQ(pixels, std::vector<uint32_t>(32, RED));
     EXPECT_TRUE(log.warnings().empty()) << "frames do not save the offscreen state";
     c->store_fbo_state();
     c->store_fbo_state();
