@@ -578,3 +578,50 @@ TEST_F(ShapeRenderer, NativeLineWidthFollowsDensityAndIsClamped) {
     glLineWidth(1);
     graphics.pixel_density = 1;
 }
+
+TEST_F(ShapeRenderer, ProgramStateOperations) {
+    renderer->select_program(11);
+    EXPECT_EQ(renderer->current_program.id, renderer->roles[SHADER_ROLE_COLOR].id);
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(static_cast<GLuint>(program), renderer->roles[SHADER_ROLE_COLOR].id);
+    renderer->select_program(3);
+    glUseProgram(0);  // behind the renderer's back: a repeated selection issues no GL call
+    renderer->select_program(3);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    EXPECT_EQ(program, 0);
+
+    graphics.hint_depth_test = false;
+    renderer->set_transparent_state(true);
+    GLboolean depth_write = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_write);
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    EXPECT_FALSE(depth_write);
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    renderer->set_transparent_state(false);
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_write);
+    EXPECT_TRUE(depth_write);
+    EXPECT_FALSE(glIsEnabled(GL_BLEND));
+
+    // At most eight lights reach the program.
+    const ShaderProgram& lit = renderer->roles[SHADER_ROLE_COLOR_LIGHTS];
+    glUseProgram(lit.id);
+    LightState many;
+    many.light_count = 12;
+    for (int i = 0; i < LightState::MAX_LIGHTS; ++i) many.light_diffuse[i][0] = static_cast<float>(i + 1);
+    renderer->upload_light_state(SHADER_ROLE_COLOR_LIGHTS, many);
+    GLint count = -1;
+    glGetUniformiv(lit.id, lit.slot(ShaderProgram::LIGHT_COUNT).location, &count);
+    EXPECT_EQ(count, 8);
+    GLfloat last[3] = {};
+    glGetUniformfv(lit.id, glGetUniformLocation(lit.id, "lightDiffuse[7]"), last);
+    EXPECT_EQ(last[0], 8);
+    LightState none;
+    renderer->upload_light_state(SHADER_ROLE_COLOR_LIGHTS, none);
+    glGetUniformiv(lit.id, lit.slot(ShaderProgram::LIGHT_COUNT).location, &count);
+    EXPECT_EQ(count, 0);
+    glGetUniformfv(lit.id, glGetUniformLocation(lit.id, "lightDiffuse[7]"), last);
+    EXPECT_EQ(last[0], 8);  // no array is uploaded without lights
+    glUseProgram(0);
+    reset_gl_state_cache_full();
+}
