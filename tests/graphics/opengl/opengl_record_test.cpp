@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/opengl/OpenGLGraphicsSubsystem.h"
+#include "runtime/FrameworkEvent.h"
 
 namespace ostrel {
 namespace {
@@ -66,6 +67,25 @@ TEST(OpenGLRecord, RecordFieldsAndTheDefaultFactory) {
     EXPECT_TRUE(flags.video);
     EXPECT_FALSE(flags.audio || flags.events || flags.gamepad || flags.camera);
     EXPECT_EQ(default_record_factories.graphics_opengl33, &create_subsystem_graphics_opengl33);
+    delete record;
+}
+
+TEST(OpenGLRecord, HooksWithoutAWindowChangeNothing) {
+    SubsystemGraphics* record = create_subsystem_graphics_opengl33();
+    const float w = ostrel::width;
+    const float h = ostrel::height;
+    FrameworkEvent resized{};
+    resized.kind = EventKind::WINDOW_RESIZED;
+    record->setup_pre();
+    record->event_in_update_loop(&resized);
+    record->event_in_update_loop(nullptr);
+    record->draw_pre();
+    record->draw_post();
+    record->setup_post();
+    record->shutdown();
+    EXPECT_EQ(ostrel::width, w);
+    EXPECT_EQ(ostrel::height, h);
+    EXPECT_EQ(g, nullptr);
     delete record;
 }
 
