@@ -11,6 +11,7 @@
 #include "runtime/Subsystem.h"
 #include "runtime/callbacks.h"
 #include "runtime/events.h"
+#include "runtime/file_dialogs.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/platform.h"
 #include "runtime/startup.h"
@@ -118,7 +119,7 @@ bool AppIterate() {
     const double lag = static_cast<double>(now - next_frame_time) / 1e9;
     walk(&Subsystem::update_loop);
     deliver_queued_events();
-    // Finished file dialogs are delivered here once they exist.
+    poll_file_dialogs();
 
     const bool want = !(looping_stopped.load() && frameCount != 0) || redraw_requested.load();
     const double cap = config.loop_sleep_max().value_or(default_loop_sleep_max);

@@ -9,8 +9,11 @@
 #include "runtime/Subsystem.h"
 
 struct SDL_Window;
+struct SDL_Surface;
 
 namespace ostrel {
+
+class PImage;
 
 void set_main_window(SDL_Window* window);
 SDL_Window* get_main_window();
@@ -22,6 +25,16 @@ void set_window_position(int x, int y);
 void get_window_position(int* x, int* y);
 void set_window_size(int width, int height);
 void get_window_size(int* width, int* height);
+// display_index -1 is the primary display.
+void set_fullscreen(bool on, int display_index);
+// mask: packed colours whose alpha becomes the window's shape; null restores the rectangle.
+void set_window_shape(const uint32_t* mask, uint32_t mask_width, uint32_t mask_height, bool auto_scale);
+
+void show_cursor(bool show);
+// scale: the image's pixels per logical pixel.
+void set_cursor_image(PImage* image, int hot_x, int hot_y, float scale);
+// Kinds 112 to 117: default, crosshair, pointer, move, text, wait.
+void set_cursor_kind(int kind);
 
 void get_display_size(int* width, int* height);
 void get_display_count(int* count);
@@ -36,6 +49,13 @@ uint32_t sdl_init_flags(const SubsystemFlags& flags);
 bool init_sdl(const SubsystemFlags& flags);
 bool init_sdl_subsystems(const SubsystemFlags& flags);
 void quit_sdl();
+
+// Surfaces are ABGR8888, whose bytes are the packed colour's R, G, B, A.
+PImage image_from_surface(SDL_Surface* surface);
+// A new surface with a copy of the pixels; the caller destroys it. Null for an empty image.
+SDL_Surface* surface_from_image(const PImage& image);
+// A surface over the image's own pixels; the image must outlive it. Null for an empty image.
+SDL_Surface* surface_view_of_image(const PImage& image);
 
 // The sketch's window API.
 void setWindowTitle(const std::string& title);

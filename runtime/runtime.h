@@ -7,6 +7,7 @@
 #include "runtime/callbacks.h"
 #include "runtime/client_libraries.h"
 #include "runtime/events.h"
+#include "runtime/file_dialogs.h"
 #include "runtime/frame_pacing.h"
 #include "runtime/hid_events.h"
 #include "runtime/logging.h"

@@ -6,6 +6,7 @@
 
 #include "graphics/PGraphics.h"
 #include "graphics/Vertex.h"
+#include "graphics/sdl2d/SubsystemGraphicsSDL2D.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "runtime/callbacks.h"
@@ -15,6 +16,7 @@
 #include "runtime/main_loop.h"
 #include "runtime/platform.h"
 #include "util/formatting.h"
+#include "util/window_settings.h"
 
 namespace ostrel {
 
@@ -293,7 +295,8 @@ int AppInit(int argc, char** argv) {
         if (subsystem_graphics->create_native_graphics != nullptr) {
             g = subsystem_graphics->create_native_graphics(config.render_to_buffer().value_or(true));
         }
-        // The render profiles (renderer 176 and 177) are applied here once the drawing API has them.
+        if (renderer == RENDERER_DEFAULT_PROFILE_1) profile(RENDER_PROFILE_1, g);
+        if (renderer == RENDERER_DEFAULT_PROFILE_0) profile(RENDER_PROFILE_0, g);
         set_window_title(name);
     }
 

@@ -12,3 +12,4 @@
 #include "util/random.h"
 #include "util/sample_loading.h"
 #include "util/table_io.h"
+#include "util/window_settings.h"

@@ -1,0 +1,116 @@
+#include "app/shell/startup.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "app/model/TarnwickRoom.h"
+#include "app/shell/AppState.h"
+#include "app/shell/Benchmark.h"
+#include "app/shell/MidiClock.h"
+#include "app/shell/Reverb.h"
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "app/shell/TarnwickOSC.h"
+#include "app/shell/app_globals.h"
+#include "app/shell/audio_engine.h"
+#include "app/shell/command_line.h"
+#include "app/shell/project.h"
+#include "app/shell/project_editor_state.h"
+#include "app/shell/recording.h"
+#include "app/shell/sample_library.h"
+#include "audio/AudioUnitInfo.h"
+#include "runtime/OstrelSettings.h"
+#include "runtime/Subsystem.h"
+#include "runtime/logging.h"
+#include "runtime/platform.h"
+#include "util/audio_settings.h"
+#include "util/paths.h"
+#include "util/window_settings.h"
+
+bool osd_info = true;
+bool osd_ops = true;
+TarnwickOSC tarnwick_osc;
+
+void tarnwick_settings() {
+    ostrel::size(window_width, window_height);
+    ostrel::config.ignore_key_repeat(true);
+    ostrel::config.fullscreen(start_fullscreen);
+    ostrel::audio(0, 2, requested_sample_rate, requested_buffer_size, -1, -1, true);
+    // Escape is the editor's ABORT key, never the way out.
+    ostrel::quit_on_escape = false;
+}
+
+void create_resource_folders() {
+    for (const char* name : {"samples", "projects"}) {
+        const std::string path = resource_path(name);
+        if (ostrel::directory_exists(path)) continue;
+        std::error_code error;
+        std::filesystem::create_directories(path, error);
+        if (error) {
+            ostrel::warning("could not create folder '", path, "': ", error.message());
+        } else {
+            ostrel::console("created folder '", path, "'");
+        }
+    }
+}
+
+void open_startup_project() {
+    if (startup_project.empty() || !open_project(startup_project)) {
+        std::vector<ostrel::SamplerT<float>*> library;
+        load_samples(library, "");
+        clear_samplers(loaded_samples);
+        loaded_samples = std::move(library);
+    }
+    top_room.prepare();
+    update_window_title();
+}
+
+void start_midi_and_osc() {
+    if (benchmark.active) return;
+    if (app_state.midi_clock_out) midi_clock.open(app_state.midi_port, app_state.midi_offset);
+    if (app_state.osc) {
+        osc_input = &tarnwick_osc;
+        tarnwick_osc.open(app_state.osc_port, app_state.osc_host);
+    }
+}
+
+void tarnwick_setup() {
+    if (fps_cap > 0) ostrel::setFrameRate(static_cast<float>(fps_cap));
+    create_resource_folders();
+    ostrel::console("resource folder: ", resource_folder);
+    delete reverb;
+    reverb = new Reverb();
+    if (ostrel::default_audio_device != nullptr) {
+        block_left.resize(ostrel::default_audio_device->buffer_size);
+        block_right.resize(ostrel::default_audio_device->buffer_size);
+    }
+    osd_info = app_state.show_info;
+    osd_ops = app_state.show_ops;
+    global_settings().snap = app_state.snap;
+    global_settings().grid = app_state.grid;
+    open_startup_project();
+    start_midi_and_osc();
+    if (benchmark.active) {
+        benchmark.set_audio_config(ostrel::get_audio_buffer_size(), ostrel::get_audio_sample_rate());
+        benchmark.reserve();
+    }
+}
+
+void tarnwick_shutdown() {
+    stop_recording();
+    midi_clock.close();
+    tarnwick_osc.stop();
+    osc_input = nullptr;
+    if (!benchmark.active) {
+        app_state.snap = global_settings().snap;
+        app_state.grid = global_settings().grid;
+        app_state.show_info = osd_info;
+        app_state.show_ops = osd_ops;
+        app_state.save(resource_path("app-state.json"));
+    }
+    delete reverb;
+    reverb = nullptr;
+    top_room.clear();
+    clear_samplers(loaded_samples);
+}

@@ -1,0 +1,200 @@
+#include "graphics/sdl2d/UShapeRendererSDL2D.h"
+
+#include <cmath>
+#include <utility>
+
+#include "graphics/PGraphics.h"
+#include "graphics/opengl/primitive_conversions.h"
+#include "graphics/sdl2d/SDLTextureCache.h"
+#include "graphics/tessellation.h"
+#include "runtime/logging.h"
+
+namespace ostrel {
+
+namespace {
+
+bool warned_shape_limit = false;
+bool warned_vertex_limit = false;
+bool warned_not_triangles = false;
+bool warned_unsupported_kind = false;
+
+template <class T>
+void release_spare(std::vector<T>& list, size_t used) {
+    if (list.capacity() > 4096 && used < list.capacity() / 4) {
+        list.resize(used);
+        list.shrink_to_fit();
+    }
+    list.clear();
+}
+
+}  // namespace
+
+UShapeRendererSDL2D::UShapeRendererSDL2D(SDL_Renderer* r, SDLTextureCache* cache, PGraphics* g)
+    : graphics(g), renderer(r), texture_cache(cache) {
+    shapes.reserve(256);
+    processed_shapes.reserve(256);
+}
+
+void UShapeRendererSDL2D::init(PGraphics* g, const std::vector<PShader*>&) {
+    if (g == nullptr) return;
+    graphics = g;
+    shapes.reserve(256);
+    processed_shapes.reserve(256);
+}
+
+void UShapeRendererSDL2D::submit_shape(UShape&& shape) {
+    if (renderer == nullptr || shape.vertices.empty()) return;
+    if (shape_count >= max_shapes_per_frame) {
+        if (!warned_shape_limit) {
+            warned_shape_limit = true;
+            warning("'", "submit_shape", "' :: ", "max shapes per frame exceeded (", max_shapes_per_frame,
+                    "), dropping shape");
+        }
+        return;
+    }
+    if (shape.vertices.size() > max_vertices_per_shape) {
+        if (!warned_vertex_limit) {
+            warned_vertex_limit = true;
+            warning("'", "submit_shape", "' :: ", "shape vertex count (", shape.vertices.size(), ") exceeds limit (",
+                    max_vertices_per_shape, "), truncating");
+        }
+        shape.vertices.resize(max_vertices_per_shape);
+    }
+    ++shape_count;
+    shapes.push_back(std::move(shape));
+}
+
+void UShapeRendererSDL2D::flush(const mat4& view_matrix, const mat4& projection_matrix) {
+    view = view_matrix;
+    projection = projection_matrix;
+    if (!shapes.empty() && graphics != nullptr) {
+        processed_shapes.clear();
+        processed_shapes.reserve(shapes.size());
+        process_shapes_submission_order(processed_shapes);
+        for (const UShape& shape : processed_shapes) render_shape(shape);
+    }
+    reset_frame();
+}
+
+void UShapeRendererSDL2D::process_shapes_submission_order(std::vector<UShape>& out) {
+    if (shapes.empty() || graphics == nullptr) return;
+    for (UShape& shape : shapes) {
+        if (shape.filled) {
+            convert_fill_shape_to_triangles(shape, graphics->polygon_triangulation_mode);
+            if (shape.vertex_buffer == nullptr && shape.mode != TRIANGLES && !warned_not_triangles) {
+                warned_not_triangles = true;
+                warning("'", "process_shapes_submission_order",
+                        "' :: ", "shape mode should be of type TRIANGLES. this should never happen ...");
+            }
+            if (graphics->fill_triangles_callback != nullptr) graphics->emit_shape_fill_triangles(shape);
+        } else {
+            switch (shape.mode) {
+                case TRIANGLES:
+                case TRIANGLE_STRIP:
+                case TRIANGLE_FAN:
+                case QUADS:
+                case QUAD_STRIP:
+                    convert_shape_vertices_to_primitives(shape);
+                    break;
+                case POINTS:
+                case LINES:
+                case LINE_STRIP:
+                case LINE_LOOP:
+                    break;
+                default:
+                    shape.mode = shape.closed ? LINE_LOOP : LINE_STRIP;
+                    break;
+            }
+        }
+        out.push_back(std::move(shape));
+    }
+}
+
+void UShapeRendererSDL2D::render_shape(const UShape& shape) {
+    if (graphics == nullptr) return;
+    mat4 m;
+    mat4_multiply(m, projection, view);
+    mat4_multiply(m, m, shape.model_matrix);
+    const float w_size = graphics->width;
+    const float h_size = graphics->height;
+    const auto to_pixel = [&](const Vertex& v) {
+        const float x = v.position[0];
+        const float y = v.position[1];
+        const float z = v.position[2];
+        const float w = m[3] * x + m[7] * y + m[11] * z + m[15];
+        if (w == 0.0f) return SDL_FPoint{x, y};
+        const float cx = (m[0] * x + m[4] * y + m[8] * z + m[12]) / w;
+        const float cy = (m[1] * x + m[5] * y + m[9] * z + m[13]) / w;
+        const float sx = cx * 0.5f + 0.5f;
+        const float sy = cy * 0.5f + 0.5f;
+        return SDL_FPoint{sx * w_size, (1.0f - sy) * h_size};
+    };
+    const std::vector<Vertex>& vertices = shape.vertices;
+    switch (shape.mode) {
+        case TRIANGLES: {
+            if (vertices.empty()) return;
+            geometry_vertices.resize(vertices.size());
+            for (size_t i = 0; i < vertices.size(); ++i) {
+                const Vertex& v = vertices[i];
+                geometry_vertices[i].position = to_pixel(v);
+                geometry_vertices[i].color = SDL_FColor{v.color[0], v.color[1], v.color[2], v.color[3]};
+                geometry_vertices[i].tex_coord = SDL_FPoint{v.tex_coord[0], v.tex_coord[1]};
+            }
+            SDL_Texture* texture = nullptr;
+            if (shape.texture_id != 0 && texture_cache != nullptr) texture = texture_cache->lookup(shape.texture_id);
+            SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(geometry_vertices.size()),
+                               nullptr, 0);
+            return;
+        }
+        case POINTS: {
+            if (vertices.empty()) return;
+            line_points.resize(vertices.size());
+            for (size_t i = 0; i < vertices.size(); ++i) {
+                const SDL_FPoint p = to_pixel(vertices[i]);
+                line_points[i] = SDL_FPoint{std::round(p.x) + 0.5f, std::round(p.y) + 0.5f};
+            }
+            const float* c = vertices[0].color;
+            SDL_SetRenderDrawColorFloat(renderer, c[0], c[1], c[2], c[3]);
+            SDL_RenderPoints(renderer, line_points.data(), static_cast<int>(line_points.size()));
+            return;
+        }
+        case LINES:
+            for (size_t i = 0; i + 1 < vertices.size(); i += 2) {
+                const SDL_FPoint a = to_pixel(vertices[i]);
+                const SDL_FPoint b = to_pixel(vertices[i + 1]);
+                const float* c = vertices[i].color;
+                SDL_SetRenderDrawColorFloat(renderer, c[0], c[1], c[2], c[3]);
+                SDL_RenderLine(renderer, a.x, a.y, b.x, b.y);
+            }
+            return;
+        case LINE_STRIP:
+        case LINE_LOOP: {
+            if (vertices.empty()) return;
+            line_points.clear();
+            for (const Vertex& v : vertices) line_points.push_back(to_pixel(v));
+            if (shape.closed) line_points.push_back(line_points.front());
+            const float* c = vertices[0].color;
+            SDL_SetRenderDrawColorFloat(renderer, c[0], c[1], c[2], c[3]);
+            SDL_RenderLines(renderer, line_points.data(), static_cast<int>(line_points.size()));
+            return;
+        }
+        default:
+            if (!warned_unsupported_kind) {
+                warned_unsupported_kind = true;
+                warning("'", "render_shape", "' :: ", "unsupported shape mode: ", shape.mode);
+            }
+            return;
+    }
+}
+
+void UShapeRendererSDL2D::reset_frame() {
+    const size_t used = shapes.size();
+    release_spare(shapes, used);
+    release_spare(processed_shapes, processed_shapes.size());
+    release_spare(geometry_vertices, geometry_vertices.size());
+    release_spare(line_points, line_points.size());
+    shapes.reserve(std::max<size_t>(64, 2 * used));
+    shape_count = 0;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,138 @@
+#include "util/window_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "graphics/PGraphics.h"
+#include "graphics/PImage.h"
+#include "graphics/obj/PGraphicsOBJ.h"
+#include "runtime/OstrelSettings.h"
+#include "runtime/Subsystem.h"
+#include "runtime/main_loop.h"
+#include "runtime/platform.h"
+#include "support/log_capture.h"
+
+using namespace ostrel;
+
+namespace {
+
+// Every case starts before initialisation with fresh settings.
+struct SettingsStage : ::testing::Test {
+    void SetUp() override {
+        initialized = false;
+        set_settings_finished(false);
+        config = OstrelSettings{};
+        width = 1024;
+        height = 768;
+        renderer = -1;
+    }
+    void TearDown() override {
+        initialized = false;
+        set_settings_finished(false);
+        config = OstrelSettings{};
+    }
+    LogCapture log;
+};
+
+TEST_F(SettingsStage, SizeStoresTheWindowAndSwitchesGraphicsOnOnlyWhileSettingsRun) {
+    size(800, 600);
+    EXPECT_EQ(width, 800.0f);
+    EXPECT_EQ(height, 600.0f);
+    EXPECT_EQ(renderer, -1);
+    EXPECT_TRUE(config.enable_graphics().is_true());
+
+    // Between initialisation and the end of the settings stage the size is kept, the switch not.
+    config = OstrelSettings{};
+    initialized = true;
+    size(640, 480, RENDERER_SDL_2D);
+    EXPECT_EQ(width, 640.0f);
+    EXPECT_EQ(renderer, RENDERER_SDL_2D);
+    EXPECT_FALSE(config.enable_graphics().is_set());
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{
+                                  "OstrelSettings: 'enable_graphics' cannot be changed after initialization :: call "
+                                  "ignored."}));
+
+    log.clear();
+    set_settings_finished(true);
+    size(320, 200);
+    EXPECT_EQ(width, 640.0f);
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"`size()` must be called before or within `settings()`."}));
+}
+
+TEST_F(SettingsStage, HeadlessAndSizeFollowTheLastCall) {
+    size(800, 600);
+    profile(HEADLESS);
+    EXPECT_TRUE(config.enable_graphics().is_false());
+    EXPECT_TRUE(config.enable_events().is_false());
+    EXPECT_DOUBLE_EQ(frame_duration(), 1.0);
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"'profile' :: 'profile(HEADLESS)' overrides 'size()' :: "
+                                                        "graphics disabled ( last-wins )."}));
+    size(800, 600);
+    EXPECT_TRUE(config.enable_graphics().is_true());
+    EXPECT_TRUE(config.enable_events().is_false());
+    setFrameRate(60);
+}
+
+TEST_F(SettingsStage, ProfilesWarnOnceWhereTheyCannotApply) {
+    ASSERT_EQ(g, nullptr);
+    profile(RENDER_PROFILE_0);
+    profile(RENDER_PROFILE_1);
+    initialized = true;
+    profile(HEADLESS);
+    profile(HEADLESS);
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{
+                                  "'profile' :: use 'profile' only in 'setup()' or 'draw()' ( not in 'settings()' ).",
+                                  "'profile' :: 'profile(HEADLESS)' must be called in 'settings()' :: call ignored."}));
+    EXPECT_FALSE(config.enable_graphics().is_set());
+}
+
+TEST_F(SettingsStage, RefusedArgumentsLeaveEverythingAsItWas) {
+    EXPECT_EQ(createGraphics(100, 100), nullptr);
+    cursor(-1);
+    PImage image(4, 4);
+    cursor(&image, 0, 0, 0.0f);
+    cursor(&image, 0, 0, std::nanf(""));
+    window_shape(nullptr, false);
+    const FrameStatistics none = frame_statistics();
+    EXPECT_EQ(none.total_shapes, 0u);
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{
+                  "cursor: unknown cursor kind (-1); ignoring", "cursor: density must be greater than 0 (0); ignoring",
+                  "cursor: density must be greater than 0 (nan); ignoring",
+                  "window_shape: config.shaped_window(true) was not set in settings(). Call ignored."}));
+    EXPECT_TRUE(log.errors().empty());
+}
+
+TEST_F(SettingsStage, ObjContextsNeedAFileNameAndNoWindow) {
+    const std::string path = (std::filesystem::temp_directory_path() / "ostrel-window-settings.obj").string();
+    PGraphics* obj = createGraphics(40, 30, OBJ, path);
+    ASSERT_NE(obj, nullptr);
+    EXPECT_EQ(obj->name(), "PGraphicsOBJ");
+    EXPECT_EQ(obj->width, 40.0f);
+    delete obj;
+    EXPECT_EQ(createGraphics(40, 30, PDF, path), nullptr);
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{"createGraphics with filename only supports PDF and OBJ renderers"}));
+    ASSERT_TRUE(log.errors().empty());
+}
+
+TEST(RenderProfiles, SetTheThreeRenderModesTogether) {
+    PGraphics graphics;
+    profile(RENDER_PROFILE_1, &graphics);
+    EXPECT_EQ(graphics.shape_render_mode, 144);
+    EXPECT_EQ(graphics.stroke_render_mode, 83);
+    EXPECT_EQ(graphics.point_render_mode, 98);
+    profile(RENDER_PROFILE_0, &graphics);
+    EXPECT_EQ(graphics.shape_render_mode, 145);
+    EXPECT_EQ(graphics.stroke_render_mode, 80);
+    EXPECT_EQ(graphics.point_render_mode, 97);
+    profile(5, &graphics);
+    profile(RENDER_PROFILE_1, nullptr);
+    EXPECT_EQ(graphics.shape_render_mode, 145);
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#pragma once
+// The sketch's window and graphics settings: size and renderer, render profiles or headless
+// operation, offscreen contexts, hints, cursors, fullscreen and window shapes. Each checks the
+// start-up stage and its arguments, then stores a setting or forwards to the platform layer.
+
+#include <string>
+
+#include "graphics/UShapeRenderer.h"
+
+namespace ostrel {
+
+class PGraphics;
+class PImage;
+
+constexpr int RENDERER_DEFAULT = -1;
+constexpr int RENDERER_DEFAULT_PROFILE_1 = 176;
+constexpr int RENDERER_DEFAULT_PROFILE_0 = 177;
+constexpr int PDF = 178;
+constexpr int OBJ = 179;
+constexpr int RENDERER_OPENGL_3_3_CORE = 180;
+constexpr int RENDERER_OPENGL_2_0 = 181;
+constexpr int RENDERER_OPENGL_ES_3_0 = 182;
+constexpr int RENDERER_OPENGL_ES_2_0 = 183;
+constexpr int RENDERER_SDL_2D = 184;
+
+constexpr int RENDER_PROFILE_0 = 0;
+constexpr int RENDER_PROFILE_1 = 1;
+constexpr int HEADLESS = 2;
+
+void size(int width, int height, int renderer = RENDERER_DEFAULT);
+void profile(int mode);
+void profile(int mode, PGraphics* graphics);
+
+// Offscreen contexts of the running graphics record; the caller owns them.
+PGraphics* createGraphics(int width, int height, int renderer = RENDERER_DEFAULT);
+// With OBJ, a context that captures what is drawn into the named OBJ file.
+PGraphics* createGraphics(int width, int height, int renderer, const std::string& filename);
+
+void hint(int code);
+
+void cursor();
+void cursor(int kind);
+void cursor(PImage* image, int hot_x, int hot_y, float density);
+void noCursor();
+
+void fullScreen(int width, int height, int display = -1);
+void exitFullScreen();
+void window_shape(PImage* mask, bool auto_scale);
+
+FrameStatistics frame_statistics();
+
+}  // namespace ostrel
