@@ -8,51 +8,12 @@
 #include "app/model/TarnwickTransporter.h"
 #include "runtime/logging.h"
 
-float view_pan[3] = {0.0f, 0.0f, 0.0f};
-float view_zoom = 1.0f;
-std::vector<TarnwickGenerator*> room_stack;
-TarnwickEntity* selected_entity = nullptr;
-std::vector<TarnwickEntity*> multi_selection;
-std::deque<std::string> status_history;
-bool undo_available = false;
-bool undo_holds_redo = false;
-bool edit_pending = false;
-std::string last_tweak_key;
-bool mouse_press_pending = false;
-bool mouse_drag_pending = false;
 TarnwickOSC* osc_input = nullptr;
-
-void reset_editor_state() {
-    selected_entity = nullptr;
-    multi_selection.clear();
-    mouse_press_pending = false;
-    mouse_drag_pending = false;
-}
 
 void show_status(const std::string& text) {
     ostrel::console(text);
     status_history.push_back(text);
     while (status_history.size() > 5) status_history.pop_front();
-}
-
-void set_entity_muted(TarnwickEntity* entity, bool muted) {
-    if (auto* generator = dynamic_cast<TarnwickGenerator*>(entity)) {
-        generator->mute = muted;
-    } else if (auto* manipulator = dynamic_cast<TarnwickManipulator*>(entity)) {
-        manipulator->mute = muted;
-    } else if (auto* listener = dynamic_cast<TarnwickListener*>(entity)) {
-        listener->muted = muted;
-    } else if (auto* transporter = dynamic_cast<TarnwickTransporter*>(entity)) {
-        transporter->set_muted(muted);
-    }
-}
-
-bool entity_muted(TarnwickEntity* entity) {
-    if (auto* generator = dynamic_cast<TarnwickGenerator*>(entity)) return generator->mute;
-    if (auto* manipulator = dynamic_cast<TarnwickManipulator*>(entity)) return manipulator->mute;
-    if (auto* listener = dynamic_cast<TarnwickListener*>(entity)) return listener->muted;
-    if (auto* transporter = dynamic_cast<TarnwickTransporter*>(entity)) return transporter->muted;
-    return false;
 }
 
 std::string project_name_from_path(const std::string& folder) {

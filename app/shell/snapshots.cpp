@@ -151,8 +151,8 @@ bool restore_snapshot(const Snapshot& snapshot) {
 void reset_session_history() {
     undo_snapshot = Snapshot();
     undo_available = false;
-    undo_holds_redo = false;
-    edit_pending = false;
+    undo_is_redo = false;
+    pending_kind = PENDING_NONE;
     last_tweak_key.clear();
     status_history.clear();
 }

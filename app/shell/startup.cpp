@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/editor/editor_state.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/shell/AppState.h"
 #include "app/shell/Benchmark.h"
@@ -28,9 +29,9 @@
 #include "util/paths.h"
 #include "util/window_settings.h"
 
-bool osd_info = true;
-bool osd_ops = true;
 TarnwickOSC tarnwick_osc;
+ostrel::PFont* hud_font = nullptr;
+ostrel::PFont* hud_font_italic = nullptr;
 
 void tarnwick_settings() {
     ostrel::size(window_width, window_height);

@@ -3,11 +3,15 @@
 // setup inside the first frame (before the audio streams start), shutdown after the audio
 // thread has stopped.
 
+namespace ostrel {
+class PFont;
+}
 class TarnwickOSC;
 
-extern bool osd_info;
-extern bool osd_ops;
 extern TarnwickOSC tarnwick_osc;
+// "JetBrainsMono-Thin.ttf" and its italic at 24 px: the head-up display's text and titles.
+extern ostrel::PFont* hud_font;
+extern ostrel::PFont* hud_font_italic;
 
 void tarnwick_settings();
 void tarnwick_setup();

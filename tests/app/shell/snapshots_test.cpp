@@ -175,13 +175,14 @@ TEST_F(SnapshotTest, CounterNeverGoesBack) {
 
 TEST_F(SnapshotTest, ResetSessionHistory) {
     undo_snapshot = take();
-    undo_available = undo_holds_redo = edit_pending = true;
+    undo_available = undo_is_redo = true;
+    pending_kind = PENDING_TEXT;
     last_tweak_key = "BPM";
     show_status("SAVED");
     reset_session_history();
     EXPECT_EQ(undo_snapshot.state.size(), 0u);
     EXPECT_TRUE(undo_snapshot.room_path.empty());
-    EXPECT_FALSE(undo_available || undo_holds_redo || edit_pending);
+    EXPECT_FALSE(undo_available || undo_is_redo || pending_kind != PENDING_NONE);
     EXPECT_TRUE(last_tweak_key.empty());
     EXPECT_TRUE(status_history.empty());
 }

@@ -1,0 +1,280 @@
+#include "app/editor/project_commands.h"
+
+#include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_video.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/editor/editor_state.h"
+#include "app/editor/editor_support.h"
+#include "app/editor/scene_commands.h"
+#include "app/model/BeatDivision.h"
+#include "app/model/TarnwickEntity.h"
+#include "app/model/TarnwickGeneratorSampler.h"
+#include "app/shell/TarnwickGlobalSettings.h"
+#include "app/shell/TarnwickOSC.h"
+#include "app/shell/TransportState.h"
+#include "app/shell/WavRecorder.h"
+#include "app/shell/app_globals.h"
+#include "app/shell/audio_engine.h"
+#include "app/shell/command_line.h"
+#include "app/shell/project.h"
+#include "app/shell/project_editor_state.h"
+#include "app/shell/project_folders.h"
+#include "app/shell/recording.h"
+#include "app/shell/sample_library.h"
+#include "app/shell/scales.h"
+#include "app/shell/snapshots.h"
+#include "runtime/logging.h"
+#include "runtime/main_loop.h"
+#include "runtime/platform.h"
+#include "util/audio_settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::mutex dialog_mutex;
+std::optional<std::string> dialog_choice;
+
+bool is_directory(const std::string& folder) {
+    std::error_code error;
+    return !folder.empty() && fs::is_directory(folder, error);
+}
+
+std::string parent_folder(const std::string& folder) { return fs::path(folder).parent_path().string(); }
+
+void save_into(const std::string& folder) {
+    if (folder.empty()) {
+        save_project_as_new();
+        return;
+    }
+    if (!save_project(folder)) {
+        ostrel::warning("could not save to '", folder, "'. saving as a new project instead.");
+        save_project_as_new();
+    }
+}
+
+void SDLCALL on_folder_chosen(void*, const char* const* files, int) {
+    std::lock_guard<std::mutex> lock(dialog_mutex);
+    dialog_choice = files != nullptr && files[0] != nullptr ? std::string(files[0]) : std::string();
+}
+
+std::vector<std::string> names_of(const std::vector<ostrel::SamplerT<float>*>& samples) {
+    std::vector<std::string> names;
+    for (const ostrel::SamplerT<float>* sample : samples)
+        if (sample != nullptr) names.push_back(sample->name);
+    return names;
+}
+
+}  // namespace
+
+void new_project() {
+    std::vector<ostrel::SamplerT<float>*> samples;
+    load_samples(samples, "");
+    {
+        std::lock_guard<std::mutex> lock(scene_mutex);
+        reset_editor_state();
+        room_stack.clear();
+        current_room = &top_room;
+        solo = false;
+        TarnwickGlobalSettings& settings = global_settings();
+        app_state.snap = settings.snap;
+        app_state.grid = settings.grid;
+        app_state.show_info = osd_info;
+        app_state.show_ops = osd_ops;
+
+        TarnwickGlobalSettings fresh;
+        fresh.sample.clear();
+        fresh.scale = scale_index("MAJOR_CHORD_7");
+        fresh.root = 0;
+        fresh.tune = 440.0f;
+        fresh.explode_on_hover = true;
+        fresh.retrigger = true;
+        fresh.bpm = 120.0f;
+        fresh.quantize = 0;
+        const std::vector<BeatDivision>& divisions = sync_divisions();
+        for (size_t i = 0; i < divisions.size(); ++i) {
+            if (divisions[i].label == "1") {
+                fresh.quantize = static_cast<int32_t>(i);
+                break;
+            }
+        }
+        fresh.master = 1.0f;
+        fresh.reverb_wet = 0.3333f;
+        fresh.reverb_room = 0.5f;
+        fresh.reverb_damp = 0.5f;
+        fresh.snap = app_state.snap;
+        fresh.grid = app_state.grid;
+        settings = fresh;
+
+        TarnwickRoom empty;
+        empty.view = TarnwickRoomView();
+        top_room.swap(empty);
+        empty.clear();
+        loaded_samples.swap(samples);
+
+        std::copy(top_room.view.pan, top_room.view.pan + 3, view_pan);
+        view_zoom = top_room.view.scale;
+        play_transport = top_room.view.play;
+
+        TransportState& transport = transport_state();
+        transport.reset_count += 1;
+        transport.beat = 0.0;
+        transport.previous_beat = -1.0;
+        transport.anchor_beat = 0.0;
+        transport.anchor_samples = 0;
+        if (osc_input != nullptr) osc_input->clear_reported();
+        next_entity_id = 1;
+        top_room.prepare();
+        set_current_project("");
+        reset_session_history();
+    }
+    clear_samplers(samples);
+    show_status("NEW PROJECT");
+}
+
+void save_project_command() {
+    const std::string folder_name = project_name_from_path(current_project);
+    const bool untitled = current_project.empty() || folder_name.rfind("untitled-", 0) == 0;
+    const std::string name = sanitize_file_name(project_name_edit.text);
+    if (name.empty()) {
+        save_into(current_project);
+        return;
+    }
+    const std::string parent = current_project.empty() ? resource_path("projects") : parent_folder(current_project);
+    const std::string target = project_folder_path(parent, name);
+    if (target == current_project) {
+        save_into(current_project);
+        return;
+    }
+    std::error_code error;
+    if (fs::exists(target, error)) {
+        ostrel::warning("'", target, "' already exists. saving as a new project instead.");
+        save_project_as_new();
+        return;
+    }
+    if (current_project.empty()) {
+        save_into(target);
+        return;
+    }
+    if (untitled) {
+        const std::string old = current_project;
+        fs::rename(old, target, error);
+        if (error) {
+            ostrel::warning("could not rename '", old, "' to '", target, "': ", error.message(),
+                            ". saving as a new project instead.");
+            save_project_as_new();
+            return;
+        }
+        ostrel::console("renamed project '", old, "' to '", target, "'");
+        set_current_project(target);
+        save_into(target);
+        return;
+    }
+    if (!copy_project(current_project, target)) {
+        ostrel::warning("saving as a new project instead.");
+        save_project_as_new();
+        return;
+    }
+    save_into(target);
+}
+
+void save_project_as_new() {
+    const std::string folder = new_project_path(resource_path("projects"));
+    if (is_directory(current_project)) copy_project(current_project, folder);
+    if (!save_project(folder)) ostrel::warning("could not save the project to '", folder, "'");
+}
+
+void open_project_command() {
+    const std::string start = !current_project.empty() ? parent_folder(current_project) : resource_path("projects");
+    SDL_ShowOpenFolderDialog(on_folder_chosen, nullptr, ostrel::get_main_window(), start.c_str(), false);
+}
+
+bool deliver_open_project_choice() {
+    std::optional<std::string> choice;
+    {
+        std::lock_guard<std::mutex> lock(dialog_mutex);
+        choice.swap(dialog_choice);
+    }
+    if (!choice) return false;
+    on_open_project_dialog(*choice);
+    return true;
+}
+
+void reload_samples() {
+    std::vector<ostrel::SamplerT<float>*> samples;
+    load_samples(samples, current_project);
+    const std::vector<std::string> new_names = names_of(samples);
+    std::vector<std::string> old_names;
+    {
+        std::lock_guard<std::mutex> lock(scene_mutex);
+        old_names = names_of(loaded_samples);
+        std::vector<TarnwickGeneratorSampler*> samplers;
+        collect_samplers(samplers);
+        for (TarnwickGeneratorSampler* sampler : samplers)
+            replace_generator_sample(sampler, make_sampler_for_sample_in(samples, sampler->sample_name));
+        loaded_samples.swap(samples);
+    }
+    std::set<std::string> all(old_names.begin(), old_names.end());
+    all.insert(new_names.begin(), new_names.end());
+    for (const std::string& name : all) {
+        const bool was = std::find(old_names.begin(), old_names.end(), name) != old_names.end();
+        const bool is = std::find(new_names.begin(), new_names.end(), name) != new_names.end();
+        ostrel::console(was && is ? "~ " : is ? "+ " : "- ", name);
+    }
+    clear_samplers(samples);
+    show_status("RELOAD SAMPLES");
+}
+
+void toggle_recording() {
+    if (wav_recorder.active()) {
+        stop_recording();
+        return;
+    }
+    const std::string folder =
+        current_project.empty() ? resource_path("recordings") : (fs::path(current_project) / "recordings").string();
+    if (start_recording(folder, ostrel::get_audio_sample_rate())) show_status("RECORD ON");
+}
+
+void toggle_fullscreen() {
+    SDL_Window* window = ostrel::get_main_window();
+    if (window == nullptr) return;
+    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (fullscreen) {
+        const int w = windowed_size[0] > 0 ? windowed_size[0] : window_width;
+        const int h = windowed_size[1] > 0 ? windowed_size[1] : window_height;
+        SDL_SetWindowSize(window, w, h);
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else {
+        SDL_GetWindowSize(window, &windowed_size[0], &windowed_size[1]);
+    }
+    SDL_SetWindowFullscreenMode(window, nullptr);
+    SDL_SetWindowFullscreen(window, !fullscreen);
+    app_state.fullscreen = !fullscreen;
+    ostrel::console(fullscreen ? "fullscreen off" : "fullscreen on");
+}
+
+void toggle_osd_info() {
+    osd_info = !osd_info;
+    ostrel::console(osd_info ? "INFO on" : "INFO off");
+}
+
+void toggle_osd_ops() {
+    osd_ops = !osd_ops;
+    ostrel::console(osd_ops ? "OPS on" : "OPS off");
+}
+
+void toggle_play() {
+    play_transport = !play_transport;
+    ostrel::console(play_transport ? "PLAY on" : "PLAY off ( transporters hold )");
+}
+
+void quit_command() { ostrel::exit(); }
