@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <new>
 
+#include "graphics/debug_font.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "runtime/logging.h"
@@ -28,7 +29,7 @@ void PGraphics::construct(bool without_extras) {
     stroke_f(0, 1);
     rebuild_ellipse_points();
     if (!without_extras) {
-        debug_font_atlas = std::make_unique<PImage>();
+        debug_font_atlas = make_debug_font_atlas();
         build_unit_meshes();
     }
 }

@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,11 +163,14 @@ class PGraphics : public virtual PImage {
     virtual void imageMode(int mode);
     virtual void shapeMode(int mode);
 
+    // Without a font, text is drawn with the built-in debug font and measures 0.
     virtual void textFont(PFont* font);
     virtual void textSize(float size);
-    virtual void text(const char* text, float x, float y);
-    virtual void text(const char* text, float x, float y, float w, float h);
-    virtual float textWidth(const char* text);
+    virtual void text(const char* text, float x, float y, float z = 0);
+    // Wrapped at white space into the box; lines below the box are dropped.
+    virtual void text(const char* text, float x, float y, float w, float h, float z = 0);
+    virtual float textWidth(const std::string& text);
+    float textWidth(const char* text) { return text != nullptr ? textWidth(std::string(text)) : 0; }
     virtual void textAlign(int horizontal, int vertical = BASELINE);
     virtual float textAscent();
     virtual float textDescent();
@@ -230,7 +234,15 @@ class PGraphics : public virtual PImage {
     virtual bool supports_vertex_buffers() const { return false; }
     virtual void set_initialized(bool value) { initialized = value; }
     virtual void hint(int code);
-    virtual void text(const std::string& text, float x, float y);
+    virtual void text(const std::string& text, float x, float y, float z = 0);
+    // Any value that a stream can print.
+    template <typename T>
+    void text(const T& value, float x, float y, float z = 0) {
+        std::ostringstream formatted;
+        formatted << value;
+        text(formatted.str(), x, y, z);
+    }
+    // The first glyph's top-left corner at (x, y); 8 x 12 pixels a glyph, in the fill colour.
     virtual void debug_text(const std::string& text, float x, float y);
     virtual void set_default_state();
     virtual std::string name() const { return "PGraphics"; }

@@ -1,47 +1,198 @@
-// Text and images in the drawing context. Fonts draw themselves; these are the context's parts.
+// Text and images in the drawing context. Fonts draw themselves; without one the context draws
+// with its built-in debug font.
 
+#include <sstream>
+#include <utility>
+
+#include "graphics/PFont.h"
 #include "graphics/PGraphics.h"
+#include "graphics/debug_font.h"
+#include "runtime/logging.h"
 
 namespace ostrel {
 
 void PGraphics::textFont(PFont* font) { current_font = font; }
-void PGraphics::textSize(float) {}
-void PGraphics::text(const char*, float, float) {}
-void PGraphics::text(const char*, float, float, float, float) {}
-float PGraphics::textWidth(const char*) { return 0; }
-void PGraphics::textAlign(int, int) {}
-float PGraphics::textAscent() { return 0; }
-float PGraphics::textDescent() { return 0; }
-float PGraphics::textCapHeight() { return 0; }
-void PGraphics::textLeading(float) {}
-void PGraphics::text(const std::string& s, float x, float y) { text(s.c_str(), x, y); }
-void PGraphics::debug_text(const std::string&, float, float) {}
+
+void PGraphics::textSize(float size) {
+    if (current_font != nullptr) current_font->text_size = size;
+}
+
+void PGraphics::textAlign(int horizontal, int vertical) {
+    if (current_font == nullptr) return;
+    current_font->align_x = horizontal;
+    current_font->align_y = vertical;
+}
+
+void PGraphics::textLeading(float leading) {
+    if (current_font != nullptr) current_font->leading = leading;
+}
+
+float PGraphics::textWidth(const std::string& s) {
+    return current_font != nullptr ? current_font->text_width(s, get_pixel_density()) : 0;
+}
+
+float PGraphics::textAscent() { return current_font != nullptr ? current_font->ascent(get_pixel_density()) : 0; }
+float PGraphics::textDescent() { return current_font != nullptr ? current_font->descent(get_pixel_density()) : 0; }
+float PGraphics::textCapHeight() { return current_font != nullptr ? current_font->cap_height(get_pixel_density()) : 0; }
+
+// The debug font ignores the fill switch, so that diagnostics show even with noFill.
+void PGraphics::text(const std::string& s, float x, float y, float z) {
+    if (current_font == nullptr) {
+        debug_text(s, x, y);
+    } else if (fill_enabled) {
+        current_font->draw(this, s, x, y, z);
+    }
+}
+
+void PGraphics::text(const char* s, float x, float y, float z) {
+    if (s != nullptr) text(std::string(s), x, y, z);
+}
+
+void PGraphics::text(const char* s, float x, float y, float w, float h, float z) {
+    if (s == nullptr) return;
+    if (current_font == nullptr) {
+        debug_text(s, x, y);
+        return;
+    }
+    if (!fill_enabled) return;
+    const float a = textAscent();
+    const float d = textDescent();
+    const float line_height = a + d == 0 ? 28.8f : 1.2f * (a + d);
+    float baseline = y + a;
+    std::istringstream words(s);
+    std::string word;
+    std::string line;
+    while (words >> word) {
+        // A word that does not fit even alone takes the empty line instead of pushing it down.
+        if (line.empty()) {
+            line = word;
+            continue;
+        }
+        std::string candidate = line + " " + word;
+        if (textWidth(candidate) > w) {
+            text(line, x, baseline, z);
+            line = word;
+            if (y + h < baseline + line_height) return;
+            baseline += line_height;
+        } else {
+            line = std::move(candidate);
+        }
+    }
+    if (!line.empty() && y + h >= baseline) text(line, x, baseline, z);
+}
+
+void PGraphics::debug_text(const std::string& s, float x, float y) {
+    if (shape_renderer == nullptr || debug_font_atlas == nullptr) return;
+    const int texture = texture_update_and_bind(debug_font_atlas.get());
+    const std::vector<uint32_t> code_points = decode_utf8_lenient(s);
+    const bool instanced = shape_renderer->supports_instanced_shapes();
+    UShape batch;
+    if (!instanced) batch.vertices.reserve(s.size() * 6);
+    float px = x;
+    float py = y;
+    for (const uint32_t code_point : code_points) {
+        if (code_point == '\n') {
+            px = x;
+            py += DEBUG_FONT_LINE_HEIGHT;
+            continue;
+        }
+        const std::array<float, 4> uv = debug_font_uv_rect(debug_font_glyph(code_point));
+        if (instanced) {
+            UShape glyph;
+            glyph.mode = POLYGON;
+            glyph.filled = true;
+            glyph.model_matrix = model_matrix;
+            glyph.transparent = false;
+            glyph.texture_id = texture;
+            glyph.instance_kind = 3;
+            const mat4 placed{DEBUG_FONT_ADVANCE, 0, 0, 0, 0, DEBUG_FONT_LINE_HEIGHT, 0, 0, 0, 0, 1, 0, px, py, 0, 1};
+            mat4_multiply(glyph.instance_transform, model_matrix, placed);
+            glyph.instance_color = fill_color;
+            glyph.instance_uv_rect = uv;
+            shape_renderer->submit_shape(std::move(glyph));
+        } else {
+            const float right = px + DEBUG_FONT_ADVANCE;
+            const float bottom = py + DEBUG_FONT_LINE_HEIGHT;
+            const float corners[6][4] = {
+                {px, py, uv[0], uv[1]}, {right, py, uv[2], uv[1]},     {right, bottom, uv[2], uv[3]},
+                {px, py, uv[0], uv[1]}, {right, bottom, uv[2], uv[3]}, {px, bottom, uv[0], uv[3]},
+            };
+            for (const auto& c : corners) {
+                Vertex v{};
+                v.position[0] = c[0];
+                v.position[1] = c[1];
+                v.position[3] = 1;
+                for (int i = 0; i < 4; ++i) v.color[i] = fill_color[i];
+                v.tex_coord[0] = c[2];
+                v.tex_coord[1] = c[3];
+                batch.vertices.push_back(v);
+            }
+        }
+        px += DEBUG_FONT_ADVANCE;
+    }
+    if (!instanced && !batch.vertices.empty()) {
+        batch.mode = TRIANGLES;
+        batch.filled = true;
+        batch.transparent = true;
+        batch.closed = false;
+        batch.model_matrix = model_matrix;
+        batch.texture_id = texture;
+        shape_renderer->submit_shape(std::move(batch));
+    }
+    if (shape_render_mode == SHAPE_RENDER_MODE_IMMEDIATE) flush();
+}
 
 void PGraphics::texture(PImage* img) { texture_image = img; }
 
 // The image is a textured rectangle; its fill is the tint, or white, and it always counts as
 // transparent.
 void PGraphics::image(PImage* img, float x, float y, float w, float h) {
-    if (img == nullptr) return;
-    saved_texture_image = texture_image;
-    texture_image_pushed = true;
-    saved_force_transparent = force_transparent;
+    if (img == nullptr) {
+        error("'image' :: image is null");
+        return;
+    }
+    if (w < 0) w = img->width;
+    if (h < 0) h = img->height;
+    if (image_mode == CENTER) {
+        x -= w / 2;
+        y -= h / 2;
+    } else if (image_mode == CORNERS) {
+        w -= x;
+        h -= y;
+    }
+    const bool stroke_was = stroke_enabled;
     const color4 fill_was = fill_color;
     const bool fill_enabled_was = fill_enabled;
-    const int rect_mode_was = rect_mode;
-    texture(img);
+    const int32_t rect_mode_was = rect_mode;
+    noStroke();
+    if (tint_enabled) {
+        fill_f(tint_color[0], tint_color[1], tint_color[2], tint_color[3]);
+    } else {
+        fill_f(1, 1, 1, 1);
+    }
+    rect_mode = CORNER;
+    if (texture_image_pushed) {
+        warning("unbalanced texture id *push*/pop");
+    } else {
+        saved_texture_image = texture_image;
+        texture_image_pushed = true;
+    }
+    saved_force_transparent = force_transparent;
     force_transparent = true;
-    fill_color = tint_enabled ? tint_color : color4{1, 1, 1, 1};
-    fill_enabled = true;
-    rect_mode = image_mode;
+    texture(img);
     rect(x, y, w, h, img->flip_vertically);
-    rect_mode = rect_mode_was;
-    fill_color = fill_was;
-    fill_enabled = fill_enabled_was;
+    if (texture_image_pushed) {
+        texture_image = saved_texture_image;
+        saved_texture_image = nullptr;
+        texture_image_pushed = false;
+    } else {
+        warning("unbalanced texture id push/*pop*");
+    }
     force_transparent = saved_force_transparent;
-    texture_image = saved_texture_image;
-    saved_texture_image = nullptr;
-    texture_image_pushed = false;
+    rect_mode = rect_mode_was;
+    fill_enabled = fill_enabled_was;
+    fill_color = fill_was;
+    stroke_enabled = stroke_was;
 }
 
 void PGraphics::image(PImage* img, float x, float y) {

@@ -469,16 +469,16 @@ void textSize(float size) {
 void text(const char* s, float x, float y, float z) {
     if (s != nullptr) text(std::string(s), x, y, z);
 }
-void text(const std::string& s, float x, float y, float) {
-    if (g != nullptr) g->text(s, x, y);
+void text(const std::string& s, float x, float y, float z) {
+    if (g != nullptr) g->text(s, x, y, z);
 }
 void text(const char* s, float x, float y, float w, float h, float z) {
     if (s != nullptr) text(std::string(s), x, y, w, h, z);
 }
-void text(const std::string& s, float x, float y, float w, float h, float) {
-    if (g != nullptr) g->text(s.c_str(), x, y, w, h);
+void text(const std::string& s, float x, float y, float w, float h, float z) {
+    if (g != nullptr) g->text(s.c_str(), x, y, w, h, z);
 }
-float textWidth(const std::string& s) { return g != nullptr ? g->textWidth(s.c_str()) : 0; }
+float textWidth(const std::string& s) { return g != nullptr ? g->textWidth(s) : 0; }
 float textWidth(char c) { return textWidth(std::string(1, c)); }
 void textAlign(int horizontal, int vertical) {
     if (g != nullptr) g->textAlign(horizontal, vertical);

@@ -1,6 +1,7 @@
 #pragma once
 // Drawing API, images and text.
 #include "graphics/LightState.h"
+#include "graphics/PFont.h"
 #include "graphics/PGraphics.h"
 #include "graphics/PImage.h"
 #include "graphics/ShaderSource.h"

@@ -5,6 +5,7 @@
 #include "util/colors.h"
 #include "util/data_uri.h"
 #include "util/files.h"
+#include "util/font_loading.h"
 #include "util/formatting.h"
 #include "util/noise.h"
 #include "util/obj_loading.h"
