@@ -53,6 +53,8 @@ class PGraphics : public virtual PImage {
     PGraphics(const PGraphics&) = delete;
     PGraphics& operator=(const PGraphics&) = delete;
 
+    using PImage::clear;
+    using PImage::download_texture;
     using PImage::get;
     using PImage::updatePixels;
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/ShaderSource.h"
 #include "graphics/drawing_constants.h"
@@ -13,6 +14,7 @@ namespace ostrel {
 class PFont;
 class PImage;
 class PShader;
+class PShape;
 class VertexBuffer;
 
 void colorMode(int mode, float max);
@@ -195,6 +197,28 @@ void resetShader();
 PShader* loadShader(const std::string& vertex, const std::string& fragment, const std::string& geometry = "");
 PShader* loadShader(const ShaderSource& source);
 void shape(VertexBuffer* buffer);
+
+// Regions of the main context's image; the region get returns a new image the caller owns.
+PImage* get(int x, int y, int w, int h);
+void set(int x, int y, PImage* image);
+void copy(int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);
+void copy(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh);
+void blend(int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh, int mode);
+void blend(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh, int mode);
+void filter(int mode);
+void filter(int mode, float param);
+void mask(PImage* mask_image);
+void mask(const std::vector<uint32_t>& values);
+
+// New shapes owned by the caller; no context is needed.
+PShape* createShape();
+PShape* createShape(int family);
+PShape* createShape(int kind, const std::vector<float>& params);
+// An OBJ or SVG file (by its ending, in any case) as a new shape, or null.
+PShape* loadShape(const std::string& path);
+void shape(PShape* s);
+void shape(PShape* s, float x, float y);
+void shape(PShape* s, float x, float y, float w, float h);
 
 void draw_logo(int x, int y, int size);
 void debug_lines_reset(float x, float y);

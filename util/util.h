@@ -7,6 +7,7 @@
 #include "util/files.h"
 #include "util/font_loading.h"
 #include "util/formatting.h"
+#include "util/image_loading.h"
 #include "util/noise.h"
 #include "util/obj_loading.h"
 #include "util/paths.h"

@@ -1,0 +1,46 @@
+#pragma once
+// A video player. No video decoder is built into this framework: a Movie stays an empty image,
+// its operations answer neutral values, and each construction reports that video is disabled.
+// It never registers itself as an audio source, so `pump_audio` is never reached.
+
+#include <cstdint>
+#include <string>
+
+#include "audio/IMovieAudioSource.h"
+#include "graphics/PImage.h"
+
+namespace ostrel {
+
+struct MovieInfo {
+    int32_t fields[13] = {};
+};
+
+class Movie : public PImage, public IMovieAudioSource {
+  public:
+    explicit Movie(const std::string& path = "");
+    ~Movie() override;
+
+    void pump_audio(uint32_t, uint32_t) override {}
+    bool isLoaded() const { return false; }
+    bool available() const { return false; }
+    int frameIndex() const { return -1; }
+    void play() {}
+    void loop() {}
+    void noLoop() {}
+    void pause() {}
+    void stop() {}
+    void read() {}
+    void jump(float) {}
+    void speed(float) {}
+    void volume(float) {}
+    float duration() const { return 0; }
+    float time() const { return 0; }
+    float frameRate() const { return 0; }
+    int frameCount() const { return 0; }
+    MovieInfo info() const { return {}; }
+    virtual void update_frame() {}
+
+    static void update_all() {}
+};
+
+}  // namespace ostrel

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/PImage.h"
+#include "graphics/PShape.h"
+#include "graphics/svg_loading.h"
+#include "support/log_capture.h"
+#include "util/colors.h"
+
+using namespace ostrel;
+
+namespace {
+const std::string fixture = std::string(OSTREL_TEST_DATA_DIR) + "/graphics/fixtures/shapes.svg";
+}
+
+TEST(SvgLoading, ShapesBecomeChildrenOfAGroup) {
+    LogCapture log;
+    std::unique_ptr<PShape> root(load_svg_shape(fixture));
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->family, GROUP);
+    EXPECT_EQ(root->source_path, fixture);
+    ASSERT_EQ(root->getChildCount(), 3u);
+
+    PShape* box = root->getChild("box");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getFill(-1), color_pack(0, 255, 0, 255));
+    EXPECT_FALSE(box->stroke_enabled);
+
+    PShape* line = root->getChild("line");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->getVertexCount(), 13);  // one cubic segment
+    EXPECT_FALSE(line->fill_enabled);
+    EXPECT_TRUE(line->stroke_enabled);
+    EXPECT_FLOAT_EQ(line->stroke_weight, 3);
+
+    // A gradient colours every vertex by its position and keeps the shape's fill colour.
+    PShape* faded = root->getChild("faded");
+    ASSERT_NE(faded, nullptr);
+    EXPECT_TRUE(faded->fill_enabled);
+    EXPECT_EQ(faded->getFill(-1), color_pack(255, 255, 255, 255));
+    float left_red = 0, right_red = 0;
+    for (int i = 0; i < faded->getVertexCount(); ++i) {
+        const float r = faded->vertices[static_cast<size_t>(i)].color[0];
+        if (faded->getVertexX(i) < 1) left_red = r;
+        if (faded->getVertexX(i) > 99) right_red = r;
+    }
+    EXPECT_GT(left_red, 0.9f);
+    EXPECT_LT(right_red, 0.1f);
+
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_EQ(log.warnings()[0],
+              "load_svg_shape(): <text> found but no font resolved (font-family='missing-font'); call "
+              "set_svg_default_font() or place the font in data/ :: skipping text");
+}
+
+TEST(SvgLoading, ImagesAtAScaleAndFittedRasters) {
+    std::unique_ptr<PImage> doubled(loadSVGImage(fixture, 2));
+    ASSERT_NE(doubled, nullptr);
+    EXPECT_EQ(doubled->width, 200);
+    EXPECT_EQ(doubled->height, 100);
+    std::unique_ptr<PImage> plain(loadSVGImage(fixture, 0));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->width, 100);
+    // The green box covers the top left corner.
+    EXPECT_EQ(plain->pixels[5 * 100 + 5], color_pack(0, 255, 0, 255));
+
+    std::unique_ptr<PShape> root(load_svg_shape(fixture));
+    std::unique_ptr<PImage> fitted(root->rasterize(100, 100));
+    ASSERT_NE(fitted, nullptr);
+    // 100 x 50 fitted into 100 x 100: centred, so the top rows stay empty.
+    EXPECT_EQ(fitted->pixels[5 * 100 + 5], 0u);
+    EXPECT_EQ(fitted->pixels[30 * 100 + 5], color_pack(0, 255, 0, 255));
+
+    LogCapture log;
+    PShape plain_shape;
+    EXPECT_EQ(plain_shape.rasterize(10, 10), nullptr);
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{"PShape::rasterize() is only supported on SVG-sourced shapes "
+                                                       "(loadShape(\".svg\"))"});
+}
+
+TEST(SvgLoading, MissingFilesNameBothPaths) {
+    LogCapture log;
+    EXPECT_EQ(load_svg_shape("/no/such.svg"), nullptr);
+    EXPECT_EQ(loadSVGImage("/no/such.svg", 1), nullptr);
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{"load_svg_shape() file not found: '/no/such.svg' (resolved: '/no/such.svg')",
+                                        "loadSVGImage() file not found: '/no/such.svg' (resolved: '/no/such.svg')"}));
+}
+
+TEST(SvgLoading, Colours) {
+    struct Case {
+        std::string text;
+        std::array<float, 4> expected;
+    };
+    const std::array<float, 4> fallback{0.25f, 0.25f, 0.25f, 1};
+    const Case cases[] = {
+        {"", fallback},         {"none", fallback},          {"#ff0000", {1, 0, 0, 1}},
+        {"#f00", {1, 0, 0, 1}}, {"#00ff00ee", {0, 1, 0, 1}}, {"green", {0, 0.5f, 0, 1}},
+        {"teal", fallback},     {"#zz0000", {0, 0, 0, 1}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(parse_svg_color(c.text, fallback), c.expected) << c.text;
+}
+
+namespace {
+
+struct OutlineCall {
+    std::string font;
+    float size;
+    std::string text;
+};
+std::vector<OutlineCall> outline_calls;
+
+// One unit square per text, so the placement of every text can be read from its first vertex.
+SvgTextContours square_outline(const std::string& font, float size, const std::string& text) {
+    outline_calls.push_back({font, size, text});
+    return {{{0, 0}, {1, 0}, {1, 1}, {0, 1}}};
+}
+
+}  // namespace
+
+TEST(SvgLoading, TextElementsBecomeOutlinedChildren) {
+    const std::string text_fixture = std::string(OSTREL_TEST_DATA_DIR) + "/graphics/fixtures/text.svg";
+    outline_calls.clear();
+    set_svg_text_outline_hook(square_outline);
+    set_svg_default_font(text_fixture);  // any regular file stands for the font here
+    std::unique_ptr<PShape> root(load_svg_shape(text_fixture));
+    set_svg_text_outline_hook(nullptr);
+    set_svg_default_font("");
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->getChildCount(), 4u);
+    struct Expected {
+        std::string text;
+        float size, x, y;
+        uint32_t fill;
+    };
+    const Expected expected[] = {
+        {"a", 16, 11, 22, color_pack(0, 0, 0, 255)},  // parent translate applies, rotate is ignored
+        {"b", 12, 0, 0, color_pack(255, 0, 0, 255)},  // inside defs all the same
+        {"c", 20, 7, 6, color_pack(0, 0, 0, 255)},
+        {"d", 20, 5, 9, color_pack(0, 0, 255, 255)},
+    };
+    ASSERT_EQ(outline_calls.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        PShape* s = root->getChild(static_cast<int>(i));
+        EXPECT_EQ(outline_calls[i].text, expected[i].text);
+        EXPECT_EQ(outline_calls[i].font, text_fixture);
+        EXPECT_FLOAT_EQ(outline_calls[i].size, expected[i].size) << expected[i].text;
+        EXPECT_FLOAT_EQ(s->getVertexX(0), expected[i].x) << expected[i].text;
+        EXPECT_FLOAT_EQ(s->getVertexY(0), expected[i].y) << expected[i].text;
+        EXPECT_EQ(s->getFill(-1), expected[i].fill) << expected[i].text;
+        EXPECT_FALSE(s->stroke_enabled);
+        EXPECT_TRUE(s->closed);
+    }
+}
