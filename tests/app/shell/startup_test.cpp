@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/editor/editor_state.h"
 #include "app/shell/AppState.h"
 #include "app/shell/Benchmark.h"
 #include "app/shell/MidiClock.h"
