@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/parameter_mode.h"
 #include "app/editor/scene_commands.h"
 #include "app/editor/undo.h"
@@ -164,7 +167,7 @@ void create_oscillator_generator() {
 
 void create_sampler_generator() {
     ostrel::console("creating sampler generator");
-    const std::vector<std::string> names = loaded_sample_names();
+    const std::vector<std::string> names = sample_names();
     const int32_t index = global_settings().sample_index(names);
     if (index < 0 || static_cast<size_t>(index) >= names.size()) {
         ostrel::warning("no sample loaded: cannot create a sampler generator");

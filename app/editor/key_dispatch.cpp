@@ -5,7 +5,10 @@
 #include <mutex>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/entity_creation.h"
 #include "app/editor/group_commands.h"
 #include "app/editor/parameter_mode.h"

@@ -3,7 +3,10 @@
 #include <algorithm>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/key_dispatch.h"
 #include "app/editor/scene_commands.h"
 #include "app/editor/undo.h"

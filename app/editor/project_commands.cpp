@@ -1,6 +1,7 @@
 #include "app/editor/project_commands.h"
 
 #include <SDL3/SDL_dialog.h>
+#include <SDL3/SDL_properties.h>
 #include <SDL3/SDL_video.h>
 
 #include <algorithm>
@@ -13,7 +14,10 @@
 #include <vector>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/scene_commands.h"
 #include "app/model/BeatDivision.h"
 #include "app/model/TarnwickEntity.h"
@@ -195,7 +199,13 @@ void save_project_as_new() {
 
 void open_project_command() {
     const std::string start = !current_project.empty() ? parent_folder(current_project) : resource_path("projects");
-    SDL_ShowOpenFolderDialog(on_folder_chosen, nullptr, ostrel::get_main_window(), start.c_str(), false);
+    const SDL_PropertiesID properties = SDL_CreateProperties();
+    SDL_SetStringProperty(properties, SDL_PROP_FILE_DIALOG_TITLE_STRING, "Select a tarnwick project");
+    SDL_SetStringProperty(properties, SDL_PROP_FILE_DIALOG_LOCATION_STRING, start.c_str());
+    SDL_SetPointerProperty(properties, SDL_PROP_FILE_DIALOG_WINDOW_POINTER, ostrel::get_main_window());
+    SDL_SetBooleanProperty(properties, SDL_PROP_FILE_DIALOG_MANY_BOOLEAN, false);
+    SDL_ShowFileDialogWithProperties(SDL_FILEDIALOG_OPENFOLDER, on_folder_chosen, nullptr, properties);
+    SDL_DestroyProperties(properties);
 }
 
 bool deliver_open_project_choice() {
@@ -220,7 +230,7 @@ void reload_samples() {
         std::vector<TarnwickGeneratorSampler*> samplers;
         collect_samplers(samplers);
         for (TarnwickGeneratorSampler* sampler : samplers)
-            replace_generator_sample(sampler, make_sampler_for_sample_in(samples, sampler->sample_name));
+            replace_sampler(*sampler, make_sampler_for_sample_in(samples, sampler->sample_name));
         loaded_samples.swap(samples);
     }
     std::set<std::string> all(old_names.begin(), old_names.end());

@@ -4,7 +4,10 @@
 #include <vector>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/parameter_mode.h"
 #include "app/editor/undo.h"
 #include "app/model/TarnwickCommentBox.h"
@@ -37,6 +40,9 @@ bool in_current_room(TarnwickGenerator* generator) {
 
 // The rooms are tried in the order generators, listeners, transporters, manipulators, comments.
 bool remove_from_current_room(TarnwickEntity* entity) {
+    // A deleted generator must not be released later through a stale pointer.
+    if (auditioned_generator != nullptr && static_cast<TarnwickEntity*>(auditioned_generator) == owner_or_self(entity))
+        auditioned_generator = nullptr;
     return remove_entity_from_list(current_room->generators, entity) ||
            remove_entity_from_list(current_room->listeners, entity) ||
            remove_entity_from_list(current_room->transporters, entity) ||

@@ -4,7 +4,10 @@
 #include <utility>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/project.h"

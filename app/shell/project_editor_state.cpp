@@ -2,19 +2,7 @@
 
 #include <filesystem>
 
-#include "app/model/TarnwickGenerator.h"
-#include "app/model/TarnwickListener.h"
-#include "app/model/TarnwickManipulator.h"
-#include "app/model/TarnwickTransporter.h"
-#include "runtime/logging.h"
-
 TarnwickOSC* osc_input = nullptr;
-
-void show_status(const std::string& text) {
-    ostrel::console(text);
-    status_history.push_back(text);
-    while (status_history.size() > 5) status_history.pop_front();
-}
 
 std::string project_name_from_path(const std::string& folder) {
     if (folder.empty()) return "";

@@ -253,6 +253,9 @@ TEST(GlyphAtlas, SizesWithoutAnAtlas) {
         PFont font(font_path, size);
         EXPECT_EQ(font.glyph_atlas(1), nullptr) << size;
         EXPECT_EQ(font.text_width("abc", 1), 0.0f) << size;
+        std::vector<std::vector<std::array<float, 2>>> contours;
+        font.text_outline("abc", contours);
+        EXPECT_TRUE(contours.empty()) << size;
     }
 }
 

@@ -3,7 +3,7 @@
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
-#include "editor_fixture.h"
+#include "key_fixture.h"
 
 namespace editor_test {
 namespace {

@@ -1,0 +1,20 @@
+#pragma once
+// The scene editor: its state, the key dispatch and the commands the keys run, and the services
+// they share (text targets, tweaks, removal, group moves, status lines, theme and icons).
+#include "app/editor/FrameProfiler.h"
+#include "app/editor/editor_state.h"
+#include "app/editor/entity_creation.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_commands.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/hud_text.h"
+#include "app/editor/icon_atlas.h"
+#include "app/editor/key_dispatch.h"
+#include "app/editor/parameter_mode.h"
+#include "app/editor/project_commands.h"
+#include "app/editor/scene_commands.h"
+#include "app/editor/status_messages.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/theme.h"
+#include "app/editor/tweak_entry.h"
+#include "app/editor/undo.h"

@@ -1,0 +1,10 @@
+#include "app/editor/status_messages.h"
+
+#include "app/shell/project_editor_state.h"
+#include "runtime/logging.h"
+
+void show_status(const std::string& text) {
+    ostrel::console(text);
+    status_history.push_back(text);
+    while (status_history.size() > 5) status_history.pop_front();
+}

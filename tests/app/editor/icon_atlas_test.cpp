@@ -1,0 +1,286 @@
+#include "app/editor/icon_atlas.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/editor/theme.h"
+#include "app/model/TarnwickCommentBox.h"
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickHandle.h"
+#include "app/model/TarnwickTransporterAB.h"
+#include "editor_test_support.h"
+#include "graphics/PGraphics.h"
+#include "graphics/PImage.h"
+#include "support/log_capture.h"
+#include "util/colors.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#endif
+#include <stb/stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+// RGBA bytes of a w x h image whose pixel (x, y) is colour(x, y).
+template <typename Colour>
+std::string png_of(int w, int h, Colour colour) {
+    std::vector<unsigned char> rgba(static_cast<size_t>(w) * static_cast<size_t>(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = colour(x, y);
+            unsigned char* p = &rgba[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4];
+            p[0] = static_cast<unsigned char>(c);
+            p[1] = static_cast<unsigned char>(c >> 8);
+            p[2] = static_cast<unsigned char>(c >> 16);
+            p[3] = static_cast<unsigned char>(c >> 24);
+        }
+    std::string out;
+    stbi_write_png_to_func(
+        [](void* context, void* data, int size) {
+            static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<size_t>(size));
+        },
+        &out, w, h, 4, rgba.data(), w * 4);
+    return out;
+}
+
+// Every cell is told apart by its alpha: cell i has alpha 10 + i, pixel (1, 2) of each cell a
+// coloured marker (10, 20, 30, 200), pixel (3, 3) full transparency.
+uint32_t marked_atlas_pixel(int x, int y) {
+    const int cx = x % 256, cy = y % 256;
+    if (cx == 1 && cy == 2) return ostrel::color_pack(10, 20, 30, 200);
+    if (cx == 3 && cy == 3) return ostrel::color_pack(40, 50, 60, 0);
+    const int cell = (y / 256) * 4 + x / 256;
+    return ostrel::color_pack(7, 8, 9, 10 + cell);
+}
+
+TEST(IconAtlasTest, CellsAreCutRowByRowAndWhitened) {
+    TemporarySketchFolder folder;
+    folder.write_data_file("atlas.png", png_of(1024, 1024, marked_atlas_pixel));
+    LogCapture log;
+    IconAtlas atlas;
+    ASSERT_TRUE(load_icon_atlas(atlas, "atlas.png"));
+    EXPECT_EQ(log.console(), std::vector<std::string>{"icon atlas: " + folder.data_file("atlas.png")});
+    EXPECT_TRUE(log.errors().empty());
+    for (int i = 0; i < 16; ++i) {
+        const ostrel::PImage* cell = atlas.cell_images[static_cast<size_t>(i)];
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(cell->pixels, nullptr);
+        EXPECT_EQ(cell->width, 256.0f);
+        EXPECT_EQ(cell->height, 256.0f);
+        EXPECT_TRUE(cell->generate_mipmaps);
+        EXPECT_EQ(cell->pixels[0], ostrel::color_pack(255, 255, 255, 10 + i)) << i;
+        EXPECT_EQ(cell->pixels[2 * 256 + 1], ostrel::color_pack(255, 255, 255, 200)) << i;
+        EXPECT_EQ(cell->pixels[3 * 256 + 3] >> 24, 0u) << i;
+        EXPECT_EQ(cell->pixels[255 * 256 + 255], ostrel::color_pack(255, 255, 255, 10 + i)) << i;
+    }
+}
+
+TEST(IconAtlasTest, FailuresLeaveEveryCellEmpty) {
+    TemporarySketchFolder folder;
+    const auto opaque = [](int, int) { return 0xFFFFFFFFu; };
+    folder.write_data_file("short.png", png_of(1024, 1023, opaque));
+    folder.write_data_file("small.png", png_of(512, 512, opaque));
+    folder.write_data_file("noise.png", "not a picture at all");
+    folder.write_data_file("empty.png", "");
+    struct Case {
+        const char* file;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"missing.png", "icon atlas not found at '" + folder.data_file("missing.png") + "'"},
+        {"short.png", "icon atlas '" + folder.data_file("short.png") + "' is 1024x1023 pixels, expected 1024x1024"},
+        {"small.png", "icon atlas '" + folder.data_file("small.png") + "' is 512x512 pixels, expected 1024x1024"},
+        {"noise.png", "icon atlas could not be loaded from '" + folder.data_file("noise.png") + "'"},
+        {"empty.png", "icon atlas could not be loaded from '" + folder.data_file("empty.png") + "'"},
+    };
+    for (const Case& c : cases) {
+        LogCapture log;
+        IconAtlas atlas;
+        EXPECT_FALSE(load_icon_atlas(atlas, c.file)) << c.file;
+        EXPECT_EQ(log.errors(), std::vector<std::string>{c.error}) << c.file;
+        EXPECT_TRUE(log.console().empty()) << c.file;
+        for (const ostrel::PImage* cell : atlas.cell_images) EXPECT_EQ(cell, nullptr) << c.file;
+    }
+}
+
+TEST(IconAtlasTest, ShippedAtlasHoldsAPictogramInEveryUsedCell) {
+    LogCapture log;
+    IconAtlas atlas;
+    ASSERT_TRUE(load_icon_atlas(atlas, std::string(OSTREL_TEST_DATA_DIR) + "/../data/tarnwick-entity-icons.png"));
+    for (int i = 0; i < 16; ++i) {
+        const ostrel::PImage* cell = atlas.cell_images[static_cast<size_t>(i)];
+        ASSERT_NE(cell, nullptr);
+        size_t covered = 0;
+        for (size_t p = 0; p < 256 * 256; ++p) covered += (cell->pixels[p] >> 24) > 128 ? 1 : 0;
+        // A pictogram, not a filled square; cells 2 and 3 are spare.
+        if (i == 2 || i == 3) {
+            EXPECT_EQ(covered, 0u) << i;
+        } else {
+            EXPECT_GT(covered, 1500u) << i;
+            EXPECT_LT(covered, 256u * 256u / 2u) << i;
+        }
+        // The disc it is drawn over is round: the cell's corners stay clear.
+        EXPECT_EQ(cell->pixels[0] >> 24, 0u) << i;
+        EXPECT_EQ(cell->pixels[255 * 256 + 255] >> 24, 0u) << i;
+    }
+}
+
+TEST(IconAtlasTest, CellOfEveryTypeKey) {
+    struct Case {
+        const char* key;
+        int cell;
+    };
+    const std::vector<Case> cases = {
+        {"listener", 0},
+        {"listener_stereo", 1},
+        {"generator_oscillator", 4},
+        {"generator_sampler", 5},
+        {"generator_room", 6},
+        {"generator_sam", 7},
+        {"manipulator_pitch", 8},
+        {"manipulator_radius", 9},
+        {"manipulator_cutoff", 10},
+        {"manipulator_volume", 11},
+        {"manipulator_trigger", 12},
+        {"transporter_circle", 13},
+        {"handle", 14},
+        {"manipulator_q", 15},
+        {"transporter_ab", -1},
+        {"transporter_path", -1},
+        {"comment_box", -1},
+        {"Listener", -1},
+        {"", -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(icon_cell_index(c.key), c.cell) << c.key;
+}
+
+// Keeps the calls the icon drawing makes.
+class RecordingGraphics : public ostrel::PGraphics {
+  public:
+    RecordingGraphics() : ostrel::PGraphics(true) {}
+    std::vector<std::string> calls;
+    uint32_t fill_color = 0, tint_color = 0;
+    float circle_args[3] = {};
+    float image_args[4] = {};
+    const ostrel::PImage* image_drawn = nullptr;
+
+    void pushStyle() override { calls.push_back("pushStyle"); }
+    void popStyle() override { calls.push_back("popStyle"); }
+    void noStroke() override { calls.push_back("noStroke"); }
+    void fill(uint32_t c) override {
+        calls.push_back("fill");
+        fill_color = c;
+    }
+    void circle(float x, float y, float d) override {
+        calls.push_back("circle");
+        circle_args[0] = x, circle_args[1] = y, circle_args[2] = d;
+    }
+    void tint(uint32_t c) override {
+        calls.push_back("tint");
+        tint_color = c;
+    }
+    void noTint() override { calls.push_back("noTint"); }
+    void image(ostrel::PImage* img, float x, float y, float w, float h) override {
+        calls.push_back("image");
+        image_drawn = img;
+        image_args[0] = x, image_args[1] = y, image_args[2] = w, image_args[3] = h;
+    }
+};
+
+std::array<ostrel::PImage*, 16> stand_in_cells(std::vector<ostrel::PImage>& images) {
+    images.resize(16);
+    std::array<ostrel::PImage*, 16> cells{};
+    for (size_t i = 0; i < 16; ++i) cells[i] = &images[i];
+    return cells;
+}
+
+TEST(IconAtlasTest, IconIsADiscInTheKindColourWithTheTintedCellOnTop) {
+    std::vector<ostrel::PImage> images;
+    const auto cells = stand_in_cells(images);
+    Theme t;
+    t.generator_disc = ostrel::color_pack(200, 100, 50, 255);
+    t.glyph = ostrel::color_pack(10, 20, 30, 255);
+    TarnwickGeneratorOscillator oscillator(48000.0f);
+    RecordingGraphics g;
+    draw_entity_icon_from_atlas(cells, g, oscillator, 100.0f, 50.0f, 48.0f, 1.0f, t);
+    EXPECT_EQ(g.calls, (std::vector<std::string>{"pushStyle", "noStroke", "fill", "circle", "tint", "image", "noTint",
+                                                 "popStyle"}));
+    EXPECT_EQ(g.fill_color, t.generator_disc);
+    EXPECT_EQ(g.tint_color, t.glyph);
+    EXPECT_EQ(g.circle_args[0], 100.0f);
+    EXPECT_EQ(g.circle_args[1], 50.0f);
+    EXPECT_EQ(g.circle_args[2], 48.0f);
+    EXPECT_EQ(g.image_drawn, cells[4]);
+    EXPECT_EQ(g.image_args[0], 76.0f);
+    EXPECT_EQ(g.image_args[1], 26.0f);
+    EXPECT_EQ(g.image_args[2], 48.0f);
+    EXPECT_EQ(g.image_args[3], 48.0f);
+}
+
+TEST(IconAtlasTest, AlphaFactorScalesDiscAndGlyph) {
+    std::vector<ostrel::PImage> images;
+    const auto cells = stand_in_cells(images);
+    const Theme t;
+    struct Case {
+        float alpha;
+        uint32_t alpha_byte;
+    };
+    const std::vector<Case> cases = {{80.0f / 255.0f, 80}, {1.5f, 255}, {1.0f, 255},
+                                     {-2.0f, 0},           {0.0f, 0},   {std::nanf(""), 0}};
+    for (const Case& c : cases) {
+        TarnwickGeneratorOscillator oscillator(48000.0f);
+        RecordingGraphics g;
+        draw_entity_icon_from_atlas(cells, g, oscillator, 0.0f, 0.0f, 48.0f, c.alpha, t);
+        EXPECT_EQ(g.fill_color >> 24, c.alpha_byte) << c.alpha;
+        EXPECT_EQ(g.tint_color >> 24, c.alpha_byte) << c.alpha;
+        EXPECT_EQ(g.fill_color & 0xFFFFFFu, t.generator_disc & 0xFFFFFFu) << c.alpha;
+        EXPECT_EQ(g.tint_color & 0xFFFFFFu, t.glyph & 0xFFFFFFu) << c.alpha;
+    }
+}
+
+TEST(IconAtlasTest, EntitiesWithoutACellOrAnEmptyCellDrawNothing) {
+    std::vector<ostrel::PImage> images;
+    auto cells = stand_in_cells(images);
+    const Theme t;
+    TarnwickTransporterAB ab(48000.0f);
+    TarnwickCommentBox comment;
+    for (TarnwickEntity* e : std::vector<TarnwickEntity*>{&ab, &comment}) {
+        RecordingGraphics g;
+        draw_entity_icon_from_atlas(cells, g, *e, 0.0f, 0.0f, 48.0f, 1.0f, t);
+        EXPECT_TRUE(g.calls.empty()) << e->type_name();
+    }
+    cells[4] = nullptr;
+    TarnwickGeneratorOscillator oscillator(48000.0f);
+    RecordingGraphics g;
+    draw_entity_icon_from_atlas(cells, g, oscillator, 0.0f, 0.0f, 48.0f, 1.0f, t);
+    EXPECT_TRUE(g.calls.empty());
+}
+
+TEST(IconAtlasTest, HandlesUseTheTransporterDisc) {
+    std::vector<ostrel::PImage> images;
+    const auto cells = stand_in_cells(images);
+    Theme t;
+    t.transporter_disc = ostrel::color_pack(1, 2, 3, 255);
+    TarnwickTransporterAB ab(48000.0f);
+    std::vector<TarnwickEntity*> handles;
+    ab.collect_children(handles);
+    ASSERT_FALSE(handles.empty());
+    RecordingGraphics g;
+    draw_entity_icon_from_atlas(cells, g, *handles[0], 0.0f, 0.0f, 48.0f, 1.0f, t);
+    EXPECT_EQ(g.fill_color, t.transporter_disc);
+    EXPECT_EQ(g.image_drawn, cells[14]);
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+#include "app/editor/project_commands.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/model/BeatDivision.h"
+#include "app/model/TarnwickListener.h"
+#include "app/shell/app_globals.h"
+#include "app/shell/project_editor_state.h"
+#include "app/shell/project_folders.h"
+#include "app/shell/scales.h"
+#include "key_fixture.h"
+
+namespace editor_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ProjectCommands : public EditorTest {
+  protected:
+    std::string projects() { return (folder / "projects").string(); }
+    static bool has_project_file(const std::string& path) { return fs::exists(fs::path(path) / "project.json"); }
+    // Saves once as a new untitled project, as the performer's first CTRL+"s" does.
+    std::string first_save() {
+        press_ctrl('s');
+        EXPECT_FALSE(current_project.empty());
+        return current_project;
+    }
+    static void type_name(const std::string& name) { project_name_edit.text = name; }
+};
+
+TEST_F(ProjectCommands, NewKeepsTheUsersChoicesOnly) {
+    global_settings().snap = true;
+    global_settings().grid = 48.0f;
+    global_settings().bpm = 90.0f;
+    global_settings().scale = 0;
+    osd_info = false;
+    current_room->listeners.push_back(new TarnwickListener());
+    undo_available = true;
+    next_entity_id = 77;
+    press_ctrl('n');
+    EXPECT_TRUE(shown_entities().empty());
+    EXPECT_EQ(next_entity_id, 1u);
+    EXPECT_TRUE(global_settings().snap);
+    EXPECT_EQ(global_settings().grid, 48.0f);
+    EXPECT_EQ(global_settings().bpm, 120.0f);
+    EXPECT_EQ(global_settings().scale, scale_index("MAJOR_CHORD_7"));
+    EXPECT_EQ(sync_divisions()[static_cast<size_t>(global_settings().quantize)].label, "1");
+    EXPECT_FALSE(app_state.show_info);
+    EXPECT_FALSE(undo_available);
+    EXPECT_TRUE(current_project.empty());
+    EXPECT_EQ(status_history, std::deque<std::string>{"NEW PROJECT"});
+}
+
+TEST_F(ProjectCommands, SavingAnUntitledProjectUnderANameRenamesIt) {
+    const std::string untitled = first_save();
+    EXPECT_EQ(fs::path(untitled).parent_path(), fs::path(projects()));
+    EXPECT_TRUE(has_project_file(untitled));
+    type_name("drones");
+    press_ctrl('s');
+    const std::string named = project_folder_path(projects(), "drones");
+    EXPECT_EQ(current_project, named);
+    EXPECT_TRUE(has_project_file(named));
+    EXPECT_FALSE(fs::exists(untitled));
+    EXPECT_TRUE(console_has("renamed project '" + untitled + "' to '" + named + "'"));
+
+    // A named project saved under another name is copied; the old folder stays.
+    type_name("bells");
+    press_ctrl('s');
+    const std::string copied = project_folder_path(projects(), "bells");
+    EXPECT_EQ(current_project, copied);
+    EXPECT_TRUE(has_project_file(copied));
+    EXPECT_TRUE(has_project_file(named));
+
+    // A name whose folder exists saves as a new untitled project instead.
+    type_name("drones");
+    press_ctrl('s');
+    const std::vector<std::string> warnings = log.warnings();
+    EXPECT_NE(
+        std::find(warnings.begin(), warnings.end(), "'" + named + "' already exists. saving as a new project instead."),
+        warnings.end());
+    EXPECT_EQ(project_name_from_path(current_project).rfind("untitled-", 0), 0u);
+}
+
+TEST_F(ProjectCommands, SaveAsNewCopiesTheOpenProject) {
+    const std::string first = first_save();
+    fs::create_directories(fs::path(first) / "samples");
+    std::ofstream(fs::path(first) / "samples" / "keep.txt") << "x";
+    press_ctrl('S');
+    EXPECT_NE(current_project, first);
+    EXPECT_TRUE(has_project_file(current_project));
+    EXPECT_TRUE(fs::exists(fs::path(current_project) / "samples" / "keep.txt"));
+}
+
+TEST_F(ProjectCommands, DisplayToggles) {
+    press_ctrl('i');
+    press_ctrl('I');
+    EXPECT_FALSE(osd_info);
+    EXPECT_FALSE(osd_ops);
+    press_ctrl('i');
+    EXPECT_TRUE(osd_info);
+    EXPECT_EQ(log.console(), (std::vector<std::string>{"INFO off", "OPS off", "INFO on"}));
+    // No window: FULLSCREEN does nothing.
+    press_ctrl('f');
+    EXPECT_EQ(log.console().size(), 3u);
+}
+
+TEST_F(ProjectCommands, RecordWithoutADeviceOnlyWarns) {
+    press_ctrl('R');
+    EXPECT_EQ(log.warnings().back(), "no audio device, nothing to record");
+    EXPECT_TRUE(status_history.empty());
+}
+
+TEST_F(ProjectCommands, ReloadListsKeptNewAndGoneSamples) {
+    static float data[16] = {};
+    auto* gone = new ostrel::SamplerT<float>(data, 16, 48000.0f);
+    gone->name = "gone.wav";
+    loaded_samples.push_back(gone);
+    press_ctrl('r');
+    EXPECT_TRUE(console_has("- gone.wav"));
+    EXPECT_TRUE(loaded_samples.empty());
+    EXPECT_EQ(status_history.back(), "RELOAD SAMPLES");
+}
+
+}  // namespace
+}  // namespace editor_test
