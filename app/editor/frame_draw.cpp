@@ -19,6 +19,7 @@
 #include "app/editor/parameter_mode.h"
 #include "app/editor/scene_commands.h"
 #include "app/editor/scene_view.h"
+#include "app/editor/splash.h"
 #include "app/editor/stacks.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickEntity.h"
@@ -32,8 +33,10 @@
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/project_editor_state.h"
+#include "app/shell/startup.h"
 #include "graphics/PGraphics.h"
 #include "runtime/OstrelSettings.h"
+#include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
 #include "runtime/hid_events.h"
 #include "runtime/logging.h"
@@ -161,7 +164,23 @@ void copy_scope_levels() {
 int scene_canvas_density() {
     if (scene_density > 0) return scene_density;
     int d = ostrel::g != nullptr ? ostrel::g->get_pixel_density() : 1;
+    if (second_window != nullptr && ostrel::width > 0 && ostrel::height > 0) {
+        const float fit = std::min(static_cast<float>(second_window->width) / ostrel::width,
+                                   static_cast<float>(second_window->height) / ostrel::height);
+        d = std::max(d, static_cast<int>(std::ceil(fit * static_cast<float>(second_window->density))));
+    }
     return d < 2 ? 1 : d;
+}
+
+void mirror_into_second_window() {
+    if (second_window == nullptr || scene_buffer == nullptr || second_window->canvas == nullptr) return;
+    const float sw = static_cast<float>(second_window->width);
+    const float sh = static_cast<float>(second_window->height);
+    const float s = std::min(sw / ostrel::width, sh / ostrel::height);
+    ostrel::PGraphics* canvas = second_window->canvas;
+    canvas->background(scene_background);
+    canvas->image(scene_buffer, (sw - ostrel::width * s) * 0.5f, (sh - ostrel::height * s) * 0.5f, ostrel::width * s,
+                  ostrel::height * s);
 }
 
 void prepare_scene_canvas(int d) {
@@ -258,7 +277,9 @@ void editor_draw() {
             hud_boxed = false;
         }
     }
+    draw_splash();
     if (measuring) t.osd_drawn = now_ns();
+    mirror_into_second_window();
     if (measuring) t.second_window_drawn = now_ns();
 
     if (measuring) {

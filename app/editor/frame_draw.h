@@ -9,3 +9,5 @@ void editor_draw();
 int scene_canvas_density();
 // Creates or resizes the scene canvas to the window at the density.
 void prepare_scene_canvas(int density);
+// The scene canvas scaled to fit the second window, centred, with bars of the background.
+void mirror_into_second_window();

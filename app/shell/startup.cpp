@@ -6,6 +6,10 @@
 #include <vector>
 
 #include "app/editor/editor_state.h"
+#include "app/editor/entity_creation.h"
+#include "app/editor/splash.h"
+#include "app/model/TarnwickCommentBox.h"
+#include "app/model/TarnwickGeneratorRoom.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/shell/AppState.h"
 #include "app/shell/Benchmark.h"
@@ -16,22 +20,30 @@
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/command_line.h"
+#include "app/shell/key_bindings.h"
 #include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/recording.h"
 #include "app/shell/sample_library.h"
 #include "audio/AudioUnitInfo.h"
+#include "graphics/PFont.h"
+#include "graphics/PImage.h"
 #include "runtime/OstrelSettings.h"
+#include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
 #include "runtime/logging.h"
 #include "runtime/platform.h"
 #include "util/audio_settings.h"
+#include "util/font_loading.h"
+#include "util/image_loading.h"
 #include "util/paths.h"
 #include "util/window_settings.h"
 
 TarnwickOSC tarnwick_osc;
 ostrel::PFont* hud_font = nullptr;
 ostrel::PFont* hud_font_italic = nullptr;
+ostrel::PWindow* second_window = nullptr;
+const std::string hint_character_set = std::string(ostrel::DEFAULT_FONT_CHARSET) + "CTRL\xE2\x87\xA7" + "ALT";
 
 void tarnwick_settings() {
     ostrel::size(window_width, window_height);
@@ -76,8 +88,66 @@ void start_midi_and_osc() {
     }
 }
 
+void load_fonts() {
+    hud_font = ostrel::loadFont("JetBrainsMono-Thin.ttf", 24, hint_character_set);
+    hud_font_italic = ostrel::loadFont("JetBrainsMono-ThinItalic.ttf", 24, hint_character_set);
+    for (ostrel::PFont* font : {hud_font, hud_font_italic}) {
+        if (font != nullptr) font->pixel_snap = true;
+    }
+}
+
+void set_cursor_from_data() {
+    const std::string p = ostrel::dataPath("tarnwick-cursor.png");
+    if (!ostrel::file_exists(p)) {
+        ostrel::warning("cursor image not found at '", p, "', keeping system cursor");
+        return;
+    }
+    ostrel::PImage* image = ostrel::loadImage("tarnwick-cursor.png");
+    if (image != nullptr && image->pixels != nullptr) {
+        const int w = static_cast<int>(image->width);
+        const int h = static_cast<int>(image->height);
+        ostrel::cursor(image, w / 2, h / 2, static_cast<float>(w / 32));
+        delete image;
+        ostrel::console("cursor: ", p);
+        return;
+    }
+    ostrel::warning("cursor image could not be loaded from '", p, "', keeping system cursor");
+    delete image;
+}
+
+void open_second_window() {
+    if (!second_window_requested) return;
+    second_window = ostrel::createWindow(second_window_width, second_window_height, "tarnwick");
+    if (second_window == nullptr) {
+        ostrel::warning("no second window available: running with the main window only");
+        return;
+    }
+    second_window->setResizable(true);
+    if (second_window_display >= 0) {
+        int displays = 0;
+        ostrel::get_display_count(&displays);
+        if (second_window_display < displays) {
+            second_window->setDisplay(second_window_display);
+            second_window->setFullscreen(true);
+            ostrel::console("second window: fullscreen on display ", second_window_display);
+        } else {
+            ostrel::warning("second window: display ", second_window_display, " not available ( ", displays,
+                            " connected ). staying windowed.");
+        }
+    }
+    second_window->closed = [](ostrel::PWindow&) { second_window = nullptr; };
+}
+
 void tarnwick_setup() {
+    load_fonts();
+    if (!benchmark.active) make_splash();
+    set_cursor_from_data();
+    fill_key_bindings();
+    fill_create_menus();
     if (fps_cap > 0) ostrel::setFrameRate(static_cast<float>(fps_cap));
+    comment_font = hud_font;
+    TarnwickGeneratorRoom::room_label_font = hud_font;
+    open_second_window();
     create_resource_folders();
     ostrel::console("resource folder: ", resource_folder);
     delete reverb;

@@ -5,13 +5,20 @@
 
 namespace ostrel {
 class PFont;
-}
+class PWindow;
+}  // namespace ostrel
 class TarnwickOSC;
+
+#include <string>
 
 extern TarnwickOSC tarnwick_osc;
 // "JetBrainsMono-Thin.ttf" and its italic at 24 px: the head-up display's text and titles.
 extern ostrel::PFont* hud_font;
 extern ostrel::PFont* hud_font_italic;
+// The open second window, null when none or after it was closed.
+extern ostrel::PWindow* second_window;
+// loadFont's default set followed by "CTRL", the shift sign and "ALT", for the key hints.
+extern const std::string hint_character_set;
 
 void tarnwick_settings();
 void tarnwick_setup();
@@ -21,3 +28,6 @@ void tarnwick_shutdown();
 void create_resource_folders();
 void open_startup_project();
 void start_midi_and_osc();
+void load_fonts();
+void set_cursor_from_data();
+void open_second_window();
