@@ -10,10 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/FrameProfiler.h"
 #include "app/editor/PGraphicsCanvas.h"
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
 #include "app/editor/frame_state.h"
+#include "app/editor/group_moves.h"
 #include "app/editor/hud.h"
 #include "app/editor/mouse_editing.h"
 #include "app/editor/parameter_mode.h"
@@ -21,6 +23,7 @@
 #include "app/editor/scene_view.h"
 #include "app/editor/splash.h"
 #include "app/editor/stacks.h"
+#include "app/editor/text_editing.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickGenerator.h"
@@ -216,6 +219,8 @@ void editor_draw() {
         }
     }
 
+    if (profile_frames) frame_profiler.begin_frame();
+
     std::vector<TarnwickEntity*> list;
     {
         ui_wants_scene_lock.store(true, std::memory_order_relaxed);
@@ -282,6 +287,7 @@ void editor_draw() {
     mirror_into_second_window();
     if (measuring) t.second_window_drawn = now_ns();
 
+    if (profile_frames) frame_profiler.end_frame();
     if (measuring) {
         t.end = now_ns();
         benchmark.record_frame(t);

@@ -5,7 +5,9 @@
 #include <cstdio>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
 #include "app/editor/frame_state.h"
 #include "app/editor/scene_view.h"
 #include "app/model/TarnwickGeneratorRoom.h"

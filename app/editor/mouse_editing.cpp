@@ -9,7 +9,9 @@
 #include <string>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
 #include "app/editor/entity_creation.h"
 #include "app/editor/frame_state.h"
 #include "app/editor/key_dispatch.h"

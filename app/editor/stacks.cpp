@@ -6,7 +6,9 @@
 #include <numeric>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/editor_support.h"
+#include "app/editor/entity_removal.h"
+#include "app/editor/group_moves.h"
+#include "app/editor/text_editing.h"
 #include "app/editor/frame_state.h"
 #include "app/editor/key_dispatch.h"
 #include "app/model/TarnwickEntity.h"

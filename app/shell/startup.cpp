@@ -1,16 +1,21 @@
 #include "app/shell/startup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/editor/PGraphicsCanvas.h"
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_creation.h"
+#include "app/editor/icon_atlas.h"
 #include "app/editor/splash.h"
+#include "app/editor/theme.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGeneratorRoom.h"
 #include "app/model/TarnwickRoom.h"
+#include "app/model/scene_drawing.h"
 #include "app/shell/AppState.h"
 #include "app/shell/Benchmark.h"
 #include "app/shell/MidiClock.h"
@@ -88,6 +93,20 @@ void start_midi_and_osc() {
     }
 }
 
+namespace {
+
+// Entities draw their icons through the canvas they were given; on screen that is a drawing
+// context, which the atlas needs for its tinted cell images.
+void draw_icon_from_atlas(TarnwickCanvas* canvas, TarnwickEntity& entity, const float* position, float alpha,
+                          float size) {
+    auto* on_screen = dynamic_cast<PGraphicsCanvas*>(canvas);
+    if (on_screen == nullptr) return;
+    draw_entity_icon_from_atlas(icon_atlas.cell_images, *on_screen->pg, entity, position[0], position[1],
+                                clamped_icon_size(size), alpha, theme);
+}
+
+}  // namespace
+
 void load_fonts() {
     hud_font = ostrel::loadFont("JetBrainsMono-Thin.ttf", 24, hint_character_set);
     hud_font_italic = ostrel::loadFont("JetBrainsMono-ThinItalic.ttf", 24, hint_character_set);
@@ -138,9 +157,16 @@ void open_second_window() {
     second_window->closed = [](ostrel::PWindow&) { second_window = nullptr; };
 }
 
-void tarnwick_setup() {
+void setup_presentation() {
     load_fonts();
+    if (!theme_name.empty()) load_theme(theme, theme_name);
+    settle_effective_colors();
     if (!benchmark.active) make_splash();
+    if (!load_icon_atlas(icon_atlas, "tarnwick-entity-icons.png")) {
+        ostrel::error("cannot run without the icon atlas. exiting.");
+        std::exit(1);
+    }
+    scene_drawing_state().draw_icon = draw_icon_from_atlas;
     set_cursor_from_data();
     fill_key_bindings();
     fill_create_menus();
@@ -148,6 +174,9 @@ void tarnwick_setup() {
     comment_font = hud_font;
     TarnwickGeneratorRoom::room_label_font = hud_font;
     open_second_window();
+}
+
+void setup_instrument_state() {
     create_resource_folders();
     ostrel::console("resource folder: ", resource_folder);
     delete reverb;
@@ -166,6 +195,11 @@ void tarnwick_setup() {
         benchmark.set_audio_config(ostrel::get_audio_buffer_size(), ostrel::get_audio_sample_rate());
         benchmark.reserve();
     }
+}
+
+void tarnwick_setup() {
+    setup_presentation();
+    setup_instrument_state();
 }
 
 void tarnwick_shutdown() {

@@ -24,7 +24,11 @@ void tarnwick_settings();
 void tarnwick_setup();
 void tarnwick_shutdown();
 
-// Setup's own steps, in its order.
+// Setup's two halves, in order: what is shown (fonts, theme, splash, icons, cursor, keys, second
+// window), then the instrument's state (folders, reverb, buffers, project, MIDI, OSC).
+void setup_presentation();
+void setup_instrument_state();
+// Steps of the second half.
 void create_resource_folders();
 void open_startup_project();
 void start_midi_and_osc();

@@ -18,7 +18,7 @@
 #include "app/shell/TarnwickOSC.h"
 #include "app/shell/key_bindings.h"
 #include "app/shell/project_editor_state.h"
-#include "editor_fixture.h"
+#include "key_fixture.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/hid_events.h"
 #include "runtime/main_loop.h"
