@@ -98,7 +98,7 @@ void GLFramebuffer::create(OffscreenFramebuffer& fb, uint32_t color_internal_for
 
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
-        error("'", "create", "' :: ", "framebuffer is not complete: ", framebuffer_status_text(status),
+        error("'create' :: framebuffer is not complete: ", framebuffer_status_text(status),
               " :: rendering will be broken (typically a black window).");
     }
     gl_state_cache.set_viewport(0, 0, fb.width, fb.height);

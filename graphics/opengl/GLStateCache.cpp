@@ -228,7 +228,7 @@ int32_t OGL_get_draw_mode(int32_t kind) {
             return GL_TRIANGLE_FAN;
         case QUADS:
             if (!quads_warned.exchange(true)) {
-                warning("'", "OGL_get_draw_mode", "' :: ", "QUADS not supported in this OpenGL version");
+                warning("'OGL_get_draw_mode' :: QUADS not supported in this OpenGL version");
             }
             return kind;
         case QUAD_STRIP:

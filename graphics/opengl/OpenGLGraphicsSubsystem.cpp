@@ -214,8 +214,10 @@ void draw_post() {
 void shutdown() {
     // The context's GL objects can only be released while its GL context still exists.
     if (g != nullptr && main_context != nullptr) {
-        delete g;
+        // g is cleared first: images destroyed with the context must not queue textures on it.
+        PGraphics* graphics = g;
         g = nullptr;
+        delete graphics;
     }
     if (main_context != nullptr) SDL_GL_DestroyContext(main_context);
     main_context = nullptr;

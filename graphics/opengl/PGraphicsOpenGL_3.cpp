@@ -1,9 +1,12 @@
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/PShader.h"
+#include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "graphics/opengl/builtin_shaders.h"
 #include "graphics/opengl/gl_api.h"
 #include "graphics/opengl/lights.h"
@@ -56,6 +59,8 @@ PGraphicsOpenGL_3::~PGraphicsOpenGL_3() {
     shape_renderer = nullptr;
     delete texture_quad_shader;
     texture_quad_shader = nullptr;
+    // The atlas would otherwise queue its texture on g, which may be this context, half destroyed.
+    if (debug_font_atlas != nullptr) delete_texture(debug_font_atlas.get());
     reset_gl_state_cache_full();
     delete_texture_name(staging_texture);
     if (staging_buffer != 0) {
@@ -85,6 +90,11 @@ PGraphicsOpenGL_3::~PGraphicsOpenGL_3() {
 }
 
 void PGraphicsOpenGL_3::init(uint32_t*, int w, int h, bool) {
+    // A repeated init replaces the renderer and the texture-quad program; the old ones go.
+    delete shape_renderer;
+    shape_renderer = nullptr;
+    delete texture_quad_shader;
+    texture_quad_shader = nullptr;
     GLint draw_binding = 0;
     GLint renderbuffer_binding = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_binding);
@@ -98,6 +108,17 @@ void PGraphicsOpenGL_3::init(uint32_t*, int w, int h, bool) {
     framebuffer.msaa = render_to_offscreen && (!aa.is_set() || aa.value >= 2);
     msaa_enabled = framebuffer.msaa;
     setup_framebuffer(true);
+    auto* renderer = new UShapeRendererOpenGL_3();
+    // List index = table index = shader role; a program that failed to build stays null.
+    std::vector<PShader*> programs;
+    for (size_t i = 0; i < BUILTIN_SHADER_ROLE_COUNT; ++i) {
+        const ShaderSource& source = builtin_shader_sources[i];
+        const std::string geometry = i == 7 || i == 8 ? source.get_geometry_source() : std::string();
+        programs.push_back(
+            loadShader(source.get_vertex_source().c_str(), source.get_fragment_source().c_str(), geometry.c_str()));
+    }
+    renderer->init(this, programs);
+    shape_renderer = renderer;
     const ShaderSource& quad = builtin_shader_sources[BUILTIN_SHADER_ROLE_COUNT];
     texture_quad_shader = loadShader(quad.get_vertex_source().c_str(), quad.get_fragment_source().c_str(), "");
     reset_gl_state_cache_full();

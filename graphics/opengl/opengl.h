@@ -1,16 +1,20 @@
 #pragma once
-// The OpenGL renderer.
+// The OpenGL renderer. Including it makes the OpenGL 3.3 record the default renderer.
 #include "graphics/VertexBuffer.h"
 #include "graphics/opengl/GLFramebuffer.h"
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/OGL_diagnostics.h"
 #include "graphics/opengl/OGL_textures.h"
 #include "graphics/opengl/OffscreenFramebuffer.h"
+#include "graphics/opengl/OpenGLGraphicsSubsystem.h"
 #include "graphics/opengl/PGraphicsOpenGL.h"
+#include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/PShader.h"
 #include "graphics/opengl/PixelReadback.h"
 #include "graphics/opengl/ShaderProgram.h"
 #include "graphics/opengl/StreamBuffer.h"
+#include "graphics/opengl/SurfaceMetrics.h"
 #include "graphics/opengl/ShapeProcessor.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "graphics/opengl/builtin_shaders.h"
+#include "graphics/opengl/lights.h"

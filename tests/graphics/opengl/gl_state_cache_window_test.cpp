@@ -252,7 +252,8 @@ TEST_F(GLStateCacheTest, ResetsForgetWhatTheyName) {
     glDisable(GL_DEPTH_TEST);
 }
 
-TEST_F(GLStateCacheTest, DrawModesMapShapeKindsAndWarnForTheUndrawable) {
+// Needs no context: the mapping issues no GL call.
+TEST(GLDrawModes, MapShapeKindsAndWarnForTheUndrawable) {
     const std::pair<int, int> kinds[] = {{TRIANGLES, GL_TRIANGLES},
                                          {TRIANGLE_STRIP, GL_TRIANGLE_STRIP},
                                          {TRIANGLE_FAN, GL_TRIANGLE_FAN},
@@ -276,4 +277,20 @@ TEST_F(GLStateCacheTest, DrawModesMapShapeKindsAndWarnForTheUndrawable) {
                                   "'OGL_get_draw_mode' :: POLYGON not supported in this OpenGL version",
                                   "'OGL_get_draw_mode' :: QUAD_STRIP not supported in this OpenGL version",
                               }));
+}
+
+TEST_F(GLStateCacheTest, AnOnScreenContextBindsTheDefaultFramebufferAndRestoresNothing) {
+    GLTestTarget target(4, 4);
+    GLTestContext c(target);
+    c.render_to_offscreen = false;
+    EXPECT_EQ(c.framebuffer_id(), 0u);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.fbo);
+    c.beginDraw();
+    EXPECT_EQ(gl_get_int(GL_DRAW_FRAMEBUFFER_BINDING), 0);
+    const int flushes = c.renderer.flushes;
+    c.endDraw();
+    EXPECT_EQ(c.restored, 0);
+    EXPECT_EQ(c.end_hooks, 0);
+    EXPECT_GT(c.renderer.flushes, flushes) << "endDraw flushes";
+    EXPECT_EQ(bound_graphics, nullptr);
 }

@@ -247,6 +247,22 @@ TEST_F(OpenGLContext, LineSmoothingHintAndName) {
     c->hint(161);
 }
 
+TEST_F(OpenGLContext, RepeatedInitReplacesRendererAndPrograms) {
+    auto c = make(4, 4, true, 1);
+    c->init(nullptr, 6, 2, false);
+    ASSERT_NE(c->shape_renderer, nullptr);
+    ASSERT_NE(c->texture_quad_shader, nullptr);
+    c->beginDraw();
+    c->background(0.0f);
+    c->noStroke();
+    c->fill(255.0f, 0.0f, 0.0f);
+    c->rect(0, 0, 6, 2);
+    c->endDraw();
+    std::vector<uint32_t> pixels;
+    c->read_framebuffer(pixels);
+    EXPECT_EQ(pixels, std::vector<uint32_t>(12, RED));
+}
+
 TEST_F(OpenGLContext, FrameStartsWithoutLights) {
     auto c = make(4, 4);
     c->beginDraw();

@@ -214,6 +214,17 @@ TEST_F(ShapeRenderer, InstancedQuadsAndCircles) {
         EXPECT_EQ(s.instanced_shapes, 2u);
         EXPECT_EQ(s.uploaded_bytes, 2u * 96);
     }
+    // A glyph quad is transparent and sorts by the depth of its centre among transparent items.
+    UShape glyph;
+    glyph.instance_kind = 3;
+    glyph.instance_transform = translation(0, 0, 8);
+    submit(glyph);
+    submit(rect_shape(0, 0, 4, 4, 1, 1, 1));
+    draw();
+    ASSERT_EQ(renderer->draw_items.size(), 2u);
+    EXPECT_EQ(renderer->draw_items[1].pass, DRAW_PASS_TRANSPARENT);
+    EXPECT_EQ(renderer->draw_items[1].transparent, 1);
+    EXPECT_EQ(renderer->draw_items[1].gl_mode, static_cast<uint32_t>(GL_TRIANGLE_STRIP));
     EXPECT_EQ(renderer->circle_mesh.vertex_count, 38u);
     EXPECT_EQ(renderer->quad_mesh.vertex_count, 4u);
 }
@@ -417,4 +428,153 @@ TEST_F(ShapeRenderer, SetUpFailuresAreReportedAndLeaveTheRendererUsable) {
 TEST(TransformsBlockStride, RoundsTheBlockUpToTheAlignment) {
     EXPECT_EQ(transforms_block_stride_for(256), 16384u);
     EXPECT_EQ(transforms_block_stride_for(384), 16512u);
+}
+
+namespace {
+
+// A 2 x 2 texture: red, green in the first row; blue, white in the second.
+GLuint quadrant_texture() {
+    const uint32_t pixels[4] = {rgba(255, 0, 0), rgba(0, 255, 0), rgba(0, 0, 255), rgba(255, 255, 255)};
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    reset_gl_state_cache_full();
+    return id;
+}
+
+}  // namespace
+
+TEST_F(ShapeRenderer, TexturedFillsAndInstancesSampleTheirTexture) {
+    const GLuint texture = quadrant_texture();
+    for (int mode : {SHAPE_RENDER_MODE_SUBMISSION_ORDER, SHAPE_RENDER_MODE_SORTED}) {
+        SCOPED_TRACE(mode);
+        clear();
+        graphics.shape_render_mode = mode;
+        UShape fill = rect_shape(0, 0, 32, 32, 1, 1, 1);
+        fill.mode = TRIANGLE_FAN;  // keeps its texture coordinates through the fill conversion
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        for (int i = 0; i < 4; ++i) {
+            fill.vertices[i].tex_coord[0] = uv[i][0];
+            fill.vertices[i].tex_coord[1] = uv[i][1];
+        }
+        fill.texture_id = static_cast<int32_t>(texture);
+        submit(std::move(fill));
+        UShape glyph;
+        glyph.instance_kind = 1;
+        glyph.instance_transform = translation(32, 32, 32);
+        glyph.instance_uv_rect = {0.5f, 0.5f, 1, 1};  // the white texel only
+        glyph.instance_color = {1, 0, 1, 1};
+        glyph.texture_id = static_cast<int32_t>(texture);
+        submit(std::move(glyph));
+        draw();
+        EXPECT_TRUE(near_color(at(8, 8), rgba(255, 0, 0)));
+        EXPECT_TRUE(near_color(at(24, 8), rgba(0, 255, 0)));
+        EXPECT_TRUE(near_color(at(8, 24), rgba(0, 0, 255)));
+        EXPECT_TRUE(near_color(at(24, 24), rgba(255, 255, 255)));
+        EXPECT_TRUE(near_color(at(48, 48), rgba(255, 0, 255)));
+    }
+    glDeleteTextures(1, &texture);
+    gl_state_cache.forget_texture(static_cast<int32_t>(texture));
+}
+
+TEST_F(ShapeRenderer, LightingModel) {
+    struct Case {
+        const char* what;
+        float position[4];
+        float ambient[3];
+        float falloff[3];
+        uint32_t expected;
+    } cases[] = {
+        {"ambient light", {0, 0, 0, 0}, {0.5f, 0, 0}, {1, 0, 0}, rgba(128, 0, 0)},
+        {"constant falloff at any distance", {16, 16, 50, 1}, {0, 1, 0}, {1, 0, 0}, rgba(0, 255, 0)},
+        {"quadratic falloff at distance 2", {16.5f, 16.5f, 2, 1}, {0, 0, 1}, {0, 0, 1}, rgba(0, 0, 64)},
+        {"negative colours add nothing", {0, 0, 0, 0}, {-1, 0, 0}, {1, 0, 0}, rgba(0, 0, 0)},
+    };
+    graphics.shape_render_mode = SHAPE_RENDER_MODE_SORTED;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clear();
+        LightState light;
+        light.light_count = 1;
+        std::copy(c.position, c.position + 4, light.light_position[0]);
+        std::copy(c.ambient, c.ambient + 3, light.light_ambient[0]);
+        std::copy(c.falloff, c.falloff + 3, light.light_falloff[0]);
+        light.light_normal[0][2] = -1;
+        for (float& m : light.material_ambient) m = 1;
+        for (float& m : light.material_emissive) m = 0;
+        graphics.light_states = {light};
+        UShape s = rect_shape(0, 0, 32, 32, 1, 1, 1);
+        s.mode = TRIANGLE_FAN;
+        s.lighting = true;
+        submit(std::move(s));
+        draw();
+        EXPECT_TRUE(near_color(at(16, 16), c.expected, 3));
+    }
+
+    // A directional light along the normal lights one face; the reverse face is lit with its
+    // normal negated, so it stays dark.
+    clear();
+    LightState light;
+    light.light_count = 1;
+    light.light_normal[0][2] = -1;
+    light.light_diffuse[0][0] = 1;
+    for (float& m : light.material_emissive) m = 0;
+    graphics.light_states = {light};
+    for (bool clockwise : {true, false}) {
+        UShape s = test_shape(TRIANGLES, {}, true);
+        const float x = clockwise ? 0.0f : 32.0f;
+        s.vertices = {test_vertex(x, 0), test_vertex(x + 30, 0), test_vertex(x, 30)};
+        if (!clockwise) std::swap(s.vertices[1], s.vertices[2]);
+        for (Vertex& v : s.vertices) v.normal[2] = 1;
+        s.lighting = true;
+        submit(std::move(s));
+    }
+    draw();
+    const uint32_t first = at(5, 5);
+    const uint32_t second = at(37, 5);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(near_color(first, rgba(255, 0, 0)) || near_color(second, rgba(255, 0, 0)));
+    EXPECT_TRUE(near_color(first, rgba(0, 0, 0)) || near_color(second, rgba(0, 0, 0)));
+}
+
+TEST_F(ShapeRenderer, DepthSortingHintSplitsTransparentTriangles) {
+    graphics.shape_render_mode = SHAPE_RENDER_MODE_SORTED;
+    graphics.hint_depth_sort = true;
+    UShape s = triangles_of(2, 1, 0, 0);
+    s.vertices.push_back(test_vertex(1, 1));
+    for (Vertex& v : s.vertices) v.color[3] = 0.5f;
+    s.transparent = true;
+    submit(std::move(s));
+    draw();
+    ASSERT_EQ(renderer->draw_items.size(), 2u);
+    EXPECT_EQ(renderer->draw_items[0].count, 3u);
+    EXPECT_EQ(renderer->draw_items[1].first, 3u);
+    EXPECT_EQ(renderer->draw_items[1].pass, DRAW_PASS_TRANSPARENT);
+    graphics.hint_depth_sort = false;
+}
+
+TEST_F(ShapeRenderer, NativeLineWidthFollowsDensityAndIsClamped) {
+    LogCapture log;
+    graphics.stroke_render_mode = STROKE_RENDER_MODE_NATIVE;
+    graphics.pixel_density = 2;
+    UShape s = test_shape(LINE_STRIP, {test_vertex(8, 32.5f), test_vertex(56, 32.5f)});
+    s.stroke_weight = 3;
+    submit(s);
+    draw();
+    GLfloat width = 0;
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, 6);
+    s.stroke_weight = 10000;
+    submit(s);
+    draw();
+    GLfloat range[2] = {0, 0};
+    glGetFloatv(GL_LINE_WIDTH_RANGE, range);
+    glGetFloatv(GL_LINE_WIDTH, &width);
+    EXPECT_EQ(width, range[1]);
+    glLineWidth(1);
+    graphics.pixel_density = 1;
 }

@@ -22,7 +22,7 @@ void start(StreamBuffer& s, uint32_t initial_capacity) {
 // Writes count elements whose bytes all hold the value and submits them.
 uint32_t write(StreamBuffer& s, uint32_t count, uint8_t value) {
     auto [p, first] = s.map(count);
-    std::memset(p, value, static_cast<size_t>(count) * s.element_size);
+    if (count != 0) std::memset(p, value, static_cast<size_t>(count) * s.element_size);
     s.unmap();
     return first;
 }

@@ -6,22 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/opengl/OpenGLGraphicsSubsystem.h"
+#include "graphics/opengl/opengl.h"
 #include "ostrel.h"
+#include "tests/graphics/opengl/opengl_sketch_support.h"
 
 namespace {
 
 int frames = 0;
-
-// The capability block, the driver's sample limit and the pacing line name the machine's driver
-// and display.
-bool machine_dependent(const std::string& line) {
-    for (const char* key : {"frame pacing", "OpenGL Version", "Renderer ", "Vendor ", "GLSL Version", "Profile",
-                            "Deprecated functions", "line size", "point size", "Max supported MSAA"}) {
-        if (line.find(key) != std::string::npos) return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -31,16 +22,12 @@ void settings() {
     ostrel::width = 320;
     ostrel::height = 240;
     ostrel::config.enable_graphics(true);
-    ostrel::set_console_log_hook([](const std::string& line) {
-        if (!machine_dependent(line)) std::cout << line << '\n';
-    });
-    // Xvfb's GLX may refuse a swap interval; that warning belongs to the machine too.
-    ostrel::set_warning_log_hook([](const std::string& line) {
-        if (!machine_dependent(line)) std::cerr << line << '\n';
-    });
+    ostrel::config.display_index(0);  // an index that exists: centred there, no message
+    opengl_sketch::filter_machine_lines();
 }
 
 void setup() {
+    opengl_sketch::keep_driver_loaded();
     ostrel::SubsystemGraphics* record = ostrel::subsystem_graphics;
     ostrel::console("setup: record ", record->name(), ", renderer id ", record->renderer_id(), ", context ",
                     record->get_context() != nullptr ? "set" : "none", ", g ", ostrel::g->name(), " ", ostrel::g->width,

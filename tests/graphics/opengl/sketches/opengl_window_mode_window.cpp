@@ -8,21 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/opengl/OpenGLGraphicsSubsystem.h"
-#include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "graphics/opengl/opengl.h"
 #include "ostrel.h"
+#include "tests/graphics/opengl/opengl_sketch_support.h"
 
 namespace {
 
 int frames = 0;
-
-bool machine_dependent(const std::string& line) {
-    for (const char* key : {"frame pacing", "OpenGL Version", "Renderer ", "Vendor ", "GLSL Version", "Profile",
-                            "Deprecated functions", "line size", "point size", "==", "--", "OPENGL CAPABILITIES"}) {
-        if (line.find(key) != std::string::npos) return true;
-    }
-    return false;
-}
 
 void report(const char* moment) {
     auto* c = static_cast<ostrel::PGraphicsOpenGL_3*>(ostrel::g);
@@ -43,15 +35,13 @@ void settings() {
     ostrel::config.vsync(false);
     ostrel::config.resizable(true);
     ostrel::config.render_to_buffer(false);
-    ostrel::set_console_log_hook([](const std::string& line) {
-        if (!machine_dependent(line)) std::cout << line << '\n';
-    });
-    ostrel::set_warning_log_hook([](const std::string& line) {
-        if (!machine_dependent(line)) std::cerr << line << '\n';
-    });
+    opengl_sketch::filter_machine_lines();
 }
 
-void setup() { report("setup"); }
+void setup() {
+    opengl_sketch::keep_driver_loaded();
+    report("setup");
+}
 
 void draw() {
     ++frames;

@@ -1,0 +1,67 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "runtime/OstrelSettings.h"
+#include "tests/graphics/opengl/gl_fixture_support.h"
+
+namespace ostrel {
+namespace {
+
+class LitDrawing : public GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        saved_config = config;
+        config = OstrelSettings{};
+        context = std::make_unique<PGraphicsOpenGL_3>(true);
+        context->init(nullptr, 64, 64, false);
+    }
+    void TearDown() override {
+        context.reset();
+        config = saved_config;
+        GLTest::TearDown();
+    }
+
+    // Red channel of a sphere drawn in the middle, at its centre and near its rim (rows bottom-up).
+    std::pair<int, int> draw_sphere(bool lit) {
+        PGraphicsOpenGL_3& c = *context;
+        c.beginDraw();
+        c.background(0.0f);
+        if (lit) c.lights();
+        c.noStroke();
+        c.fill(255.0f);
+        c.translate(32, 32, 0);
+        c.sphere(24);
+        c.endDraw();
+        std::vector<uint32_t> pixels;
+        c.read_framebuffer(pixels);
+        return {static_cast<int>(pixels[32 * 64 + 32] & 0xff), static_cast<int>(pixels[32 * 64 + 53] & 0xff)};
+    }
+
+    OstrelSettings saved_config;
+    std::unique_ptr<PGraphicsOpenGL_3> context;
+};
+
+TEST_F(LitDrawing, LightsShadeASphereTowardsItsRim) {
+    const auto [flat_centre, flat_rim] = draw_sphere(false);
+    EXPECT_EQ(flat_centre, 255);
+    EXPECT_EQ(flat_rim, 255);
+    const auto [lit_centre, lit_rim] = draw_sphere(true);
+    EXPECT_GT(lit_centre, lit_rim + 20) << "the light along -z meets the rim at a grazing angle";
+    EXPECT_GT(lit_rim, 0) << "the ambient light still reaches the rim";
+    EXPECT_LT(lit_centre, 255);
+}
+
+TEST_F(LitDrawing, EmissiveMaterialBrightensEveryLitPixel) {
+    const auto [centre, rim] = draw_sphere(true);
+    context->emissive(255, 255, 255);
+    const auto [emissive_centre, emissive_rim] = draw_sphere(true);
+    EXPECT_GT(emissive_rim, rim);
+    EXPECT_GE(emissive_centre, centre);
+}
+
+}  // namespace
+}  // namespace ostrel
