@@ -3,6 +3,7 @@
 #include "runtime/FrameworkEvent.h"
 #include "runtime/LibraryListener.h"
 #include "runtime/OstrelSettings.h"
+#include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
 #include "runtime/callbacks.h"
 #include "runtime/client_libraries.h"

@@ -21,6 +21,11 @@
 
 namespace ostrel {
 
+// The default renderer's record installs its factory when its unit is linked; naming the
+// installer here links it into every program that starts the framework.
+bool install_default_graphics_record();
+[[maybe_unused]] static const bool opengl_record_linked = install_default_graphics_record();
+
 namespace {
 bool graphics_created_by_core = false;
 bool audio_created_by_core = false;

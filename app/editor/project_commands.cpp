@@ -1,13 +1,11 @@
 #include "app/editor/project_commands.h"
 
-#include <SDL3/SDL_dialog.h>
 #include <SDL3/SDL_properties.h>
 #include <SDL3/SDL_video.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
-#include <optional>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -36,6 +34,7 @@
 #include "app/shell/sample_library.h"
 #include "app/shell/scales.h"
 #include "app/shell/snapshots.h"
+#include "runtime/file_dialogs.h"
 #include "runtime/logging.h"
 #include "runtime/main_loop.h"
 #include "runtime/platform.h"
@@ -44,9 +43,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::mutex dialog_mutex;
-std::optional<std::string> dialog_choice;
 
 bool is_directory(const std::string& folder) {
     std::error_code error;
@@ -64,11 +60,6 @@ void save_into(const std::string& folder) {
         ostrel::warning("could not save to '", folder, "'. saving as a new project instead.");
         save_project_as_new();
     }
-}
-
-void SDLCALL on_folder_chosen(void*, const char* const* files, int) {
-    std::lock_guard<std::mutex> lock(dialog_mutex);
-    dialog_choice = files != nullptr && files[0] != nullptr ? std::string(files[0]) : std::string();
 }
 
 std::vector<std::string> names_of(const std::vector<ostrel::SamplerT<float>*>& samples) {
@@ -192,26 +183,10 @@ void save_project_as_new() {
     if (!save_project(folder)) ostrel::warning("could not save the project to '", folder, "'");
 }
 
+// The choice reaches the main thread at a later main-loop step.
 void open_project_command() {
     const std::string start = !current_project.empty() ? parent_folder(current_project) : resource_path("projects");
-    const SDL_PropertiesID properties = SDL_CreateProperties();
-    SDL_SetStringProperty(properties, SDL_PROP_FILE_DIALOG_TITLE_STRING, "Select a tarnwick project");
-    SDL_SetStringProperty(properties, SDL_PROP_FILE_DIALOG_LOCATION_STRING, start.c_str());
-    SDL_SetPointerProperty(properties, SDL_PROP_FILE_DIALOG_WINDOW_POINTER, ostrel::get_main_window());
-    SDL_SetBooleanProperty(properties, SDL_PROP_FILE_DIALOG_MANY_BOOLEAN, false);
-    SDL_ShowFileDialogWithProperties(SDL_FILEDIALOG_OPENFOLDER, on_folder_chosen, nullptr, properties);
-    SDL_DestroyProperties(properties);
-}
-
-bool deliver_open_project_choice() {
-    std::optional<std::string> choice;
-    {
-        std::lock_guard<std::mutex> lock(dialog_mutex);
-        choice.swap(dialog_choice);
-    }
-    if (!choice) return false;
-    on_open_project_dialog(*choice);
-    return true;
+    ostrel::openFolderDialog("Select a tarnwick project", on_open_project_dialog, start);
 }
 
 void reload_samples() {

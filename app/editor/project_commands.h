@@ -8,9 +8,6 @@ void new_project();
 void save_project_command();
 void save_project_as_new();
 void open_project_command();
-// The folder dialog answers on a thread of its own; the chosen folder waits here until the main
-// thread opens it. True when a choice (or a cancel) was delivered.
-bool deliver_open_project_choice();
 void reload_samples();
 void toggle_recording();
 void toggle_fullscreen();

@@ -1,12 +1,21 @@
 #include "app/shell/startup.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/editor/PGraphicsCanvas.h"
 #include "app/editor/editor_state.h"
+#include "app/editor/entity_creation.h"
+#include "app/editor/icon_atlas.h"
+#include "app/editor/splash.h"
+#include "app/editor/theme.h"
+#include "app/model/TarnwickCommentBox.h"
+#include "app/model/TarnwickGeneratorRoom.h"
 #include "app/model/TarnwickRoom.h"
+#include "app/model/scene_drawing.h"
 #include "app/shell/AppState.h"
 #include "app/shell/Benchmark.h"
 #include "app/shell/MidiClock.h"
@@ -16,20 +25,30 @@
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/command_line.h"
+#include "app/shell/key_bindings.h"
 #include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/recording.h"
 #include "app/shell/sample_library.h"
 #include "audio/AudioUnitInfo.h"
+#include "graphics/PFont.h"
+#include "graphics/PImage.h"
 #include "runtime/OstrelSettings.h"
+#include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
 #include "runtime/logging.h"
 #include "runtime/platform.h"
 #include "util/audio_settings.h"
+#include "util/font_loading.h"
+#include "util/image_loading.h"
 #include "util/paths.h"
 #include "util/window_settings.h"
 
 TarnwickOSC tarnwick_osc;
+ostrel::PFont* hud_font = nullptr;
+ostrel::PFont* hud_font_italic = nullptr;
+ostrel::PWindow* second_window = nullptr;
+const std::string hint_character_set = std::string(ostrel::DEFAULT_FONT_CHARSET) + "CTRL\xE2\x87\xA7" + "ALT";
 
 void tarnwick_settings() {
     ostrel::size(window_width, window_height);
@@ -74,8 +93,90 @@ void start_midi_and_osc() {
     }
 }
 
-void tarnwick_setup() {
+namespace {
+
+// Entities draw their icons through the canvas they were given; on screen that is a drawing
+// context, which the atlas needs for its tinted cell images.
+void draw_icon_from_atlas(TarnwickCanvas* canvas, TarnwickEntity& entity, const float* position, float alpha,
+                          float size) {
+    auto* on_screen = dynamic_cast<PGraphicsCanvas*>(canvas);
+    if (on_screen == nullptr) return;
+    draw_entity_icon_from_atlas(icon_atlas.cell_images, *on_screen->pg, entity, position[0], position[1],
+                                clamped_icon_size(size), alpha, theme);
+}
+
+}  // namespace
+
+void load_fonts() {
+    hud_font = ostrel::loadFont("JetBrainsMono-Thin.ttf", 24, hint_character_set);
+    hud_font_italic = ostrel::loadFont("JetBrainsMono-ThinItalic.ttf", 24, hint_character_set);
+    for (ostrel::PFont* font : {hud_font, hud_font_italic}) {
+        if (font != nullptr) font->pixel_snap = true;
+    }
+}
+
+void set_cursor_from_data() {
+    const std::string p = ostrel::dataPath("tarnwick-cursor.png");
+    if (!ostrel::file_exists(p)) {
+        ostrel::warning("cursor image not found at '", p, "', keeping system cursor");
+        return;
+    }
+    ostrel::PImage* image = ostrel::loadImage("tarnwick-cursor.png");
+    if (image != nullptr && image->pixels != nullptr) {
+        const int w = static_cast<int>(image->width);
+        const int h = static_cast<int>(image->height);
+        ostrel::cursor(image, w / 2, h / 2, static_cast<float>(w / 32));
+        delete image;
+        ostrel::console("cursor: ", p);
+        return;
+    }
+    ostrel::warning("cursor image could not be loaded from '", p, "', keeping system cursor");
+    delete image;
+}
+
+void open_second_window() {
+    if (!second_window_requested) return;
+    second_window = ostrel::createWindow(second_window_width, second_window_height, "tarnwick");
+    if (second_window == nullptr) {
+        ostrel::warning("no second window available: running with the main window only");
+        return;
+    }
+    second_window->setResizable(true);
+    if (second_window_display >= 0) {
+        int displays = 0;
+        ostrel::get_display_count(&displays);
+        if (second_window_display < displays) {
+            second_window->setDisplay(second_window_display);
+            second_window->setFullscreen(true);
+            ostrel::console("second window: fullscreen on display ", second_window_display);
+        } else {
+            ostrel::warning("second window: display ", second_window_display, " not available ( ", displays,
+                            " connected ). staying windowed.");
+        }
+    }
+    second_window->closed = [](ostrel::PWindow&) { second_window = nullptr; };
+}
+
+void setup_presentation() {
+    load_fonts();
+    if (!theme_name.empty()) load_theme(theme, theme_name);
+    settle_effective_colors();
+    if (!benchmark.active) make_splash();
+    if (!load_icon_atlas(icon_atlas, "tarnwick-entity-icons.png")) {
+        ostrel::error("cannot run without the icon atlas. exiting.");
+        std::exit(1);
+    }
+    scene_drawing_state().draw_icon = draw_icon_from_atlas;
+    set_cursor_from_data();
+    fill_key_bindings();
+    fill_create_menus();
     if (fps_cap > 0) ostrel::setFrameRate(static_cast<float>(fps_cap));
+    comment_font = hud_font;
+    TarnwickGeneratorRoom::room_label_font = hud_font;
+    open_second_window();
+}
+
+void setup_instrument_state() {
     create_resource_folders();
     ostrel::console("resource folder: ", resource_folder);
     delete reverb;
@@ -94,6 +195,11 @@ void tarnwick_setup() {
         benchmark.set_audio_config(ostrel::get_audio_buffer_size(), ostrel::get_audio_sample_rate());
         benchmark.reserve();
     }
+}
+
+void tarnwick_setup() {
+    setup_presentation();
+    setup_instrument_state();
 }
 
 void tarnwick_shutdown() {

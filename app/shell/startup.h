@@ -3,15 +3,35 @@
 // setup inside the first frame (before the audio streams start), shutdown after the audio
 // thread has stopped.
 
+namespace ostrel {
+class PFont;
+class PWindow;
+}  // namespace ostrel
 class TarnwickOSC;
 
+#include <string>
+
 extern TarnwickOSC tarnwick_osc;
+// "JetBrainsMono-Thin.ttf" and its italic at 24 px: the head-up display's text and titles.
+extern ostrel::PFont* hud_font;
+extern ostrel::PFont* hud_font_italic;
+// The open second window, null when none or after it was closed.
+extern ostrel::PWindow* second_window;
+// loadFont's default set followed by "CTRL", the shift sign and "ALT", for the key hints.
+extern const std::string hint_character_set;
 
 void tarnwick_settings();
 void tarnwick_setup();
 void tarnwick_shutdown();
 
-// Setup's own steps, in its order.
+// Setup's two halves, in order: what is shown (fonts, theme, splash, icons, cursor, keys, second
+// window), then the instrument's state (folders, reverb, buffers, project, MIDI, OSC).
+void setup_presentation();
+void setup_instrument_state();
+// Steps of the second half.
 void create_resource_folders();
 void open_startup_project();
 void start_midi_and_osc();
+void load_fonts();
+void set_cursor_from_data();
+void open_second_window();

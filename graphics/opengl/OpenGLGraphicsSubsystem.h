@@ -8,13 +8,12 @@
 
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
+#include "util/window_settings.h"
 
 struct SDL_Window;
 struct SDL_GLContextState;
 
 namespace ostrel {
-
-constexpr int RENDERER_OPENGL_3_3_CORE = 180;
 
 struct OpenGLContextRequest {
     int32_t major = 3;

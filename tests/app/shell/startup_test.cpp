@@ -47,7 +47,7 @@ struct Startup : ::testing::Test {
 };
 
 TEST_F(Startup, AFirstStartMakesTheFoldersAndShutdownRemembersTheView) {
-    tarnwick_setup();
+    setup_instrument_state();
     const std::vector<std::string> console = log.console();
     EXPECT_TRUE(contains(console, "created folder '" + resource_folder + "/samples'"));
     EXPECT_TRUE(contains(console, "created folder '" + resource_folder + "/projects'"));
@@ -69,7 +69,7 @@ TEST_F(Startup, AFirstStartMakesTheFoldersAndShutdownRemembersTheView) {
 
     // A second start finds the folders and creates nothing.
     log.clear();
-    tarnwick_setup();
+    setup_instrument_state();
     for (const std::string& line : log.console()) EXPECT_EQ(line.rfind("created folder", 0), std::string::npos);
     tarnwick_shutdown();
     global_settings() = TarnwickGlobalSettings{};
@@ -81,7 +81,7 @@ TEST_F(Startup, TheBenchmarkStartsNeitherClockNorOscAndWritesNoAppState) {
     app_state.osc = true;
     app_state.osc_port = free_udp_port();
     app_state.midi_clock_out = true;
-    tarnwick_setup();
+    setup_instrument_state();
     EXPECT_FALSE(midi_clock.enabled.load());
     for (const std::string& line : log.console()) EXPECT_EQ(line.rfind("OSC listening", 0), std::string::npos);
     tarnwick_shutdown();
@@ -92,7 +92,7 @@ TEST_F(Startup, OscListensFromSetupUntilShutdown) {
     const int port = free_udp_port();
     app_state.osc = true;
     app_state.osc_port = port;
-    tarnwick_setup();
+    setup_instrument_state();
     EXPECT_TRUE(contains(log.console(), "OSC listening on 127.0.0.1:" + std::to_string(port)));
 
     const std::vector<char> packet = osc_message("/tarnwick/play", [](osc::OutboundPacketStream& s) { s << true; });
@@ -122,7 +122,7 @@ TEST_F(Startup, OscListensFromSetupUntilShutdown) {
 
 TEST_F(Startup, TheClockRunsFromSetupUntilShutdownWhereASequencerExists) {
     app_state.midi_clock_out = true;
-    tarnwick_setup();
+    setup_instrument_state();
     // Without a sequencer the error is logged and everything else starts as usual.
     const bool running = midi_clock.enabled.load();
     if (!running) {

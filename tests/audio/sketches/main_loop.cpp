@@ -1,5 +1,5 @@
 // A main-loop unit is pumped by the main loop on the main thread, a few blocks ahead of the device.
-// Without a renderer linked, `draw()` does not run; `update()` does.
+// Without a renderer record, `draw()` does not run; `update()` does.
 #include <SDL3/SDL.h>
 
 #include "ostrel.h"
@@ -14,7 +14,9 @@ uint64_t start = 0;
 void settings() {
     ostrel::verbose_startup = false;
     main_thread = SDL_GetCurrentThreadID();
-    ostrel::config.enable_graphics(true);  // a frame loop, though no renderer is linked here
+    // A frame loop without any renderer record.
+    ostrel::default_record_factories.graphics_opengl33 = nullptr;
+    ostrel::config.enable_graphics(true);
     ostrel::config.enable_events(false);
     ostrel::audio(0, 2, 48000, 1024, -1, -1, false);
 }

@@ -302,7 +302,7 @@ TEST_F(OpenGLContext, TextureTransferChecksItsArguments) {
     c->upload_texture(&image, nullptr, 1, 1, 0, 0);
     c->upload_texture(&image, pixels, 0, 1, 0, 0);
     c->upload_texture(&image, pixels, 2, 2, 1, 0);
-    c->download_texture(nullptr);
+    c->download_texture(static_cast<PImage*>(nullptr));
     const std::vector<std::string> expected = {
         "'upload_texture' :: image is nullptr.", "'upload_texture' :: pixel data is nullptr",
         "'upload_texture' :: invalid width or height", "'upload_texture' :: parameters exceed image dimensions",

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/editor/editor_state.h"
+#include "app/editor/frame_draw.h"
+#include "app/editor/frame_state.h"
+#include "app/editor/hud.h"
+#include "app/editor/scene_view.h"
+#include "app/editor/stacks.h"
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickListener.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/model/TarnwickTransporterPath.h"
+#include "app/model/scene_drawing.h"
+#include "app/shell/TarnwickOSC.h"
+#include "app/shell/key_bindings.h"
+#include "app/shell/project_editor_state.h"
+#include "key_fixture.h"
+#include "runtime/OstrelSettings.h"
+#include "runtime/hid_events.h"
+#include "runtime/main_loop.h"
+#include "util/formatting.h"
+
+using namespace editor_test;
+
+namespace {
+
+TarnwickGeneratorOscillator* oscillator_at(float x, float y) {
+    auto* o = new TarnwickGeneratorOscillator(48000.0f);
+    const float p[3] = {x, y, 0};
+    o->set_position(p);
+    top_room.generators.push_back(o);
+    return o;
+}
+
+TEST(HudText, LabelsAndKeysAsTheHintsShowThem) {
+    EXPECT_EQ(pad_label("ENTITIES", 8), "ENTITIES");
+    EXPECT_EQ(pad_label("UNDERRUNS", 8), "UNDERRUN");
+    EXPECT_EQ(pad_label("PLAY", 8), "PLAY    ");
+    EXPECT_EQ(pad_label("\xE2\x87\xA7+m", 4), "\xE2\x87\xA7+m ");
+    fill_key_bindings();
+    EXPECT_EQ(key_text(key_bindings[ACTION_MUTE]), "\xE2\x87\xA7+m");
+    EXPECT_EQ(key_text(key_bindings[32]), "CTRL+\xE2\x87\xA7+i");
+    EXPECT_EQ(key_text(key_bindings[18]), "\xE2\x87\xA7+SPACE");
+    EXPECT_EQ(key_text(key_bindings[30]), "ESC");
+    EXPECT_EQ(key_text(key_bindings[9]), "ALT+r");
+    EXPECT_EQ(recorded_time(65u * 48000u, 48000), "00:01:05");
+    EXPECT_EQ(recorded_time(1000, 0), "00:00:00");
+    key_bindings.clear();
+}
+
+TEST(SceneView, GridStepsAndColours) {
+    EXPECT_EQ(visible_grid_step(32, 1920, 1080), 32.0f);
+    EXPECT_EQ(visible_grid_step(32, 19200, 10800), 256.0f);
+    EXPECT_EQ(with_alpha_scaled(0xFF336699u, 0.5f) >> 24, 0x7Fu);
+    EXPECT_EQ(with_alpha_scaled(0xFF336699u, 0.5f) & 0xFFFFFFu, 0x336699u);
+    EXPECT_EQ(lerp_color(0xFF000000u, 0xFFFFFFFFu, 0.5f) & 0xFFu, 0x7Fu);
+}
+
+struct Frame : EditorTest {
+    void SetUp() override {
+        EditorTest::SetUp();
+        ostrel::width = 800;
+        ostrel::height = 600;
+        scene_drawing_state().view_zoom = 1.0f;
+        exploded_stack.clear();
+        multi_selection.clear();
+    }
+    void TearDown() override {
+        osc_input = nullptr;
+        exploded_stack.clear();
+        EditorTest::TearDown();
+    }
+    // The window point over a world point at zoom 1 and no pan.
+    static void mouse_over(float x, float y) {
+        ostrel::mouseX = x + 400;
+        ostrel::mouseY = y + 300;
+    }
+};
+
+TEST_F(Frame, StacksAreTheGroupsCloserThanOneIcon) {
+    std::vector<TarnwickEntity*> list = {oscillator_at(0, 0), oscillator_at(47, 0), oscillator_at(200, 0),
+                                         oscillator_at(248, 0)};
+    std::vector<StackCluster> clusters = cluster_entities(list, false);
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_EQ(clusters[0].members.size(), 2u);
+
+    std::vector<TarnwickEntity*> chain = {oscillator_at(1000, 0), oscillator_at(1040, 0), oscillator_at(1080, 0)};
+    clusters = cluster_entities(chain, false);
+    ASSERT_EQ(clusters.size(), 1u);
+    EXPECT_EQ(clusters[0].members.size(), 3u);
+
+    EXPECT_FLOAT_EQ(stack_ring_radius(4), 48.0f);
+    EXPECT_NEAR(stack_ring_radius(8), 48.0f * 8 * 1.25f / 6.2831855f, 1e-3);
+}
+
+TEST_F(Frame, AnExplodedStackKeepsEachMemberInItsOwnDirection) {
+    TarnwickEntity* up = oscillator_at(0, -10);
+    TarnwickEntity* right = oscillator_at(10, 0);
+    TarnwickEntity* down = oscillator_at(0, 10);
+    TarnwickEntity* left = oscillator_at(-10, 0);
+    const std::vector<StackCluster> clusters = cluster_entities({left, down, right, up}, false);
+    ASSERT_EQ(clusters.size(), 1u);
+    explode_stack(&clusters[0]);
+    EXPECT_EQ(exploded_stack, (std::vector<TarnwickEntity*>{up, right, down, left}));
+
+    // Hovered with explode-on-hover on: the frame lays the ring out, slot 0 straight above.
+    mouse_over(0, 0);
+    exploded_stack.clear();
+    editor_draw();
+    ASSERT_EQ(exploded_stack.size(), 4u);
+    EXPECT_NEAR(up->icon_position[1], -48.0f, 1e-3);
+    EXPECT_NEAR(right->icon_position[0], 48.0f, 1e-3);
+    EXPECT_EQ(explode_spokes.size(), 8u);
+}
+
+TEST_F(Frame, ThirteenStackedEntitiesAskToZoomIn) {
+    for (int i = 0; i < 13; ++i) oscillator_at(static_cast<float>(i), 0);
+    mouse_over(6, 0);
+    editor_draw();
+    EXPECT_TRUE(exploded_stack.empty());
+    EXPECT_EQ(hud_stack_text, "13 ( ZOOM IN )");
+}
+
+TEST_F(Frame, HoverPicksTheNearestEntityUnlessAMultiSelectionExists) {
+    TarnwickEntity* near = oscillator_at(100, 100);
+    oscillator_at(300, 100);
+    mouse_over(105, 100);
+    editor_draw();
+    EXPECT_EQ(selected_entity, near);
+    EXPECT_EQ(hud_selection_text,
+              near->display_name() + "[" + ostrel::formatNumber(static_cast<int>(near->id), 3) + "] (100,100)");
+    multi_selection.push_back(near);
+    editor_draw();
+    EXPECT_EQ(selected_entity, nullptr);
+    EXPECT_EQ(hud_selection_text, "1 ENTITY");
+}
+
+TEST_F(Frame, OscCommandsFindEntitiesInEveryRoomAndMuteHandlesTheirTransporter) {
+    TarnwickOSC osc;
+    osc_input = &osc;
+    auto* path = new TarnwickTransporterPath(48000.0f);
+    TarnwickHandle* handle = path->add_point(0, 10, 10);
+    path->add_point(1, 50, 10);
+    top_room.transporters.push_back(path);
+    TarnwickEntity* tone = oscillator_at(500, 500);
+
+    OscCommand mute;
+    mute.kind = OscCommand::mute;
+    mute.entity_id = handle->id;
+    mute.value = true;
+    mute.address = "/tarnwick/entity/" + std::to_string(handle->id) + "/mute";
+    osc.queue_command(mute);
+    mute.entity_id = tone->id;
+    osc.queue_command(mute);
+    OscCommand missing = mute;
+    missing.entity_id = 999;
+    missing.address = "/tarnwick/entity/999/mute";
+    osc.queue_command(missing);
+    OscCommand play;
+    play.kind = OscCommand::play;
+    play.value = false;
+    osc.queue_command(play);
+
+    editor_draw();
+    EXPECT_TRUE(path->muted);
+    EXPECT_TRUE(static_cast<TarnwickGenerator*>(tone)->mute);
+    EXPECT_FALSE(play_transport);
+    EXPECT_GT(osc_activity_until, 0);
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"OSC: no entity 999 ( /tarnwick/entity/999/mute )"}));
+}
+
+TEST_F(Frame, DraggingAMultiSelectionMovesEveryUncarriedEntityByTheMouseStep) {
+    global_settings().snap = true;
+    global_settings().grid = 32.0f;
+    TarnwickEntity* a = oscillator_at(0, 0);
+    TarnwickEntity* b = oscillator_at(64, 0);
+    multi_selection = {a, b};
+    mouse_over(0, 0);
+    press('d');
+    editor_draw();
+    mouse_over(32, 0);
+    editor_draw();
+    EXPECT_EQ(a->get_position()[0], 32.0f);
+    EXPECT_EQ(b->get_position()[0], 96.0f);
+    EXPECT_EQ(held_action_label, "DRAG");
+    release('d');
+    editor_draw();
+    EXPECT_TRUE(console_has("DRAG operation finished"));
+    EXPECT_FALSE(drag_active);
+}
+
+TEST_F(Frame, AReleasedRectangleSelectsWhatLiesInside) {
+    TarnwickEntity* inside = oscillator_at(10, 10);
+    oscillator_at(200, 200);
+    rect_select_active = true;
+    rect_select_start[0] = rect_select_start[1] = 0;
+    mouse_over(50, 50);
+    ostrel::isKeyPressed = false;
+    editor_draw();
+    EXPECT_EQ(multi_selection, (std::vector<TarnwickEntity*>{inside}));
+    EXPECT_TRUE(console_has("SELECT 1 entities"));
+    EXPECT_FALSE(rect_select_active);
+}
+
+TEST_F(Frame, QuitAfterFramesAsksToExitWithItsMessage) {
+    quit_after_frames = 3;
+    ostrel::frameCount = 3;
+    editor_draw();
+    EXPECT_TRUE(console_has("rendered 3 frames, quitting ( `--quit-after-frames` )"));
+    quit_after_frames = 0;
+    ostrel::frameCount = 0;
+}
+
+}  // namespace
