@@ -65,6 +65,10 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
     void init(uint32_t* pixels, int width, int height, bool owns_pixels) override;
     uint32_t framebuffer_id() override;
     void resize(int width, int height, PGraphics* graphics) override;
+    // On the GPU between OpenGL 3.3 contexts (null: within this one) while the copy hint is on;
+    // otherwise between the pixel arrays.
+    void copy(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) override;
+    using PImage::copy;
 
     void setup_framebuffer(bool verbose);
     // The texture over the bound framebuffer and viewport; flip_y shows an array uploaded in image

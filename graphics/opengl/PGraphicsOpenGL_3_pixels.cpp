@@ -319,3 +319,15 @@ bool PGraphicsOpenGL_3::copy_by_blit(PGraphicsOpenGL_3* source, int sx, int sy, 
 }
 
 }  // namespace ostrel
+
+namespace ostrel {
+
+void PGraphicsOpenGL_3::copy(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) {
+    if (sw > 0 && sh > 0 && dw > 0 && dh > 0 && hint_framebuffer_copy) {
+        auto* context = source == nullptr ? this : dynamic_cast<PGraphicsOpenGL_3*>(source);
+        if (context != nullptr && copy_by_blit(context, sx, sy, sw, sh, dx, dy, dw, dh)) return;
+    }
+    PImage::copy(source, sx, sy, sw, sh, dx, dy, dw, dh);
+}
+
+}  // namespace ostrel

@@ -117,5 +117,22 @@ TEST_F(PixelTransfer, BlitCopiesBetweenContextsAndWithinOne) {
     EXPECT_TRUE(context->copy_by_blit(source.get(), 0, 0, 2, 2, 0, 0, 2, 2));
 }
 
+TEST_F(PixelTransfer, CopyThroughTheImagePartBlitsBetweenContexts) {
+    config.antialiasing(1);
+    auto source = std::make_unique<PGraphicsOpenGL_3>(true);
+    source->init(nullptr, 4, 4, false);
+    source->upload_colorbuffer(std::vector<uint32_t>(16, 0xff00ff00u).data());
+    auto destination = std::make_unique<PGraphicsOpenGL_3>(true);
+    destination->init(nullptr, 4, 4, false);
+    destination->upload_colorbuffer(std::vector<uint32_t>(16, 0xffff0000u).data());
+
+    PImage& image_part = *destination;
+    image_part.copy(source.get(), 0, 0, 2, 2, 0, 0, 2, 2);
+    std::vector<uint32_t> down(16, 0);
+    destination->download_colorbuffer(down.data(), true);
+    EXPECT_EQ(down[0], 0xff00ff00u);
+    EXPECT_EQ(down[15], 0xffff0000u);
+}
+
 }  // namespace
 }  // namespace ostrel
