@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ostrel.h"
+#include "tests/graphics/opengl/opengl_sketch_support.h"
 
 namespace {
 
@@ -34,6 +35,7 @@ void settings() {
 }
 
 void setup() {
+    opengl_sketch::keep_driver_loaded();
     ostrel::createWindow(0, 100, "no width");
     second = ostrel::createWindow(160, 120, "");
     ostrel::console("win: created ", second != nullptr ? "yes" : "no", ", id ", second->id, ", size ", second->width,
