@@ -7,7 +7,7 @@
 #include "app/editor/editor_state.h"
 #include "app/editor/hud_text.h"
 #include "app/editor/text_editing.h"
-#include "app/editor/undo_seam.h"
+#include "app/editor/undo.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TweakParameter.h"
 #include "app/shell/snapshots.h"
