@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/undo_seam.h"
+#include "app/editor/undo.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickTextEditable.h"
 #include "app/shell/project.h"

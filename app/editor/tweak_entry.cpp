@@ -6,8 +6,9 @@
 
 #include "app/editor/editor_state.h"
 #include "app/editor/hud_text.h"
+#include "app/editor/scene_commands.h"
 #include "app/editor/text_editing.h"
-#include "app/editor/undo_seam.h"
+#include "app/editor/undo.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TweakParameter.h"
 #include "app/shell/snapshots.h"
@@ -145,17 +146,6 @@ std::string tweak_entry_text(const TweakParameter& parameter) {
     return text;
 }
 
-namespace {
-
-// The editor's name of an entity: display name, then its id in at least three digits in brackets.
-std::string labelled(TarnwickEntity& entity) {
-    std::string id = std::to_string(entity.id);
-    if (id.size() < 3) id.insert(0, 3 - id.size(), '0');
-    return build_text(entity.display_name(), "[", id, "]");
-}
-
-}  // namespace
-
 void apply_tweak(const TweakParameter& parameter, const std::function<void()>& action) {
     const bool global = global_parameter_mode || edited_entity == nullptr;
     const uint32_t id = global ? 0u : edited_entity->id;
@@ -172,7 +162,7 @@ void apply_tweak(const TweakParameter& parameter, const std::function<void()>& a
     const float new_value = parameter.get();
     // Written so that a NaN on either side counts as a change.
     if (!(new_value == old_value)) {
-        const std::string label = global ? std::string("GLOBAL") : labelled(*edited_entity);
+        const std::string label = global ? std::string("GLOBAL") : entity_label(edited_entity);
         push_undo(std::move(snapshot), build_text("TWEAK ", parameter.name, " ", label));
         last_tweak_key = key;
     }
