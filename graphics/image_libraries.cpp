@@ -12,7 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 
+// The decoder copies zero bytes from or to a null buffer in some damaged files, which is harmless
+// but counts as undefined behaviour; only that check is left out for it.
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((no_sanitize("nonnull-attribute"))), apply_to = function)
+#endif
 #include <stb/stb_image.h>
+#if defined(__clang__)
+#pragma clang attribute pop
+#endif
 #include <stb/stb_image_write.h>
 
 // The resizer's sRGB encoder indexes its tables through a pointer moved below their start, on
