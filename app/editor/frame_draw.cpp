@@ -214,7 +214,9 @@ void editor_draw() {
         if (ostrel::frameCount <= 1) {
             benchmark.phase = Benchmark::FIRST_FRAME;
             benchmark.set_window_info(static_cast<int32_t>(ostrel::width), static_cast<int32_t>(ostrel::height),
-                                      ostrel::g != nullptr ? ostrel::g->get_pixel_density() : 1, 0, 0, start_fullscreen,
+                                      ostrel::g != nullptr ? ostrel::g->get_pixel_density() : 1,
+                                      second_window != nullptr ? second_window->width : 0,
+                                      second_window != nullptr ? second_window->height : 0, start_fullscreen,
                                       gpu_name());
         }
     }
