@@ -6,10 +6,10 @@
 
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_removal.h"
-#include "app/editor/group_moves.h"
-#include "app/editor/text_editing.h"
 #include "app/editor/frame_state.h"
+#include "app/editor/group_moves.h"
 #include "app/editor/scene_view.h"
+#include "app/editor/text_editing.h"
 #include "app/model/TarnwickGeneratorRoom.h"
 #include "app/shell/TarnwickOSC.h"
 #include "app/shell/WavRecorder.h"
@@ -22,7 +22,6 @@
 #include "graphics/PGraphics.h"
 #include "runtime/main_loop.h"
 #include "util/clock.h"
-#include "util/colors.h"
 #include "util/formatting.h"
 
 namespace {
@@ -46,15 +45,7 @@ const std::string indent(9, ' ');
 
 void draw_caret(ostrel::PGraphics* g, const std::string& line, float x, float y) {
     const size_t bytes = std::min(line.size(), static_cast<size_t>(9 + hud_caret_column));
-    const float cx = x + g->textWidth(line.substr(0, bytes).c_str());
-    const float h = g->textCapHeight();
-    g->pushStyle();
-    g->noStroke();
-    g->fill(lerp_color(scene_background, scene_foreground, 0.5f));
-    g->rect(cx - 1, y - h, 2, h);
-    g->circle(cx, y - h, 2);
-    g->circle(cx, y, 2);
-    g->popStyle();
+    draw_text_caret(g, x + g->textWidth(line.substr(0, bytes).c_str()), y);
 }
 
 }  // namespace
@@ -89,9 +80,7 @@ void draw_text_line(ostrel::PGraphics* g, const std::string& label, const std::s
         if (!s.empty()) {
             g->pushStyle();
             g->noStroke();
-            float r, gr, b, a;
-            ostrel::color_unpack_f(scene_background, r, gr, b, a);
-            g->fill(ostrel::color_pack_f(r, gr, b, 0.75f));
+            g->fill(with_alpha(scene_background, 0.75f));
             const float top = y + (g->textDescent() - g->textAscent()) * 0.5f - 11.0f;
             g->rect(x, top, g->textWidth(s.c_str()), line_height);
             g->popStyle();

@@ -34,7 +34,12 @@ void green_ring(PGraphicsCanvas& canvas, TarnwickEntity* entity, float offset) {
 void scene_caret(TarnwickCanvas* g, float x, float y) {
     auto* canvas = dynamic_cast<PGraphicsCanvas*>(g);
     if (canvas == nullptr) return;
-    ostrel::PGraphics* pg = canvas->pg;
+    draw_text_caret(canvas->pg, x, y);
+}
+
+}  // namespace
+
+void draw_text_caret(ostrel::PGraphics* pg, float x, float y) {
     const float h = pg->textCapHeight();
     pg->pushStyle();
     pg->noStroke();
@@ -45,7 +50,11 @@ void scene_caret(TarnwickCanvas* g, float x, float y) {
     pg->popStyle();
 }
 
-}  // namespace
+uint32_t with_alpha(uint32_t color, float alpha) {
+    float r, g, b, a;
+    ostrel::color_unpack_f(color, r, g, b, a);
+    return ostrel::color_pack_f(r, g, b, alpha);
+}
 
 uint32_t with_alpha_scaled(uint32_t color, float factor) {
     float r, g, b, a;

@@ -7,6 +7,7 @@
 #include <string>
 #include <utility>
 
+#include "app/editor/scene_view.h"
 #include "app/shell/app_globals.h"
 #include "graphics/PFont.h"
 #include "graphics/PGraphics.h"
@@ -83,12 +84,6 @@ std::string capitals_of(const std::string& a, const std::string& b) {
         if (c >= 'A' && c <= 'Z') letters.insert(c);
     }
     return std::string(letters.begin(), letters.end());
-}
-
-uint32_t with_alpha(uint32_t color, float alpha) {
-    float r, g, b, a;
-    ostrel::color_unpack_f(color, r, g, b, a);
-    return ostrel::color_pack_f(r, g, b, alpha);
 }
 
 }  // namespace
