@@ -47,7 +47,8 @@ std::locale environment_locale() {
         try {
             return std::locale("");
         } catch (const std::exception&) {
-            warning("'formatNumberGrouped' :: the environment's locale cannot be created :: the classic locale is used.");
+            warning(
+                "'formatNumberGrouped' :: the environment's locale cannot be created :: the classic locale is used.");
             return std::locale::classic();
         }
     }();
@@ -67,8 +68,7 @@ bool starts_with(const std::string& text, const std::string& prefix) {
 }
 
 bool ends_with(const std::string& text, const std::string& suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+    return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 std::string trim(const std::string& text) {
@@ -209,6 +209,23 @@ int get_int_from_argument(const std::string& argument) {
     if (errno == ERANGE || value < INT32_MIN || value > INT32_MAX)
         throw std::out_of_range("get_int_from_argument: number out of range");
     return static_cast<int>(value);
+}
+
+std::string escape_control_bytes(std::string_view text) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            out += "\\x";
+            out += hex[byte >> 4];
+            out += hex[byte & 0x0F];
+        } else {
+            out += c;
+        }
+    }
+    return out;
 }
 
 }  // namespace ostrel

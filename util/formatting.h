@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ostrel {
@@ -12,6 +13,9 @@ namespace ostrel {
 bool starts_with(const std::string& text, const std::string& prefix);
 bool ends_with(const std::string& text, const std::string& suffix);
 std::string trim(const std::string& text);
+// Shows bytes below 0x20 and 0x7F as \xNN, so that text from a file or the network cannot split a
+// log line or drive the terminal.
+std::string escape_control_bytes(std::string_view text);
 std::string join(const std::vector<std::string>& list, const std::string& separator);
 std::vector<std::string> split(const std::string& text, const std::string& delimiter);
 std::vector<std::string> splitTokens(const std::string& text, const std::string& delimiters);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <exception>
 
+#include "util/formatting.h"
+
 namespace {
 
 std::string trim_trailing_space(std::string text) {
@@ -104,25 +106,8 @@ bool is_multicast(unsigned long address) { return address >= 0xE0000000UL && add
 
 }  // namespace
 
-std::string escape_control_bytes(std::string_view text) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 void print_osc_error(std::string_view text) {
-    const std::string line = "+++ OSC error: " + escape_control_bytes(text) + "\n";
+    const std::string line = "+++ OSC error: " + ostrel::escape_control_bytes(text) + "\n";
     std::fwrite(line.data(), 1, line.size(), osc_error_stream());
     std::fflush(osc_error_stream());
 }

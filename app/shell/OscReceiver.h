@@ -86,5 +86,3 @@ class OscSender {
 void print_osc_error(std::string_view text);
 // Where print_osc_error writes: stderr unless a tool points it elsewhere.
 std::FILE*& osc_error_stream();
-// Shows bytes below 0x20 and 0x7F as \xNN, so that text from the network cannot drive the terminal.
-std::string escape_control_bytes(std::string_view text);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 TarnwickOSC::~TarnwickOSC() { stop(); }
 
@@ -46,7 +47,7 @@ void queue_osc_message(TarnwickOSC& osc, const osc::ReceivedMessage& message) {
 
 void TarnwickOSC::report_error(const std::string& message, const std::string& address) {
     // Any sender can fill these texts, so control bytes are escaped and the set is bounded.
-    std::string line = escape_control_bytes(message + " ( " + address + " )");
+    std::string line = ostrel::escape_control_bytes(message + " ( " + address + " )");
     if (reported.contains(line)) return;
     if (reported.size() >= max_reported) {
         if (!reporting_stopped) ostrel::warning("OSC: further errors are not reported");

@@ -9,6 +9,7 @@
 
 #include "app/shell/OscReceiver.h"
 #include "osc_support.h"
+#include "util/formatting.h"
 
 namespace {
 
@@ -161,8 +162,8 @@ TEST_F(ListenerFixture, MessagesWithoutTypeTagsHaveNoArguments) {
 }
 
 TEST(OscText, ControlBytesAreEscaped) {
-    EXPECT_EQ(escape_control_bytes("/a\x1b[31m\x7f\tb\xc3\xa9"), "/a\\x1B[31m\\x7F\\x09b\xc3\xa9");
-    EXPECT_EQ(escape_control_bytes(std::string("a\0b", 3)), "a\\x00b");
+    EXPECT_EQ(ostrel::escape_control_bytes("/a\x1b[31m\x7f\tb\xc3\xa9"), "/a\\x1B[31m\\x7F\\x09b\xc3\xa9");
+    EXPECT_EQ(ostrel::escape_control_bytes(std::string("a\0b", 3)), "a\\x00b");
 }
 
 }  // namespace
