@@ -260,8 +260,53 @@ void convert_svg_element(const XML& element, const mat3& parent, const std::stri
     }
 }
 
+// The rasteriser walks edges in 22.10 fixed point, so an edge beyond about two million pixels
+// overflows its integers; half of that leaves room for joins and rounding.
+constexpr double MAX_RASTER_COORDINATE = double{1 << 20};
+// Gradient lookups multiply pixel positions by the gradient's matrix in float; below this they
+// stay finite, so no NaN reaches the colour table's index.
+constexpr double MAX_GRADIENT_PRODUCT = 1e30;
+
+bool paint_fits(const NSVGpaint& paint, double reach) {
+    if (paint.type != NSVG_PAINT_LINEAR_GRADIENT && paint.type != NSVG_PAINT_RADIAL_GRADIENT) return true;
+    const float* t = paint.gradient->xform;
+    for (int i = 0; i < 6; ++i) {
+        if (!std::isfinite(t[i])) return false;
+    }
+    const double scale = std::max({std::fabs(t[0]), std::fabs(t[1]), std::fabs(t[2]), std::fabs(t[3])});
+    return scale * reach + std::max(std::fabs(t[4]), std::fabs(t[5])) < MAX_GRADIENT_PRODUCT;
+}
+
+// Whether the rasteriser's integer code can hold a shape drawn at this scale and offset: every
+// path point (control points bound their curves) plus the stroke's reach, and its gradients.
+bool shape_fits_raster(const NSVGshape& shape, double scale, double tx, double ty, double user_reach) {
+    const bool stroked = shape.stroke.type != NSVG_PAINT_NONE;
+    double margin = 1;
+    if (stroked) {
+        if (!std::isfinite(shape.strokeWidth) || !std::isfinite(shape.miterLimit)) return false;
+        margin += std::fabs(shape.strokeWidth) * scale * std::max(1.0f, shape.miterLimit);
+    }
+    for (const NSVGpath* path = shape.paths; path != nullptr; path = path->next) {
+        for (int i = 0; i < path->npts; ++i) {
+            const double x = path->pts[2 * i] * scale + tx;
+            const double y = path->pts[2 * i + 1] * scale + ty;
+            if (!(std::fabs(x) + margin <= MAX_RASTER_COORDINATE && std::fabs(y) + margin <= MAX_RASTER_COORDINATE))
+                return false;
+        }
+    }
+    return (shape.fill.type == NSVG_PAINT_NONE || paint_fits(shape.fill, user_reach)) &&
+           (!stroked || paint_fits(shape.stroke, user_reach));
+}
+
 PImage* rasterize_svg(NSVGimage* image, int w, int h, float scale, float tx, float ty) {
     if (w <= 0 || h <= 0 || int64_t{w} * h * 4 > MAX_RASTER_BYTES) return nullptr;
+    // Shapes the rasteriser cannot hold are left out; the rest of the drawing is unchanged.
+    const bool placement_usable = std::isfinite(scale) && scale > 0 && std::isfinite(tx) && std::isfinite(ty);
+    const double user_reach = (std::max(std::fabs(double{tx}), std::fabs(double{ty})) + std::max(w, h)) / scale;
+    for (NSVGshape* shape = image->shapes; shape != nullptr; shape = shape->next) {
+        if (!placement_usable || !shape_fits_raster(*shape, scale, tx, ty, user_reach))
+            shape->flags &= static_cast<unsigned char>(~NSVG_FLAGS_VISIBLE);
+    }
     NSVGrasterizer* rasterizer = nsvgCreateRasterizer();
     if (rasterizer == nullptr) return nullptr;
     std::vector<unsigned char> buffer(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);

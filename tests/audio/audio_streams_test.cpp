@@ -8,6 +8,7 @@
 
 #include "audio/AudioStreamBinding.h"
 #include "audio/AudioUnitInfo.h"
+#include "support/audio_driver.h"
 #include "support/log_capture.h"
 #include "runtime/callbacks.h"
 
@@ -31,6 +32,7 @@ class AudioStreams : public ::testing::Test {
     static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
 
     void SetUp() override {
+        ASSERT_TRUE(dummy_audio_driver_selected());
         blocks_processed = 0;
         last_input.clear();
         set_callback_audioEvent(count_block);

@@ -8,6 +8,7 @@
 #include "audio/AudioUnitInfo.h"
 #include "audio/SubsystemAudioSDL.h"
 #include "audio/audio_devices.h"
+#include "support/audio_driver.h"
 #include "support/log_capture.h"
 #include "runtime/FrameworkEvent.h"
 
@@ -26,6 +27,7 @@ class AudioUnitCreation : public ::testing::Test {
   protected:
     static void SetUpTestSuite() { ASSERT_TRUE(SDL_Init(SDL_INIT_AUDIO)) << SDL_GetError(); }
     static void TearDownTestSuite() { SDL_QuitSubSystem(SDL_INIT_AUDIO); }
+    void SetUp() override { ASSERT_TRUE(dummy_audio_driver_selected()); }
     void TearDown() override { SUBSYSTEM_AUDIO_SDL::shutdown(); }
 
     static AudioUnitInfo description(int8_t in, int8_t out, uint32_t rate, uint32_t frames) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "documents/temp_folder.h"
 #include "graphics/PImage.h"
 #include "graphics/PShape.h"
 #include "graphics/svg_loading.h"
@@ -163,5 +164,42 @@ TEST(SvgLoading, TextElementsBecomeOutlinedChildren) {
         EXPECT_EQ(s->getFill(-1), expected[i].fill) << expected[i].text;
         EXPECT_FALSE(s->stroke_enabled);
         EXPECT_TRUE(s->closed);
+    }
+}
+
+// A shape whose numbers the rasteriser's integers cannot hold is left out; the green box beside it
+// is drawn as always, and the rest of the image stays empty. Run under the sanitizers, any of these
+// reaching the rasteriser is reported as undefined behaviour.
+TEST(SvgLoading, ShapesBeyondTheRastersReachAreLeftOut) {
+    const std::string box = R"svg(<rect x="0" y="0" width="10" height="10" fill="#00ff00"/>)svg";
+    const struct Case {
+        const char* what;
+        std::string shape;
+    } cases[] = {
+        {"huge coordinate", R"svg(<rect x="11111111111111111111110" y="0" width="40" height="20" fill="#ff0000"/>)svg"},
+        {"huge stroke width", R"svg(<path d="M 20 20 L 30 30" fill="none" stroke="#ff0000" stroke-width="1e30"/>)svg"},
+        {"huge scale",
+         R"svg(<g transform="scale(1e25)"><rect x="-1" y="-1" width="2" height="2" fill="#ff0000"/></g>)svg"},
+        {"huge gradient",
+         R"svg(<defs><linearGradient id="g" gradientUnits="userSpaceOnUse" x1="-3e38" y1="0" x2="3e38" y2="0">)svg"
+         R"svg(<stop offset="0" stop-color="#ff0000"/><stop offset="1" stop-color="#0000ff"/></linearGradient></defs>)svg"
+         R"svg(<rect x="20" y="20" width="20" height="20" fill="url(#g)"/>)svg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.file("hostile.svg");
+        write_file(path, R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="50" height="50">)svg" + box + c.shape +
+                             "</svg>");
+        std::unique_ptr<PImage> image(loadSVGImage(path, 1));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->pixels[5 * 50 + 5], color_pack(0, 255, 0, 255));
+        // Where a drawable stand-in would have painted: still empty.
+        EXPECT_EQ(image->pixels[25 * 50 + 25] >> 24, 0u);
+        std::unique_ptr<PShape> root(load_svg_shape(path));
+        ASSERT_NE(root, nullptr);
+        std::unique_ptr<PImage> fitted(root->rasterize(50, 50));
+        ASSERT_NE(fitted, nullptr);
+        EXPECT_EQ(fitted->pixels[5 * 50 + 5], color_pack(0, 255, 0, 255));
     }
 }

@@ -29,14 +29,27 @@ struct CapturedLines {
     void (*set)(LogHook);
 };
 
-// Runs body in a child whose standard streams are a pseudo-terminal and returns what it wrote.
-template <typename Body>
-std::string run_on_terminal(Body body) {
+// The colour decision is taken once per process, so the colour cases log from a fresh process:
+// this test program started again with the probe variable set logs two lines before main runs.
+[[maybe_unused]] const bool colour_probe = [] {
+    if (std::getenv("OSTREL_LOG_COLOUR_PROBE") == nullptr) return false;
+    error("x");
+    setenv("NO_COLOR", "1", 1);  // the decision is taken once
+    console("y");
+    _exit(0);
+}();
+
+// Starts this program again as the colour probe, its standard streams a pseudo-terminal and its
+// TERM and NO_COLOR as given (nullptr: unset), and returns what it wrote.
+std::string run_probe_on_terminal(const char* term, const char* no_color) {
     int master = -1;
     const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
-        body();
-        _exit(0);
+        term ? setenv("TERM", term, 1) : unsetenv("TERM");
+        no_color ? setenv("NO_COLOR", no_color, 1) : unsetenv("NO_COLOR");
+        setenv("OSTREL_LOG_COLOUR_PROBE", "1", 1);
+        execl("/proc/self/exe", "logging_colour_probe", static_cast<char*>(nullptr));
+        _exit(127);
     }
     std::string text;
     char buffer[512];
@@ -97,13 +110,7 @@ TEST(Logging, ColourOnlyOnATerminalWithAUsableTerm) {
         {"unknown", nullptr, false}, {nullptr, nullptr, false}, {"xterm", "", false},
     };
     for (const Case& c : cases) {
-        const std::string out = run_on_terminal([&] {
-            c.term ? setenv("TERM", c.term, 1) : unsetenv("TERM");
-            c.no_color ? setenv("NO_COLOR", c.no_color, 1) : unsetenv("NO_COLOR");
-            error("x");
-            setenv("NO_COLOR", "1", 1);  // the decision is taken once
-            console("y");
-        });
+        const std::string out = run_probe_on_terminal(c.term, c.no_color);
         SCOPED_TRACE(c.term ? c.term : "(unset)");
         if (c.coloured) {
             EXPECT_TRUE(std::regex_match(out, std::regex("\033\\[31m[-0-9: .]{23} OSTREL\\.ERROR   : \033\\[0mx\r\n"
