@@ -18,3 +18,37 @@ build_config() {
     { cat "$dir.configure.log"; exit 1; }
   cmake --build "$dir" -j "$JOBS"
 }
+
+# The libFuzzer build: clang with coverage, address and undefined-behaviour sanitizers.
+build_fuzz() {
+  build_config "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+}
+
+# fuzz_inputs NAME: the committed inputs of a target, one path a line: its seed corpus
+# (fuzz/seeds/NAME) and the past findings (fuzz/regressions/NAME).
+fuzz_inputs() {
+  for d in "$ROOT/fuzz/seeds/$1" "$ROOT/fuzz/regressions/$1"; do
+    [ -d "$d" ] && find "$d" -type f
+  done | LC_ALL=C sort
+}
+
+# replay_fuzz_target BINARY LOG: runs every committed input of the target once, without
+# exploring, so that the verdict depends only on the commit. Prints one line.
+replay_fuzz_target() {
+  name=$(basename "$1" _fuzz)
+  inputs=$(fuzz_inputs "$name")
+  if [ -z "$inputs" ]; then
+    # A target with nothing committed yet still runs once, on the empty input.
+    : > "$ROOT/build/fuzz/empty-input"
+    inputs="$ROOT/build/fuzz/empty-input"
+  fi
+  count=$(printf '%s\n' "$inputs" | wc -l)
+  if printf '%s\n' "$inputs" | tr '\n' '\0' | xargs -0 "$1" -timeout=60 -rss_limit_mb=4096 > "$2" 2>&1; then
+    echo "$(basename "$1"): $count committed inputs, clean"
+    return 0
+  fi
+  grep -E "^Running: |ERROR|runtime error|SUMMARY" "$2" | tail -n 20
+  echo "$(basename "$1"): FAILED on a committed input (log: $2)"
+  return 1
+}

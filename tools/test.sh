@@ -1,8 +1,7 @@
 #!/bin/sh
 # Sets everything up and runs the whole test suite: the normal build, the sanitizer build and
-# a few seconds of each fuzz target. Needs no display: windows open under xvfb-run.
+# every fuzz target over its committed inputs. Needs no display: windows open under xvfb-run.
 . "$(dirname "$0")/common.sh"
-FUZZ_SECONDS=${FUZZ_SECONDS:-5}
 setup_deps
 mkdir -p "$ROOT/build"
 
@@ -28,23 +27,14 @@ echo "== build and test with address and undefined-behaviour sanitizers"
 build_config "$ROOT/build/asan" -DCMAKE_BUILD_TYPE=Debug -DOSTREL_SANITIZE=ON
 run_ctest "$ROOT/build/asan"
 
-echo "== fuzz targets, $FUZZ_SECONDS s each"
-build_config "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+echo "== fuzz targets: committed corpora and past findings, replayed (tools/fuzz.sh explores)"
+build_fuzz
+failed=0
 for f in "$ROOT"/build/fuzz/fuzz/*_fuzz; do
   [ -x "$f" ] || continue
-  name=$(basename "$f")
-  corpus="$ROOT/build/fuzz/corpus/$name"
-  mkdir -p "$corpus"
-  seeds="$ROOT/fuzz/seeds/${name%_fuzz}"
-  [ -d "$seeds" ] || seeds=""
-  echo "-- $name"
-  # shellcheck disable=SC2086
-  if ! "$f" -max_total_time="$FUZZ_SECONDS" "$corpus" $seeds > "$corpus.log" 2>&1; then
-    tail -n 40 "$corpus.log"; echo "fuzz target $name failed"; exit 1
-  fi
-  tail -n 1 "$corpus.log"
+  replay_fuzz_target "$f" "$f.replay.log" || failed=1
 done
+[ "$failed" -eq 0 ] || { echo "fuzz replay failed"; exit 1; }
 
 echo "== summary"
 for c in test asan; do
