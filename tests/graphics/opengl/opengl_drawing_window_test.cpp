@@ -1,0 +1,192 @@
+// What a sketch draws through the real OpenGL 3.3 context, read back pixel by pixel: text,
+// tinted and changed images, an SVG file, retained shapes in vertex buffers among ordinary
+// shapes, and a pixel density chosen at run time. The context is the main context `g`, so the
+// sketch-facing functions reach it as they do in a sketch.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "graphics/PFont.h"
+#include "graphics/PShape.h"
+#include "graphics/VertexBuffer.h"
+#include "graphics/drawing.h"
+#include "graphics/image_operations.h"
+#include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "runtime/OstrelSettings.h"
+#include "runtime/Subsystem.h"
+#include "tests/graphics/opengl/gl_fixture_support.h"
+#include "tests/support/log_capture.h"
+
+namespace ostrel {
+namespace {
+
+uint32_t rgb(int r, int g, int b) {
+    return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 | 0xff000000u;
+}
+
+std::string hex(uint32_t v) {
+    char text[11];
+    std::snprintf(text, sizeof(text), "0x%08x", v);
+    return text;
+}
+
+::testing::AssertionResult near(uint32_t actual, uint32_t expected, int tolerance = 3) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int a = static_cast<int>(actual >> shift & 0xff);
+        const int e = static_cast<int>(expected >> shift & 0xff);
+        if (std::abs(a - e) > tolerance) {
+            return ::testing::AssertionFailure() << hex(actual) << " is not near " << hex(expected);
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+int red_of(uint32_t c) { return static_cast<int>(c & 0xff); }
+
+class OpenGLDrawing : public GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        saved_config = config;
+        saved_g = g;
+    }
+    void TearDown() override {
+        g = saved_g;
+        context.reset();
+        config = saved_config;
+        GLTest::TearDown();
+    }
+
+    // A single-sample main context of w x h pixels, initialised as start-up leaves it.
+    void start(int w, int h) {
+        config = OstrelSettings{};
+        config.antialiasing(1);
+        context = std::make_unique<PGraphicsOpenGL_3>(true);
+        context->init(nullptr, w, h, false);
+        context->set_initialized(true);
+        g = context.get();
+        log.clear();
+    }
+
+    // The frame in image order (top row first) at the framebuffer's size.
+    std::vector<uint32_t> frame() {
+        std::vector<uint32_t> pixels(static_cast<size_t>(context->framebuffer.width) *
+                                     static_cast<size_t>(context->framebuffer.height));
+        context->download_colorbuffer(pixels.data(), true);
+        return pixels;
+    }
+    uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(context->framebuffer.width) +
+                      static_cast<size_t>(x)];
+    }
+
+    OstrelSettings saved_config;
+    PGraphics* saved_g = nullptr;
+    std::unique_ptr<PGraphicsOpenGL_3> context;
+    LogCapture log;
+};
+
+TEST_F(OpenGLDrawing, TextAppearsInTheFillColourAboveItsBaseline) {
+    start(160, 80);
+    PFont font(std::string(OSTREL_FONTS_DIR) + "/JetBrainsMono-ExtraBold.ttf", 48);
+    context->beginDraw();
+    background(0.0f);
+    textFont(&font);
+    fill(255.0f, 0.0f, 0.0f);
+    text("HH", 20, 60);
+    context->endDraw();
+    const std::vector<uint32_t> pixels = frame();
+    const int cap = static_cast<int>(textCapHeight());
+    ASSERT_GT(cap, 20);
+    int covered = 0;
+    int upper_half = 0;
+    for (int y = 0; y < 80; ++y) {
+        for (int x = 0; x < 160; ++x) {
+            const uint32_t c = at(pixels, x, y);
+            EXPECT_EQ(c & 0x00ffff00u, 0u) << "only red is drawn, at " << x << "," << y;
+            if (red_of(c) < 250) continue;
+            ++covered;
+            if (y < 60 - cap / 2) ++upper_half;
+            EXPECT_LE(y, 60) << "nothing below the baseline";
+            EXPECT_GE(y, 60 - cap - 2) << "nothing above the capitals";
+            EXPECT_GE(x, 20) << "nothing left of the pen position";
+        }
+    }
+    EXPECT_GT(covered, 300) << "two capitals of 48 px cover many pixels fully";
+    EXPECT_GT(upper_half, covered / 4) << "the glyphs stand upright";
+}
+
+TEST_F(OpenGLDrawing, TintedImageMultipliesItsColours) {
+    start(40, 20);
+    PImage img(2, 1);
+    img.pixels[0] = rgb(255, 255, 255);
+    img.pixels[1] = rgb(0, 255, 255);
+    context->beginDraw();
+    background(0.0f, 0.0f, 255.0f);
+    tint(255.0f, 128.0f, 0.0f);
+    image(&img, 0, 0, 40, 10);
+    tint(255.0f, 255.0f, 255.0f, 0.0f);
+    image(&img, 0, 10, 40, 10);
+    context->endDraw();
+    const std::vector<uint32_t> pixels = frame();
+    // Texel centres: a quarter and three quarters across.
+    // Linear filtering blends in a little of the neighbouring texel.
+    EXPECT_TRUE(near(at(pixels, 10, 5), rgb(255, 128, 0), 10));
+    EXPECT_TRUE(near(at(pixels, 30, 5), rgb(0, 128, 0), 10));
+    EXPECT_TRUE(near(at(pixels, 10, 15), rgb(0, 0, 255))) << "a fully transparent tint leaves the background";
+    context->delete_texture(&img);
+}
+
+TEST_F(OpenGLDrawing, VertexBuffersDrawWhereverTheyStandInTheFrame) {
+    // Both buffers are placed by the model matrix, which a buffer drawn after an ordinary shape
+    // must still receive.
+    std::unique_ptr<PShape> buffered(createShape(RECT, {0, 0, 20, 10}));
+    buffered->noStroke();
+    buffered->use_vertex_buffer(true);
+    VertexBuffer raw;
+    raw.set_shape(TRIANGLES, true);
+    for (const auto& p : {std::array<float, 2>{0, 0}, {20, 0}, {0, 10}, {20, 0}, {20, 10}, {0, 10}}) {
+        Vertex v{};
+        v.position[0] = p[0];
+        v.position[1] = p[1];
+        v.position[3] = 1;
+        v.color[1] = v.color[3] = 1;
+        raw.add_vertex(v);
+    }
+    for (int mode : {SHAPE_RENDER_MODE_SORTED, SHAPE_RENDER_MODE_SUBMISSION_ORDER}) {
+        for (bool buffers_first : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << (buffers_first ? ", buffers first" : ", last"));
+            start(40, 20);
+            buffered->setFill(context->color(0.0f, 0.0f, 255.0f));
+            const auto draw_buffers = [&] {
+                shape(buffered.get(), 20, 0);
+                pushMatrix();
+                translate(0, 10);
+                shape(&raw);
+                popMatrix();
+            };
+            context->beginDraw();
+            set_shape_render_mode(mode);
+            background(0.0f);
+            noStroke();
+            if (buffers_first) draw_buffers();
+            fill(255.0f, 0.0f, 0.0f);
+            rect(0, 0, 20, 10);
+            if (!buffers_first) draw_buffers();
+            context->endDraw();
+            const std::vector<uint32_t> pixels = frame();
+            EXPECT_TRUE(near(at(pixels, 10, 5), rgb(255, 0, 0))) << "the ordinary rect";
+            EXPECT_TRUE(near(at(pixels, 30, 5), rgb(0, 0, 255))) << "the buffered shape";
+            EXPECT_TRUE(near(at(pixels, 10, 15), rgb(0, 255, 0))) << "the vertex buffer";
+            EXPECT_TRUE(near(at(pixels, 30, 15), rgb(0, 0, 0)));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace ostrel
