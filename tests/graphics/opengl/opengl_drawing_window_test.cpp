@@ -188,5 +188,37 @@ TEST_F(OpenGLDrawing, VertexBuffersDrawWhereverTheyStandInTheFrame) {
     }
 }
 
+TEST_F(OpenGLDrawing, ChangedImageShowsItsChangeTheNextTimeItIsDrawn) {
+    start(30, 10);
+    PImage img(1, 1);
+    img.pixels[0] = rgb(255, 0, 0);
+    const auto draw_frame = [&] {
+        context->beginDraw();
+        background(0.0f);
+        image(&img, 0, 0, 10, 10);
+        context->endDraw();
+        return at(frame(), 5, 5);
+    };
+    EXPECT_TRUE(near(draw_frame(), rgb(255, 0, 0)));
+    img.pixels[0] = rgb(0, 0, 255);
+    EXPECT_TRUE(near(draw_frame(), rgb(255, 0, 0))) << "unchanged as far as the image knows: no upload";
+    img.updatePixels();
+    EXPECT_TRUE(near(draw_frame(), rgb(0, 0, 255))) << "updatePixels marks the change";
+    img.filter(INVERT);
+    EXPECT_TRUE(near(draw_frame(), rgb(255, 255, 0))) << "an image operation marks the change";
+
+    // Within one frame: the shapes drawn before the change keep the old content.
+    context->beginDraw();
+    background(0.0f);
+    image(&img, 0, 0, 10, 10);
+    img.filter(INVERT);
+    image(&img, 20, 0, 10, 10);
+    context->endDraw();
+    const std::vector<uint32_t> pixels = frame();
+    EXPECT_TRUE(near(at(pixels, 5, 5), rgb(255, 255, 0)));
+    EXPECT_TRUE(near(at(pixels, 25, 5), rgb(0, 0, 255)));
+    context->delete_texture(&img);
+}
+
 }  // namespace
 }  // namespace ostrel
