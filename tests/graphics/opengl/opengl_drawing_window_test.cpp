@@ -142,6 +142,29 @@ TEST_F(OpenGLDrawing, TintedImageMultipliesItsColours) {
     context->delete_texture(&img);
 }
 
+TEST_F(OpenGLDrawing, SvgShapesAndTheirGradientsAppear) {
+    start(100, 50);
+    std::unique_ptr<PShape> svg(loadShape(std::string(OSTREL_TEST_DATA_DIR) + "/graphics/fixtures/shapes.svg"));
+    ASSERT_NE(svg, nullptr);
+    context->beginDraw();
+    background(255.0f);
+    shape(svg.get(), 0, 0);
+    context->endDraw();
+    const std::vector<uint32_t> pixels = frame();
+    EXPECT_TRUE(near(at(pixels, 20, 10), rgb(0, 255, 0))) << "the filled rect";
+    EXPECT_TRUE(near(at(pixels, 90, 2), rgb(255, 255, 255))) << "outside every shape";
+    EXPECT_LT(red_of(at(pixels, 65, 10)), 100) << "the black stroke of the curve";
+    // The gradient runs from red at the left edge to blue at the right edge of its rect.
+    struct Probe {
+        int x;
+        uint32_t colour;
+    };
+    for (const Probe& p : {Probe{0, rgb(255, 0, 0)}, Probe{25, rgb(191, 0, 64)}, Probe{50, rgb(128, 0, 128)},
+                           Probe{75, rgb(64, 0, 191)}, Probe{99, rgb(0, 0, 255)}}) {
+        EXPECT_TRUE(near(at(pixels, p.x, 40), p.colour, 8)) << "gradient at x " << p.x;
+    }
+}
+
 TEST_F(OpenGLDrawing, VertexBuffersDrawWhereverTheyStandInTheFrame) {
     // Both buffers are placed by the model matrix, which a buffer drawn after an ordinary shape
     // must still receive.
