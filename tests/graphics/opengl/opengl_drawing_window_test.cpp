@@ -243,5 +243,55 @@ TEST_F(OpenGLDrawing, ChangedImageShowsItsChangeTheNextTimeItIsDrawn) {
     context->delete_texture(&img);
 }
 
+TEST_F(OpenGLDrawing, PixelDensityAtRunTimeResizesTheFramebufferAndKeepsPixelOperationsWorking) {
+    start(30, 20);
+    pixelDensity(2);
+    EXPECT_EQ(context->framebuffer.width, 60);
+    EXPECT_EQ(context->framebuffer.height, 40);
+    EXPECT_FLOAT_EQ(context->width, 30);
+    EXPECT_FLOAT_EQ(context->height, 20);
+    context->beginDraw();
+    background(0.0f);
+    noStroke();
+    fill(255.0f, 0.0f, 0.0f);
+    rect(0, 0, 15, 10);
+    context->endDraw();
+    std::vector<uint32_t> pixels = frame();
+    EXPECT_TRUE(near(at(pixels, 29, 19), rgb(255, 0, 0))) << "the rect covers a quarter at twice the size";
+    EXPECT_TRUE(near(at(pixels, 30, 20), rgb(0, 0, 0)));
+
+    std::unique_ptr<PImage> region(context->get(0, 0, 30, 20));
+    ASSERT_NE(region->pixels, nullptr);
+    EXPECT_TRUE(near(region->pixels[0], rgb(255, 0, 0)));
+    context->filter(INVERT);
+    pixels = frame();
+    EXPECT_TRUE(near(at(pixels, 0, 0), rgb(0, 255, 255)));
+    EXPECT_TRUE(near(at(pixels, 59, 39), rgb(255, 255, 255)));
+    EXPECT_TRUE(log.errors().empty()) << log.errors().front();
+    context->delete_texture(region.get());
+}
+
+TEST_F(OpenGLDrawing, HighDensityFrameIsPresentedScaledIntoTheWindow) {
+    GLTestTarget window(30, 20);
+    glBindFramebuffer(GL_FRAMEBUFFER, window.fbo);
+    start(30, 20);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    reset_gl_state_cache_full();
+    context->present_width = 30;
+    context->present_height = 20;
+    pixelDensity(2);
+    context->beginDraw();
+    background(0.0f);
+    noStroke();
+    fill(0.0f, 255.0f, 0.0f);
+    rect(0, 0, 15, 10);
+    context->endDraw();
+    context->present_framebuffer(true);
+    // Rows bottom-up: the top-left quarter of the sketch is the window's upper left.
+    EXPECT_TRUE(near(window.pixel(5, 15), rgb(0, 255, 0)));
+    EXPECT_TRUE(near(window.pixel(25, 15), rgb(0, 0, 0)));
+    EXPECT_TRUE(near(window.pixel(5, 5), rgb(0, 0, 0)));
+}
+
 }  // namespace
 }  // namespace ostrel
