@@ -211,6 +211,73 @@ TEST_F(OpenGLDrawing, VertexBuffersDrawWhereverTheyStandInTheFrame) {
     }
 }
 
+TEST_F(OpenGLDrawing, GeometryShaderStrokesCloseClosedShapes) {
+    struct Point {
+        int x, y;
+    };
+    struct Case {
+        const char* what;
+        void (*draw)();
+        std::vector<Point> on_stroke;
+        std::vector<Point> off_stroke;
+    };
+    const Case cases[] = {
+        {"rect", [] { rect(10, 10, 40, 20); }, {{30, 10}, {50, 20}, {30, 30}, {10, 20}}, {{30, 20}}},
+        {"quad", [] { quad(10, 10, 50, 10, 50, 30, 10, 30); }, {{30, 10}, {50, 20}, {30, 30}, {10, 20}}, {{30, 20}}},
+        {"triangle", [] { triangle(10, 10, 50, 10, 10, 50); }, {{30, 10}, {30, 30}, {10, 30}}, {{20, 20}}},
+        {"two triangles",
+         [] {
+             beginShape(TRIANGLES);
+             for (float x : {10.0f, 40.0f}) {
+                 vertex(x, 10);
+                 vertex(x + 20, 10);
+                 vertex(x, 30);
+             }
+             endShape();
+         },
+         {{10, 20}, {40, 20}, {20, 10}, {50, 10}},
+         {{25, 20}}},  // on the line from the first triangle's last corner to the second's first
+        {"closed polygon",
+         [] {
+             beginShape();
+             vertex(10, 10);
+             vertex(50, 10);
+             vertex(50, 30);
+             vertex(10, 30);
+             endShape(true);
+         },
+         {{30, 10}, {50, 20}, {30, 30}, {10, 20}},
+         {{30, 20}}},
+        {"open polyline",
+         [] {
+             beginShape();
+             vertex(10, 10);
+             vertex(50, 10);
+             vertex(50, 30);
+             vertex(10, 30);
+             endShape(false);
+         },
+         {{30, 10}, {50, 20}, {30, 30}},
+         {{10, 20}}},
+    };
+    start(60, 60);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        context->beginDraw();
+        set_stroke_render_mode(STROKE_RENDER_MODE_GEOMETRY_SHADER);
+        background(0.0f);
+        noFill();
+        stroke(255.0f, 255.0f, 255.0f);
+        strokeWeight(4);
+        c.draw();
+        context->endDraw();
+        const std::vector<uint32_t> pixels = frame();
+        for (const Point& p : c.on_stroke) EXPECT_GT(red_of(at(pixels, p.x, p.y)), 200) << p.x << "," << p.y;
+        for (const Point& p : c.off_stroke) EXPECT_EQ(red_of(at(pixels, p.x, p.y)), 0) << p.x << "," << p.y;
+    }
+    EXPECT_TRUE(log.warnings().empty()) << "drawn by the geometry program, without a fall-back";
+}
+
 TEST_F(OpenGLDrawing, ChangedImageShowsItsChangeTheNextTimeItIsDrawn) {
     start(30, 10);
     PImage img(1, 1);
