@@ -296,6 +296,8 @@ TEST_F(OpenGLDrawing, ChangedImageShowsItsChangeTheNextTimeItIsDrawn) {
     EXPECT_TRUE(near(draw_frame(), rgb(0, 0, 255))) << "updatePixels marks the change";
     img.filter(INVERT);
     EXPECT_TRUE(near(draw_frame(), rgb(255, 255, 0))) << "an image operation marks the change";
+    img.clear(nullptr, rgb(0, 255, 0));
+    EXPECT_TRUE(near(draw_frame(), rgb(0, 255, 0))) << "so does a clear that uploads nothing itself";
 
     // Within one frame: the shapes drawn before the change keep the old content.
     context->beginDraw();
@@ -305,8 +307,8 @@ TEST_F(OpenGLDrawing, ChangedImageShowsItsChangeTheNextTimeItIsDrawn) {
     image(&img, 20, 0, 10, 10);
     context->endDraw();
     const std::vector<uint32_t> pixels = frame();
-    EXPECT_TRUE(near(at(pixels, 5, 5), rgb(255, 255, 0)));
-    EXPECT_TRUE(near(at(pixels, 25, 5), rgb(0, 0, 255)));
+    EXPECT_TRUE(near(at(pixels, 5, 5), rgb(0, 255, 0)));
+    EXPECT_TRUE(near(at(pixels, 25, 5), rgb(255, 0, 255)));
     context->delete_texture(&img);
 }
 
