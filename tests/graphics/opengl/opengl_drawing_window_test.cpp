@@ -98,27 +98,31 @@ TEST_F(OpenGLDrawing, TextAppearsInTheFillColourAboveItsBaseline) {
     background(0.0f);
     textFont(&font);
     fill(255.0f, 0.0f, 0.0f);
-    text("HH", 20, 60);
+    text("TT", 20, 60);
     context->endDraw();
     const std::vector<uint32_t> pixels = frame();
     const int cap = static_cast<int>(textCapHeight());
     ASSERT_GT(cap, 20);
     int covered = 0;
-    int upper_half = 0;
+    int top_quarter = 0;
+    int bottom_quarter = 0;
+    int other_colours = 0;
+    int outside_the_capitals = 0;
     for (int y = 0; y < 80; ++y) {
         for (int x = 0; x < 160; ++x) {
             const uint32_t c = at(pixels, x, y);
-            EXPECT_EQ(c & 0x00ffff00u, 0u) << "only red is drawn, at " << x << "," << y;
+            if ((c & 0x00ffff00u) != 0) ++other_colours;
             if (red_of(c) < 250) continue;
             ++covered;
-            if (y < 60 - cap / 2) ++upper_half;
-            EXPECT_LE(y, 60) << "nothing below the baseline";
-            EXPECT_GE(y, 60 - cap - 2) << "nothing above the capitals";
-            EXPECT_GE(x, 20) << "nothing left of the pen position";
+            if (y > 60 || y < 60 - cap - 2 || x < 20) ++outside_the_capitals;
+            if (y < 60 - cap * 3 / 4) ++top_quarter;
+            if (y > 60 - cap / 4) ++bottom_quarter;
         }
     }
+    EXPECT_EQ(other_colours, 0) << "only red is drawn";
+    EXPECT_EQ(outside_the_capitals, 0) << "between the baseline and the cap height, right of the pen";
     EXPECT_GT(covered, 300) << "two capitals of 48 px cover many pixels fully";
-    EXPECT_GT(upper_half, covered / 4) << "the glyphs stand upright";
+    EXPECT_GT(top_quarter, 2 * bottom_quarter) << "the bars of the T are at the top: the glyphs stand upright";
 }
 
 TEST_F(OpenGLDrawing, TintedImageMultipliesItsColours) {
@@ -134,8 +138,8 @@ TEST_F(OpenGLDrawing, TintedImageMultipliesItsColours) {
     image(&img, 0, 10, 40, 10);
     context->endDraw();
     const std::vector<uint32_t> pixels = frame();
-    // Texel centres: a quarter and three quarters across.
-    // Linear filtering blends in a little of the neighbouring texel.
+    // Near the texel centres, a quarter and three quarters across; linear filtering blends in a
+    // little of the neighbouring texel.
     EXPECT_TRUE(near(at(pixels, 10, 5), rgb(255, 128, 0), 10));
     EXPECT_TRUE(near(at(pixels, 30, 5), rgb(0, 128, 0), 10));
     EXPECT_TRUE(near(at(pixels, 10, 15), rgb(0, 0, 255))) << "a fully transparent tint leaves the background";
