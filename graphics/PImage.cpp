@@ -136,6 +136,7 @@ void PImage::copy_fields_from(const PImage& other) {
     texture_wrap_changed = other.texture_wrap_changed;
     texture_filter_mode = other.texture_filter_mode;
     texture_filter_changed = other.texture_filter_changed;
+    pixels_changed = false;
     texture_id = -1;
     owns_pixels = true;
     owns_texture = true;
@@ -160,6 +161,7 @@ void PImage::take_fields_from(PImage& other) {
     texture_wrap_changed = other.texture_wrap_changed;
     texture_filter_mode = other.texture_filter_mode;
     texture_filter_changed = other.texture_filter_changed;
+    pixels_changed = other.pixels_changed;
     resize_filter = RESIZE_FILTER_DEFAULT;
     other.width = 0;
     other.height = 0;
@@ -245,6 +247,8 @@ void PImage::clear(PGraphics* graphics, uint32_t color) {
     if (width > 0 && height > 0) std::fill(pixels, pixels + pixel_count(width, height), color);
     if (graphics != nullptr) {
         graphics->upload_texture(this, pixels, static_cast<int>(width), static_cast<int>(height), 0, 0);
+    } else {
+        pixels_changed = true;
     }
 }
 
@@ -258,7 +262,7 @@ void PImage::clear() {
 
 bool PImage::loadPixels() { return pixels != nullptr; }
 
-void PImage::updatePixels(int, int, int, int) {}
+void PImage::updatePixels(int, int, int, int) { pixels_changed = true; }
 
 void PImage::updatePixels() { updatePixels(0, 0, static_cast<int>(width), static_cast<int>(height)); }
 

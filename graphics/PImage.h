@@ -68,6 +68,7 @@ class PImage {
     virtual void upload_texture();
     virtual int get_density() const { return 1; }
     virtual bool loadPixels();
+    // Marks the pixels as changed (a drawing context writes them to its framebuffer instead).
     virtual void updatePixels(int x, int y, int w, int h);
     void updatePixels();
 
@@ -94,6 +95,9 @@ class PImage {
     bool texture_wrap_changed = true;
     int32_t texture_filter_mode = TEXTURE_FILTER_LINEAR;
     bool texture_filter_changed = true;
+    // The pixels changed after the texture was last filled from them; the next bind for drawing
+    // uploads them, so unchanged images are never uploaded again.
+    bool pixels_changed = false;
     int32_t resize_filter = RESIZE_FILTER_DEFAULT;
 
   protected:

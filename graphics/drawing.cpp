@@ -570,6 +570,8 @@ void pixelDensity(int density) {
         return;
     }
     g->pixelDensity(density);
+    // The sketch's pixel array mirrors the context's, which the new density may have replaced.
+    sync_pixels_array();
 }
 int get_pixel_density() { return g != nullptr ? g->get_pixel_density() : 0; }
 void texture_filter(int mode) {

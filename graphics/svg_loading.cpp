@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -91,6 +92,120 @@ float gradient_parameter(const NSVGpaint& paint, float x, float y) {
     const float gx = xf[0] * x + xf[2] * y + xf[4];
     const float gy = xf[1] * x + xf[3] * y + xf[5];
     return std::sqrt(gx * gx + gy * gy);
+}
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// A plain decimal number (sign, digits, point, exponent) and nothing else: the form that the
+// parser reads as user units.
+bool plain_number(const std::string& text, double& value) {
+    size_t i = 0;
+    const size_t n = text.size();
+    if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+    size_t digits = 0;
+    for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+    if (i < n && text[i] == '.') {
+        for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i) ++digits;
+    }
+    if (digits == 0) return false;
+    if (i < n && (text[i] == 'e' || text[i] == 'E')) {
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) ++i;
+        size_t exponent_digits = 0;
+        for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i) ++exponent_digits;
+        if (exponent_digits == 0) return false;
+    }
+    if (i != n) return false;
+    value = std::strtod(text.c_str(), nullptr);
+    return std::isfinite(value);
+}
+
+struct Attribute {
+    std::string name;
+    size_t value_begin;
+    size_t value_end;
+};
+
+// The attributes of the start tag beginning at `at` (just after its name); `end` becomes the
+// position of its closing '>' or the text's end.
+std::vector<Attribute> tag_attributes(const std::string& text, size_t at, size_t& end) {
+    std::vector<Attribute> attributes;
+    const size_t n = text.size();
+    while (at < n) {
+        while (at < n && (is_space(text[at]) || text[at] == '/')) ++at;
+        if (at >= n || text[at] == '>') break;
+        const size_t name_begin = at;
+        while (at < n && !is_space(text[at]) && text[at] != '=' && text[at] != '>' && text[at] != '/') ++at;
+        std::string name = text.substr(name_begin, at - name_begin);
+        while (at < n && is_space(text[at])) ++at;
+        if (at >= n || text[at] != '=') continue;
+        ++at;
+        while (at < n && is_space(text[at])) ++at;
+        if (at >= n || (text[at] != '"' && text[at] != '\'')) continue;
+        const char quote = text[at++];
+        const size_t value_begin = at;
+        while (at < n && text[at] != quote) ++at;
+        attributes.push_back({std::move(name), value_begin, at});
+        if (at < n) ++at;
+    }
+    end = at;
+    return attributes;
+}
+
+// In bounding-box units a gradient's coordinates are fractions of the shape's box, but the
+// parser reads a bare number as user units (only percentages as fractions of the box): a
+// gradient from x1="0" to x2="1" would end one pixel into the shape. Bare numbers of such
+// gradients are rewritten as the percentages they stand for.
+std::string with_box_fractions_as_percentages(const std::string& text) {
+    static const char* const coordinates[] = {"x1", "y1", "x2", "y2", "cx", "cy", "r", "fx", "fy"};
+    std::string out;
+    out.reserve(text.size());
+    size_t copied = 0;
+    size_t at = 0;
+    while ((at = text.find('<', at)) != std::string::npos) {
+        ++at;
+        const size_t name_begin = at;
+        while (at < text.size() && !is_space(text[at]) && text[at] != '>' && text[at] != '/') ++at;
+        const std::string name = text.substr(name_begin, at - name_begin);
+        if (name != "linearGradient" && name != "radialGradient") continue;
+        size_t end = at;
+        const std::vector<Attribute> attributes = tag_attributes(text, at, end);
+        bool box_units = true;
+        for (const Attribute& a : attributes) {
+            if (a.name == "gradientUnits") {
+                box_units = text.compare(a.value_begin, a.value_end - a.value_begin, "objectBoundingBox") == 0;
+            }
+        }
+        if (box_units) {
+            for (const Attribute& a : attributes) {
+                if (std::find(std::begin(coordinates), std::end(coordinates), a.name) == std::end(coordinates)) {
+                    continue;
+                }
+                std::string value = text.substr(a.value_begin, a.value_end - a.value_begin);
+                const size_t first = value.find_first_not_of(" \t\n\r");
+                const size_t last = value.find_last_not_of(" \t\n\r");
+                value = first == std::string::npos ? std::string() : value.substr(first, last - first + 1);
+                double fraction = 0;
+                if (!plain_number(value, fraction) || !std::isfinite(fraction * 100)) continue;
+                char percent[40];
+                std::snprintf(percent, sizeof(percent), "%.9g%%", fraction * 100);
+                out.append(text, copied, a.value_begin - copied);
+                out += percent;
+                copied = a.value_end;
+            }
+        }
+        at = end;
+    }
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
+// Reads an SVG file into text and parses it, gradients in box units as the shapes use them.
+NSVGimage* parse_svg_file(const std::string& resolved, std::string& text) {
+    for (const std::string& line : loadStrings(resolved)) text += line + "\n";
+    std::string parsed = with_box_fractions_as_percentages(text);
+    // The parser writes into the text it reads.
+    return nsvgParse(parsed.data(), "px", 96);
 }
 
 PShape* shape_from_svg(const NSVGshape* svg) {
@@ -362,7 +477,8 @@ PShape* load_svg_shape(const std::string& path) {
         error("load_svg_shape() file not found: '", path, "' (resolved: '", resolved, "')");
         return nullptr;
     }
-    NSVGimage* image = nsvgParseFromFile(resolved.c_str(), "px", 96);
+    std::string text;
+    NSVGimage* image = parse_svg_file(resolved, text);
     if (image == nullptr) {
         error("load_svg_shape() failed to parse SVG: ", path);
         return nullptr;
@@ -374,8 +490,6 @@ PShape* load_svg_shape(const std::string& path) {
         root->addChild(shape_from_svg(s));
     }
     nsvgDelete(image);
-    std::string text;
-    for (const std::string& line : loadStrings(resolved)) text += line + "\n";
     const XML document = XML::parse(text);
     if (document.isValid() && !document.getName().empty()) convert_svg_element(document, MAT3_IDENTITY, "", root, 0);
     return root;
@@ -387,7 +501,8 @@ PImage* loadSVGImage(const std::string& path, float scale) {
         error("loadSVGImage() file not found: '", path, "' (resolved: '", resolved, "')");
         return nullptr;
     }
-    NSVGimage* image = nsvgParseFromFile(resolved.c_str(), "px", 96);
+    std::string text;
+    NSVGimage* image = parse_svg_file(resolved, text);
     if (image == nullptr) {
         error("loadSVGImage() failed to parse SVG: ", path);
         return nullptr;
@@ -405,7 +520,8 @@ PImage* PShape::rasterize(int w, int h) const {
         warning("PShape::rasterize() is only supported on SVG-sourced shapes (loadShape(\".svg\"))");
         return nullptr;
     }
-    NSVGimage* image = nsvgParseFromFile(source_path.c_str(), "px", 96);
+    std::string text;
+    NSVGimage* image = parse_svg_file(source_path, text);
     if (image == nullptr) {
         error("PShape::rasterize() failed to re-parse source SVG: ", source_path);
         return nullptr;

@@ -49,6 +49,7 @@ bool OGL_generate_and_upload_image_as_texture(PImage* image) {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
     if (image->generate_mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
+    image->pixels_changed = false;
     return true;
 }
 

@@ -42,6 +42,14 @@ bool gl_entry_points_available() {
     return true;
 }
 
+// Presenting fills the window's pixels, whatever density the sketch draws at.
+void set_present_size(const SurfaceMetrics& m) {
+    auto* context = dynamic_cast<PGraphicsOpenGL_3*>(g);
+    if (context == nullptr) return;
+    context->present_width = m.framebuffer_width;
+    context->present_height = m.framebuffer_height;
+}
+
 }  // namespace
 
 int multisample_samples(const OptionalSetting<int32_t>& antialiasing) {
@@ -186,6 +194,7 @@ void init_graphics_surface(SDL_Window* window) {
     g->init(nullptr, m.framebuffer_width, m.framebuffer_height, false);
     g->width = ostrel::width;
     g->height = ostrel::height;
+    set_present_size(m);
     g->set_initialized(true);
 }
 
@@ -237,10 +246,13 @@ void event_in_update_loop(FrameworkEvent* e) {
     const SurfaceMetrics m = OGL_resolve_surface_metrics(main_window);
     ostrel::width = static_cast<float>(m.graphics_width);
     ostrel::height = static_cast<float>(m.graphics_height);
+    // The window's own density again: the context's pixelDensity would size the framebuffer
+    // from the logical size, which this event changes too.
     g->resize(m.framebuffer_width, m.framebuffer_height, nullptr);
-    g->pixelDensity(m.pixel_density);
+    g->pixel_density = static_cast<uint8_t>(m.pixel_density);
     g->width = ostrel::width;
     g->height = ostrel::height;
+    set_present_size(m);
     sync_pixels_array();
     set_mouse_scale(m.mouse_scale_x, m.mouse_scale_y);
 }

@@ -1,6 +1,7 @@
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -190,13 +191,19 @@ void PGraphicsOpenGL_3::endDraw() {
 void PGraphicsOpenGL_3::present_framebuffer(bool blit) {
     // In window mode the frame is already in the window: there is nothing to present.
     if (!render_to_offscreen || framebuffer.id == 0) return;
+    // A density other than the window's (chosen by the sketch) makes the frame larger or smaller
+    // than the window; it is scaled to fill it.
+    const int32_t target_width = present_width > 0 ? present_width : framebuffer.width;
+    const int32_t target_height = present_height > 0 ? present_height : framebuffer.height;
+    const bool scaled = target_width != framebuffer.width || target_height != framebuffer.height;
     if (blit) {
+        // A multisampled framebuffer cannot be blitted at another size: its resolved copy is.
         const uint32_t source =
-            gl_framebuffer.is_resolved(framebuffer) ? gl_framebuffer.resolve(framebuffer) : framebuffer.id;
+            scaled || gl_framebuffer.is_resolved(framebuffer) ? gl_framebuffer.resolve(framebuffer) : framebuffer.id;
         gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, source);
         gl_state_cache.bind_framebuffer(GL_DRAW_FRAMEBUFFER, default_framebuffer);
-        glBlitFramebuffer(0, 0, framebuffer.width, framebuffer.height, 0, 0, framebuffer.width, framebuffer.height,
-                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBlitFramebuffer(0, 0, framebuffer.width, framebuffer.height, 0, 0, target_width, target_height,
+                          GL_COLOR_BUFFER_BIT, scaled ? GL_LINEAR : GL_NEAREST);
         gl_state_cache.bind_framebuffer(GL_READ_FRAMEBUFFER, default_framebuffer);
     } else {
         uint32_t texture = framebuffer.texture_id;
@@ -205,7 +212,7 @@ void PGraphicsOpenGL_3::present_framebuffer(bool blit) {
             texture = gl_framebuffer.resolve_target.texture;
         }
         gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, default_framebuffer);
-        gl_state_cache.set_viewport(0, 0, framebuffer.width, framebuffer.height);
+        gl_state_cache.set_viewport(0, 0, target_width, target_height);
         const GLStateCache& c = gl_state_cache;
         const bool depth_was_on =
             c.depth_test_enabled.valid ? c.depth_test_enabled.value != 0 : glIsEnabled(GL_DEPTH_TEST) == GL_TRUE;
@@ -284,6 +291,28 @@ void PGraphicsOpenGL_3::resize(int w, int h, PGraphics*) {
     setup_framebuffer(false);
     if (render_to_offscreen) restore_fbo_state();
     reset_gl_state_cache_full();
+}
+
+void PGraphicsOpenGL_3::pixelDensity(int density) {
+    const int d = std::clamp(density, 1, 255);
+    if (!initialized) {
+        PGraphics::pixelDensity(d);
+        return;
+    }
+    const float logical_width = width;
+    const float logical_height = height;
+    const int64_t w = static_cast<int64_t>(logical_width) * d;
+    const int64_t h = static_cast<int64_t>(logical_height) * d;
+    if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX) {
+        error("'", "pixelDensity", "' :: ", "invalid size for pixel density ", d, ": ", w, " x ", h);
+        return;
+    }
+    if (w != framebuffer.width || h != framebuffer.height) {
+        resize(static_cast<int>(w), static_cast<int>(h), nullptr);
+    }
+    width = logical_width;
+    height = logical_height;
+    pixel_density = static_cast<uint8_t>(d);
 }
 
 void PGraphicsOpenGL_3::hint(int code) {

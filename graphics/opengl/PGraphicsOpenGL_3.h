@@ -65,6 +65,9 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
     void init(uint32_t* pixels, int width, int height, bool owns_pixels) override;
     uint32_t framebuffer_id() override;
     void resize(int width, int height, PGraphics* graphics) override;
+    // Once initialised, the framebuffer is resized to the logical size times the density; the
+    // logical size stays.
+    void pixelDensity(int density) override;
     // On the GPU between OpenGL 3.3 contexts (null: within this one) while the copy hint is on;
     // otherwise between the pixel arrays.
     void copy(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) override;
@@ -91,6 +94,9 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
     uint32_t saved_draw_framebuffer = 0;
     uint32_t default_framebuffer = 0;
     uint32_t default_renderbuffer = 0;
+    // The window's size in pixels, which presenting fills; 0 presents at the framebuffer's size.
+    int32_t present_width = 0;
+    int32_t present_height = 0;
     int32_t saved_viewport[4] = {0, 0, 0, 0};
     uint32_t saved_program = 0;
     GLFramebuffer gl_framebuffer;

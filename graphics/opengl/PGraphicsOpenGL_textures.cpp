@@ -29,6 +29,12 @@ int PGraphicsOpenGL::texture_update_and_bind(PImage* img) {
             return 0;
         }
     } else {
+        if (img->pixels_changed && img->pixels != nullptr) {
+            // The shapes already waiting were drawn with the old content: they go first.
+            flush();
+            upload_texture(img, img->pixels, static_cast<int>(img->width), static_cast<int>(img->height), 0, 0);
+            img->pixels_changed = false;
+        }
         // A pending change is applied to this very texture, so the bind must reach GL.
         const bool changes_pending = img->texture_filter_changed || img->texture_wrap_changed;
         gl_state_cache.bind_texture_2d(0, static_cast<uint32_t>(img->texture_id), changes_pending);

@@ -240,7 +240,8 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
             const uint32_t role = item.texture != 0 ? (lit ? SHADER_ROLE_TEXTURE_LIGHTS : SHADER_ROLE_TEXTURE)
                                                     : (lit ? SHADER_ROLE_COLOR_LIGHTS : SHADER_ROLE_COLOR);
             if (roles[role].id != current_program.id) {
-                current_program.id = roles[role].id;
+                // The whole record: a shape drawn one by one next reads its uniform locations.
+                current_program = roles[role];
                 gl_state_cache.use_program(roles[role].id);
             }
             if (item.texture != 0) OGL_bind_texture(item.texture, false);

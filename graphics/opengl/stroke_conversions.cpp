@@ -309,11 +309,53 @@ void convert_stroke_shape_for_geometry_shader(ShapeProcessor& processor, std::ve
             pairs.push_back(copy);
         }
     };
-    if (shape.mode == LINES) {
-        for (size_t i = 0; i + 1 < n; i += 2) pair(i, i + 1);
-    } else {
-        for (size_t i = 0; i + 1 < n; ++i) pair(i, i + 1);
-        if (shape.closed) pair(n - 1, 0);
+    // The filled kinds are outlined primitive by primitive, each closed, as in the line-shader
+    // form: a triangle or quad carries no closed flag, and its primitives are not one polyline.
+    switch (shape.mode) {
+        case LINES:
+            for (size_t i = 0; i + 1 < n; i += 2) pair(i, i + 1);
+            break;
+        case TRIANGLES:
+            for (size_t k = 0; k + 2 < n; k += 3) {
+                pair(k, k + 1);
+                pair(k + 1, k + 2);
+                pair(k + 2, k);
+            }
+            break;
+        case TRIANGLE_STRIP:
+            for (size_t k = 0; k + 2 < n; ++k) {
+                pair(k, k + 1);
+                pair(k + 1, k + 2);
+                pair(k + 2, k);
+            }
+            break;
+        case TRIANGLE_FAN:
+            for (size_t j = 2; j < n; ++j) {
+                pair(0, j - 1);
+                pair(j - 1, j);
+                pair(j, 0);
+            }
+            break;
+        case QUADS:
+            for (size_t k = 0; k + 3 < n; k += 4) {
+                pair(k, k + 1);
+                pair(k + 1, k + 2);
+                pair(k + 2, k + 3);
+                pair(k + 3, k);
+            }
+            break;
+        case QUAD_STRIP:
+            for (size_t l = 0; l + 3 < n; l += 2) {
+                pair(l, l + 1);
+                pair(l + 1, l + 3);
+                pair(l + 3, l + 2);
+                pair(l + 2, l);
+            }
+            break;
+        default:
+            for (size_t i = 0; i + 1 < n; ++i) pair(i, i + 1);
+            if (shape.closed) pair(n - 1, 0);
+            break;
     }
     shape.vertices = std::move(pairs);
     shape.draw_kind = LINES;

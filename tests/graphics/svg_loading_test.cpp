@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -202,4 +204,72 @@ TEST(SvgLoading, ShapesBeyondTheRastersReachAreLeftOut) {
         ASSERT_NE(fitted, nullptr);
         EXPECT_EQ(fitted->pixels[5 * 50 + 5], color_pack(0, 255, 0, 255));
     }
+}
+
+namespace {
+
+// The red channel of the fill at the shape's vertex nearest to (x, y).
+int red_near(const PShape& s, float x, float y) {
+    int best = 0;
+    float best_distance = 1e30f;
+    for (int i = 0; i < s.getVertexCount(); ++i) {
+        const float dx = s.getVertexX(i) - x;
+        const float dy = s.getVertexY(i) - y;
+        if (dx * dx + dy * dy < best_distance) {
+            best_distance = dx * dx + dy * dy;
+            best = i;
+        }
+    }
+    return static_cast<int>(s.getFill(best) & 0xff);
+}
+
+}  // namespace
+
+TEST(SvgLoading, GradientsInBoxUnitsSpanTheShapesBox) {
+    // A 100 x 40 rect at (20, 10), red at gradient position 0 and black at 1.
+    struct Case {
+        const char* gradient;
+        int red_left, red_middle, red_right;
+    };
+    const Case cases[] = {
+        {R"(<linearGradient id="g" x1="0" y1="0" x2="1" y2="0">)", 255, 128, 0},
+        {R"(<linearGradient id="g" x1="0%" x2="100%">)", 255, 128, 0},
+        {R"(<linearGradient id="g" gradientUnits="objectBoundingBox" x1='0.5' x2=' 1 '>)", 255, 255, 0},
+        {R"(<linearGradient id="g" x1="1" x2="0">)", 0, 128, 255},
+        {R"(<linearGradient id="g" x1="0" x2="10e-1" y2="0">)", 255, 128, 0},
+        {R"(<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="20" x2="120">)", 255, 128, 0},
+        {R"(<linearGradient id="g" gradientUnits="userSpaceOnUse" x1="0" x2="1">)", 0, 0, 0},
+        // The radius of a box-unit circle is a fraction of the box's diagonal over the root of 2
+        // (38.08 here); the middle of the top edge is 20 from the centre.
+        {R"(<radialGradient id="g" cx="0.5" cy="0.5" r="0.5">)", 0, 121, 0},
+    };
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("svg_gradient_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "gradient.svg").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gradient);
+        const bool radial = std::string(c.gradient).find("radial") != std::string::npos;
+        std::ofstream(path) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="140" height="60"><defs>)" << c.gradient
+                            << R"(<stop offset="0" stop-color="#ff0000"/>)"
+                            << R"(<stop offset="1" stop-color="#000000"/>)"
+                            << (radial ? "</radialGradient>" : "</linearGradient>")
+                            << R"svg(</defs><rect x="20" y="10" width="100" height="40" fill="url(#g)"/></svg>)svg";
+        std::unique_ptr<PShape> root(load_svg_shape(path));
+        ASSERT_NE(root, nullptr);
+        ASSERT_EQ(root->getChildCount(), 1u);
+        const PShape& rect = *root->getChild(0);
+        EXPECT_NEAR(red_near(rect, 20, 10), c.red_left, 2);
+        EXPECT_NEAR(red_near(rect, 70, 10), c.red_middle, 2);
+        EXPECT_NEAR(red_near(rect, 120, 10), c.red_right, 2);
+        if (radial) continue;
+        // Rasterised, the same gradient runs across the rect's pixels.
+        std::unique_ptr<PImage> image(loadSVGImage(path, 1));
+        ASSERT_NE(image, nullptr);
+        EXPECT_NEAR(static_cast<int>(image->pixels[30 * 140 + 20] & 0xff), c.red_left, 8);
+        EXPECT_NEAR(static_cast<int>(image->pixels[30 * 140 + 70] & 0xff), c.red_middle, 8);
+        EXPECT_NEAR(static_cast<int>(image->pixels[30 * 140 + 119] & 0xff), c.red_right, 8);
+    }
+    std::filesystem::remove_all(folder);
 }

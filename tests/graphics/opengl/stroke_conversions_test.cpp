@@ -136,7 +136,10 @@ TEST(GeometryForm, LinePairs) {
     UShape seven = test_shape(TRIANGLES, {test_vertex(0, 0), test_vertex(1, 0), test_vertex(1, 1), test_vertex(2, 0),
                                           test_vertex(3, 0), test_vertex(3, 1), test_vertex(9, 9)});
     convert_stroke_shape_for_geometry_shader(processor, out, seven);
-    EXPECT_EQ(out.at(1).vertices.size(), 12u);
+    // Each complete triangle outlined on its own, closing edge included; the seventh ignored.
+    const float edge_x[12] = {0, 1, 1, 1, 1, 0, 2, 3, 3, 3, 3, 2};
+    ASSERT_EQ(out.at(1).vertices.size(), 12u);
+    for (size_t i = 0; i < 12; ++i) EXPECT_EQ(out[1].vertices[i].position[0], edge_x[i]) << i;
     UShape lines = test_shape(LINES, {test_vertex(0, 0), test_vertex(1, 0), test_vertex(2, 0)});
     convert_stroke_shape_for_geometry_shader(processor, out, lines);
     EXPECT_EQ(out.at(2).vertices.size(), 2u);
