@@ -88,18 +88,14 @@ void load_samples(std::vector<ostrel::SamplerT<float>*>& result, const std::stri
                         project_folder.empty() ? "" : " or in the project");
     }
     // An offline render converts to its own rate, not to the (absent) device's.
-    const bool offline = benchmark.offline;
+    const unsigned int render_rate =
+        benchmark.offline && requested_sample_rate > 0 ? static_cast<unsigned int>(requested_sample_rate) : 0;
     for (const auto& [name, path] : names) {
         ostrel::console("loading sample: ", ostrel::escape_control_bytes(path));
-        ostrel::SamplerT<float>* sample = ostrel::loadSample(path, !offline);
+        ostrel::SamplerT<float>* sample = ostrel::loadSample(path, !benchmark.offline || render_rate > 0, render_rate);
         if (!sample) {
             ostrel::warning("failed to load sample: ", ostrel::escape_control_bytes(path));
             continue;
-        }
-        if (offline && requested_sample_rate > 0 && sample->sample_rate > 0.0f &&
-            sample->sample_rate != static_cast<float>(requested_sample_rate)) {
-            sample->resample(static_cast<unsigned int>(sample->sample_rate),
-                             static_cast<unsigned int>(requested_sample_rate));
         }
         sample->name = name;
         result.push_back(sample);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -24,6 +26,7 @@ class SampleLoading : public SketchFolderTest {
   protected:
     void TearDown() override {
         default_device_sample_rate = nullptr;
+        set_sample_memory_limit(0);
         SketchFolderTest::TearDown();
     }
 
@@ -124,13 +127,106 @@ TEST_F(SampleLoading, Mp3LoadsByExtensionAndStreamsByContent) {
     LogCapture log;
     std::unique_ptr<Sampler> s(loadSample("tone.mp3", false));
     ASSERT_NE(s, nullptr);
-    EXPECT_GT(s->length, 11025);
+    EXPECT_EQ(s->length, 11025);
     EXPECT_EQ(s->sample_rate, 44100.0f);
 
     std::unique_ptr<AudioFileReader> stream(loadAudioStream("song.wav"));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->type, AudioFileReader::TYPE_MP3);
     EXPECT_EQ(stream->decoder()->total_frames(), s->length);
+}
+
+// Each MP3 was made by lame from the WAV beside it (sox's 0.2 s sweep): decoded, it has the
+// WAV's length and lines up with it frame for frame, so a loop of it has no gap.
+TEST_F(SampleLoading, Mp3HoldsExactlyTheFramesItWasEncodedFrom) {
+    const struct {
+        const char *wav, *mp3;
+    } cases[] = {
+        {"sweep.wav", "sweep.mp3"},                                // MPEG-1, mono
+        {"sweep-22050-stereo.wav", "sweep-22050-stereo-id3.mp3"},  // MPEG-2, stereo, after an ID3 tag
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {c.wav, c.mp3})
+            std::filesystem::copy_file(std::filesystem::path(OSTREL_TEST_DATA_DIR) / "audio/fixtures" / name,
+                                       root / "data" / name);
+        LogCapture log;
+        std::unique_ptr<Sampler> wav(loadSample(c.wav, false)), mp3(loadSample(c.mp3, false));
+        ASSERT_NE(wav, nullptr);
+        ASSERT_NE(mp3, nullptr);
+        EXPECT_EQ(mp3->length, wav->length) << c.mp3;
+        EXPECT_EQ(mp3->sample_rate, wav->sample_rate) << c.mp3;
+        // The shift at which the two agree best.
+        int best_lag = 0;
+        double best = 1e30, at_zero = 0.0;
+        for (int lag = -64; lag <= 64; ++lag) {
+            double sum = 0.0;
+            for (int i = 64; i < wav->length - 64; ++i) {
+                const double d = mp3->buffer[i + lag] - wav->buffer[i];
+                sum += d * d;
+            }
+            if (sum < best) best = sum, best_lag = lag;
+            if (lag == 0) at_zero = std::sqrt(sum / (wav->length - 128));
+        }
+        EXPECT_EQ(best_lag, 0) << c.mp3;
+        EXPECT_LT(at_zero, 0.05) << c.mp3;
+    }
+}
+
+// Header values and sizes are checked before the frames are allocated; a refused sample is
+// skipped with a warning that names it, and the process goes on.
+TEST_F(SampleLoading, SamplesBeyondTheLimitsAreSkipped) {
+    write_wav("one-hertz.wav", 1, 1000, 1);
+    write_wav("slow.wav", 1, 1000, 999);
+    // 8-bit frames take four times their bytes as floats: 24 KB of file, 96 KB decoded.
+    std::string pcm8 = "RIFF____WAVEfmt ";
+    const auto add = [&pcm8](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) pcm8 += static_cast<char>(value >> (8 * i));
+    };
+    add(16, 4), add(1, 2), add(2, 2), add(44100, 4), add(88200, 4), add(2, 2), add(8, 2);
+    pcm8 += "data";
+    add(24000, 4);
+    pcm8 += std::string(24000, '\x80');
+    write("data/long.wav", pcm8);
+    write_wav("file.wav", 1, 20000, 44100);  // an 80 KB file
+    write_wav("low.wav", 1, 4000, 8000);     // 16 KB, 64 KB at 32 kHz
+    set_sample_memory_limit(40 * 1024);
+    default_device_sample_rate = [] { return 32000u; };
+    const struct {
+        const char* file;
+        const char* warning;
+    } cases[] = {
+        {"one-hertz.wav",
+         "'loadSample' :: 'one-hertz.wav' claims a sample rate of 1 Hz, outside 1000 … 384000 Hz. "
+         "skipping it."},
+        {"slow.wav",
+         "'loadSample' :: 'slow.wav' claims a sample rate of 999 Hz, outside 1000 … 384000 Hz. "
+         "skipping it."},
+        {"long.wav",
+         "'loadSample' :: 'long.wav' is too large: decoding it takes 94 KB, more than the 40 KB one "
+         "sample may take. skipping it."},
+        {"file.wav",
+         "'loadSample' :: 'file.wav' is too large: the file takes 79 KB, more than the 40 KB one sample "
+         "may take. skipping it."},
+        {"low.wav",
+         "'loadSample' :: 'low.wav' is too large: resampling it takes 63 KB, more than the 40 KB one "
+         "sample may take. skipping it."},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(loadSample(c.file, true), nullptr) << c.file;
+        EXPECT_THAT(log.warnings(), ElementsAre(c.warning)) << c.file;
+        EXPECT_THAT(log.errors(), IsEmpty()) << c.file;
+    }
+    // Within the limit the same files load; without resampling, low.wav is small enough.
+    std::unique_ptr<Sampler> low(loadSample("low.wav", false));
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->length, 4000);
+    set_sample_memory_limit(0);
+    std::unique_ptr<Sampler> file(loadSample("file.wav", true));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->sample_rate, 32000.0f);
+    EXPECT_GE(sample_memory_limit(), size_t{64} << 20);
+    EXPECT_LE(sample_memory_limit(), size_t{1} << 30);
 }
 
 TEST_F(SampleLoading, StreamFailures) {
