@@ -2,9 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -15,6 +19,14 @@ using namespace ostrel;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZED 1
+#endif
+#endif
 
 namespace {
 
@@ -227,6 +239,41 @@ TEST_F(SampleLoading, SamplesBeyondTheLimitsAreSkipped) {
     EXPECT_EQ(file->sample_rate, 32000.0f);
     EXPECT_GE(sample_memory_limit(), size_t{64} << 20);
     EXPECT_LE(sample_memory_limit(), size_t{1} << 30);
+}
+
+// Memory that cannot be had skips the sample with a warning; the process goes on. The child
+// process runs under an address-space limit, which the address sanitizer cannot run under.
+TEST_F(SampleLoading, RunningOutOfMemorySkipsTheSample) {
+#if defined(ADDRESS_SANITIZED)
+    GTEST_SKIP() << "an address-space limit and the address sanitizer do not go together";
+#else
+    write_wav("low.wav", 1, 1 << 20, 8000);  // 4 MB; at 384 kHz about 200 MB, held three times over
+    default_device_sample_rate = [] { return 384000u; };
+    set_sample_memory_limit(size_t{4} << 30);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::ifstream status("/proc/self/statm");
+        size_t pages = 0;
+        status >> pages;
+        limit.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGE_SIZE)) + (size_t{300} << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(77);
+        LogCapture log;
+        Sampler* s = loadSample("low.wav", true);
+        const auto warnings = log.warnings();
+        const bool told = warnings.size() == 1 && warnings[0] ==
+                                                      "'loadSample' :: not enough memory for 'low.wav'. "
+                                                      "skipping it.";
+        _exit(s == nullptr && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no address-space limit here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST_F(SampleLoading, StreamFailures) {
