@@ -12,6 +12,7 @@
 #include "app/shell/app_globals.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/project_folders.h"
+#include "app/shell/sample_library.h"
 #include "app/shell/scales.h"
 #include "audio/WavWriter.h"
 #include "key_fixture.h"
@@ -143,6 +144,7 @@ TEST_F(ProjectCommands, ReloadSkipsASampleClaimingOneHertz) {
                         "failed to load sample: " + (project / "samples" / "one-hertz.wav").string()),
               warnings.end());
     EXPECT_EQ(status_history.back(), "RELOAD SAMPLES");
+    clear_samplers(loaded_samples);
 }
 
 TEST_F(ProjectCommands, DisplayToggles) {
