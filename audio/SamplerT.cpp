@@ -27,7 +27,13 @@ void resample_buffer(const float* input, size_t frames, unsigned int from_rate, 
         output->clear();
         return;
     }
-    output->resize(static_cast<size_t>(channels * expected));
+    try {
+        output->resize(static_cast<size_t>(channels * expected));
+    } catch (...) {
+        // The caller decides what running out of memory means; the resampler is not kept.
+        ma_resampler_uninit(&resampler, nullptr);
+        throw;
+    }
     ma_uint64 frames_in = frames;
     ma_uint64 frames_out = expected;
     if (ma_resampler_process_pcm_frames(&resampler, input, &frames_in, output->data(), &frames_out) != MA_SUCCESS) {

@@ -24,16 +24,19 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "audio/AudioFileReader.h"
 #include "audio/WavWriter.h"
 #include "audio/audio_decoding.h"
+#include "audio/mp3_trim.h"
 
 // Counts and positions cross the reader interface as 32-bit ints.
 static int clamp_to_int(ma_uint64 value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
@@ -70,6 +73,8 @@ class AudioFileReader::WAVReader : public AudioFileReader::Reader {
     ma_dr_wav wav;
 };
 
+// Reads the stream between its first and its last real sample: positions, counts and seeks are
+// shifted by the encoder's delay that the information frame gives, as loadSample's samples are.
 class AudioFileReader::MP3Reader : public AudioFileReader::Reader {
   public:
     MP3Reader() { std::memset(&mp3, 0, sizeof mp3); }
@@ -77,7 +82,8 @@ class AudioFileReader::MP3Reader : public AudioFileReader::Reader {
         if (!ma_dr_mp3_init_file(&mp3, path.c_str(), nullptr)) {
             return false;
         }
-        count_frames();
+        std::vector<uint8_t> head = read_head(path);
+        count_frames(ostrel::read_mp3_trim(head.data(), head.size()));
         return true;
     }
     // The frame count needs a full scan, done here as for files so a stream never reports 0.
@@ -85,34 +91,61 @@ class AudioFileReader::MP3Reader : public AudioFileReader::Reader {
         if (!ma_dr_mp3_init_memory(&mp3, data, size, nullptr)) {
             return false;
         }
-        count_frames();
+        count_frames(ostrel::read_mp3_trim(static_cast<const uint8_t*>(data), size));
         return true;
     }
     void close() override { ma_dr_mp3_uninit(&mp3); }
     int read(int frames, float* out) override {
-        if (frames <= 0) {
+        const int left = frame_count - position();
+        if (frames <= 0 || left <= 0) {
             return 0;
         }
-        return clamp_to_int(ma_dr_mp3_read_pcm_frames_f32(&mp3, static_cast<ma_uint64>(frames), out));
+        return clamp_to_int(ma_dr_mp3_read_pcm_frames_f32(&mp3, static_cast<ma_uint64>(std::min(frames, left)), out));
     }
-    bool rewind() override { return ma_dr_mp3_seek_to_pcm_frame(&mp3, 0); }
+    bool rewind() override { return seek(0); }
     bool seek(int frame) override {
-        return frame >= 0 && ma_dr_mp3_seek_to_pcm_frame(&mp3, static_cast<ma_uint64>(frame));
+        return frame >= 0 && ma_dr_mp3_seek_to_pcm_frame(&mp3, static_cast<ma_uint64>(frame) + leading);
     }
     int channels() override { return static_cast<int>(mp3.channels); }
     int total_frames() override { return frame_count; }
-    int position() override { return clamp_to_int(mp3.currentPCMFrame); }
+    int position() override { return mp3.currentPCMFrame > leading ? clamp_to_int(mp3.currentPCMFrame - leading) : 0; }
     // dr_mp3 never raises its end flag for a stream in memory; the counted length tells.
     bool at_end() override { return mp3.atEnd || position() >= frame_count; }
     int sample_rate() override { return static_cast<int>(mp3.sampleRate); }
 
   private:
-    void count_frames() {
-        frame_count = clamp_to_int(ma_dr_mp3_get_pcm_frame_count(&mp3));
-        ma_dr_mp3_seek_to_pcm_frame(&mp3, 0);
+    // Enough of the file's start to hold an ID3 tag and the information frame after it.
+    static std::vector<uint8_t> read_head(const std::string& path) {
+        std::vector<uint8_t> head(10);
+        FILE* file = std::fopen(path.c_str(), "rb");
+        if (file == nullptr) {
+            return {};
+        }
+        head.resize(std::fread(head.data(), 1, head.size(), file));
+        size_t wanted = 4096;
+        if (head.size() == 10 && std::memcmp(head.data(), "ID3", 3) == 0) {
+            wanted += (static_cast<size_t>(head[6] & 0x7F) << 21) | (static_cast<size_t>(head[7] & 0x7F) << 14) |
+                      (static_cast<size_t>(head[8] & 0x7F) << 7) | (head[9] & 0x7F);
+        }
+        const size_t kept = head.size();
+        head.resize(kept + wanted);
+        head.resize(kept + std::fread(head.data() + kept, 1, wanted, file));
+        std::fclose(file);
+        return head;
+    }
+    void count_frames(const ostrel::Mp3Trim& trim) {
+        const ma_uint64 count = ma_dr_mp3_get_pcm_frame_count(&mp3);
+        if (count > trim.leading + trim.trailing) {
+            leading = trim.leading;
+            frame_count = clamp_to_int(count - trim.leading - trim.trailing);
+        } else {
+            frame_count = clamp_to_int(count);
+        }
+        seek(0);
     }
     ma_dr_mp3 mp3;
     int frame_count = 0;
+    ma_uint64 leading = 0;
 };
 
 namespace ostrel {
@@ -123,54 +156,107 @@ std::unique_ptr<AudioFileReader::Reader> make_mp3_reader() { return std::make_un
 }  // namespace detail
 
 // dr_wav's one-call decoder allocates the whole frame count that the header claims before it
-// reads anything, so a damaged header can ask for gigabytes. Reading in pieces grows the result
-// only with the frames the bytes really hold; for a sound file the result is the same.
-DecodedAudio decode_wav_memory(const void* data, size_t size) {
+// reads anything, so a damaged header could ask for gigabytes. The claim is bounded here by what
+// the file's bytes can hold at the header's sample size, and checked against the limits, before
+// the frames are allocated once.
+DecodedAudio decode_wav_memory(const void* data, size_t size, const DecodeLimits& limits) {
     DecodedAudio out;
     ma_dr_wav wav;
     if (!ma_dr_wav_init_memory(&wav, data, size, nullptr)) {
         return out;
     }
-    std::vector<float> frames;
-    const ma_uint64 piece = 4096;
-    if (wav.channels > 0) {
-        std::vector<float> chunk(static_cast<size_t>(piece * wav.channels));
-        for (;;) {
-            const ma_uint64 got = ma_dr_wav_read_pcm_frames_f32(&wav, piece, chunk.data());
-            if (got == 0) {
-                break;
+    out.channels = wav.channels;
+    out.sample_rate = wav.sampleRate;
+    const uint64_t bits_per_frame = static_cast<uint64_t>(wav.bitsPerSample > 0 ? wav.bitsPerSample : 1) * wav.channels;
+    if (wav.channels == 0) {
+        out.status = DecodeStatus::failed;
+    } else if (wav.sampleRate < limits.min_rate || wav.sampleRate > limits.max_rate) {
+        out.status = DecodeStatus::bad_rate;
+    } else {
+        out.frames = std::min<uint64_t>(wav.totalPCMFrameCount, static_cast<uint64_t>(size) * 8 / bits_per_frame);
+        if (out.frames > limits.max_samples / wav.channels) {
+            out.status = DecodeStatus::too_large;
+        } else if (out.frames > 0) {
+            out.samples =
+                static_cast<float*>(std::malloc(static_cast<size_t>(out.frames * wav.channels) * sizeof(float)));
+            if (out.samples == nullptr) {
+                ma_dr_wav_uninit(&wav);
+                throw std::bad_alloc();
             }
-            frames.insert(frames.end(), chunk.begin(), chunk.begin() + static_cast<ptrdiff_t>(got * wav.channels));
+            out.frames = ma_dr_wav_read_pcm_frames_f32(&wav, out.frames, out.samples);
+            out.status = out.frames > 0 ? DecodeStatus::ok : DecodeStatus::failed;
         }
     }
-    if (!frames.empty()) {
-        // Freed with ma_dr_wav_free, which hands the default allocator's memory back to free().
-        out.samples = static_cast<float*>(std::malloc(frames.size() * sizeof(float)));
-        if (out.samples != nullptr) {
-            std::memcpy(out.samples, frames.data(), frames.size() * sizeof(float));
-            out.channels = wav.channels;
-            out.sample_rate = wav.sampleRate;
-            out.frames = frames.size() / wav.channels;
-        }
+    if (out.status != DecodeStatus::ok) {
+        std::free(out.samples);
+        out.samples = nullptr;
     }
     ma_dr_wav_uninit(&wav);
     return out;
 }
 
-DecodedAudio decode_mp3_memory(const void* data, size_t size) {
+// dr_mp3 tells the length only by decoding, so the frames are decoded in pieces into a buffer
+// that grows, and the decoding stops as soon as the limit is passed.
+DecodedAudio decode_mp3_memory(const void* data, size_t size, const DecodeLimits& limits) {
     DecodedAudio out;
-    ma_dr_mp3_config config;
-    std::memset(&config, 0, sizeof config);
-    ma_uint64 frames = 0;
-    out.samples = ma_dr_mp3_open_memory_and_read_pcm_frames_f32(data, size, &config, &frames, nullptr);
-    out.frames = frames;
-    out.channels = config.channels;
-    out.sample_rate = config.sampleRate;
+    ma_dr_mp3 mp3;
+    if (!ma_dr_mp3_init_memory(&mp3, data, size, nullptr)) {
+        return out;
+    }
+    out.channels = mp3.channels;
+    out.sample_rate = mp3.sampleRate;
+    if (mp3.channels == 0) {
+        ma_dr_mp3_uninit(&mp3);
+        return out;
+    }
+    if (mp3.sampleRate < limits.min_rate || mp3.sampleRate > limits.max_rate) {
+        ma_dr_mp3_uninit(&mp3);
+        out.status = DecodeStatus::bad_rate;
+        return out;
+    }
+    const Mp3Trim trim = read_mp3_trim(static_cast<const uint8_t*>(data), size);
+    const uint64_t channels = mp3.channels;
+    const uint64_t max_frames = limits.max_samples / channels + trim.leading + trim.trailing;
+    const uint64_t piece = 4096;
+    uint64_t capacity = 0;
+    for (;;) {
+        if (out.frames + piece > capacity) {
+            const uint64_t wanted = std::max<uint64_t>(capacity * 2, 16 * piece);
+            void* grown = std::realloc(out.samples, static_cast<size_t>(wanted * channels) * sizeof(float));
+            if (grown == nullptr) {
+                std::free(out.samples);
+                ma_dr_mp3_uninit(&mp3);
+                throw std::bad_alloc();
+            }
+            out.samples = static_cast<float*>(grown);
+            capacity = wanted;
+        }
+        const uint64_t got = ma_dr_mp3_read_pcm_frames_f32(&mp3, piece, out.samples + out.frames * channels);
+        out.frames += got;
+        if (got == 0 || out.frames > max_frames) {
+            break;
+        }
+    }
+    ma_dr_mp3_uninit(&mp3);
+    if (out.frames > max_frames) {
+        out.status = DecodeStatus::too_large;
+    } else if (out.frames > 0) {
+        // A stream too short for what its information frame claims is kept whole.
+        if (out.frames > trim.leading + trim.trailing) {
+            out.frames -= trim.leading + trim.trailing;
+            std::memmove(out.samples, out.samples + trim.leading * channels,
+                         static_cast<size_t>(out.frames * channels) * sizeof(float));
+        }
+        out.status = DecodeStatus::ok;
+    }
+    if (out.status != DecodeStatus::ok) {
+        std::free(out.samples);
+        out.samples = nullptr;
+    }
     return out;
 }
 
-void free_wav_samples(float* samples) { ma_dr_wav_free(samples, nullptr); }
-void free_mp3_samples(float* samples) { ma_dr_mp3_free(samples, nullptr); }
+void free_decoded_samples(float* samples) { std::free(samples); }
 
 // dr_wav's own file writer ignores failed writes and the result of fclose; these callbacks
 // remember any failure so that the owner can tell a complete file from a broken one.

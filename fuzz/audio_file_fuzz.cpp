@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             volatile float last = decoded.samples[decoded.frames * decoded.channels - 1];
             (void)last;
         }
-        wav ? ostrel::free_wav_samples(decoded.samples) : ostrel::free_mp3_samples(decoded.samples);
+        ostrel::free_decoded_samples(decoded.samples);
     }
     return 0;
 }

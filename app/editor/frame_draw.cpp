@@ -35,6 +35,7 @@
 #include "app/shell/TarnwickOSC.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
+#include "app/shell/command_line.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/startup.h"
 #include "graphics/PGraphics.h"
@@ -165,13 +166,18 @@ void copy_scope_levels() {
 }  // namespace
 
 int scene_canvas_density() {
-    if (scene_density > 0) return scene_density;
-    int d = ostrel::g != nullptr ? ostrel::g->get_pixel_density() : 1;
-    if (second_window != nullptr && ostrel::width > 0 && ostrel::height > 0) {
-        const float fit = std::min(static_cast<float>(second_window->width) / ostrel::width,
-                                   static_cast<float>(second_window->height) / ostrel::height);
-        d = std::max(d, static_cast<int>(std::ceil(fit * static_cast<float>(second_window->density))));
+    int d = scene_density;
+    if (d <= 0) {
+        d = ostrel::g != nullptr ? ostrel::g->get_pixel_density() : 1;
+        if (second_window != nullptr && ostrel::width > 0 && ostrel::height > 0) {
+            const float fit = std::min(static_cast<float>(second_window->width) / ostrel::width,
+                                       static_cast<float>(second_window->height) / ostrel::height);
+            d = std::max(d, static_cast<int>(std::ceil(fit * static_cast<float>(second_window->density))));
+        }
     }
+    // The scene buffer, window times density, must stay a size the renderer holds.
+    const float side = std::max(ostrel::width, ostrel::height);
+    if (side >= 1.0f) d = std::min(d, std::max(1, static_cast<int>(static_cast<float>(max_window_side) / side)));
     return d < 2 ? 1 : d;
 }
 

@@ -27,10 +27,35 @@ float clamp_float(float value, float low, float high) {
 }
 
 // The 32-bit getter keeps only the low bits of a large integer; clamp the whole value instead.
-int32_t read_port(const ostrel::JSONObject& json) {
+// What is no number at all is no port either: the default, rather than the getter's 0 clamped to 1.
+int32_t read_port(const ostrel::JSONObject& json, const std::string& path) {
     const ostrel::JSONValue* value = json.find("osc_port");
-    const int64_t raw = value && value->type == ostrel::JSON_INT ? value->int_value : json.getInt("osc_port");
+    if (value == nullptr || !value->is_numeric()) {
+        const int32_t port = AppState{}.osc_port;
+        ostrel::warning("app state '", path, "': \"osc_port\" is not a number. using ", port, ".");
+        return port;
+    }
+    const int64_t raw = value->type == ostrel::JSON_INT ? value->int_value : json.getInt("osc_port");
     return static_cast<int32_t>(std::clamp<int64_t>(raw, 1, 65535));
+}
+
+// The getter's empty text would mean every interface: OSC reaches further only when an address
+// naming it is written as text.
+std::string read_host(const ostrel::JSONObject& json, const std::string& path) {
+    const ostrel::JSONValue* value = json.find("osc_host");
+    if (value == nullptr || value->type != ostrel::JSON_STRING || value->string_value.empty()) {
+        const std::string host = AppState{}.osc_host;
+        ostrel::warning("app state '", path, "': \"osc_host\" is not an address. using ", host, ".");
+        return host;
+    }
+    return value->string_value;
+}
+
+// A file that cannot be read is kept for the performer to look at before the defaults replace it.
+void keep_unreadable(const std::string& path) {
+    std::error_code error;
+    std::filesystem::rename(path, path + ".bad", error);
+    if (!error) ostrel::console("kept the unreadable app state as '", path, ".bad'");
 }
 
 // Reads and parses the file itself: the file loader's own warnings would double the one
@@ -57,6 +82,7 @@ bool AppState::load(const std::string& path) {
     const std::unique_ptr<ostrel::JSONObject> json = read_object(path);
     if (!json) {
         ostrel::warning("could not read app state from '", path, "'. using defaults.");
+        keep_unreadable(path);
         return false;
     }
     if (json->hasKey("snap")) snap = json->getBoolean("snap");
@@ -68,8 +94,8 @@ bool AppState::load(const std::string& path) {
     if (json->hasKey("midi_port")) midi_port = json->getString("midi_port");
     if (json->hasKey("midi_offset")) midi_offset = clamp_float(json->getFloat("midi_offset"), -100.0f, 100.0f);
     if (json->hasKey("osc")) osc = json->getBoolean("osc");
-    if (json->hasKey("osc_port")) osc_port = read_port(*json);
-    if (json->hasKey("osc_host")) osc_host = json->getString("osc_host");
+    if (json->hasKey("osc_port")) osc_port = read_port(*json, path);
+    if (json->hasKey("osc_host")) osc_host = read_host(*json, path);
     ostrel::console("loaded app state from '", path, "'");
     return true;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <mutex>
 
 #include "util/formatting.h"
 
@@ -106,10 +107,61 @@ bool is_multicast(unsigned long address) { return address >= 0xE0000000UL && add
 
 }  // namespace
 
-void print_osc_error(std::string_view text) {
-    const std::string line = "+++ OSC error: " + ostrel::escape_control_bytes(text) + "\n";
-    std::fwrite(line.data(), 1, line.size(), osc_error_stream());
+bool OscErrorThrottle::admit(uint64_t now_ns) {
+    if (!started || now_ns - window_start >= 1'000'000'000u || now_ns < window_start) {
+        started = true;
+        window_start = now_ns;
+        in_window = 0;
+    }
+    if (in_window >= osc_error_lines_per_second) {
+        ++left_out;
+        return false;
+    }
+    ++in_window;
+    return true;
+}
+
+uint64_t OscErrorThrottle::take_left_out() {
+    const uint64_t count = left_out;
+    left_out = 0;
+    return count;
+}
+
+namespace {
+
+std::mutex osc_error_mutex;
+OscErrorThrottle osc_error_throttle;
+
+void write_osc_error_lines(std::string lines) {
+    std::fwrite(lines.data(), 1, lines.size(), osc_error_stream());
     std::fflush(osc_error_stream());
+}
+
+std::string left_out_line(uint64_t count) {
+    if (count == 0) return "";
+    if (count == 1) return "+++ OSC error: 1 more error was left out\n";
+    return "+++ OSC error: " + std::to_string(count) + " more errors were left out\n";
+}
+
+}  // namespace
+
+void print_osc_error(std::string_view text) {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    std::lock_guard<std::mutex> lock(osc_error_mutex);
+    if (!osc_error_throttle.admit(static_cast<uint64_t>(std::chrono::nanoseconds(now).count()))) return;
+    write_osc_error_lines(left_out_line(osc_error_throttle.take_left_out()) +
+                          "+++ OSC error: " + ostrel::escape_control_bytes(text) + "\n");
+}
+
+void flush_osc_errors() {
+    std::lock_guard<std::mutex> lock(osc_error_mutex);
+    const std::string line = left_out_line(osc_error_throttle.take_left_out());
+    if (!line.empty()) write_osc_error_lines(line);
+}
+
+void reset_osc_error_throttle() {
+    std::lock_guard<std::mutex> lock(osc_error_mutex);
+    osc_error_throttle = OscErrorThrottle();
 }
 
 std::FILE*& osc_error_stream() {
@@ -240,6 +292,7 @@ void OscReceiver::stop() {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         thread.join();
+        flush_osc_errors();
     }
     multiplexer.reset();
     socket.reset();

@@ -82,7 +82,31 @@ class OscSender {
     std::string error_text;
 };
 
-// Writes "+++ OSC error: " and the text as one line straight to the standard error stream.
+// Anyone who can reach the port can send malformed packets, so the error lines are rationed: at
+// most this many in a second, then one line tells how many were left out.
+constexpr int osc_error_lines_per_second = 10;
+
+// Windows of one second from the first line of each; fed the times of the lines.
+class OscErrorThrottle {
+  public:
+    // Whether a line at this time is written; a line refused is counted as left out.
+    bool admit(uint64_t now_ns);
+    // The lines left out since the last call.
+    uint64_t take_left_out();
+
+  private:
+    bool started = false;
+    uint64_t window_start = 0;
+    int in_window = 0;
+    uint64_t left_out = 0;
+};
+
+// Writes "+++ OSC error: " and the text as one line straight to the standard error stream, as
+// the throttle allows; before it, the line that tells how many were left out since the last.
 void print_osc_error(std::string_view text);
+// Tells how many lines were left out, if any (the receiver does when it stops).
+void flush_osc_errors();
+// Starts the ration afresh, for tests.
+void reset_osc_error_throttle();
 // Where print_osc_error writes: stderr unless a tool points it elsewhere.
 std::FILE*& osc_error_stream();

@@ -81,6 +81,16 @@ bool has_argument(const std::vector<std::string>& args, int index) {
     return index >= 0 && static_cast<std::size_t>(index) < args.size();
 }
 
+// A window beyond what displays and renderers hold is cut down to it, with a warning.
+void bound_window_size(const char* option, int32_t& width, int32_t& height) {
+    if (width <= max_window_side && height <= max_window_side) return;
+    const std::string given = std::to_string(width) + "x" + std::to_string(height);
+    width = std::min(width, max_window_side);
+    height = std::min(height, max_window_side);
+    ostrel::warning("'", option, "' expects at most ", max_window_side, "x", max_window_side, ", got '", given,
+                    "'. using ", width, "x", height, ".");
+}
+
 }  // namespace
 
 bool parse_size(const std::string& text, int32_t& width, int32_t& height) {
@@ -152,6 +162,7 @@ void parse_options(const std::vector<std::string>& args) {
             const std::string value = a.substr(14);
             if (!parse_size(value, window_width, window_height))
                 ostrel::warning("'--window-size' expects 'WIDTHxHEIGHT', got '", value, "'. using default.");
+            bound_window_size("--window-size", window_width, window_height);
         } else if (a.starts_with("--background-color=")) {
             const std::string value = a.substr(19);
             if (parse_hex_color(value, scene_background))
@@ -169,6 +180,7 @@ void parse_options(const std::vector<std::string>& args) {
             second_window_requested = true;
             if (!parse_size(value, second_window_width, second_window_height))
                 ostrel::warning("'--second-window-size' expects 'WIDTHxHEIGHT', got '", value, "'. using default.");
+            bound_window_size("--second-window-size", second_window_width, second_window_height);
         } else if (a == "--second-window") {
             second_window_requested = true;
         } else if (a == "--second-window-fullscreen") {
@@ -235,6 +247,10 @@ void parse_options(const std::vector<std::string>& args) {
             if (!parse_count_argument(args, i, scene_density)) {
                 ostrel::warning("'--scene-density' expects a pixel density. using native.");
                 scene_density = 0;
+            } else if (scene_density > max_scene_density) {
+                ostrel::warning("'--scene-density' expects a pixel density of at most ", max_scene_density, ". using ",
+                                max_scene_density, ".");
+                scene_density = max_scene_density;
             }
         } else if (parse_midi_osc_option(args, i, midi_osc_options)) {
             // --midi-clock-out, --midi-offset, --osc, --osc-host, --list-midi-ports

@@ -8,6 +8,12 @@
 
 extern const char* const tarnwick_usage_text;
 
+// The largest window side: 8K displays are 7680 wide, and 8192 is what OpenGL 3.3 renderers
+// commonly hold as one texture, which the scene buffer is.
+constexpr int32_t max_window_side = 8192;
+// The scene buffer is the window times the density; it, too, stays within max_window_side.
+constexpr int32_t max_scene_density = 8;
+
 // Reads "WIDTHxHEIGHT"; writes both outputs only on success.
 bool parse_size(const std::string& text, int32_t& width, int32_t& height);
 // Reads "#RRGGBB" (the "#" may be left out); writes the output only on success.

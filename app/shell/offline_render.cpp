@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "app/model/BlockTiming.h"
@@ -10,10 +12,27 @@
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/project.h"
+#include "app/shell/project_document.h"
 #include "app/shell/sample_library.h"
 #include "audio/AudioUnitInfo.h"
 #include "audio/WavWriter.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
+
+namespace {
+
+// The render must not overwrite the project it reads (its document, a sample): the out file may
+// not lie inside the project folder, links followed.
+bool out_lies_inside_project(const std::string& out) {
+    const std::string folder = find_project_file(benchmark.project);
+    if (folder.empty() || out.empty()) return false;
+    std::error_code error, out_error;
+    const std::filesystem::path project = std::filesystem::canonical(folder, error);
+    const std::filesystem::path target = std::filesystem::weakly_canonical(out, out_error);
+    return !error && !out_error && path_lies_within(target, project);
+}
+
+}  // namespace
 
 int render_offline() {
     if (requested_sample_rate == -1) requested_sample_rate = 44100;
@@ -24,6 +43,11 @@ int render_offline() {
     benchmark.reserve();
     if (reverb == nullptr) reverb = new Reverb();
 
+    if (out_lies_inside_project(benchmark.out_path)) {
+        ostrel::error("cannot write '", ostrel::escape_control_bytes(benchmark.out_path),
+                      "': it lies inside the project being rendered");
+        return 1;
+    }
     if (!open_project(benchmark.project)) {
         ostrel::error("cannot open '", benchmark.project, "' for the offline render");
         return 1;

@@ -1,14 +1,136 @@
 #include "app/shell/project_folders.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "app/shell/sample_library.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+std::error_code last_system_error() { return {errno, std::system_category()}; }
+
+// Copies one regular file to a new path that must not exist, not even as a link, so that a link
+// planted at the target cannot redirect the write. A failed copy removes the part it wrote; the
+// system's reason (a full disk among them) is what the caller reports.
+std::error_code copy_file_contents(const fs::path& from, const fs::path& to, bool follow_source = false) {
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | (follow_source ? 0 : O_NOFOLLOW));
+    if (in < 0) return last_system_error();
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const std::error_code error =
+            S_ISREG(info.st_mode) ? last_system_error() : std::make_error_code(std::errc::not_supported);
+        ::close(in);
+        return error;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, info.st_mode & 07777);
+    if (out < 0) {
+        const std::error_code error = last_system_error();
+        ::close(in);
+        return error;
+    }
+    std::error_code error;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = last_system_error();
+            break;
+        }
+        for (ssize_t done = 0; done < got && !error;) {
+            const ssize_t wrote = ::write(out, buffer.data() + done, static_cast<size_t>(got - done));
+            if (wrote < 0 && errno != EINTR) error = last_system_error();
+            if (wrote > 0) done += wrote;
+        }
+        if (error) break;
+    }
+    if (::close(out) != 0 && !error) error = last_system_error();
+    ::close(in);
+    if (error) ::unlink(to.c_str());
+    return error;
+}
+
+// A folder copied entry by entry without following links: a link that stays inside the project is
+// copied as a link to the same place in the copy, one that leads out of it is left out with a
+// warning. Everything made is remembered so that a failed copy can take it back.
+struct TreeCopy {
+    fs::path root;  // the source, canonical
+    std::string project;
+    std::vector<fs::path> made;
+    std::error_code error;
+
+    void folder(const fs::path& from, const fs::path& to) {
+        std::error_code status_error;
+        if (fs::is_symlink(fs::symlink_status(to, status_error))) {
+            error = std::make_error_code(std::errc::file_exists);
+            return;
+        }
+        if (fs::create_directory(to, error)) made.push_back(to);
+        if (error) return;
+        fs::directory_iterator it(from, error);
+        for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+            entry(it->path(), to / it->path().filename());
+            if (error) return;
+        }
+    }
+
+    void entry(const fs::path& from, const fs::path& to) {
+        const fs::file_status status = fs::symlink_status(from, error);
+        if (error) return;
+        if (fs::is_symlink(status)) {
+            link(from, to);
+        } else if (fs::is_directory(status)) {
+            folder(from, to);
+        } else if (fs::is_regular_file(status)) {
+            error = copy_file_contents(from, to);
+            if (!error) made.push_back(to);
+        } else {
+            skip(from, "it is not a file, folder or link");
+        }
+    }
+
+    void link(const fs::path& from, const fs::path& to) {
+        std::error_code link_error;
+        fs::path target = fs::read_symlink(from, link_error);
+        if (!link_error && target.is_relative()) target = from.parent_path() / target;
+        if (!link_error) target = fs::weakly_canonical(target, link_error);
+        if (link_error || !path_lies_within(target, root)) {
+            skip(from, "it points outside the project");
+            return;
+        }
+        // The walk never passes through a link, so from's folder is canonical already.
+        fs::create_symlink(target.lexically_relative(from.parent_path()), to, error);
+        if (!error) made.push_back(to);
+    }
+
+    void skip(const fs::path& from, const char* why) {
+        ostrel::warning("not copying '", ostrel::escape_control_bytes(from.string()), "' of project '",
+                        ostrel::escape_control_bytes(project), "': ", why);
+    }
+
+    void take_back() {
+        for (auto it = made.rbegin(); it != made.rend(); ++it) {
+            std::error_code ignored;
+            fs::remove(*it, ignored);
+        }
+        made.clear();
+    }
+};
+
+}  // namespace
 
 std::string sanitize_file_name(const std::string& name) {
     std::string cleaned = name;
@@ -47,24 +169,26 @@ std::string new_project_path(const std::string& folder) {
 
 bool copy_project(const std::string& from, const std::string& to) {
     std::error_code error, source_error, target_error;
-    const fs::path source = fs::weakly_canonical(from, source_error).lexically_normal();
+    const fs::path source = fs::canonical(from, source_error);
     const fs::path target = fs::weakly_canonical(to, target_error).lexically_normal();
-    const bool into_itself =
-        !source_error && !target_error && !source.empty() &&
-        std::mismatch(source.begin(), source.end(), target.begin(), target.end()).first == source.end();
-    if (!fs::is_directory(from, error)) {
-        if (!error) error = std::make_error_code(std::errc::not_a_directory);
-    } else if (into_itself) {
+    TreeCopy copy{source, from, {}, {}};
+    if (source_error || !fs::is_directory(source, error)) {
+        error = source_error ? source_error : error ? error : std::make_error_code(std::errc::not_a_directory);
+    } else if (!target_error && path_lies_within(target, source)) {
         // A copy into the folder itself would copy its own copy without end.
         error = std::make_error_code(std::errc::invalid_argument);
     } else {
-        fs::copy(from, to, fs::copy_options::recursive, error);
+        copy.folder(source, to);
+        error = copy.error;
+        if (error) copy.take_back();
     }
     if (error) {
-        ostrel::warning("could not copy project '", from, "' to '", to, "': ", error.message());
+        ostrel::warning("could not copy project '", ostrel::escape_control_bytes(from), "' to '",
+                        ostrel::escape_control_bytes(to), "': ", error.message());
         return false;
     }
-    ostrel::console("copied project '", from, "' to '", to, "'");
+    ostrel::console("copied project '", ostrel::escape_control_bytes(from), "' to '", ostrel::escape_control_bytes(to),
+                    "'");
     return true;
 }
 
@@ -72,18 +196,25 @@ void copy_used_samples(const std::string& project_folder, const std::string& lib
                        const std::set<std::string>& names) {
     const fs::path destination = fs::path(project_folder) / "samples";
     const auto library = scan_samples(library_samples_folder);
-    const auto present = scan_samples(destination.string());
+    const auto present = scan_samples(destination.string(), project_folder);
     for (const std::string& name : names) {
         const auto source = library.find(name);
         if (source == library.end() || present.count(name) > 0) continue;
         const fs::path target = destination / fs::path(source->second).filename();
-        std::error_code error;
-        fs::create_directories(destination, error);
-        if (!error) fs::copy_file(source->second, target, fs::copy_options::none, error);
+        std::error_code error, status_error;
+        // A "samples" link would carry the copy out of the project.
+        if (fs::is_symlink(fs::symlink_status(destination, status_error)))
+            error = std::make_error_code(std::errc::too_many_symbolic_link_levels);
+        else
+            fs::create_directories(destination, error);
+        // The library may link to its files; the project receives their contents.
+        if (!error) error = copy_file_contents(source->second, target, true);
         if (error) {
-            ostrel::warning("could not copy sample '", source->second, "' into the project: ", error.message());
+            ostrel::warning("could not copy sample '", ostrel::escape_control_bytes(source->second),
+                            "' into the project: ", error.message());
             continue;
         }
-        ostrel::console("copied sample '", source->second, "' to '", target.string(), "'");
+        ostrel::console("copied sample '", ostrel::escape_control_bytes(source->second), "' to '",
+                        ostrel::escape_control_bytes(target.string()), "'");
     }
 }

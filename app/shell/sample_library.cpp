@@ -8,6 +8,7 @@
 #include "app/shell/app_globals.h"
 #include "app/shell/command_line.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 #include "util/sample_loading.h"
 
 namespace fs = std::filesystem;
@@ -23,29 +24,52 @@ bool is_sample_file(const fs::directory_entry& entry) {
     return extension == ".wav" || extension == ".mp3";
 }
 
+// Where the file really is, links followed, lies inside the boundary (canonical).
+bool resolves_within(const fs::path& path, const fs::path& boundary) {
+    std::error_code error;
+    const fs::path real = fs::canonical(path, error);
+    return !error && path_lies_within(real, boundary);
+}
+
 }  // namespace
 
-std::map<std::string, std::string> scan_samples(const std::string& folder) {
+bool path_lies_within(const fs::path& path, const fs::path& root) {
+    return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
+}
+
+std::map<std::string, std::string> scan_samples(const std::string& folder, const std::string& within) {
     std::map<std::string, std::string> names;
     std::error_code error;
     if (!fs::is_directory(folder, error)) return names;
+    fs::path boundary;
+    if (!within.empty()) {
+        boundary = fs::canonical(within, error);
+        if (error) return names;
+    }
 
     std::vector<fs::path> paths;
     fs::directory_iterator it(folder, error);
-    for (const fs::directory_iterator end; !error && it != end; it.increment(error))
-        if (is_sample_file(*it)) {
-            std::error_code absolute_error;
-            const fs::path absolute = fs::absolute(it->path(), absolute_error);
-            paths.push_back(absolute_error ? it->path() : absolute);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        if (!is_sample_file(*it)) continue;
+        if (!boundary.empty() && !resolves_within(it->path(), boundary)) {
+            ostrel::warning("skipping sample '", ostrel::escape_control_bytes(it->path().string()),
+                            "': it links outside the project");
+            continue;
         }
+        std::error_code absolute_error;
+        const fs::path absolute = fs::absolute(it->path(), absolute_error);
+        paths.push_back(absolute_error ? it->path() : absolute);
+    }
     std::sort(paths.begin(), paths.end());
 
     for (const fs::path& path : paths) {
         const std::string name = path.stem().string();
         const auto [kept, added] = names.emplace(name, path.string());
         if (!added) {
-            ostrel::warning("sample '", name, "' exists twice in '", folder, "'. using '",
-                            fs::path(kept->second).filename().string(), "', ignoring '", path.filename().string(), "'");
+            ostrel::warning("sample '", ostrel::escape_control_bytes(name), "' exists twice in '",
+                            ostrel::escape_control_bytes(folder), "'. using '",
+                            ostrel::escape_control_bytes(fs::path(kept->second).filename().string()), "', ignoring '",
+                            ostrel::escape_control_bytes(path.filename().string()), "'");
         }
     }
     return names;
@@ -56,25 +80,22 @@ void load_samples(std::vector<ostrel::SamplerT<float>*>& result, const std::stri
     const std::string library = resource_path("samples");
     std::map<std::string, std::string> names = scan_samples(library);
     if (!project_folder.empty()) {
-        for (auto& [name, path] : scan_samples((fs::path(project_folder) / "samples").string())) names[name] = path;
+        for (auto& [name, path] : scan_samples((fs::path(project_folder) / "samples").string(), project_folder))
+            names[name] = path;
     }
     if (names.empty()) {
         ostrel::warning("no .wav or .mp3 files found in '", library, "'",
                         project_folder.empty() ? "" : " or in the project");
     }
     // An offline render converts to its own rate, not to the (absent) device's.
-    const bool offline = benchmark.offline;
+    const unsigned int render_rate =
+        benchmark.offline && requested_sample_rate > 0 ? static_cast<unsigned int>(requested_sample_rate) : 0;
     for (const auto& [name, path] : names) {
-        ostrel::console("loading sample: ", path);
-        ostrel::SamplerT<float>* sample = ostrel::loadSample(path, !offline);
+        ostrel::console("loading sample: ", ostrel::escape_control_bytes(path));
+        ostrel::SamplerT<float>* sample = ostrel::loadSample(path, !benchmark.offline || render_rate > 0, render_rate);
         if (!sample) {
-            ostrel::warning("failed to load sample: ", path);
+            ostrel::warning("failed to load sample: ", ostrel::escape_control_bytes(path));
             continue;
-        }
-        if (offline && requested_sample_rate > 0 && sample->sample_rate > 0.0f &&
-            sample->sample_rate != static_cast<float>(requested_sample_rate)) {
-            sample->resample(static_cast<unsigned int>(sample->sample_rate),
-                             static_cast<unsigned int>(requested_sample_rate));
         }
         sample->name = name;
         result.push_back(sample);

@@ -2,15 +2,20 @@
 // The samples a project can play: the library's "samples" folder and the project's own
 // "samples" folder, scanned by name, loaded once and shared by the sampler generators.
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "audio/SamplerT.h"
 
+// Whether path is root or lies below it, element by element; give both in canonical form.
+bool path_lies_within(const std::filesystem::path& path, const std::filesystem::path& root);
+
 // The ".wav" and ".mp3" files directly in folder, by name (the file name without its extension)
-// in byte order, each with its absolute path. Empty when the folder does not exist.
-std::map<std::string, std::string> scan_samples(const std::string& folder);
+// in byte order, each with its absolute path. Empty when the folder does not exist. With a
+// folder to stay within (a project's), a file that links out of it is left out with a warning.
+std::map<std::string, std::string> scan_samples(const std::string& folder, const std::string& within = "");
 
 // Loads the library's samples, those of the project folder (when given) replacing library
 // samples of the same name, into result, in name order.

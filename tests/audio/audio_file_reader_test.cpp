@@ -127,7 +127,7 @@ TEST(AudioFileReader, Mp3FromMemoryKnowsItsLength) {
     EXPECT_EQ(d->channels(), 1);
     EXPECT_EQ(d->sample_rate(), 44100);
     const int total = d->total_frames();
-    EXPECT_GT(total, 11025);      // a quarter second, plus the encoder's padding
+    EXPECT_EQ(total, 11025);      // a quarter second: the encoder's delay and padding are not counted
     EXPECT_EQ(d->position(), 0);  // the count's scan rewound the stream
     std::vector<float> out(static_cast<size_t>(total) + 100);
     EXPECT_EQ(d->read(total + 100, out.data()), total);
@@ -150,7 +150,7 @@ TEST(AudioDecoding, WavClaimingHugeDataGivesTheFramesItHolds) {
     EXPECT_EQ(decoded.sample_rate, 8000u);
     EXPECT_EQ(decoded.frames, 10u);
     EXPECT_EQ(decoded.samples[19], -9.0f);
-    ostrel::free_wav_samples(decoded.samples);
+    ostrel::free_decoded_samples(decoded.samples);
 }
 
 }  // namespace

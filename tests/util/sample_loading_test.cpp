@@ -2,7 +2,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -14,6 +20,14 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ADDRESS_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ADDRESS_SANITIZED 1
+#endif
+#endif
+
 namespace {
 
 const char* const no_device_44100 =
@@ -24,6 +38,7 @@ class SampleLoading : public SketchFolderTest {
   protected:
     void TearDown() override {
         default_device_sample_rate = nullptr;
+        set_sample_memory_limit(0);
         SketchFolderTest::TearDown();
     }
 
@@ -124,13 +139,141 @@ TEST_F(SampleLoading, Mp3LoadsByExtensionAndStreamsByContent) {
     LogCapture log;
     std::unique_ptr<Sampler> s(loadSample("tone.mp3", false));
     ASSERT_NE(s, nullptr);
-    EXPECT_GT(s->length, 11025);
+    EXPECT_EQ(s->length, 11025);
     EXPECT_EQ(s->sample_rate, 44100.0f);
 
     std::unique_ptr<AudioFileReader> stream(loadAudioStream("song.wav"));
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->type, AudioFileReader::TYPE_MP3);
     EXPECT_EQ(stream->decoder()->total_frames(), s->length);
+}
+
+// Each MP3 was made by lame from the WAV beside it (sox's 0.2 s sweep): decoded, it has the
+// WAV's length and lines up with it frame for frame, so a loop of it has no gap.
+TEST_F(SampleLoading, Mp3HoldsExactlyTheFramesItWasEncodedFrom) {
+    const struct {
+        const char *wav, *mp3;
+    } cases[] = {
+        {"sweep.wav", "sweep.mp3"},                                // MPEG-1, mono
+        {"sweep-22050-stereo.wav", "sweep-22050-stereo-id3.mp3"},  // MPEG-2, stereo, after an ID3 tag
+    };
+    for (const auto& c : cases) {
+        for (const char* name : {c.wav, c.mp3})
+            std::filesystem::copy_file(std::filesystem::path(OSTREL_TEST_DATA_DIR) / "audio/fixtures" / name,
+                                       root / "data" / name);
+        LogCapture log;
+        std::unique_ptr<Sampler> wav(loadSample(c.wav, false)), mp3(loadSample(c.mp3, false));
+        ASSERT_NE(wav, nullptr);
+        ASSERT_NE(mp3, nullptr);
+        EXPECT_EQ(mp3->length, wav->length) << c.mp3;
+        EXPECT_EQ(mp3->sample_rate, wav->sample_rate) << c.mp3;
+        // The shift at which the two agree best.
+        int best_lag = 0;
+        double best = 1e30, at_zero = 0.0;
+        for (int lag = -64; lag <= 64; ++lag) {
+            double sum = 0.0;
+            for (int i = 64; i < wav->length - 64; ++i) {
+                const double d = mp3->buffer[i + lag] - wav->buffer[i];
+                sum += d * d;
+            }
+            if (sum < best) best = sum, best_lag = lag;
+            if (lag == 0) at_zero = std::sqrt(sum / (wav->length - 128));
+        }
+        EXPECT_EQ(best_lag, 0) << c.mp3;
+        EXPECT_LT(at_zero, 0.05) << c.mp3;
+    }
+}
+
+// Header values and sizes are checked before the frames are allocated; a refused sample is
+// skipped with a warning that names it, and the process goes on.
+TEST_F(SampleLoading, SamplesBeyondTheLimitsAreSkipped) {
+    write_wav("one-hertz.wav", 1, 1000, 1);
+    write_wav("slow.wav", 1, 1000, 999);
+    // 8-bit frames take four times their bytes as floats: 24 KB of file, 96 KB decoded.
+    std::string pcm8 = "RIFF____WAVEfmt ";
+    const auto add = [&pcm8](uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) pcm8 += static_cast<char>(value >> (8 * i));
+    };
+    add(16, 4), add(1, 2), add(2, 2), add(44100, 4), add(88200, 4), add(2, 2), add(8, 2);
+    pcm8 += "data";
+    add(24000, 4);
+    pcm8 += std::string(24000, '\x80');
+    write("data/long.wav", pcm8);
+    write_wav("file.wav", 1, 20000, 44100);  // an 80 KB file
+    write_wav("low.wav", 1, 4000, 8000);     // 16 KB, 64 KB at 32 kHz
+    set_sample_memory_limit(40 * 1024);
+    default_device_sample_rate = [] { return 32000u; };
+    const struct {
+        const char* file;
+        const char* warning;
+    } cases[] = {
+        {"one-hertz.wav",
+         "'loadSample' :: 'one-hertz.wav' claims a sample rate of 1 Hz, outside 1000 … 384000 Hz. "
+         "skipping it."},
+        {"slow.wav",
+         "'loadSample' :: 'slow.wav' claims a sample rate of 999 Hz, outside 1000 … 384000 Hz. "
+         "skipping it."},
+        {"long.wav",
+         "'loadSample' :: 'long.wav' is too large: decoding it takes 94 KB, more than the 40 KB one "
+         "sample may take. skipping it."},
+        {"file.wav",
+         "'loadSample' :: 'file.wav' is too large: the file takes 79 KB, more than the 40 KB one sample "
+         "may take. skipping it."},
+        {"low.wav",
+         "'loadSample' :: 'low.wav' is too large: resampling it takes 63 KB, more than the 40 KB one "
+         "sample may take. skipping it."},
+    };
+    for (const auto& c : cases) {
+        LogCapture log;
+        EXPECT_EQ(loadSample(c.file, true), nullptr) << c.file;
+        EXPECT_THAT(log.warnings(), ElementsAre(c.warning)) << c.file;
+        EXPECT_THAT(log.errors(), IsEmpty()) << c.file;
+    }
+    // Within the limit the same files load; without resampling, low.wav is small enough.
+    std::unique_ptr<Sampler> low(loadSample("low.wav", false));
+    ASSERT_NE(low, nullptr);
+    EXPECT_EQ(low->length, 4000);
+    set_sample_memory_limit(0);
+    std::unique_ptr<Sampler> file(loadSample("file.wav", true));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->sample_rate, 32000.0f);
+    EXPECT_GE(sample_memory_limit(), size_t{64} << 20);
+    EXPECT_LE(sample_memory_limit(), size_t{1} << 30);
+}
+
+// Memory that cannot be had skips the sample with a warning; the process goes on. The child
+// process runs under an address-space limit, which the address sanitizer cannot run under.
+TEST_F(SampleLoading, RunningOutOfMemorySkipsTheSample) {
+#if defined(ADDRESS_SANITIZED)
+    GTEST_SKIP() << "an address-space limit and the address sanitizer do not go together";
+#else
+    write_wav("low.wav", 1, 1 << 20, 8000);  // 4 MB; at 384 kHz about 200 MB, held three times over
+    default_device_sample_rate = [] { return 384000u; };
+    set_sample_memory_limit(size_t{4} << 30);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_AS, &limit);
+        std::ifstream status("/proc/self/statm");
+        size_t pages = 0;
+        status >> pages;
+        limit.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGE_SIZE)) + (size_t{300} << 20);
+        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(77);
+        LogCapture log;
+        Sampler* s = loadSample("low.wav", true);
+        const auto warnings = log.warnings();
+        const bool told = warnings.size() == 1 && warnings[0] ==
+                                                      "'loadSample' :: not enough memory for 'low.wav'. "
+                                                      "skipping it.";
+        _exit(s == nullptr && told ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no address-space limit here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 TEST_F(SampleLoading, StreamFailures) {

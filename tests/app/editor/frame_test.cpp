@@ -206,6 +206,26 @@ TEST_F(Frame, AReleasedRectangleSelectsWhatLiesInside) {
     EXPECT_FALSE(rect_select_active);
 }
 
+// The scene buffer is the window times the density: it must stay within what a renderer holds.
+TEST(SceneDensity, KeepsTheSceneBufferWithinTheLargestSide) {
+    const float saved_width = ostrel::width, saved_height = ostrel::height;
+    const struct {
+        float width, height;
+        int32_t asked, density;
+    } cases[] = {
+        {1920, 1080, 2, 2}, {1920, 1080, 8, 4}, {640, 360, 8, 8}, {8192, 8192, 8, 1}, {8192, 100, 1, 1},
+    };
+    for (const auto& c : cases) {
+        ostrel::width = c.width;
+        ostrel::height = c.height;
+        scene_density = c.asked;
+        EXPECT_EQ(scene_canvas_density(), c.density) << c.width << "x" << c.height << " at " << c.asked;
+    }
+    scene_density = 0;
+    ostrel::width = saved_width;
+    ostrel::height = saved_height;
+}
+
 TEST_F(Frame, QuitAfterFramesAsksToExitWithItsMessage) {
     quit_after_frames = 3;
     ostrel::frameCount = 3;

@@ -1,14 +1,20 @@
 #include "app/editor/project_commands.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/model/BeatDivision.h"
 #include "app/model/TarnwickListener.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/project_folders.h"
+#include "app/shell/sample_library.h"
 #include "app/shell/scales.h"
+#include "audio/WavWriter.h"
 #include "key_fixture.h"
 
 namespace editor_test {
@@ -90,6 +96,55 @@ TEST_F(ProjectCommands, SaveAsNewCopiesTheOpenProject) {
     EXPECT_NE(current_project, first);
     EXPECT_TRUE(has_project_file(current_project));
     EXPECT_TRUE(fs::exists(fs::path(current_project) / "samples" / "keep.txt"));
+}
+
+// Links in a project's samples: those that stay inside arrive as links, those that lead out (to
+// the project's parent, to a file or a folder outside) stay behind; nothing nests.
+TEST_F(ProjectCommands, SaveAsNewCopiesOnlyTheProjectsOwnFiles) {
+    const fs::path first = first_save();
+    const fs::path outside = folder / "outside";
+    fs::create_directories(outside);
+    std::ofstream(outside / "big.wav") << std::string(4096, 'x');
+    std::ofstream(folder / "passwd") << "secret";
+    fs::create_directories(first / "samples");
+    std::ofstream(first / "samples" / "own.wav") << "own";
+    fs::create_symlink("..", first / "samples" / "up");
+    fs::create_symlink(folder / "passwd", first / "samples" / "passwd.wav");
+    fs::create_symlink(outside, first / "samples" / "outside");
+    fs::create_symlink("own.wav", first / "samples" / "alias.wav");
+    press_ctrl('S');
+    const fs::path copy = current_project;
+    ASSERT_NE(copy, first);
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(copy))
+        entries.push_back(entry.path().lexically_relative(copy).string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"project.json", "samples", "samples/alias.wav", "samples/own.wav",
+                                                 "samples/up"}));
+    EXPECT_TRUE(fs::is_symlink(copy / "samples" / "up"));
+    EXPECT_EQ(fs::canonical(copy / "samples" / "up"), fs::canonical(copy));
+}
+
+// A sample whose header would make it take gigabytes is skipped; the session goes on.
+TEST_F(ProjectCommands, ReloadSkipsASampleClaimingOneHertz) {
+    const fs::path project = first_save();
+    fs::create_directories(project / "samples");
+    std::vector<float> frames(20000, 0.25f);
+    for (const auto& [name, rate] : {std::pair{"one-hertz.wav", 1u}, std::pair{"fine.wav", 48000u}}) {
+        ostrel::WavWriter writer;
+        ASSERT_TRUE(writer.open((project / "samples" / name).string(), 1, rate));
+        writer.write(frames.data(), frames.size());
+        ASSERT_TRUE(writer.close());
+    }
+    press_ctrl('r');
+    ASSERT_EQ(loaded_samples.size(), 1u);
+    EXPECT_EQ(loaded_samples[0]->name, "fine");
+    const std::vector<std::string> warnings = log.warnings();
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                        "failed to load sample: " + (project / "samples" / "one-hertz.wav").string()),
+              warnings.end());
+    EXPECT_EQ(status_history.back(), "RELOAD SAMPLES");
+    clear_samplers(loaded_samples);
 }
 
 TEST_F(ProjectCommands, DisplayToggles) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <oscpack/osc/OscReceivedElements.h>
 
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/shell/OscReceiver.h"
@@ -73,6 +76,7 @@ struct ListenerFixture : ::testing::Test {
     OscReceiver receiver;
     std::vector<OscCommand> commands;
     void SetUp() override {
+        reset_osc_error_throttle();
         receiver.raw_message_handler = [this](const osc::ReceivedMessage& m) {
             commands.push_back(parse_osc_command(m));
         };
@@ -159,6 +163,68 @@ TEST_F(ListenerFixture, MessagesWithoutTypeTagsHaveNoArguments) {
     EXPECT_EQ(messages[0].type_tags, "");
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].error, "no argument");
+}
+
+// Uneven arrival: bursts, a pause, time that steps back (another clock), a long silence.
+TEST(OscErrorThrottle, AtMostAFewLinesASecondThenTheCountLeftOut) {
+    const uint64_t ms = 1'000'000;
+    OscErrorThrottle throttle;
+    const struct {
+        uint64_t at_ms;
+        int lines;
+        int admitted;
+        uint64_t left_out;  // told with the next admitted line
+    } steps[] = {
+        {0, 25, 10, 15},      // a burst: the first ten of the second pass
+        {400, 3, 0, 3},       // the same second: nothing more
+        {1000, 4, 4, 0},      // a new second from the first line of the last
+        {1001, 12, 6, 6},     // its ration is shared
+        {500, 1, 1, 0},       // a clock that stepped back starts a window
+        {90'000, 11, 10, 1},  // after a long silence
+    };
+    for (const auto& step : steps) {
+        int admitted = 0;
+        uint64_t told = 0;
+        for (int i = 0; i < step.lines; ++i)
+            if (throttle.admit(step.at_ms * ms + static_cast<uint64_t>(i))) ++admitted;
+        told = throttle.take_left_out();
+        EXPECT_EQ(admitted, step.admitted) << step.at_ms;
+        EXPECT_EQ(told, step.left_out) << step.at_ms;
+    }
+}
+
+// 100,000 malformed packets over real UDP leave a bounded number of lines, the last of them
+// counting what was left out.
+TEST(OscErrorThrottle, AFloodOfMalformedPacketsWritesFewLines) {
+    reset_osc_error_throttle();
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    std::FILE* const saved = osc_error_stream();
+    osc_error_stream() = log;
+    const int port = free_udp_port();
+    OscReceiver receiver;
+    ASSERT_TRUE(receiver.listen(port, "127.0.0.1")) << receiver.error_text;
+    OscSender sender;
+    ASSERT_TRUE(sender.open("127.0.0.1", port));
+    const char bad[] = {'/', 'a', 'b'};
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 100000; ++i) sender.send_packet(bad, sizeof bad);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    receiver.stop();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    osc_error_stream() = saved;
+    reset_osc_error_throttle();
+
+    std::rewind(log);
+    std::vector<std::string> lines;
+    char line[256];
+    while (std::fgets(line, sizeof line, log) != nullptr) lines.emplace_back(line);
+    std::fclose(log);
+    ASSERT_FALSE(lines.empty());
+    // Each second: its ration and one count line.
+    EXPECT_LE(lines.size(), static_cast<size_t>((seconds + 1) * (osc_error_lines_per_second + 1))) << seconds;
+    EXPECT_EQ(lines.front(), "+++ OSC error: element size must be multiple of four\n");
+    EXPECT_TRUE(lines.back().ends_with(" more errors were left out\n")) << lines.back();
 }
 
 TEST(OscText, ControlBytesAreEscaped) {

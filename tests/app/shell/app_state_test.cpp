@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "support/log_capture.h"
 
@@ -86,14 +88,60 @@ TEST(AppState, OnlyPresentKeysChange) {
 
 TEST(AppState, WrongTypeGivesTheGettersDefaultClamped) {
     StateFile file;
-    file.write(R"({"grid": "wide", "snap": 1, "osc_port": "x"})");
+    file.write(R"({"grid": "wide", "snap": 1})");
     LogCapture log;
     AppState state;
     ASSERT_TRUE(state.load(file.path));
     EXPECT_EQ(state.grid, 1.0f);
     EXPECT_FALSE(state.snap);
-    EXPECT_EQ(state.osc_port, 1);
-    EXPECT_EQ(log.warnings().size(), 3u);
+    EXPECT_EQ(log.warnings().size(), 2u);
+}
+
+// A host or port of the wrong kind must not widen what OSC listens on: the defaults come back,
+// with a warning, and are saved in place of what was there.
+TEST(AppState, OscHostAndPortFallBackToTheDefaults) {
+    const struct {
+        const char* json;
+        const char* host;
+        int32_t port;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {R"({"osc_host": 5})", "127.0.0.1", 7000, {"\"osc_host\" is not an address. using 127.0.0.1."}},
+        {R"({"osc_host": ""})", "127.0.0.1", 7000, {"\"osc_host\" is not an address. using 127.0.0.1."}},
+        {R"({"osc_host": null, "osc_port": "8000"})",
+         "127.0.0.1",
+         7000,
+         {"\"osc_port\" is not a number. using 7000.", "\"osc_host\" is not an address. using 127.0.0.1."}},
+        {R"({"osc_port": true, "osc_host": "0.0.0.0"})",
+         "0.0.0.0",
+         7000,
+         {"\"osc_port\" is not a number. using 7000."}},
+        {R"({"osc_port": [9000], "osc_host": "192.168.1.5"})",
+         "192.168.1.5",
+         7000,
+         {"\"osc_port\" is not a number. using 7000."}},
+        {R"({"osc_port": 9000.0, "osc_host": {"a": 1}})",
+         "127.0.0.1",
+         9000,
+         {"\"osc_host\" is not an address. using 127.0.0.1."}},
+    };
+    for (const auto& c : cases) {
+        StateFile file;
+        file.write(c.json);
+        LogCapture log;
+        AppState state;
+        ASSERT_TRUE(state.load(file.path)) << c.json;
+        EXPECT_EQ(state.osc_host, c.host) << c.json;
+        EXPECT_EQ(state.osc_port, c.port) << c.json;
+        std::vector<std::string> expected;
+        for (const std::string& w : c.warnings) expected.push_back("app state '" + file.path + "': " + w);
+        EXPECT_EQ(log.warnings(), expected) << c.json;
+        ASSERT_TRUE(state.save(file.path));
+        AppState again;
+        ASSERT_TRUE(again.load(file.path));
+        EXPECT_EQ(again.osc_host, c.host) << file.read();
+        EXPECT_EQ(again.osc_port, c.port) << file.read();
+    }
 }
 
 TEST(AppState, InvalidJsonWarnsOnceAndKeepsDefaults) {
@@ -109,6 +157,11 @@ TEST(AppState, InvalidJsonWarnsOnceAndKeepsDefaults) {
             << text;
         EXPECT_EQ(state.grid, 77.0f);
         EXPECT_EQ(state.osc_port, 7000);
+        // Kept beside, for the performer, before the defaults are saved over it.
+        EXPECT_EQ(log.console(), std::vector<std::string>{"kept the unreadable app state as '" + file.path + ".bad'"});
+        EXPECT_FALSE(std::filesystem::exists(file.path));
+        std::ifstream kept(file.path + ".bad", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), text);
     }
 }
 

@@ -176,6 +176,21 @@ TEST(CommandLine, OptionLoop) {
         {{"--window-size", "1280x720"},
          {"ignoring unknown argument '--window-size'", "ignoring unknown argument '1280x720'"},
          [] { EXPECT_EQ(window_width, 1920); }},
+        // Sizes beyond what displays and renderers hold are cut down to it.
+        {{"--window-size=99999x99999", "--second-window-size=99999x720"},
+         {"'--window-size' expects at most 8192x8192, got '99999x99999'. using 8192x8192.",
+          "'--second-window-size' expects at most 8192x8192, got '99999x720'. using 8192x720."},
+         [] {
+             EXPECT_EQ(window_width, 8192);
+             EXPECT_EQ(window_height, 8192);
+             EXPECT_EQ(second_window_width, 8192);
+             EXPECT_EQ(second_window_height, 720);
+         }},
+        {{"--window-size=8192x4320"}, {}, [] { EXPECT_EQ(window_width, 8192); }},
+        {{"--scene-density", "999999999"},
+         {"'--scene-density' expects a pixel density of at most 8. using 8."},
+         [] { EXPECT_EQ(scene_density, 8); }},
+        {{"--scene-density", "8"}, {}, [] { EXPECT_EQ(scene_density, 8); }},
         {{"--second-window-size=big"},
          {"'--second-window-size' expects 'WIDTHxHEIGHT', got 'big'. using default."},
          [] {

@@ -122,6 +122,47 @@ TEST_F(OfflineRenderTest, WithoutOutWritesNothing) {
         std::any_of(console.begin(), console.end(), [](const std::string& l) { return l.rfind("rendered ", 0) == 0; }));
 }
 
+// Samples that would take more than a sample may are skipped with a warning naming them; the
+// render goes on. Nor does it claim a missing device for samples it converts to its own rate.
+TEST_F(OfflineRenderTest, HostileSamplesAreSkipped) {
+    const fs::path samples = temp.path / "song.tarnwick" / "samples";
+    write_wav(samples / "one-hertz.wav", 50000, 1);
+    write_wav(samples / "tone.wav", 441, 48000);
+    { std::ofstream(samples / "huge.wav") << "RIFF"; }
+    fs::resize_file(samples / "huge.wav", uintmax_t{3} << 30);  // sparse: no disk is used
+    requested_sample_rate = -1;
+    LogCapture log;
+    ASSERT_EQ(render_offline(), 0);
+    ASSERT_EQ(loaded_samples.size(), 1u);
+    EXPECT_EQ(loaded_samples[0]->sample_rate, 44100.0f);
+    std::vector<std::string> warnings = log.warnings();
+    std::sort(warnings.begin(), warnings.end());
+    ASSERT_EQ(warnings.size(), 4u) << ::testing::PrintToString(warnings);
+    EXPECT_TRUE(warnings[0].starts_with("'loadSample' :: '" + (samples / "huge.wav").string() +
+                                        "' is too large: the file takes 3.0 GB, more than the "))
+        << warnings[0];
+    EXPECT_EQ(warnings[1], "'loadSample' :: '" + (samples / "one-hertz.wav").string() +
+                               "' claims a sample rate of 1 Hz, outside 1000 … 384000 Hz. skipping it.");
+    EXPECT_EQ(warnings[2], "failed to load sample: " + (samples / "huge.wav").string());
+    EXPECT_EQ(warnings[3], "failed to load sample: " + (samples / "one-hertz.wav").string());
+}
+
+TEST_F(OfflineRenderTest, OutMayNotLieInsideTheProject) {
+    const fs::path project = temp.path / "song.tarnwick";
+    fs::create_symlink(project, temp.path / "alias");
+    for (const fs::path& out :
+         {project / "project.json", project / "samples" / "new.wav", temp.path / "alias" / "x.wav"}) {
+        benchmark.out_path = out.string();
+        LogCapture log;
+        EXPECT_EQ(render_offline(), 1) << out;
+        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + out.string() +
+                                                          "': it lies inside the project being rendered"}));
+    }
+    std::ifstream document(project / "project.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(document), {}).substr(0, 1), "{");
+    EXPECT_FALSE(fs::exists(project / "samples"));
+}
+
 TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
     {
         benchmark.out_path = (temp.path / "no" / "such" / "folder" / "out.wav").string();

@@ -1,8 +1,15 @@
 #include "app/shell/project_folders.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -86,6 +93,143 @@ TEST(ProjectFolders, CopyProject) {
         EXPECT_TRUE(log.console().empty());
     }
     EXPECT_FALSE(fs::exists(from / "samples" / "copy" / "samples"));
+}
+
+// Every path below root, as root-relative text, with links shown as "name -> target".
+std::vector<std::string> tree_of(const fs::path& root) {
+    std::vector<std::string> entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        std::string entry = it->path().lexically_relative(root).string();
+        if (it->is_symlink()) entry += " -> " + fs::read_symlink(it->path()).string();
+        entries.push_back(entry);
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+TEST(ProjectFolders, CopyProjectKeepsLinksInsideTheProject) {
+    TempFolder folder;
+    const fs::path from = folder.path / "a.tarnwick";
+    const fs::path outside = folder.path / "outside";
+    touch(outside / "big.wav", "outside data");
+    touch(folder.path / "secret", "secret");
+    touch(from / "project.json", "{}");
+    touch(from / "samples" / "kick.wav", "kick");
+    fs::create_symlink("..", from / "samples" / "up");
+    fs::create_symlink("../../a.tarnwick", from / "samples" / "round");  // the project, by way of its parent
+    fs::create_symlink(folder.path / "secret", from / "samples" / "passwd.wav");
+    fs::create_symlink(outside, from / "samples" / "outside");
+    fs::create_symlink("kick.wav", from / "samples" / "alias.wav");
+    fs::create_symlink(from / "project.json", from / "samples" / "absolute.json");
+    fs::create_symlink("missing.wav", from / "samples" / "dangling.wav");
+    fs::create_symlink("loop", from / "samples" / "loop");
+
+    const fs::path to = folder.path / "b.tarnwick";
+    LogCapture log;
+    ASSERT_TRUE(copy_project(from.string(), to.string()));
+    EXPECT_EQ(tree_of(to), (std::vector<std::string>{
+                               "project.json",
+                               "samples",
+                               "samples/absolute.json -> ../project.json",
+                               "samples/alias.wav -> kick.wav",
+                               "samples/dangling.wav -> missing.wav",
+                               "samples/kick.wav",
+                               "samples/round -> ..",
+                               "samples/up -> ..",
+                           }));
+    std::vector<std::string> warnings = log.warnings();
+    std::sort(warnings.begin(), warnings.end());
+    const std::string project = "' of project '" + from.string() + "': it points outside the project";
+    EXPECT_EQ(warnings, (std::vector<std::string>{
+                            "not copying '" + (from / "samples" / "loop").string() + project,
+                            "not copying '" + (from / "samples" / "outside").string() + project,
+                            "not copying '" + (from / "samples" / "passwd.wav").string() + project,
+                        }));
+}
+
+TEST(ProjectFolders, FailedCopyTakesBackWhatItMade) {
+    TempFolder folder;
+    const fs::path from = folder.path / "a.tarnwick";
+    for (const char* name : {"a/1", "a/2", "b/c/3", "d", "e", "f", "project.json"}) touch(from / name, name);
+    const fs::path to = folder.path / "b.tarnwick";
+    touch(to / "project.json", "mine");  // in the way: nothing at the target is overwritten
+    LogCapture log;
+    EXPECT_FALSE(copy_project(from.string(), to.string()));
+    EXPECT_EQ(tree_of(to), std::vector<std::string>{"project.json"});
+    ASSERT_EQ(log.warnings().size(), 1u);
+    EXPECT_TRUE(log.warnings()[0].ends_with(": File exists")) << log.warnings()[0];
+
+    fs::remove_all(to);
+    EXPECT_TRUE(copy_project(from.string(), to.string()));
+    EXPECT_EQ(tree_of(to).size(), 10u);
+}
+
+// The copy runs in a child with its own mount namespace, onto a tiny memory file system.
+TEST(ProjectFolders, FullDiskIsReportedAndTheCopyRemoved) {
+    TempFolder folder;
+    const fs::path from = folder.path / "a.tarnwick";
+    touch(from / "project.json", "{}");
+    touch(from / "samples" / "big.wav", std::string(256 * 1024, 'x'));
+    const fs::path disk = folder.path / "disk";
+    fs::create_directory(disk);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
+        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
+        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+        LogCapture log;
+        const bool copied = copy_project(from.string(), (disk / "b.tarnwick").string());
+        const bool reported = log.warnings().size() == 1 && log.warnings()[0].ends_with(": No space left on device");
+        const bool removed = !fs::exists(disk / "b.tarnwick");
+        _exit(!copied && reported && removed ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount of a memory file system here";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(ProjectFolders, CopyUsedSamplesNeverWritesThroughALink) {
+    TempFolder folder;
+    const fs::path library = folder.path / "library";
+    touch(library / "Kick.WAV", "kick");
+    touch(library / "pad.wav", "pad");
+    fs::create_symlink(folder.path / "elsewhere.wav", library / "linked.wav");
+    touch(folder.path / "elsewhere.wav", "linked library file");
+    const fs::path outside = folder.path / "outside";
+    fs::create_directories(outside);
+
+    // A "samples" folder that is a link out of the project receives nothing.
+    const fs::path linked = folder.path / "linked.tarnwick";
+    fs::create_directories(linked);
+    fs::create_symlink(outside, linked / "samples");
+    {
+        LogCapture log;
+        copy_used_samples(linked.string(), library.string(), {"Kick"});
+        EXPECT_TRUE(fs::is_empty(outside));
+        EXPECT_EQ(log.warnings().size(), 1u);
+    }
+    // A dangling link where the copy would land is not written through; a project link that
+    // leads outside does not count as a held sample; a library link gives its contents.
+    const fs::path planted = folder.path / "planted.tarnwick";
+    fs::create_directories(planted / "samples");
+    fs::create_symlink(outside / "target.wav", planted / "samples" / "Kick.WAV");
+    fs::create_symlink(folder.path / "elsewhere.wav", planted / "samples" / "pad.wav");
+    LogCapture log;
+    copy_used_samples(planted.string(), library.string(), {"Kick", "linked", "pad"});
+    EXPECT_TRUE(fs::is_empty(outside));
+    EXPECT_FALSE(fs::is_symlink(planted / "samples" / "linked.wav"));
+    std::ifstream copied(planted / "samples" / "linked.wav");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(copied), {}), "linked library file");
+    std::vector<std::string> warnings = log.warnings();
+    ASSERT_EQ(warnings.size(), 3u);
+    EXPECT_EQ(warnings[0],
+              "skipping sample '" + (planted / "samples" / "pad.wav").string() + "': it links outside the project");
+    EXPECT_EQ(warnings[1],
+              "could not copy sample '" + (library / "Kick.WAV").string() + "' into the project: File exists");
+    EXPECT_TRUE(warnings[2].starts_with("could not copy sample '" + (library / "pad.wav").string()));
 }
 
 TEST(ProjectFolders, CopyUsedSamples) {

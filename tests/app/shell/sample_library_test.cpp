@@ -92,6 +92,31 @@ TEST(SampleLibrary, ProjectSamplesReplaceLibrarySamples) {
     EXPECT_TRUE(loaded.empty());
 }
 
+TEST(SampleLibrary, ProjectSamplesStayInsideTheProject) {
+    ShellGlobals globals;
+    TempFolder resources;
+    resource_folder = resources.path.string();
+    const fs::path project = resources.path / "song.tarnwick";
+    write_wav(project / "samples" / "own.wav", 10, 44100);
+    write_wav(resources.path / "outside" / "big.wav", 20, 44100);
+    fs::create_symlink("own.wav", project / "samples" / "alias.wav");
+    fs::create_symlink(resources.path / "outside" / "big.wav", project / "samples" / "big.wav");
+    fs::create_symlink(resources.path / "outside", project / "samples" / "folder.wav");
+
+    LogCapture log;
+    std::vector<ostrel::SamplerT<float>*> loaded;
+    load_samples(loaded, project.string());
+    std::vector<std::string> names;
+    for (auto* s : loaded) names.push_back(s->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"alias", "own"}));
+    const std::vector<std::string> warnings = log.warnings();
+    EXPECT_EQ(std::count(
+                  warnings.begin(), warnings.end(),
+                  "skipping sample '" + (project / "samples" / "big.wav").string() + "': it links outside the project"),
+              1);
+    clear_samplers(loaded);
+}
+
 TEST(SampleLibrary, NoSamplesAnywhere) {
     ShellGlobals globals;
     TempFolder resources;
