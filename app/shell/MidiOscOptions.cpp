@@ -80,10 +80,12 @@ bool parse_midi_osc_option(const std::vector<std::string>& args, int& index, Mid
             }
         }
     } else if (option == "--osc-host") {
-        if (has_next) {
+        // An empty address would mean every interface; the network is reached only by naming it.
+        if (has_next && !args[next].empty()) {
             options.osc_host_option = args[next];
             index += 1;
         } else {
+            if (has_next) index += 1;
             ostrel::warning("'--osc-host' expects an address. using the remembered one.");
         }
     } else if (option == "--list-midi-ports") {

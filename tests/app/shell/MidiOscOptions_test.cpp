@@ -65,6 +65,7 @@ TEST(MidiOscOptions, Table) {
         {{"--osc-host", "0.0.0.0"}, {0}, {}, none, {}, 0, "0.0.0.0", {}},
         {{"--osc-host", "--osc"}, {0}, {}, none, {}, 0, "--osc", {}},
         {{"--osc-host"}, {0}, {}, none, {}, 0, {}, {"'--osc-host' expects an address. using the remembered one."}},
+        {{"--osc-host", ""}, {0}, {}, none, {}, 0, {}, {"'--osc-host' expects an address. using the remembered one."}},
     };
     for (const Case& c : cases) {
         const Outcome out = walk(c.args);
