@@ -66,6 +66,9 @@ std::string application_name_from(const std::string& path) {
     return name.empty() ? "Ostrel" : name;
 }
 
+// Set when the renderer choice rules out an offscreen main context; `AppInit` applies it.
+bool render_to_buffer_off = false;
+
 void create_graphics_record() {
     if (!config.enable_graphics().is_true()) {
         report("graphics disabled.");
@@ -82,7 +85,7 @@ void create_graphics_record() {
             error(names[renderer - 181], " is not available in this build :: using the default renderer instead.");
         } else if (renderer == 184) {
             if (!config.render_to_buffer().is_false()) {
-                config.render_to_buffer(false);
+                render_to_buffer_off = true;
                 warning("RENDERER_SDL_2D: rendering main graphics to buffer is not supported, disabling.");
             }
             if (default_record_factories.graphics_sdl2d != nullptr) {
@@ -282,6 +285,7 @@ int AppInit(int argc, char** argv) {
     initialized = true;
 
     create_graphics_record();
+    if (render_to_buffer_off) config.render_to_buffer_ = {false, true};
     create_audio_record();
     create_library_and_event_records();
     if (!init_sdl_for_records()) return -1;
