@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "graphics/PGraphics.h"
+#include "graphics/drawing_constants.h"
 #include "graphics/primitive_conversions.h"
 #include "graphics/sdl2d/SDLTextureCache.h"
 #include "graphics/tessellation.h"
@@ -17,6 +18,55 @@ bool warned_shape_limit = false;
 bool warned_vertex_limit = false;
 bool warned_not_triangles = false;
 bool warned_unsupported_kind = false;
+bool warned_blend_mode = false;
+
+// SDL's form of a drawing blend mode, as the OpenGL renderer blends it. The image-blending modes
+// have no fixed-function form; like OpenGL they replace.
+SDL_BlendMode sdl_blend_mode(int mode) {
+    switch (mode) {
+        case ADDITIVE:
+            return SDL_BLENDMODE_ADD;
+        case SUBTRACTIVE:
+            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_SRC_ALPHA, SDL_BLENDFACTOR_ONE,
+                                              SDL_BLENDOPERATION_REV_SUBTRACT, SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE,
+                                              SDL_BLENDOPERATION_ADD);
+        case LIGHTEN:
+            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_MAXIMUM,
+                                              SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+        case DARKEN:
+            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_MINIMUM,
+                                              SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE, SDL_BLENDOPERATION_ADD);
+        case MULTIPLY:
+            return SDL_BLENDMODE_MOD;
+        case SCREEN:
+            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE,
+                                              SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE,
+                                              SDL_BLENDOPERATION_ADD);
+        case EXCLUSION:
+            return SDL_ComposeCustomBlendMode(SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR, SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR,
+                                              SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE, SDL_BLENDFACTOR_ONE,
+                                              SDL_BLENDOPERATION_ADD);
+        case OVERWRITE:
+        case DIFFERENCE:
+        case OVERLAY:
+        case HARD_LIGHT:
+        case SOFT_LIGHT:
+        case COLOR_DODGE:
+        case COLOR_BURN:
+            return SDL_BLENDMODE_NONE;
+        case MULTIPLY_ALPHA:
+            return SDL_BLENDMODE_MUL;
+        default:
+            return SDL_BLENDMODE_BLEND;
+    }
+}
+
+void warn_blend_mode_unsupported(int mode) {
+    if (warned_blend_mode) return;
+    warned_blend_mode = true;
+    warning("'", "flush", "' :: ", "blend mode ", mode,
+            " is not supported by this SDL renderer :: using alpha blending instead");
+}
 
 template <class T>
 void release_spare(std::vector<T>& list, size_t used) {
@@ -45,11 +95,7 @@ void UShapeRendererSDL2D::init(PGraphics* g, const std::vector<PShader*>&) {
 void UShapeRendererSDL2D::submit_shape(UShape&& shape) {
     if (renderer == nullptr || shape.vertices.empty()) return;
     if (shape_count >= max_shapes_per_frame) {
-        if (!warned_shape_limit) {
-            warned_shape_limit = true;
-            warning("'", "submit_shape", "' :: ", "max shapes per frame exceeded (", max_shapes_per_frame,
-                    "), dropping shape");
-        }
+        ++dropped_shapes;
         return;
     }
     if (shape.vertices.size() > max_vertices_per_shape) {
@@ -67,13 +113,31 @@ void UShapeRendererSDL2D::submit_shape(UShape&& shape) {
 void UShapeRendererSDL2D::flush(const mat4& view_matrix, const mat4& projection_matrix) {
     view = view_matrix;
     projection = projection_matrix;
+    // Told at the end of the frame, when the number dropped in it is known.
+    if (dropped_shapes > 0 && !warned_shape_limit) {
+        warned_shape_limit = true;
+        warning("'", "submit_shape", "' :: ", "max shapes per frame exceeded (", max_shapes_per_frame, "), dropped ",
+                dropped_shapes, " shapes in this frame");
+    }
     if (!shapes.empty() && graphics != nullptr) {
+        apply_blend_mode();
         processed_shapes.clear();
         processed_shapes.reserve(shapes.size());
         process_shapes_submission_order(processed_shapes);
         for (const UShape& shape : processed_shapes) render_shape(shape);
     }
     reset_frame();
+}
+
+void UShapeRendererSDL2D::apply_blend_mode() {
+    const int mode = graphics->get_blend_mode();
+    blend_mode = sdl_blend_mode(mode);
+    if (!SDL_SetRenderDrawBlendMode(renderer, blend_mode)) {
+        warn_blend_mode_unsupported(mode);
+        blend_mode = SDL_BLENDMODE_BLEND;
+        SDL_SetRenderDrawBlendMode(renderer, blend_mode);
+    }
+    if (mode >= DIFFERENCE && mode <= COLOR_BURN) warn_blend_mode_unsupported(mode);
 }
 
 void UShapeRendererSDL2D::process_shapes_submission_order(std::vector<UShape>& out) {
@@ -142,6 +206,9 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
             }
             SDL_Texture* texture = nullptr;
             if (shape.texture_id != 0 && texture_cache != nullptr) texture = texture_cache->lookup(shape.texture_id);
+            if (texture != nullptr && !SDL_SetTextureBlendMode(texture, blend_mode)) {
+                SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            }
             SDL_RenderGeometry(renderer, texture, geometry_vertices.data(), static_cast<int>(geometry_vertices.size()),
                                nullptr, 0);
             return;
@@ -151,7 +218,8 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
             line_points.resize(vertices.size());
             for (size_t i = 0; i < vertices.size(); ++i) {
                 const SDL_FPoint p = to_pixel(vertices[i]);
-                line_points[i] = SDL_FPoint{std::round(p.x) + 0.5f, std::round(p.y) + 0.5f};
+                // Whole numbers name the pixel: SDL's own back-ends move points to pixel centres.
+                line_points[i] = SDL_FPoint{std::round(p.x), std::round(p.y)};
             }
             const float* c = vertices[0].color;
             SDL_SetRenderDrawColorFloat(renderer, c[0], c[1], c[2], c[3]);
@@ -195,6 +263,7 @@ void UShapeRendererSDL2D::reset_frame() {
     release_spare(line_points, line_points.size());
     shapes.reserve(std::max<size_t>(64, 2 * used));
     shape_count = 0;
+    dropped_shapes = 0;
 }
 
 }  // namespace ostrel

@@ -29,6 +29,8 @@ class UShapeRendererSDL2D : public UShapeRenderer {
     void process_shapes_submission_order(std::vector<UShape>& out);
     void render_shape(const UShape& shape);
     void reset_frame();
+    // Sets the context's blend mode on the SDL renderer for the shapes of this flush.
+    void apply_blend_mode();
 
     PGraphics* graphics = nullptr;
     SDL_Renderer* renderer = nullptr;
@@ -36,6 +38,8 @@ class UShapeRendererSDL2D : public UShapeRenderer {
     std::vector<UShape> shapes;
     std::vector<UShape> processed_shapes;
     uint32_t shape_count = 0;
+    uint32_t dropped_shapes = 0;
+    SDL_BlendMode blend_mode = SDL_BLENDMODE_BLEND;
     mat4 view = MAT4_IDENTITY;
     mat4 projection = MAT4_IDENTITY;
     std::vector<SDL_Vertex> geometry_vertices;
