@@ -9,6 +9,7 @@
 #include "graphics/Vertex.h"
 #include "graphics/sdl2d/SubsystemGraphicsSDL2D.h"
 #include "runtime/OstrelSettings.h"
+#include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
 #include "runtime/callbacks.h"
 #include "runtime/client_libraries.h"
@@ -292,6 +293,14 @@ int AppInit(int argc, char** argv) {
 
     if (subsystem_graphics != nullptr) report_display();
 
+    // A transparent window with a multisampled visual ends the program under X11 with some
+    // drivers (Mesa's software rasteriser answers its first present with BadMatch), so a shaped
+    // window there is made without multisampling.
+    if (config.shaped_window().is_true() && current_video_driver() == "x11" && config.antialiasing().value_or(4) >= 2) {
+        warning("shaped_window: multisampling switched off :: a transparent multisampled window fails under X11");
+        config.antialiasing_ = {0, true};
+    }
+
     const std::string name = application_name_from(executable_path);
     set_app_metadata(name, "1.0", "org.tarnwick.ostrel");
 
@@ -346,6 +355,8 @@ int AppInit(int argc, char** argv) {
 
 void close_graphics() {
     if (subsystem_graphics != nullptr) {
+        // Their canvases live in the main context: they go while it is still there.
+        secondary_windows_main_window_closing();
         if (subsystem_graphics->shutdown != nullptr) subsystem_graphics->shutdown();
         remove_from_registry(subsystem_graphics);
         release_pixels_array();
