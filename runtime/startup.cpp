@@ -29,6 +29,9 @@ bool install_default_graphics_record();
 
 namespace {
 bool graphics_created_by_core = false;
+// A record made for a renderer code of `size()` counts as the sketch's in the report, but only
+// the core holds it, so the core frees it as well.
+bool graphics_made_for_renderer_code = false;
 bool audio_created_by_core = false;
 bool libraries_created_by_core = false;
 bool hid_created_by_core = false;
@@ -80,6 +83,7 @@ void create_graphics_record() {
         if (renderer == 180) {
             if (default_record_factories.graphics_opengl33 != nullptr) {
                 subsystem_graphics = default_record_factories.graphics_opengl33();
+                graphics_made_for_renderer_code = subsystem_graphics != nullptr;
             }
         } else if (renderer == 181 || renderer == 182 || renderer == 183) {
             const char* names[] = {"RENDERER_OPENGL_2_0", "RENDERER_OPENGL_ES_3_0", "RENDERER_OPENGL_ES_2_0"};
@@ -91,6 +95,7 @@ void create_graphics_record() {
             }
             if (default_record_factories.graphics_sdl2d != nullptr) {
                 subsystem_graphics = default_record_factories.graphics_sdl2d();
+                graphics_made_for_renderer_code = subsystem_graphics != nullptr;
             }
         } else {
             warning("using custom renderer: ", renderer);
@@ -175,7 +180,7 @@ void create_library_and_event_records() {
 void drop_graphics_record() {
     if (subsystem_graphics == nullptr) return;
     remove_from_registry(subsystem_graphics);
-    if (graphics_created_by_core) delete subsystem_graphics;
+    if (graphics_created_by_core || graphics_made_for_renderer_code) delete subsystem_graphics;
     subsystem_graphics = nullptr;
 }
 
@@ -360,7 +365,7 @@ void close_graphics() {
         if (subsystem_graphics->shutdown != nullptr) subsystem_graphics->shutdown();
         remove_from_registry(subsystem_graphics);
         release_pixels_array();
-        if (graphics_created_by_core) delete subsystem_graphics;
+        if (graphics_created_by_core || graphics_made_for_renderer_code) delete subsystem_graphics;
         subsystem_graphics = nullptr;
         g = nullptr;
     }
@@ -382,7 +387,8 @@ void AppQuit() {
         if (s != nullptr && s->shutdown != nullptr) s->shutdown();
     }
     default_audio_device = nullptr;
-    if (subsystem_graphics != nullptr && graphics_created_by_core) delete subsystem_graphics;
+    if (subsystem_graphics != nullptr && (graphics_created_by_core || graphics_made_for_renderer_code))
+        delete subsystem_graphics;
     subsystem_graphics = nullptr;
     if (subsystem_audio != nullptr && audio_created_by_core) delete subsystem_audio;
     subsystem_audio = nullptr;
