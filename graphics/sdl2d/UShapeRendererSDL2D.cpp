@@ -7,6 +7,7 @@
 #include "graphics/drawing_constants.h"
 #include "graphics/primitive_conversions.h"
 #include "graphics/sdl2d/SDLTextureCache.h"
+#include "graphics/stroke_outline.h"
 #include "graphics/tessellation.h"
 #include "runtime/logging.h"
 
@@ -194,6 +195,11 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
         return SDL_FPoint{sx * w_size, (1.0f - sy) * h_size};
     };
     const std::vector<Vertex>& vertices = shape.vertices;
+    const bool line = shape.mode == LINES || shape.mode == LINE_STRIP || shape.mode == LINE_LOOP;
+    if (line && shape.stroke_weight > 1.0f && vertices.size() >= 2) {
+        render_wide_stroke(shape, to_pixel);
+        return;
+    }
     switch (shape.mode) {
         case TRIANGLES: {
             if (vertices.empty()) return;
@@ -253,6 +259,39 @@ void UShapeRendererSDL2D::render_shape(const UShape& shape) {
             }
             return;
     }
+}
+
+// SDL draws lines one pixel wide; a wider stroke is outlined in pixels with the joins and caps
+// the OpenGL renderer gives it, and drawn as triangles.
+template <typename ToPixel>
+void UShapeRendererSDL2D::render_wide_stroke(const UShape& shape, const ToPixel& to_pixel) {
+    const std::vector<Vertex>& vertices = shape.vertices;
+    std::vector<StrokePoint> points;
+    std::vector<StrokePoint> outline;
+    const auto outline_piece = [&](size_t first, size_t count, bool closed) {
+        points.clear();
+        for (size_t i = first; i < first + count; ++i) {
+            const SDL_FPoint p = to_pixel(vertices[i]);
+            points.push_back({p.x, p.y});
+        }
+        build_stroke_outline(points, closed, shape.stroke_weight, shape.stroke_join, shape.stroke_cap,
+                             shape.join_round_resolution, shape.cap_round_resolution, shape.miter_angle_limit, outline);
+    };
+    if (shape.mode == LINES) {
+        for (size_t i = 0; i + 1 < vertices.size(); i += 2) outline_piece(i, 2, false);
+    } else {
+        outline_piece(0, vertices.size(), shape.closed);
+    }
+    if (outline.empty()) return;
+    const float* c = vertices[0].color;
+    geometry_vertices.resize(outline.size());
+    for (size_t i = 0; i < outline.size(); ++i) {
+        geometry_vertices[i].position = SDL_FPoint{outline[i].x, outline[i].y};
+        geometry_vertices[i].color = SDL_FColor{c[0], c[1], c[2], c[3]};
+        geometry_vertices[i].tex_coord = SDL_FPoint{0, 0};
+    }
+    SDL_RenderGeometry(renderer, nullptr, geometry_vertices.data(), static_cast<int>(geometry_vertices.size()), nullptr,
+                       0);
 }
 
 void UShapeRendererSDL2D::reset_frame() {

@@ -68,8 +68,10 @@ void draw_scene(PGraphics& graphics, PImage* image, PGraphics* canvas, PFont* fo
     graphics.rect(80, 10, 60, 60);
     graphics.noFill();
     graphics.stroke(255.0f, 255.0f, 0.0f);
-    graphics.strokeWeight(1);  // SDL's renderer draws strokes one pixel wide
+    graphics.strokeWeight(6);
     graphics.rect(150, 10, 60, 60);
+    graphics.strokeWeight(1);
+    graphics.line(150, 90, 210, 90);
     graphics.noStroke();
     graphics.image(image, 220, 10, 60, 60);
     graphics.image(canvas, 10, 100, 60, 60);
@@ -158,7 +160,8 @@ TEST(ReferenceScene, SDL2DDrawsWhatOpenGLDraws) {
     const Region regions[] = {
         {"opaque fill", 15, 15, 65, 65, {220, 40, 40}, 3},
         {"translucent fill over the background", 85, 15, 135, 65, {147, 147, 147}, 4},
-        {"stroke along the top edge", 160, 8, 200, 13, {-1, -1, -1}, 12},
+        {"stroke of weight 6 along the top edge", 160, 8, 200, 12, {255, 255, 0}, 3},
+        {"stroke of weight 1", 160, 88, 200, 93, {-1, -1, -1}, 12},
         {"inside the stroked outline", 165, 25, 195, 55, {40, 40, 40}, 3},
         {"image", 225, 15, 275, 65, {0, 192, 0}, 3},
         {"canvas top", 15, 102, 65, 117, {255, 255, 255}, 3},
