@@ -2,7 +2,8 @@
 // A sketch as its author writes it: `size()` with one renderer code (STARTUP_RENDERER, defined by
 // the including file), a red background and a green square. It prints the start-up report lines
 // that tell which renderer was chosen and whether `g` draws into the window, and the colours of
-// three pixels read back from the window in the second frame.
+// three pixels read back from the window in the second frame. With SDL 2D it also asks for a
+// secondary window, which that renderer cannot give.
 #include <SDL3/SDL.h>
 
 #include <cstdlib>
@@ -83,7 +84,11 @@ void settings() {
     ostrel::size(80, 60, STARTUP_RENDERER);
 }
 
-void setup() { opengl_sketch::keep_driver_loaded(); }
+void setup() {
+    opengl_sketch::keep_driver_loaded();
+    // Secondary windows need OpenGL: the refusal names what is missing.
+    if (ostrel::subsystem_graphics->renderer_id() == ostrel::RENDERER_SDL_2D) ostrel::createWindow(60, 40, "beside");
+}
 
 void draw() {
     ostrel::background(255.0f, 0.0f, 0.0f);
