@@ -1,5 +1,6 @@
 #include "graphics/primitive_conversions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -77,70 +78,79 @@ void stroke_to_tube_triangles(std::vector<Vertex>& out, const std::vector<Vertex
                               bool closed) {
     const size_t n = polyline.size();
     if (n < 2) return;
-    std::vector<vec3> tangents(n);
+    const auto tangent_at = [&](size_t i) {
+        vec3 t;
+        if (i == 0)
+            t = sub(position_of(polyline[1]), position_of(polyline[closed ? n - 1 : 0]));
+        else if (i == n - 1)
+            t = closed ? sub(position_of(polyline[0]), position_of(polyline[n - 2]))
+                       : sub(position_of(polyline[n - 1]), position_of(polyline[n - 2]));
+        else
+            t = sub(position_of(polyline[i + 1]), position_of(polyline[i - 1]));
+        const float l = length(t);
+        return l > 1e-7f ? mul(t, 1.0f / l) : vec3{0, 0, 0};
+    };
+    const auto is_zero = [](vec3 t) { return length(t) < 0.5f; };
+
+    // The frame starts at the first tangent that is not zero; all positions equal give no tube.
+    vec3 start{0, 0, 0};
+    for (size_t i = 0; i < n && is_zero(start); ++i) start = tangent_at(i);
+    if (is_zero(start)) return;
+    vec3 reference{0, 1, 0};
+    if (std::fabs(dot(start, reference)) > 0.9f) reference = {1, 0, 0};
+    if (std::fabs(dot(start, reference)) > 0.9f) reference = {0, 0, 1};
+    vec3 normal = normalized(cross(start, reference), vec3{0, 0, 0});
+    vec3 binormal = normalized(cross(start, normal), vec3{0, 0, 0});
+
+    constexpr float two_pi = 6.28318530717958647692f;
+    std::vector<std::array<Vertex, 4>> rings;
+    rings.reserve(closed ? n + 1 : n);
+    vec3 previous = start;
     for (size_t i = 0; i < n; ++i) {
-        const vec3 p = position_of(polyline[i]);
-        vec3 before, after;
-        if (i > 0)
-            before = sub(p, position_of(polyline[i - 1]));
-        else
-            before = closed ? sub(p, position_of(polyline[n - 1])) : sub(position_of(polyline[1]), p);
-        if (i + 1 < n)
-            after = sub(position_of(polyline[i + 1]), p);
-        else
-            after = closed ? sub(position_of(polyline[0]), p) : before;
-        const vec3 fallback = i > 0 ? tangents[i - 1] : vec3{1, 0, 0};
-        tangents[i] = normalized(add(normalized(before, fallback), normalized(after, fallback)), fallback);
-    }
-
-    // The first ring's frame: any direction across the first tangent.
-    const vec3 t0 = tangents[0];
-    vec3 side = std::fabs(t0[2]) < 0.9f ? cross(t0, vec3{0, 0, 1}) : cross(t0, vec3{0, 1, 0});
-    side = normalized(side, vec3{0, 1, 0});
-
-    const size_t rings = closed ? n + 1 : n;
-    std::vector<std::array<Vertex, 4>> ring(rings);
-    vec3 previous_tangent = t0;
-    for (size_t r = 0; r < rings; ++r) {
-        const size_t i = r % n;
-        const vec3 t = tangents[i];
-        if (r > 0) {
-            // Carry the frame along by the rotation between successive tangents.
-            const vec3 axis = cross(previous_tangent, t);
-            const float s = length(axis);
-            const float c = dot(previous_tangent, t);
-            if (s > 1e-7f) side = normalized(rotate(side, mul(axis, 1.0f / s), c, s), side);
-            previous_tangent = t;
+        vec3 t = tangent_at(i);
+        if (is_zero(t)) t = previous;
+        if (i > 0) {
+            // Carry the frame along by the rotation that takes the previous tangent onto this one.
+            const vec3 axis = cross(previous, t);
+            const float axis_length = length(axis);
+            if (axis_length > 1e-6f) {
+                const float angle = std::acos(std::clamp(dot(previous, t), -1.0f, 1.0f));
+                normal =
+                    normalized(rotate(normal, mul(axis, 1.0f / axis_length), std::cos(angle), std::sin(angle)), normal);
+            }
+            binormal = normalized(cross(t, normal), binormal);
         }
-        const vec3 up = cross(t, side);
         const vec3 centre = position_of(polyline[i]);
-        for (int k = 0; k < 4; ++k) {
-            const vec3 normal = k == 0 ? side : k == 1 ? up : k == 2 ? mul(side, -1.0f) : mul(up, -1.0f);
-            Vertex v = polyline[i];
-            const vec3 p = add(centre, mul(normal, radius));
+        std::array<Vertex, 4> ring{};
+        for (size_t k = 0; k < 4; ++k) {
+            const float theta = two_pi * static_cast<float>(k) / 4.0f;
+            const vec3 d = add(mul(normal, std::cos(theta)), mul(binormal, std::sin(theta)));
+            const vec3 p = add(centre, mul(d, radius));
+            Vertex& v = ring[k];
             v.position[0] = p[0];
             v.position[1] = p[1];
             v.position[2] = p[2];
             v.position[3] = 1;
-            v.normal[0] = normal[0];
-            v.normal[1] = normal[1];
-            v.normal[2] = normal[2];
+            v.normal[0] = d[0];
+            v.normal[1] = d[1];
+            v.normal[2] = d[2];
             v.normal[3] = 0;
-            v.tex_coord[0] = 0.25f * static_cast<float>(k);
+            std::copy(polyline[i].color, polyline[i].color + 4, v.color);
+            v.tex_coord[0] = static_cast<float>(k) / 4.0f;
             v.tex_coord[1] = static_cast<float>(i) / static_cast<float>(n);
             v.tex_coord[2] = 0;
-            ring[r][static_cast<size_t>(k)] = v;
+            v.transform_id = 0;
         }
+        rings.push_back(ring);
+        previous = t;
     }
-    out.reserve(out.size() + (rings - 1) * 24);
-    for (size_t r = 0; r + 1 < rings; ++r) {
+    if (closed) rings.push_back(rings.front());
+    out.reserve(out.size() + (rings.size() - 1) * 24);
+    for (size_t s = 0; s + 1 < rings.size(); ++s) {
         for (size_t k = 0; k < 4; ++k) {
             const size_t k1 = (k + 1) % 4;
-            const Vertex& a = ring[r][k];
-            const Vertex& b = ring[r][k1];
-            const Vertex& c = ring[r + 1][k1];
-            const Vertex& d = ring[r + 1][k];
-            out.insert(out.end(), {a, b, c, a, c, d});
+            out.insert(out.end(),
+                       {rings[s][k], rings[s + 1][k], rings[s][k1], rings[s][k1], rings[s + 1][k], rings[s + 1][k1]});
         }
     }
 }

@@ -380,4 +380,33 @@ void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const 
     }
 }
 
+void stroke_outline_world(const float* model_matrix, const std::vector<Vertex>& vertices, const StrokeStyle& style,
+                          bool closed, std::vector<Vertex>& out) {
+    if (vertices.empty()) return;
+    std::vector<StrokePoint> points;
+    points.reserve(vertices.size());
+    float depth_sum = 0.0f;
+    for (const Vertex& v : vertices) {
+        const std::array<float, 3> p = apply_model_matrix(model_matrix, {v.position[0], v.position[1], v.position[2]});
+        points.push_back({p[0], p[1]});
+        depth_sum += p[2];
+    }
+    const float depth = depth_sum / static_cast<float>(vertices.size());
+    std::vector<StrokePoint> outline;
+    build_stroke_outline(points, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
+                         style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
+    out.reserve(out.size() + outline.size());
+    const Vertex& first = vertices[0];
+    for (const StrokePoint& p : outline) {
+        Vertex v{};
+        v.position[0] = p.x;
+        v.position[1] = p.y;
+        v.position[2] = depth;
+        v.position[3] = 1.0f;
+        v.normal[2] = 1.0f;
+        std::copy(first.color, first.color + 4, v.color);
+        out.push_back(v);
+    }
+}
+
 }  // namespace ostrel

@@ -43,6 +43,12 @@ struct StrokeView {
 void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const std::vector<Vertex>& vertices,
                        const StrokeStyle& style, bool closed, std::vector<Vertex>& out);
 
+// Appends the outline triangles of one strip in world coordinates: the strip's points after the
+// model matrix, outlined in their x-y plane at their mean depth, facing +z. The weight is in
+// world units. For captures that keep geometry where the fills are.
+void stroke_outline_world(const float* model_matrix, const std::vector<Vertex>& vertices, const StrokeStyle& style,
+                          bool closed, std::vector<Vertex>& out);
+
 // Appends the outline of a polyline in pixels as triangle points, three per triangle.
 void build_stroke_outline(const std::vector<StrokePoint>& points, bool closed, float weight, int join, int cap,
                           float join_round_resolution, float cap_round_resolution, float miter_angle_limit,

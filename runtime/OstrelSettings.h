@@ -8,6 +8,8 @@
 
 namespace ostrel {
 
+int AppInit(int argc, char** argv);
+
 template <typename T>
 struct OptionalSetting {
     T value{};
@@ -66,6 +68,10 @@ class OstrelSettings {
     const OptionalSetting<int32_t>& audio_per_sample_mode() const { return audio_per_sample_mode_; }
 
   private:
+    // Start-up settles some settings itself after `initialized` is set; it writes the fields
+    // directly, since the setters refuse from then on.
+    friend int AppInit(int argc, char** argv);
+
     template <typename T>
     void set(const char* key, OptionalSetting<T>& setting, T value) {
         if (refuse(key)) return;

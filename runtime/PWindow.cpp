@@ -119,33 +119,42 @@ bool is_opengl_renderer() {
     return renderer_is_opengl() && get_main_window() != nullptr && main_gl_context() != nullptr;
 }
 
+SizeSync plan_size_sync(const WindowSize& stored, WindowSize read) {
+    SizeSync plan;
+    if (read.width <= 0 || read.height <= 0) {
+        read.width = read.pixel_width;
+        read.height = read.pixel_height;
+    }
+    if (read.pixel_width <= 0 || read.pixel_height <= 0) return plan;
+    if (read.width == stored.width && read.height == stored.height && read.pixel_width == stored.pixel_width &&
+        read.pixel_height == stored.pixel_height)
+        return plan;
+    plan.change = true;
+    plan.density = read.width > 0 ? std::max(1, read.pixel_width / read.width) : 1;
+    plan.resize_canvas = read.pixel_width != stored.pixel_width || read.pixel_height != stored.pixel_height;
+    plan.notify = stored.pixel_width != 0;
+    plan.size = read;
+    return plan;
+}
+
 void sync_window_size(PWindow& w) {
-    int lw = 0;
-    int lh = 0;
-    int pw = 0;
-    int ph = 0;
-    SDL_GetWindowSize(w.window, &lw, &lh);
-    SDL_GetWindowSizeInPixels(w.window, &pw, &ph);
-    if (lw <= 0 || lh <= 0) {
-        lw = pw;
-        lh = ph;
+    WindowSize read;
+    SDL_GetWindowSize(w.window, &read.width, &read.height);
+    SDL_GetWindowSizeInPixels(w.window, &read.pixel_width, &read.pixel_height);
+    const SizeSync plan = plan_size_sync({w.width, w.height, w.pixel_width, w.pixel_height}, read);
+    if (!plan.change) return;
+    if (plan.resize_canvas) {
+        w.canvas->resize(plan.size.pixel_width, plan.size.pixel_height, nullptr);
+        w.canvas->pixelDensity(plan.density);
     }
-    if (pw <= 0 || ph <= 0) return;
-    if (lw == w.width && lh == w.height && pw == w.pixel_width && ph == w.pixel_height) return;
-    const int density = lw > 0 ? std::max(1, pw / lw) : 1;
-    const bool first = w.pixel_width == 0;
-    if (pw != w.pixel_width || ph != w.pixel_height) {
-        w.canvas->resize(pw, ph, nullptr);
-        w.canvas->pixelDensity(density);
-    }
-    w.canvas->width = static_cast<float>(lw);
-    w.canvas->height = static_cast<float>(lh);
-    w.pixel_width = pw;
-    w.pixel_height = ph;
-    w.density = density;
-    w.width = lw;
-    w.height = lh;
-    if (!first && w.resized) w.resized(w, lw, lh);
+    w.canvas->width = static_cast<float>(plan.size.width);
+    w.canvas->height = static_cast<float>(plan.size.height);
+    w.pixel_width = plan.size.pixel_width;
+    w.pixel_height = plan.size.pixel_height;
+    w.density = plan.density;
+    w.width = plan.size.width;
+    w.height = plan.size.height;
+    if (plan.notify && w.resized) w.resized(w, plan.size.width, plan.size.height);
 }
 
 PWindow* createWindow(int width, int height, const std::string& given_title) {
@@ -157,8 +166,15 @@ PWindow* createWindow(int width, int height, const std::string& given_title) {
         warning("createWindow: the main window is gone :: secondary windows cannot outlive it");
         return nullptr;
     }
-    // Before start-up has made any graphics record, the window simply does not exist yet.
-    if (subsystem_graphics != nullptr && !renderer_is_opengl()) {
+    if (!settings_finished()) {
+        warning("createWindow: no main window yet :: call this from setup() onward, not settings()");
+        return nullptr;
+    }
+    if (subsystem_graphics == nullptr) {
+        warning("createWindow: the sketch has no graphics :: call size() in settings() for a main window first");
+        return nullptr;
+    }
+    if (!renderer_is_opengl()) {
         warning(
             "createWindow: secondary windows require an OpenGL renderer ( OpenGL 3.3 core or OpenGL ES 3.0 ). "
             "running with the main window only.");
@@ -166,7 +182,7 @@ PWindow* createWindow(int width, int height, const std::string& given_title) {
     }
     SDL_GLContext main_context = main_gl_context();
     if (get_main_window() == nullptr || main_context == nullptr || g == nullptr) {
-        warning("createWindow: no main window yet :: call this from setup() onward, not settings()");
+        warning("createWindow: the main window or its OpenGL context could not be made :: no secondary windows");
         return nullptr;
     }
     const std::string title = given_title.empty() ? "ostrel" : given_title;
@@ -395,6 +411,13 @@ void secondary_windows_event(FrameworkEvent* e) {
         default:
             break;
     }
+}
+
+void secondary_windows_main_window_closing() {
+    const bool release_gl = g != nullptr && !main_window_gone;
+    for (PWindow* w : windows) destroy_window(w, release_gl);
+    windows.clear();
+    main_window_gone = true;
 }
 
 void secondary_windows_shutdown() {

@@ -74,5 +74,26 @@ void secondary_windows_event(FrameworkEvent* event);
 void secondary_windows_shutdown();
 // Brings the canvas's size and density in line with its window.
 void sync_window_size(PWindow& window);
+// Frees every secondary window and its canvas while the main context still exists; called when
+// the main window goes before the program ends. Later calls of createWindow refuse.
+void secondary_windows_main_window_closing();
+
+// A window's logical size and the size of its drawable in pixels.
+struct WindowSize {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t pixel_width = 0;
+    int32_t pixel_height = 0;
+};
+
+// What one size sync does, decided from the stored sizes and the ones just read.
+struct SizeSync {
+    bool change = false;         // store `size` and `density`
+    bool resize_canvas = false;  // the pixel size differs: the canvas is remade at it
+    bool notify = false;         // call the window's `resized`
+    int32_t density = 1;
+    WindowSize size;
+};
+SizeSync plan_size_sync(const WindowSize& stored, WindowSize read);
 
 }  // namespace ostrel

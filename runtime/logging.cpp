@@ -33,18 +33,24 @@ bool colour_decision() {
 
 bool header_enabled(LogLevel level) {
     switch (level) {
-        case LogLevel::Error: return log_header_enabled.error;
-        case LogLevel::Warning: return log_header_enabled.warning;
-        case LogLevel::Console: return log_header_enabled.console;
+        case LogLevel::Error:
+            return log_header_enabled.error;
+        case LogLevel::Warning:
+            return log_header_enabled.warning;
+        case LogLevel::Console:
+            return log_header_enabled.console;
     }
     return true;
 }
 
 LogHook& hook_for(LogLevel level) {
     switch (level) {
-        case LogLevel::Error: return error_log_hook();
-        case LogLevel::Warning: return warning_log_hook();
-        case LogLevel::Console: break;
+        case LogLevel::Error:
+            return error_log_hook();
+        case LogLevel::Warning:
+            return warning_log_hook();
+        case LogLevel::Console:
+            break;
     }
     return console_log_hook();
 }
@@ -69,8 +75,7 @@ void set_console_log_hook(LogHook hook) { console_log_hook() = std::move(hook); 
 
 std::string log_timestamp() {
     using namespace std::chrono;
-    const auto micros =
-        duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+    const auto micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     const std::time_t seconds = static_cast<std::time_t>(micros / 1000000);
     std::tm local{};
     localtime_r(&seconds, &local);

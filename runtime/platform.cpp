@@ -65,6 +65,11 @@ void get_display_count(int* count) {
     SDL_free(displays);
 }
 
+std::string current_video_driver() {
+    const char* name = SDL_GetCurrentVideoDriver();
+    return name != nullptr ? name : "";
+}
+
 void print_drivers() {
     std::string line = format_label("available video drivers", 39);
     const int video_drivers = SDL_GetNumVideoDrivers();

@@ -27,6 +27,13 @@ void set_window_size(int width, int height);
 void get_window_size(int* width, int* height);
 // display_index -1 is the primary display.
 void set_fullscreen(bool on, int display_index);
+struct DisplayModeSize {
+    int width;
+    int height;
+};
+// The fullscreen mode for a window of width x height: the index of the mode with the smallest sum
+// of the two differences, the earlier one on a tie; -1 without modes.
+int closest_display_mode(const std::vector<DisplayModeSize>& modes, int width, int height);
 // mask: packed colours whose alpha becomes the window's shape; null restores the rectangle.
 void set_window_shape(const uint32_t* mask, uint32_t mask_width, uint32_t mask_height, bool auto_scale);
 
@@ -39,6 +46,8 @@ void set_cursor_kind(int kind);
 void get_display_size(int* width, int* height);
 void get_display_count(int* count);
 void print_drivers();
+// The name of the video driver SDL runs on ("x11", "wayland", ...); empty before video is up.
+std::string current_video_driver();
 
 std::vector<uint8_t> load_file(const std::string& path);
 std::string get_base_path();

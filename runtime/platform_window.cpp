@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics/PImage.h"
 #include "runtime/OstrelSettings.h"
@@ -37,6 +38,20 @@ SDL_Surface* surface_over(const uint32_t* pixels, int width, int height) {
 }
 
 }  // namespace
+
+int closest_display_mode(const std::vector<DisplayModeSize>& modes, int width, int height) {
+    int chosen = -1;
+    long best = 0;
+    for (size_t i = 0; i < modes.size(); ++i) {
+        const long distance = std::labs(static_cast<long>(modes[i].width) - width) +
+                              std::labs(static_cast<long>(modes[i].height) - height);
+        if (chosen == -1 || distance < best) {
+            chosen = static_cast<int>(i);
+            best = distance;
+        }
+    }
+    return chosen;
+}
 
 void set_fullscreen(bool on, int display_index) {
     SDL_Window* window = get_main_window();
@@ -75,18 +90,10 @@ void set_fullscreen(bool on, int display_index) {
 
     int mode_count = 0;
     SDL_DisplayMode** modes = SDL_GetFullscreenDisplayModes(display, &mode_count);
-    const SDL_DisplayMode* chosen = nullptr;
-    const int w = static_cast<int>(width);
-    const int h = static_cast<int>(height);
-    long best = 0;
-    for (int i = 0; modes != nullptr && i < mode_count; ++i) {
-        const long distance =
-            std::labs(static_cast<long>(modes[i]->w) - w) + std::labs(static_cast<long>(modes[i]->h) - h);
-        if (chosen == nullptr || distance < best) {
-            chosen = modes[i];
-            best = distance;
-        }
-    }
+    std::vector<DisplayModeSize> sizes;
+    for (int i = 0; modes != nullptr && i < mode_count; ++i) sizes.push_back({modes[i]->w, modes[i]->h});
+    const int closest = closest_display_mode(sizes, static_cast<int>(width), static_cast<int>(height));
+    const SDL_DisplayMode* chosen = closest >= 0 ? modes[closest] : nullptr;
     if (chosen != nullptr) {
         console("switching to fullscreen: (", display, ") ", chosen->w, "×", chosen->h);
         width = static_cast<float>(chosen->w);

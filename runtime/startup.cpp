@@ -9,6 +9,7 @@
 #include "graphics/Vertex.h"
 #include "graphics/sdl2d/SubsystemGraphicsSDL2D.h"
 #include "runtime/OstrelSettings.h"
+#include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
 #include "runtime/callbacks.h"
 #include "runtime/client_libraries.h"
@@ -28,6 +29,9 @@ bool install_default_graphics_record();
 
 namespace {
 bool graphics_created_by_core = false;
+// A record made for a renderer code of `size()` counts as the sketch's in the report, but only
+// the core holds it, so the core frees it as well.
+bool graphics_made_for_renderer_code = false;
 bool audio_created_by_core = false;
 bool libraries_created_by_core = false;
 bool hid_created_by_core = false;
@@ -66,6 +70,9 @@ std::string application_name_from(const std::string& path) {
     return name.empty() ? "Ostrel" : name;
 }
 
+// Set when the renderer choice rules out an offscreen main context; `AppInit` applies it.
+bool render_to_buffer_off = false;
+
 void create_graphics_record() {
     if (!config.enable_graphics().is_true()) {
         report("graphics disabled.");
@@ -76,17 +83,19 @@ void create_graphics_record() {
         if (renderer == 180) {
             if (default_record_factories.graphics_opengl33 != nullptr) {
                 subsystem_graphics = default_record_factories.graphics_opengl33();
+                graphics_made_for_renderer_code = subsystem_graphics != nullptr;
             }
         } else if (renderer == 181 || renderer == 182 || renderer == 183) {
             const char* names[] = {"RENDERER_OPENGL_2_0", "RENDERER_OPENGL_ES_3_0", "RENDERER_OPENGL_ES_2_0"};
             error(names[renderer - 181], " is not available in this build :: using the default renderer instead.");
         } else if (renderer == 184) {
             if (!config.render_to_buffer().is_false()) {
-                config.render_to_buffer(false);
+                render_to_buffer_off = true;
                 warning("RENDERER_SDL_2D: rendering main graphics to buffer is not supported, disabling.");
             }
             if (default_record_factories.graphics_sdl2d != nullptr) {
                 subsystem_graphics = default_record_factories.graphics_sdl2d();
+                graphics_made_for_renderer_code = subsystem_graphics != nullptr;
             }
         } else {
             warning("using custom renderer: ", renderer);
@@ -171,7 +180,7 @@ void create_library_and_event_records() {
 void drop_graphics_record() {
     if (subsystem_graphics == nullptr) return;
     remove_from_registry(subsystem_graphics);
-    if (graphics_created_by_core) delete subsystem_graphics;
+    if (graphics_created_by_core || graphics_made_for_renderer_code) delete subsystem_graphics;
     subsystem_graphics = nullptr;
 }
 
@@ -282,11 +291,20 @@ int AppInit(int argc, char** argv) {
     initialized = true;
 
     create_graphics_record();
+    if (render_to_buffer_off) config.render_to_buffer_ = {false, true};
     create_audio_record();
     create_library_and_event_records();
     if (!init_sdl_for_records()) return -1;
 
     if (subsystem_graphics != nullptr) report_display();
+
+    // A transparent window with a multisampled visual ends the program under X11 with some
+    // drivers (Mesa's software rasteriser answers its first present with BadMatch), so a shaped
+    // window there is made without multisampling.
+    if (config.shaped_window().is_true() && current_video_driver() == "x11" && config.antialiasing().value_or(4) >= 2) {
+        warning("shaped_window: multisampling switched off :: a transparent multisampled window fails under X11");
+        config.antialiasing_ = {0, true};
+    }
 
     const std::string name = application_name_from(executable_path);
     set_app_metadata(name, "1.0", "org.tarnwick.ostrel");
@@ -342,10 +360,12 @@ int AppInit(int argc, char** argv) {
 
 void close_graphics() {
     if (subsystem_graphics != nullptr) {
+        // Their canvases live in the main context: they go while it is still there.
+        secondary_windows_main_window_closing();
         if (subsystem_graphics->shutdown != nullptr) subsystem_graphics->shutdown();
         remove_from_registry(subsystem_graphics);
         release_pixels_array();
-        if (graphics_created_by_core) delete subsystem_graphics;
+        if (graphics_created_by_core || graphics_made_for_renderer_code) delete subsystem_graphics;
         subsystem_graphics = nullptr;
         g = nullptr;
     }
@@ -367,7 +387,8 @@ void AppQuit() {
         if (s != nullptr && s->shutdown != nullptr) s->shutdown();
     }
     default_audio_device = nullptr;
-    if (subsystem_graphics != nullptr && graphics_created_by_core) delete subsystem_graphics;
+    if (subsystem_graphics != nullptr && (graphics_created_by_core || graphics_made_for_renderer_code))
+        delete subsystem_graphics;
     subsystem_graphics = nullptr;
     if (subsystem_audio != nullptr && audio_created_by_core) delete subsystem_audio;
     subsystem_audio = nullptr;

@@ -108,12 +108,24 @@ uint32_t hsb_to_color(float hue, float saturation, float brightness, float alpha
         const float q = v * (1.0f - f * s);
         const float t = v * (1.0f - (1.0f - f) * s);
         switch (i) {
-            case 0: r = v, g = t, b = p; break;
-            case 1: r = q, g = v, b = p; break;
-            case 2: r = p, g = v, b = t; break;
-            case 3: r = p, g = q, b = v; break;
-            case 4: r = t, g = p, b = v; break;
-            default: r = v, g = p, b = q; break;
+            case 0:
+                r = v, g = t, b = p;
+                break;
+            case 1:
+                r = q, g = v, b = p;
+                break;
+            case 2:
+                r = p, g = v, b = t;
+                break;
+            case 3:
+                r = p, g = q, b = v;
+                break;
+            case 4:
+                r = t, g = p, b = v;
+                break;
+            default:
+                r = v, g = p, b = q;
+                break;
         }
     }
     return round_channel(r) | round_channel(g) << 8 | round_channel(b) << 16 | round_channel(alpha) << 24;

@@ -60,6 +60,18 @@ std::vector<uint8_t> loadBytes(const std::string& path) {
     return {};
 }
 
+std::vector<uint8_t> load_resource_bytes(const std::string& path) {
+    if (path.rfind("data:", 0) == 0) return loadBytes(path);
+    std::string file;
+    if (is_url(path)) {
+        if (path.rfind("file:///", 0) != 0) return loadBytes(path);
+        file = path.substr(7);
+    } else {
+        file = dataPath(path);
+    }
+    return file_exists(file) ? load_file(file) : std::vector<uint8_t>{};
+}
+
 std::vector<uint8_t> loadBytesFromURL(const std::string&) {
     if (!url_warning_given.exchange(true)) warning("'", "loadBytesFromURL", "' :: ", "libcurl support is disabled.");
     return {};

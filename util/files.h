@@ -13,6 +13,10 @@ namespace ostrel {
 
 std::vector<uint8_t> loadBytes(const std::string& path);
 std::vector<uint8_t> loadBytesFromURL(const std::string& url);
+// The bytes of a resource the image and font loaders read: a "data:" URI decoded, a "file:///"
+// URL read as it is, any other name looked up in the data folder only. A file that is not there
+// gives no bytes and no message, so each loader reports it once in its own words.
+std::vector<uint8_t> load_resource_bytes(const std::string& path);
 std::string loadString(const std::string& path);
 std::vector<std::string> loadStrings(const std::string& path);
 

@@ -12,14 +12,7 @@
 namespace ostrel {
 
 PFont* loadFont(const std::string& path, float size, const std::string& charset) {
-    std::vector<uint8_t> bytes;
-    if (is_url(path)) {
-        bytes = loadBytes(path);
-    } else {
-        // Only the data folder is looked in; a missing file is reported once, below.
-        const std::string resolved = dataPath(path);
-        if (file_exists(resolved)) bytes = load_file(resolved);
-    }
+    const std::vector<uint8_t> bytes = load_resource_bytes(path);
     if (bytes.empty()) {
         error("loadFont() failed: '", path, "'");
         return nullptr;

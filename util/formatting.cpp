@@ -167,16 +167,27 @@ std::string formatNumberPadded(float value, int left, int right) {
     return zero_fill(fixed(value, right), left + right + 1);
 }
 
+namespace {
+
+// A value written as zero is written as +0 would be: -0.0f and negative values that round to zero
+// would otherwise show "+-0.0" or "-0.0".
+template <typename Format>
+std::string with_sign(float value, Format format) {
+    const std::string text = format(value);
+    const bool shown_as_zero =
+        text.find_first_of("0123456789") != std::string::npos && text.find_first_of("123456789") == std::string::npos;
+    if (shown_as_zero) return "+" + format(0.0f);
+    return value >= 0 ? "+" + text : text;
+}
+
+}  // namespace
+
 std::string formatNumberSigned(float value, int decimals) {
-    std::string signed_text = value >= 0 ? "+" : "";
-    signed_text += fixed(value, decimals);
-    return signed_text;
+    return with_sign(value, [&](float v) { return fixed(v, decimals); });
 }
 
 std::string formatNumberSigned(float value, int left, int right) {
-    std::string signed_text = value >= 0 ? "+" : "";
-    signed_text += formatNumberPadded(value, left, right);
-    return signed_text;
+    return with_sign(value, [&](float v) { return formatNumberPadded(v, left, right); });
 }
 
 std::string formatNumberGrouped(int value) {

@@ -67,7 +67,7 @@ void write_image(const std::string& target, const uint32_t* pixels, int w, int h
 }  // namespace
 
 PImage* loadImage(const std::string& path) {
-    const std::vector<uint8_t> bytes = is_url(path) ? loadBytes(path) : load_file(dataPath(path));
+    const std::vector<uint8_t> bytes = load_resource_bytes(path);
     if (bytes.empty()) {
         error("'loadImage' :: loading image failed: '", path, "'");
         return nullptr;

@@ -29,18 +29,16 @@ std::array<float, 9> normal_matrix(const mat4& m) {
             -(a * h - b * g) * s, (b * f - c * e) * s,  -(a * f - c * d) * s, (a * e - b * d) * s};
 }
 
-void transform_normal(const std::array<float, 9>& n, const float* v, float* out) {
-    const float length_squared = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
-    if (!(length_squared > 0.0f)) {
-        out[0] = v[0];
-        out[1] = v[1];
-        out[2] = v[2];
-        return;
-    }
+// Flat shapes drawn without normals face the viewer of the 2D plane, +z before the model matrix;
+// a zero normal would show black in every lit viewer.
+void transform_normal(const std::array<float, 9>& n, const float* normal, float* out) {
+    const float length_squared = normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2];
+    const float facing[3] = {0.0f, 0.0f, 1.0f};
+    const float* v = length_squared > 0.0f ? normal : facing;
     float t[3];
     for (int r = 0; r < 3; ++r) t[r] = n[3 * r] * v[0] + n[3 * r + 1] * v[1] + n[3 * r + 2] * v[2];
     const float length = std::sqrt(t[0] * t[0] + t[1] * t[1] + t[2] * t[2]);
-    for (int r = 0; r < 3; ++r) out[r] = length > 0.0f ? t[r] / length : t[r];
+    for (int r = 0; r < 3; ++r) out[r] = length > 0.0f ? t[r] / length : v[r];
 }
 
 void copy_color(const Vertex& v, float* out) {

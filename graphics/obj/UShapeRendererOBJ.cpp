@@ -1,5 +1,7 @@
 #include "graphics/obj/UShapeRendererOBJ.h"
 
+#include <algorithm>
+
 #include "graphics/PGraphics.h"
 #include "graphics/primitive_conversions.h"
 #include "graphics/stroke_outline.h"
@@ -32,6 +34,15 @@ StrokeStyle style_of(const UShape& shape) {
     return style;
 }
 
+bool degenerate(const UShape& strip) {
+    for (const Vertex& v : strip.vertices) {
+        for (int k = 0; k < 3; ++k) {
+            if (v.position[k] != strip.vertices[0].position[k]) return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 void UShapeRendererOBJ::init(PGraphics* g, const std::vector<PShader*>&) { graphics = g; }
@@ -55,14 +66,15 @@ void UShapeRendererOBJ::emit_stroke(UShape& shape, int stroke_render_mode) {
     std::vector<UShape> strips;
     UShape source = shape;
     split_shape_into_primitives(source, strips);
+    // A strip whose points all coincide has no length to stroke: it leaves nothing in the file.
+    strips.erase(std::remove_if(strips.begin(), strips.end(), [](const UShape& strip) { return degenerate(strip); }),
+                 strips.end());
     switch (stroke_render_mode) {
         case STROKE_RENDER_MODE_TRIANGULATE_2D: {
+            // In world coordinates, where the fills are captured, not in the screen's.
             std::vector<Vertex> outline;
-            const StrokeView view{graphics->projection_matrix.data(), graphics->view_matrix.data(), graphics->width,
-                                  graphics->height};
             for (const UShape& strip : strips) {
-                stroke_outline_2d(view, shape.model_matrix.data(), strip.vertices, style_of(strip), strip.closed,
-                                  outline);
+                stroke_outline_world(shape.model_matrix.data(), strip.vertices, style_of(strip), strip.closed, outline);
             }
             if (!outline.empty())
                 graphics->emit_shape_fill_triangles(triangles_shape(std::move(outline), shape.transparent));

@@ -13,6 +13,9 @@ PGraphicsSDL2D::PGraphicsSDL2D(SDL_Renderer* r, bool offscreen)
     // An offscreen context drawn as an image gets an id in another context's cache; giving the
     // id up when it is destroyed lets that cache forget the render target.
     owns_texture = offscreen;
+    // SDL render targets keep their top row first, unlike OpenGL framebuffers, so a context drawn
+    // as an image needs no flip.
+    flip_vertically = false;
 }
 
 PGraphicsSDL2D::~PGraphicsSDL2D() {
@@ -54,6 +57,12 @@ void PGraphicsSDL2D::endDraw() {
     if (render_to_offscreen && render_target != nullptr) SDL_SetRenderTarget(renderer, nullptr);
 }
 
+void PGraphicsSDL2D::blendMode(int mode) {
+    // Shapes already recorded are drawn with the mode they were recorded under.
+    if (mode != get_blend_mode()) flush();
+    PGraphics::blendMode(mode);
+}
+
 void PGraphicsSDL2D::background_f(float r, float g, float b, float a) {
     if (renderer == nullptr) return;
     SDL_SetRenderDrawColorFloat(renderer, r, g, b, a);
@@ -63,7 +72,8 @@ void PGraphicsSDL2D::background_f(float r, float g, float b, float a) {
 int32_t PGraphicsSDL2D::ensure_texture(PImage* image) {
     auto* offscreen = dynamic_cast<PGraphicsSDL2D*>(image);
     if (offscreen != nullptr && offscreen->render_target != nullptr) {
-        if (image->texture_id != -1 && texture_cache->lookup(image->texture_id) != nullptr) return image->texture_id;
+        if (texture_cache->holds(image) && texture_cache->lookup(image->texture_id) != nullptr)
+            return image->texture_id;
         image->texture_id = -1;
         return texture_cache->add_external(image, offscreen->render_target);
     }
@@ -81,7 +91,7 @@ int PGraphicsSDL2D::texture_update_and_bind(PImage* image) {
 }
 
 void PGraphicsSDL2D::upload_texture(PImage* image, const uint32_t*, int, int, int, int) {
-    if (image == nullptr || texture_cache == nullptr || image->texture_id == -1) return;
+    if (image == nullptr || texture_cache == nullptr || !texture_cache->holds(image)) return;
     SDL_Texture* texture = texture_cache->lookup(image->texture_id);
     if (texture == nullptr || image->pixels == nullptr) return;
     // The texture keeps the size it was made with; never read past the image's pixels.
@@ -101,7 +111,8 @@ void PGraphicsSDL2D::upload_texture(PImage* image, const uint32_t*, int, int, in
 
 void PGraphicsSDL2D::delete_texture(PImage* image) {
     if (image == nullptr || image->texture_id == -1) return;
-    if (texture_cache != nullptr) texture_cache->remove(image->texture_id);
+    // An id of another context's cache may name a different image's texture here.
+    if (texture_cache != nullptr && texture_cache->holds(image)) texture_cache->remove(image->texture_id);
     image->texture_id = -1;
 }
 

@@ -21,6 +21,7 @@ class PGraphicsSDL2D : public PGraphics {
     void beginDraw() override;
     void endDraw() override;
     void background_f(float r, float g, float b, float a) override;
+    void blendMode(int mode) override;
     void texture(PImage* image) override;
     std::string name() const override;
     int texture_update_and_bind(PImage* image) override;

@@ -20,6 +20,13 @@ SDLTextureCache::SDLTextureCache(SDL_Renderer* r) : pixel_format(SDL_PIXELFORMAT
     textures.max_load_factor(1.0f);
     external_ids.max_load_factor(1.0f);
     last_use.max_load_factor(1.0f);
+    owners.max_load_factor(1.0f);
+}
+
+bool SDLTextureCache::holds(const PImage* image) const {
+    if (image == nullptr || image->texture_id == -1) return false;
+    const auto owner = owners.find(image->texture_id);
+    return owner != owners.end() && owner->second == image && textures.count(image->texture_id) != 0;
 }
 
 SDLTextureCache::~SDLTextureCache() {
@@ -57,6 +64,7 @@ void SDLTextureCache::evict() {
             textures.erase(found);
         }
         last_use.erase(id);
+        owners.erase(id);
     }
 }
 
@@ -68,6 +76,7 @@ void SDLTextureCache::clear_owned() {
         }
         if (it->second != nullptr) SDL_DestroyTexture(it->second);
         last_use.erase(it->first);
+        owners.erase(it->first);
         it = textures.erase(it);
     }
 }
@@ -80,7 +89,7 @@ int32_t SDLTextureCache::take_id() {
 int32_t SDLTextureCache::add(PImage* image) {
     if (image == nullptr) return 0;
     if (image->texture_id != -1) {
-        if (textures.count(image->texture_id) != 0) return image->texture_id;
+        if (holds(image)) return image->texture_id;
         image->texture_id = -1;
     }
     if (textures.size() >= capacity) evict();
@@ -105,16 +114,18 @@ int32_t SDLTextureCache::add(PImage* image) {
     const int32_t id = take_id();
     image->texture_id = id;
     textures[id] = texture;
+    owners[id] = image;
     last_use[id] = static_cast<uint32_t>(use_counter++);
     return id;
 }
 
 int32_t SDLTextureCache::add_external(PImage* image, SDL_Texture* texture) {
     if (image == nullptr || texture == nullptr) return 0;
-    if (image->texture_id != -1 && textures.count(image->texture_id) != 0) return image->texture_id;
+    if (holds(image)) return image->texture_id;
     const int32_t id = take_id();
     image->texture_id = id;
     textures[id] = texture;
+    owners[id] = image;
     last_use[id] = static_cast<uint32_t>(use_counter++);
     external_ids.insert(id);
     return id;
@@ -127,6 +138,7 @@ void SDLTextureCache::remove(int32_t id) {
     textures.erase(found);
     external_ids.erase(id);
     last_use.erase(id);
+    owners.erase(id);
 }
 
 }  // namespace ostrel

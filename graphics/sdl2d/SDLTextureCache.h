@@ -1,7 +1,9 @@
 #pragma once
 // Maps the texture ids a drawing context hands out to SDL textures of its renderer: creates them
 // from image pixels, evicts the least recently used ones when full, and also holds textures it
-// does not own (render targets of offscreen contexts drawn as images).
+// does not own (render targets of offscreen contexts drawn as images). Ids are this cache's own;
+// each entry remembers the image it was made for, so an image carrying the same number from
+// another context's cache is not taken for the one this cache holds.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +35,9 @@ class SDLTextureCache {
     int32_t add_external(PImage* image, SDL_Texture* texture);
     void remove(int32_t id);
 
+    // Whether the image's id names this cache's entry for that very image.
+    bool holds(const PImage* image) const;
+
     size_t size() const { return textures.size(); }
     bool is_external(int32_t id) const { return external_ids.count(id) != 0; }
 
@@ -42,6 +47,7 @@ class SDLTextureCache {
     std::unordered_map<int32_t, SDL_Texture*> textures;
     std::unordered_set<int32_t> external_ids;
     std::unordered_map<int32_t, uint32_t> last_use;
+    std::unordered_map<int32_t, const PImage*> owners;
     int32_t use_counter = 0;
 
   private:

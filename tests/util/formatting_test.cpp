@@ -83,6 +83,11 @@ TEST(Formatting, Numbers) {
         {formatNumberSigned(-1.5f, 1), "-1.5"},
         {formatNumberSigned(1.5f, 2, 1), "+01.5"},
         {formatNumberSigned(-1.5f, 2, 1), "-1.5"},
+        // Zero is "+0.0" whatever its sign bit, also when a small negative value rounds to it.
+        {formatNumberSigned(-0.0f, 1), "+0.0"},
+        {formatNumberSigned(-0.04f, 1), "+0.0"},
+        {formatNumberSigned(-0.0f, 2, 1), "+00.0"},
+        {formatNumberSigned(-0.06f, 1), "-0.1"},
     };
     for (const Case& c : cases) EXPECT_EQ(c.got, c.expected);
 }

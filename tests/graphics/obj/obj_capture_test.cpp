@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <tiny_obj_loader.h>
+
 #include "graphics/obj/obj.h"
+#include "graphics/primitive_conversions.h"
 #include "support/log_capture.h"
 
 using namespace ostrel;
@@ -128,8 +131,9 @@ TEST_F(ObjFile, PositionsFollowTheModelMatrixAndNormalsItsInverseTranspose) {
     EXPECT_FLOAT_EQ(t.positions[1][0], 12);
     EXPECT_NEAR(t.normals[0][0], 0.4472136f, 1e-6);
     EXPECT_NEAR(t.normals[0][1], 0.8944272f, 1e-6);
+    // A vertex without a normal faces +z of its plane, so lit viewers do not show it black.
     EXPECT_EQ(t.normals[1][0], 0.0f);
-    EXPECT_EQ(t.normals[1][2], 0.0f);
+    EXPECT_EQ(t.normals[1][2], 1.0f);
 
     obj.emit_shape_stroke_line_strip(shape_of(LINE_STRIP, {vertex(0, 0, 0), vertex(1, 0, 0)}, true));
     EXPECT_EQ(obj.lines.size(), 1u);
@@ -175,6 +179,121 @@ TEST_F(ObjFile, DrawingThroughTheContextCapturesEveryShapeAsItEnds) {
     EXPECT_EQ(log.warnings(), (std::vector<std::string>{"'emit_stroke' :: UShapeRendererOBJ: unsupported stroke render "
                                                         "mode :: use NATIVE, TRIANGULATE_2D, or TUBE_3D"}));
     obj.endDraw();
+}
+
+// A 2D scene as a sketch draws it, written, then read back by a third-party OBJ reader: the
+// strokes lie where their fills are, every face has the normal (0, 0, 1), and a polyline that
+// does not move writes nothing.
+TEST_F(ObjFile, A2DSceneReadsBackWithStrokesBesideTheirFillsAndFacingNormals) {
+    {
+        PGraphicsOBJ obj(path);
+        obj.init(nullptr, 200, 200, false);
+        obj.beginDraw();
+        obj.stroke_render_mode = STROKE_RENDER_MODE_TRIANGULATE_2D;
+        obj.fill(255.0f, 0.0f, 0.0f);
+        obj.stroke(0.0f, 0.0f, 255.0f);
+        obj.strokeWeight(4);
+        obj.rect(100, 100, 50, 50);
+        obj.beginShape();
+        for (int i = 0; i < 3; ++i) obj.vertex(5, 5);
+        obj.endShape();
+        obj.stroke_render_mode = STROKE_RENDER_MODE_TUBE_3D;
+        obj.noFill();
+        obj.beginShape();
+        for (int i = 0; i < 3; ++i) obj.vertex(5, 5);
+        obj.endShape();
+        obj.stroke_render_mode = STROKE_RENDER_MODE_NATIVE;
+        obj.line(10, 20, 30, 40);
+        obj.line(7, 7, 7, 7);
+        obj.endDraw();
+    }
+    tinyobj::ObjReader reader;
+    ASSERT_TRUE(reader.ParseFromFile(path)) << reader.Error();
+    const tinyobj::attrib_t& attrib = reader.GetAttrib();
+    const std::vector<tinyobj::shape_t>& shapes = reader.GetShapes();
+    ASSERT_EQ(shapes.size(), 1u);  // one default group holds the faces and the line
+    const tinyobj::mesh_t& mesh = shapes[0].mesh;
+    ASSERT_GT(mesh.num_face_vertices.size(), 2u);
+    size_t fill_faces = 0;
+    for (size_t f = 0; f < mesh.num_face_vertices.size(); ++f) {
+        ASSERT_EQ(mesh.num_face_vertices[f], 3);
+        bool red = true;
+        for (size_t k = 0; k < 3; ++k) {
+            const tinyobj::index_t index = mesh.indices[3 * f + k];
+            const auto v = static_cast<size_t>(index.vertex_index);
+            const auto n = static_cast<size_t>(index.normal_index);
+            const float x = attrib.vertices[3 * v], y = attrib.vertices[3 * v + 1], z = attrib.vertices[3 * v + 2];
+            EXPECT_TRUE(x >= 98 && x <= 152 && y >= 98 && y <= 152) << "face " << f << " at " << x << ", " << y;
+            EXPECT_EQ(z, 0.0f);
+            EXPECT_EQ(attrib.normals[3 * n], 0.0f);
+            EXPECT_EQ(attrib.normals[3 * n + 1], 0.0f);
+            EXPECT_EQ(attrib.normals[3 * n + 2], 1.0f);
+            red = red && attrib.colors[3 * v] == 1.0f;
+        }
+        if (red) ++fill_faces;
+    }
+    EXPECT_EQ(fill_faces, 2u);
+    ASSERT_EQ(shapes[0].lines.num_line_vertices, (std::vector<int>{2}));
+    const auto start = static_cast<size_t>(shapes[0].lines.indices[0].vertex_index);
+    EXPECT_EQ(attrib.vertices[3 * start], 10.0f);
+    EXPECT_EQ(attrib.vertices[3 * start + 1], 20.0f);
+}
+
+std::vector<Vertex> polyline_of(std::vector<std::array<float, 3>> points) {
+    std::vector<Vertex> line;
+    for (const auto& p : points) line.push_back(vertex(p[0], p[1], p[2]));
+    return line;
+}
+
+void expect_offset(const Vertex& v, std::array<float, 3> from, std::array<float, 3> offset, const char* what) {
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(v.position[k] - from[static_cast<size_t>(k)], offset[k], 1e-6f) << what;
+}
+
+TEST(TubeMesher, RingsFollowTheFrameOfTheFirstTangentAndCarryItAlong) {
+    struct Case {
+        const char* what;
+        std::vector<std::array<float, 3>> points;
+        bool closed;
+        size_t triangles;
+    };
+    const Case cases[] = {
+        {"a segment", {{0, 0, 0}, {10, 0, 0}}, false, 8},
+        {"a closed square", {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}, true, 32},
+        {"coinciding first vertices", {{0, 0, 0}, {0, 0, 0}, {0, 10, 0}}, false, 16},
+        {"all points equal", {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}}, false, 0},
+        {"one point", {{3, 3, 3}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<Vertex> tube;
+        stroke_to_tube_triangles(tube, polyline_of(c.points), 1.0f, c.closed);
+        EXPECT_EQ(tube.size(), 3 * c.triangles) << c.what;
+    }
+
+    // Along x the corners lie along N = (0, 0, 1), B = (0, -1, 0), -N, -B; the first triangle
+    // is (ring 0 corner 0, ring 1 corner 0, ring 0 corner 1).
+    std::vector<Vertex> along_x;
+    stroke_to_tube_triangles(along_x, polyline_of({{0, 0, 0}, {10, 0, 0}}), 1.0f, false);
+    expect_offset(along_x[0], {0, 0, 0}, {0, 0, 1}, "x: ring 0 corner 0");
+    expect_offset(along_x[1], {10, 0, 0}, {0, 0, 1}, "x: ring 1 corner 0");
+    expect_offset(along_x[2], {0, 0, 0}, {0, -1, 0}, "x: ring 0 corner 1");
+    expect_offset(along_x[6], {0, 0, 0}, {0, -1, 0}, "x: ring 0 corner 1, second side");
+    expect_offset(along_x[8], {0, 0, 0}, {0, 0, -1}, "x: ring 0 corner 2");
+    EXPECT_NEAR(along_x[2].normal[1], -1.0f, 1e-6f);
+    EXPECT_FLOAT_EQ(along_x[2].tex_coord[0], 0.25f);
+    EXPECT_FLOAT_EQ(along_x[1].tex_coord[1], 0.5f);
+
+    // Along y the reference turns to (1, 0, 0): corners (0, 0, -1) r and (-1, 0, 0) r.
+    std::vector<Vertex> along_y;
+    stroke_to_tube_triangles(along_y, polyline_of({{0, 0, 0}, {0, 10, 0}}), 2.0f, false);
+    expect_offset(along_y[0], {0, 0, 0}, {0, 0, -2}, "y: corner 0");
+    expect_offset(along_y[2], {0, 0, 0}, {-2, 0, 0}, "y: corner 1");
+
+    // Closed: the last ring repeats the first, texture coordinate v = 0 included.
+    std::vector<Vertex> square;
+    stroke_to_tube_triangles(square, polyline_of({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}}), 1.0f, true);
+    const Vertex& last = square.back();  // ring 4, corner 0
+    EXPECT_FLOAT_EQ(last.tex_coord[1], 0.0f);
+    for (int k = 0; k < 3; ++k) EXPECT_FLOAT_EQ(last.position[k], square[0].position[k]);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/drawing_constants.h"
 #include "graphics/sdl2d/PGraphicsSDL2D.h"
 #include "graphics/sdl2d/UShapeRendererSDL2D.h"
 #include "support/log_capture.h"
@@ -124,12 +125,18 @@ TEST_F(Canvas, LimitsDropOrCutShapesAndWarnOnce) {
     EXPECT_EQ(shapes->shapes.back().vertices.size(), 4096u);
     for (int i = 0; i < 1030; ++i) shapes->submit_shape(stroke_of(POINTS, {at(0, 0)}));
     EXPECT_EQ(shapes->shape_count, 1024u);
+    // The frame's drop is told at its flush, with the number of shapes it lost.
+    EXPECT_EQ(log.warnings().size(), 1u);
+    shapes->flush(MAT4_IDENTITY, MAT4_IDENTITY);
     EXPECT_EQ(log.warnings(),
               (std::vector<std::string>{"'submit_shape' :: shape vertex count (5000) exceeds limit (4096), truncating",
-                                        "'submit_shape' :: max shapes per frame exceeded (1024), dropping shape"}));
-    shapes->flush(MAT4_IDENTITY, MAT4_IDENTITY);
+                                        "'submit_shape' :: max shapes per frame exceeded (1024), dropped 7 shapes in "
+                                        "this frame"}));
     EXPECT_EQ(shapes->shape_count, 0u);
     EXPECT_TRUE(shapes->shapes.empty());
+    for (int i = 0; i < 1100; ++i) shapes->submit_shape(stroke_of(POINTS, {at(0, 0)}));
+    shapes->flush(MAT4_IDENTITY, MAT4_IDENTITY);
+    EXPECT_EQ(log.warnings().size(), 2u);
 }
 
 TEST_F(Canvas, VerticesMapThroughProjectionViewAndModel) {
@@ -147,6 +154,80 @@ TEST_F(Canvas, VerticesMapThroughProjectionViewAndModel) {
     shapes->flush(view, projection);
     EXPECT_EQ(pixel_of(surface, 25, 14), 0xffffffffu);
     EXPECT_EQ(pixel_of(surface, 24, 14), 0xff000000u);
+}
+
+TEST_F(Canvas, PointsLightThePixelTheyName) {
+    PGraphicsSDL2D graphics(renderer, false);
+    graphics.init(nullptr, 64, 32, false);
+    auto* shapes = static_cast<UShapeRendererSDL2D*>(graphics.shape_renderer);
+    SDL_SetRenderDrawColorFloat(renderer, 0, 0, 0, 1);
+    SDL_RenderClear(renderer);
+    const mat4 projection{2.0f / 64, 0, 0, 0, 0, -2.0f / 32, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    shapes->submit_shape(stroke_of(POINTS, {at(10.4f, 20.6f), at(36, 15)}));
+    shapes->flush(MAT4_IDENTITY, projection);
+    EXPECT_EQ(pixel_of(surface, 10, 21), 0xffffffffu);
+    EXPECT_EQ(pixel_of(surface, 36, 15), 0xffffffffu);
+    EXPECT_EQ(pixel_of(surface, 37, 15), 0xff000000u);
+}
+
+// A context draws the way OpenGL blends: translucent fills over what is there, ADD adds, and a
+// mode the renderer cannot do is told once and drawn with alpha blending.
+TEST_F(Canvas, FillsBlendByTheContextsBlendMode) {
+    PGraphicsSDL2D graphics(renderer, false);
+    graphics.init(nullptr, 64, 32, false);
+    graphics.beginDraw();
+    graphics.background_f(0, 0, 0, 1);
+    graphics.noStroke();
+    graphics.fill(255.0f, 128.0f);
+    graphics.rect(0, 0, 16, 32);
+    graphics.fill(0.0f, 0.0f, 255.0f);
+    graphics.rect(16, 0, 16, 32);
+    graphics.blendMode(ADDITIVE);
+    graphics.fill(255.0f, 0.0f, 0.0f);
+    graphics.rect(16, 0, 16, 32);
+    graphics.blendMode(LIGHTEN);  // no custom blend modes in the software renderer
+    graphics.rect(40, 0, 8, 32);
+    graphics.blendMode(ALPHA_BLEND);
+    graphics.endDraw();
+    const uint32_t gray = pixel_of(surface, 8, 16);
+    EXPECT_NEAR(static_cast<int>(gray & 0xffu), 128, 2);
+    EXPECT_EQ(gray & 0xffu, (gray >> 8) & 0xffu);
+    EXPECT_EQ(pixel_of(surface, 20, 16), 0xffff00ffu);
+    EXPECT_EQ(pixel_of(surface, 44, 16), 0xff0000ffu);
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"'flush' :: blend mode 131 is not supported by this SDL "
+                                                        "renderer :: using alpha blending instead"}));
+}
+
+// Two images that each hold id 1, in the main context's cache and in a canvas's: each context
+// draws the image it was given. The canvas, drawn as an image, keeps its top row on top.
+TEST_F(Canvas, ImagesOfOtherCachesAndCanvasesDrawAsThemselves) {
+    PGraphicsSDL2D main(renderer, false);
+    main.init(nullptr, 64, 32, false);
+    PGraphicsSDL2D canvas(renderer, true);
+    canvas.init(nullptr, 16, 16, false);
+    PImage green(2, 2);
+    PImage red(2, 2);
+    for (int i = 0; i < 4; ++i) {
+        green.pixels[i] = 0xff00ff00u;
+        red.pixels[i] = 0xff0000ffu;
+    }
+    EXPECT_EQ(main.texture_update_and_bind(&green), 1);
+    canvas.beginDraw();
+    canvas.background_f(0, 0, 1, 1);
+    canvas.image(&red, 0, 8, 16, 8);  // the lower half
+    canvas.endDraw();
+    EXPECT_EQ(red.texture_id, 1);
+
+    main.beginDraw();
+    main.background_f(0, 0, 0, 1);
+    main.image(&red, 0, 0, 16, 16);
+    main.image(&green, 16, 0, 16, 16);
+    main.image(&canvas, 32, 0, 32, 32);
+    main.endDraw();
+    EXPECT_EQ(pixel_of(surface, 8, 8), 0xff0000ffu);
+    EXPECT_EQ(pixel_of(surface, 24, 8), 0xff00ff00u);
+    EXPECT_EQ(pixel_of(surface, 48, 8), 0xffff0000u);
+    EXPECT_EQ(pixel_of(surface, 48, 24), 0xff0000ffu);
 }
 
 }  // namespace

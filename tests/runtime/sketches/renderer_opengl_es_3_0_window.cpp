@@ -1,0 +1,3 @@
+// size() with renderer code 182.
+#define STARTUP_RENDERER 182
+#include "tests/runtime/sketches/renderer_choice_sketch.h"
