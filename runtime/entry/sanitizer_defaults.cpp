@@ -11,6 +11,9 @@
 #endif
 
 #ifdef OSTREL_SANITIZED_BUILD
+// The list of suppressions used would end every run's output.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
 extern "C" const char* __lsan_default_suppressions() {
     return
         // PortMidi's start-up keeps the path of the preference file it looks for, once per direction.
