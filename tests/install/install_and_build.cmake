@@ -24,7 +24,10 @@ if(NOT EXISTS ${WORK_DIR}/example/data/checker.png)
   message(FATAL_ERROR "ostrel_add_sketch did not copy the example's data folder next to it")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E env OUTSIDE_FRAME=${WORK_DIR}/frame.png ${WORK_DIR}/build/outside_sketch
+# In a sanitizer build the GL driver's own allocations would count as leaks: the in-tree sketches
+# keep the driver loaded to name them, this one is left plain.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env OUTSIDE_FRAME=${WORK_DIR}/frame.png
+                        "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:detect_leaks=0" ${WORK_DIR}/build/outside_sketch
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 foreach(expected "pixel 5 5: ffffff" "pixel 30 30: 000000" "pixel 90 40: 00ff00")
   string(FIND "${out}" "${expected}" at)

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "ostrel.h"
+#include "tests/graphics/opengl/opengl_sketch_support.h"
 
 namespace integer_colors {
 
@@ -48,6 +49,10 @@ inline void settings() {
 }
 
 inline void setup() {
+    // A record made for the renderer that size() names counts as the sketch's: start-up never
+    // frees it, so the sketch does, once the process ends.
+    static std::unique_ptr<ostrel::SubsystemGraphics> record(ostrel::subsystem_graphics);
+    opengl_sketch::keep_driver_loaded();  // leak reports from inside the driver then name it
     white = std::make_unique<ostrel::PImage>(4, 4);
     for (int i = 0; i < 16; ++i) white->pixels[i] = 0xFFFFFFFFu;
 }
