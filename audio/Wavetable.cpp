@@ -20,7 +20,7 @@ Wavetable::Wavetable(uint32_t table_size, float rate)
       size(table_size < 2 ? 2 : table_size),
       sample_rate(validate_sample_rate(rate)),
       phase_increment(static_cast<float>(size) / sample_rate * 220.0f) {
-    fill(table, size, waveform::SINE);
+    waveform::fill(table, size, waveform::SINE);
 }
 
 Wavetable::~Wavetable() {

@@ -18,7 +18,7 @@ class Wavetable {
     static constexpr uint8_t INTERPOLATE_LINEAR = 1;
     static constexpr uint8_t INTERPOLATE_CUBIC = 2;
 
-    // The table starts as one period of a sine; refill it with fill(table, size, ...).
+    // The table starts as one period of a sine; refill it with waveform::fill(table, size, ...).
     Wavetable(uint32_t size, float sample_rate);
     ~Wavetable();
     Wavetable(const Wavetable&) = delete;

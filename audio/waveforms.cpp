@@ -104,7 +104,7 @@ void fill_additive(float* table, int size, int harmonics, Amplitude amplitude, d
 
 }  // namespace
 
-void fill(float* table, uint32_t size, uint8_t code) {
+void waveform::fill(float* table, uint32_t size, uint8_t code) {
     switch (code) {
         case waveform::SINE:
             fill_sine(table, size);
@@ -134,7 +134,7 @@ void fill(float* table, uint32_t size, uint8_t code) {
     }
 }
 
-void fill(float* table, uint32_t size, uint8_t code, int parameter) {
+void waveform::fill(float* table, uint32_t size, uint8_t code, int parameter) {
     switch (code) {
         case waveform::SAWTOOTH:
             fill_rising_ramp(table, size, parameter != 0);

@@ -35,8 +35,12 @@ float dsp_random();
 // `steps` calls of dsp_random at once: the state ends where they would leave it.
 void dsp_random_skip(uint32_t steps);
 
-void fill(float* table, uint32_t size, uint8_t waveform);
-void fill(float* table, uint32_t size, uint8_t waveform, int parameter);
+// In the waveform namespace, so that a sketch's fill(0, 255, 0) never meets them: 0 would
+// convert to a table pointer as readily as to a colour value.
+namespace waveform {
+void fill(float* table, uint32_t size, uint8_t code);
+void fill(float* table, uint32_t size, uint8_t code, int parameter);
+}  // namespace waveform
 // Sums of harmonics, normalised to a peak of exactly 1. They allocate a temporary array.
 void fill_triangle_harmonics(float* table, int size, int harmonics);
 void fill_square_harmonics(float* table, int size, int harmonics);

@@ -76,6 +76,8 @@ class PGraphics : public virtual PImage {
     virtual void line(float x1, float y1, float z1, float x2, float y2, float z2);
     virtual void line(float x1, float y1, float x2, float y2);
     virtual void point(float x, float y, float z = 0);
+    virtual void quad(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3,
+                      float x4, float y4, float z4);
     virtual void quad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
     virtual void rect(float x, float y, float w, float h);
     virtual void rect(float x, float y, float w, float h, bool flip_texture_vertically);
@@ -113,7 +115,7 @@ class PGraphics : public virtual PImage {
     virtual void stroke(uint32_t color);
     virtual void tint(uint32_t color);
     virtual void tint(float gray);
-    virtual void tint(int gray);
+    virtual void tint(int value);
     virtual void tint(double gray);
     virtual void tint(float gray, float alpha);
     virtual void tint(float r, float g, float b);
@@ -266,22 +268,23 @@ class PGraphics : public virtual PImage {
     bool loadPixels() override;
     void updatePixels(int x, int y, int w, int h) override;
 
-    // Colour-mode forms of the style (values are read against the colour maxima). The int and
-    // double forms keep a literal gray from being taken for a packed colour or an ambiguous call.
+    // Colour-mode forms of the style (values are read against the colour maxima). One int is a
+    // gray level or a packed colour as is_gray_level (util/colors.h) decides, so fill(0) is black
+    // and fill(color(...)) stays that colour; the double forms keep fill(0.5) unambiguous.
     void fill(float gray);
-    void fill(int gray) { fill(static_cast<float>(gray)); }
+    void fill(int value);
     void fill(double gray) { fill(static_cast<float>(gray)); }
     void fill(float gray, float alpha);
     void fill(float r, float g, float b);
     void fill(float r, float g, float b, float a);
     void stroke(float gray);
-    void stroke(int gray) { stroke(static_cast<float>(gray)); }
+    void stroke(int value);
     void stroke(double gray) { stroke(static_cast<float>(gray)); }
     void stroke(float gray, float alpha);
     void stroke(float r, float g, float b);
     void stroke(float r, float g, float b, float a);
     void background(float gray);
-    void background(int gray) { background(static_cast<float>(gray)); }
+    void background(int value);
     void background(double gray) { background(static_cast<float>(gray)); }
     void background(float gray, float alpha);
     void background(float r, float g, float b);
@@ -407,6 +410,8 @@ class PGraphics : public virtual PImage {
     bool hint_framebuffer_copy = true;
     bool hint_depth_sort = false;
     bool flush_on_view_change = true;
+    // The sketch's own mark on a context (createGraphics with a GraphicsTag); nothing here reads it.
+    int32_t tag = 0;
 
   private:
     void construct(bool without_extras);

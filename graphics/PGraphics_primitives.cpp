@@ -51,13 +51,18 @@ void PGraphics::triangle(float x1, float y1, float x2, float y2, float x3, float
     triangle(x1, y1, 0, x2, y2, 0, x3, y3, 0);
 }
 
-void PGraphics::quad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
+void PGraphics::quad(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3, float x4,
+                     float y4, float z4) {
     beginShape(QUADS);
-    vertex(x1, y1, 0, 1, 1);
-    vertex(x2, y2, 0, 0, 1);
-    vertex(x3, y3, 0, 0, 0);
-    vertex(x4, y4, 0, 1, 0);
+    vertex(x1, y1, z1, 1, 1);
+    vertex(x2, y2, z2, 0, 1);
+    vertex(x3, y3, z3, 0, 0);
+    vertex(x4, y4, z4, 1, 0);
     endShape(false);
+}
+
+void PGraphics::quad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
+    quad(x1, y1, 0, x2, y2, 0, x3, y3, 0, x4, y4, 0);
 }
 
 bool PGraphics::instanced_fill_allowed() const {

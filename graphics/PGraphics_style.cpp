@@ -103,7 +103,13 @@ void PGraphics::tint(uint32_t c) {
 }
 
 void PGraphics::tint(float gray) { tint(gray, gray, gray, color_max[3]); }
-void PGraphics::tint(int gray) { tint(static_cast<float>(gray)); }
+void PGraphics::tint(int value) {
+    if (is_gray_level(value, color_max[0])) {
+        tint(static_cast<float>(value));
+    } else {
+        tint(static_cast<uint32_t>(value));
+    }
+}
 void PGraphics::tint(double gray) { tint(static_cast<float>(gray)); }
 void PGraphics::tint(float gray, float alpha) { tint(gray, gray, gray, alpha); }
 void PGraphics::tint(float r, float g, float b) { tint(r, g, b, color_max[3]); }
@@ -115,6 +121,13 @@ void PGraphics::tint(float r, float g, float b, float a) {
 }
 
 void PGraphics::fill(float gray) { fill(gray, gray, gray, color_max[3]); }
+void PGraphics::fill(int value) {
+    if (is_gray_level(value, color_max[0])) {
+        fill(static_cast<float>(value));
+    } else {
+        fill(static_cast<uint32_t>(value));
+    }
+}
 void PGraphics::fill(float gray, float alpha) { fill(gray, gray, gray, alpha); }
 void PGraphics::fill(float r, float g, float b) { fill(r, g, b, color_max[3]); }
 
@@ -125,6 +138,13 @@ void PGraphics::fill(float r, float g, float b, float a) {
 }
 
 void PGraphics::stroke(float gray) { stroke(gray, gray, gray, color_max[3]); }
+void PGraphics::stroke(int value) {
+    if (is_gray_level(value, color_max[0])) {
+        stroke(static_cast<float>(value));
+    } else {
+        stroke(static_cast<uint32_t>(value));
+    }
+}
 void PGraphics::stroke(float gray, float alpha) { stroke(gray, gray, gray, alpha); }
 void PGraphics::stroke(float r, float g, float b) { stroke(r, g, b, color_max[3]); }
 
@@ -219,6 +239,13 @@ void PGraphics::background(uint32_t c) {
 }
 
 void PGraphics::background(float gray) { background(gray, gray, gray, color_max[3]); }
+void PGraphics::background(int value) {
+    if (is_gray_level(value, color_max[0])) {
+        background(static_cast<float>(value));
+    } else {
+        background(static_cast<uint32_t>(value));
+    }
+}
 void PGraphics::background(float gray, float alpha) { background(gray, gray, gray, alpha); }
 void PGraphics::background(float r, float g, float b) { background(r, g, b, color_max[3]); }
 

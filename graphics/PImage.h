@@ -79,8 +79,9 @@ class PImage {
     void update_f(PGraphics* graphics, const float* rgba, int w, int h, int x, int y);
     void update(PGraphics* graphics, int x, int y, int w, int h);
 
-    // Writes a PNG, JPEG, BMP or TGA file chosen by the name's ending.
-    void save(const std::string& path);
+    // Writes a PNG, JPEG, BMP or TGA file chosen by the name's ending; false when nothing was
+    // written, with the reason logged.
+    bool save(const std::string& path);
 
     float width = 0;
     float height = 0;

@@ -72,6 +72,15 @@ void colorMode(int mode, float max1, float max2, float max3) {
 void colorMode(int mode, float max1, float max2, float max3, float max_alpha) {
     if (g != nullptr) g->colorMode(mode, max1, max2, max3, max_alpha);
 }
+uint32_t color(float gray) { return g != nullptr ? g->color(gray) : color(gray, gray, gray, 255); }
+uint32_t color(float gray, float alpha) {
+    return g != nullptr ? g->color(gray, alpha) : color(gray, gray, gray, alpha);
+}
+uint32_t color(float r, float g_, float b) { return g != nullptr ? g->color(r, g_, b) : color(r, g_, b, 255); }
+uint32_t color(float r, float g_, float b, float a) {
+    if (g != nullptr) return g->color(r, g_, b, a);
+    return color_pack_f(r / 255.0f, g_ / 255.0f, b / 255.0f, a / 255.0f);
+}
 uint32_t color_f(float r, float g_, float b, float a) { return color_pack_f(r, g_, b, a); }
 uint32_t color_f(float gray, float alpha) { return color_pack_f(gray, gray, gray, alpha); }
 uint32_t lerpColor(uint32_t c1, uint32_t c2, float amount) { return PGraphics::lerpColor(c1, c2, amount); }
@@ -101,7 +110,10 @@ void background(PImage* image) {
 void background(uint32_t c) {
     if (g != nullptr) g->background(c);
 }
-void background(int32_t c) { background(static_cast<uint32_t>(c)); }
+void background(int32_t c) {
+    if (g != nullptr) g->background(c);
+}
+void background(double gray) { background(static_cast<float>(gray)); }
 void background_f(float gray) {
     if (g != nullptr) g->background_f(gray);
 }
@@ -124,7 +136,10 @@ void fill(float r, float g_, float b, float a) {
 void fill(uint32_t c) {
     if (g != nullptr) g->fill(c);
 }
-void fill(int32_t c) { fill(static_cast<uint32_t>(c)); }
+void fill(int32_t c) {
+    if (g != nullptr) g->fill(c);
+}
+void fill(double gray) { fill(static_cast<float>(gray)); }
 void fill_f(float r, float g_, float b, float a) {
     if (g != nullptr) g->fill_f(r, g_, b, a);
 }
@@ -150,7 +165,10 @@ void stroke(float r, float g_, float b, float a) {
 void stroke(uint32_t c) {
     if (g != nullptr) g->stroke(c);
 }
-void stroke(int32_t c) { stroke(static_cast<uint32_t>(c)); }
+void stroke(int32_t c) {
+    if (g != nullptr) g->stroke(c);
+}
+void stroke(double gray) { stroke(static_cast<float>(gray)); }
 void stroke_f(float r, float g_, float b, float a) {
     if (g != nullptr) g->stroke_f(r, g_, b, a);
 }
@@ -164,6 +182,10 @@ void stroke_f(float gray) {
 void tint(uint32_t c) {
     if (g != nullptr) g->tint(c);
 }
+void tint(int32_t c) {
+    if (g != nullptr) g->tint(c);
+}
+void tint(double gray) { tint(static_cast<float>(gray)); }
 void tint(float gray) {
     if (g != nullptr) g->tint(gray);
 }
@@ -291,6 +313,10 @@ void triangle(float x1, float y1, float z1, float x2, float y2, float z2, float 
 }
 void quad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4) {
     if (g != nullptr) g->quad(x1, y1, x2, y2, x3, y3, x4, y4);
+}
+void quad(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3, float x4, float y4,
+          float z4) {
+    if (g != nullptr) g->quad(x1, y1, z1, x2, y2, z2, x3, y3, z3, x4, y4, z4);
 }
 void rect(float x, float y, float w, float h) {
     if (g != nullptr) g->rect(x, y, w, h);

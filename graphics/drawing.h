@@ -20,6 +20,12 @@ class VertexBuffer;
 void colorMode(int mode, float max);
 void colorMode(int mode, float max1, float max2, float max3);
 void colorMode(int mode, float max1, float max2, float max3, float max_alpha);
+// Packed colours of values in the main context's colour mode; without a context, of values
+// in 0..255.
+uint32_t color(float gray);
+uint32_t color(float gray, float alpha);
+uint32_t color(float r, float g, float b);
+uint32_t color(float r, float g, float b, float a);
 uint32_t color_f(float r, float g, float b, float a);
 uint32_t color_f(float gray, float alpha);
 uint32_t lerpColor(uint32_t c1, uint32_t c2, float amount);
@@ -31,7 +37,10 @@ float hue(uint32_t color);
 float saturation(uint32_t color);
 float brightness(uint32_t color);
 
+// One integer is a gray level or a packed colour as is_gray_level (util/colors.h) decides:
+// fill(0) is black, fill(color(255, 0, 0)) red. The double forms keep fill(0.5) unambiguous.
 void background(float gray);
+void background(double gray);
 void background(float gray, float alpha);
 void background(float r, float g, float b);
 void background(float r, float g, float b, float a);
@@ -41,6 +50,7 @@ void background(int32_t color);
 void background_f(float gray);
 void background_f(float r, float g, float b, float a);
 void fill(float gray);
+void fill(double gray);
 void fill(float gray, float alpha);
 void fill(float r, float g, float b);
 void fill(float r, float g, float b, float a);
@@ -50,6 +60,7 @@ void fill_f(float r, float g, float b, float a);
 void fill_f(float gray, float alpha);
 void fill_f(float gray);
 void stroke(float gray);
+void stroke(double gray);
 void stroke(float gray, float alpha);
 void stroke(float r, float g, float b);
 void stroke(float r, float g, float b, float a);
@@ -59,7 +70,9 @@ void stroke_f(float r, float g, float b, float a);
 void stroke_f(float gray, float alpha);
 void stroke_f(float gray);
 void tint(uint32_t color);
+void tint(int32_t color);
 void tint(float gray);
+void tint(double gray);
 void tint(float gray, float alpha);
 void tint(float r, float g, float b);
 void tint(float r, float g, float b, float a);
@@ -105,6 +118,8 @@ void line(float x1, float y1, float z1, float x2, float y2, float z2);
 void triangle(float x1, float y1, float x2, float y2, float x3, float y3);
 void triangle(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3);
 void quad(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4);
+void quad(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3, float x4, float y4,
+          float z4);
 void rect(float x, float y, float w, float h);
 void square(float x, float y, float extent);
 void circle(float x, float y, float diameter);

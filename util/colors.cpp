@@ -26,10 +26,9 @@ uint32_t color_pack_f(float red, float green, float blue, float alpha) {
     return wrap_channel(red) | wrap_channel(green) << 8 | wrap_channel(blue) << 16 | wrap_channel(alpha) << 24;
 }
 
-uint32_t color(int gray) { return color_pack(gray, gray, gray, 255); }
-uint32_t color(int gray, int alpha) { return color_pack(gray, gray, gray, alpha); }
-uint32_t color(int red, int green, int blue) { return color_pack(red, green, blue, 255); }
-uint32_t color(int red, int green, int blue, int alpha) { return color_pack(red, green, blue, alpha); }
+bool is_gray_level(int32_t value, float gray_max) {
+    return (static_cast<uint32_t>(value) & 0xFF000000u) == 0 && static_cast<float>(value) <= gray_max;
+}
 
 void color_unpack(uint32_t packed, uint8_t& red, uint8_t& green, uint8_t& blue, uint8_t& alpha) {
     red = packed & 0xFF;

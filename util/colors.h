@@ -8,10 +8,14 @@ namespace ostrel {
 uint32_t color_pack(int red, int green, int blue, int alpha);
 uint32_t color_pack(int red, int green, int blue);
 uint32_t color_pack_f(float red, float green, float blue, float alpha);
-uint32_t color(int gray);
-uint32_t color(int gray, int alpha);
-uint32_t color(int red, int green, int blue);
-uint32_t color(int red, int green, int blue, int alpha);
+
+// How a single integer given to fill, stroke, background or tint is read. A signed integer (what
+// a literal such as 0 or 255 is) whose alpha byte is zero and whose value is at most the colour
+// mode's first maximum is a gray level in the colour mode: fill(0) is black, background(255)
+// white. Any other signed integer is a packed colour (0x7F0000FF, a colour with an alpha byte,
+// stored in an int). Unsigned values (what color() returns, and hexadecimal literals with the
+// top bit set) are always packed colours.
+bool is_gray_level(int32_t value, float gray_max);
 
 void color_unpack(uint32_t packed, uint8_t& red, uint8_t& green, uint8_t& blue, uint8_t& alpha);
 void color_unpack_f(uint32_t packed, float& red, float& green, float& blue, float& alpha);

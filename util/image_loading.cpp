@@ -2,9 +2,11 @@
 
 #include <stb/stb_image_write.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <fstream>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "graphics/PGraphics.h"
@@ -31,37 +33,53 @@ void append_bytes(void* context, void* data, int size) {
     out->insert(out->end(), bytes, bytes + size);
 }
 
-void stream_bytes(void* context, void* data, int size) {
-    static_cast<std::ofstream*>(context)->write(static_cast<const char*>(data), size);
-}
-
 bool supported_ending(const std::string& target) {
     return ends_with(target, ".png") || ends_with(target, ".jpg") || ends_with(target, ".bmp") ||
            ends_with(target, ".tga");
 }
 
-// Write failures are not reported: the file is simply not there afterwards.
-void write_image(const std::string& target, const uint32_t* pixels, int w, int h) {
+// The file's bytes in the format of the target's ending (one of supported_ending's); empty when
+// the encoder refuses.
+std::vector<uint8_t> encode_image(const std::string& target, const uint32_t* pixels, int w, int h) {
+    std::vector<uint8_t> encoded;
     // The encoders count bytes in ints.
-    if (int64_t{w} * h * 4 > INT_MAX) return;
+    if (int64_t{w} * h * 4 > INT_MAX) return encoded;
+    int ok = 0;
     if (ends_with(target, ".png")) {
-        std::vector<uint8_t> encoded;
-        if (stbi_write_png_to_func(append_bytes, &encoded, w, h, 4, pixels, w * 4) != 0 && !encoded.empty()) {
-            std::ofstream out(target, std::ios::binary | std::ios::trunc);
-            if (out)
-                out.write(reinterpret_cast<const char*>(encoded.data()), static_cast<std::streamsize>(encoded.size()));
-        }
+        ok = stbi_write_png_to_func(append_bytes, &encoded, w, h, 4, pixels, w * 4);
     } else if (ends_with(target, ".jpg")) {
-        std::ofstream out(target, std::ios::binary | std::ios::trunc);
-        if (out) {
-            stbi_write_jpg_to_func(stream_bytes, &out, w, h, 4, pixels,
-                                   config.jpeg_quality().value_or(DEFAULT_JPEG_QUALITY));
-        }
+        ok = stbi_write_jpg_to_func(append_bytes, &encoded, w, h, 4, pixels,
+                                    config.jpeg_quality().value_or(DEFAULT_JPEG_QUALITY));
     } else if (ends_with(target, ".bmp")) {
-        stbi_write_bmp(target.c_str(), w, h, 4, pixels);
+        ok = stbi_write_bmp_to_func(append_bytes, &encoded, w, h, 4, pixels);
     } else if (ends_with(target, ".tga")) {
-        stbi_write_tga(target.c_str(), w, h, 4, pixels);
+        ok = stbi_write_tga_to_func(append_bytes, &encoded, w, h, 4, pixels);
     }
+    if (ok == 0) encoded.clear();
+    return encoded;
+}
+
+// Encodes and writes the file, replacing an existing one. A failure is logged under the
+// operation's name with the path and the system's reason, and answered with false.
+bool write_image(const char* operation, const std::string& target, const uint32_t* pixels, int w, int h) {
+    const std::vector<uint8_t> encoded = encode_image(target, pixels, w, h);
+    if (encoded.empty()) {
+        error("'", operation, "' :: could not write '", target, "': the image could not be encoded");
+        return false;
+    }
+    std::FILE* file = std::fopen(target.c_str(), "wb");
+    if (file == nullptr) {
+        error("'", operation, "' :: could not write '", target, "': ", std::strerror(errno));
+        return false;
+    }
+    const bool written = std::fwrite(encoded.data(), 1, encoded.size(), file) == encoded.size();
+    const int write_errno = errno;
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        error("'", operation, "' :: could not write '", target, "': ", std::strerror(written ? errno : write_errno));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,23 +94,23 @@ PImage* loadImage(const std::string& path) {
     return new PImage(bytes.data(), length);
 }
 
-void PImage::save(const std::string& path) {
+bool PImage::save(const std::string& path) {
     if (pixels == nullptr || !(width > 0) || !(height > 0)) {
         warning("invalid PImage. not saving image.");
-        return;
+        return false;
     }
     const std::string target = resolve_output_path(path);
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     if (!supported_ending(target)) {
         warning("Unsupported file format: ", target, ". Supported formats are: .png, .jpg, .bmp, .tga");
-        return;
+        return false;
     }
-    if (w >= 1 && h >= 1) write_image(target, pixels, w, h);
+    return w >= 1 && h >= 1 && write_image("save", target, pixels, w, h);
 }
 
-void saveFrame(const std::string& path, bool logical_size) {
-    if (g == nullptr) return;
+bool saveFrame(const std::string& path, bool logical_size) {
+    if (g == nullptr) return false;
     const std::string target = resolve_output_path(path);
     if (flush_before_pixel_read) flush();
     const int w = logical_size ? static_cast<int>(width) : g->framebuffer_width;
@@ -100,15 +118,15 @@ void saveFrame(const std::string& path, bool logical_size) {
     std::vector<uint32_t> read;
     if (!g->read_framebuffer(read, logical_size) || read.empty()) {
         warning("saveFrame: could not read pixel buffer.");
-        return;
+        return false;
     }
     // The level stays for later saves of images as well.
     stbi_write_png_compression_level = config.png_compression_level().value_or(DEFAULT_PNG_COMPRESSION_LEVEL);
     if (!supported_ending(target)) {
         warning("Unsupported file format: ", path, ". Supported formats: .png .jpg .bmp .tga");
-        return;
+        return false;
     }
-    if (w < 1 || h < 1) return;
+    if (w < 1 || h < 1) return false;
     // The rows arrive bottom row first; a short read fills only the rows it delivered.
     std::vector<uint32_t> upright(static_cast<size_t>(w) * static_cast<size_t>(h), 0u);
     const size_t row = static_cast<size_t>(w);
@@ -116,7 +134,7 @@ void saveFrame(const std::string& path, bool logical_size) {
         std::copy(read.begin() + static_cast<ptrdiff_t>(r * row), read.begin() + static_cast<ptrdiff_t>((r + 1) * row),
                   upright.begin() + static_cast<ptrdiff_t>((static_cast<size_t>(h) - 1 - r) * row));
     }
-    write_image(target, upright.data(), w, h);
+    return write_image("saveFrame", target, upright.data(), w, h);
 }
 
 }  // namespace ostrel

@@ -12,7 +12,8 @@ class PImage;
 // looked up in the data folder only.
 PImage* loadImage(const std::string& path);
 
-// Writes the main context's current frame, upright; nothing without a main context.
-void saveFrame(const std::string& path, bool logical_size);
+// Writes the main context's current frame, upright; nothing without a main context. False when
+// nothing was written (the reason is logged, but not for a missing main context).
+bool saveFrame(const std::string& path, bool logical_size);
 
 }  // namespace ostrel

@@ -117,6 +117,15 @@ PGraphics* createGraphics(int w, int h, int renderer_code, const std::string& fi
     return createGraphics(w, h, renderer_code);
 }
 
+PGraphics* createGraphics(int w, int h, GraphicsTag tag) {
+    if (subsystem_graphics == nullptr || subsystem_graphics->create_native_graphics == nullptr) return nullptr;
+    PGraphics* graphics = subsystem_graphics->create_native_graphics(true);
+    if (graphics == nullptr) return nullptr;
+    graphics->tag = tag.value;
+    graphics->init(nullptr, w, h, false);
+    return graphics;
+}
+
 void hint(int code) {
     for (Subsystem* record : subsystems) {
         if (record != nullptr && record->hint != nullptr) record->hint(code);
@@ -171,12 +180,12 @@ void window_shape(PImage* mask, bool auto_scale) {
 
 FrameStatistics frame_statistics() { return g != nullptr ? g->frame_statistics() : FrameStatistics{}; }
 
-void saveFrame(const std::string& path) { saveFrame(path, false); }
-void saveFrame(const char* path) { saveFrame(std::string(path), false); }
-void saveFrame(const char* path, bool logical_size) { saveFrame(std::string(path), logical_size); }
-void saveFrame(bool logical_size) {
-    saveFrame(sketchPath() + "screenshot-" + formatNumber(frameCount, 4) + ".png", logical_size);
+bool saveFrame(const std::string& path) { return saveFrame(path, false); }
+bool saveFrame(const char* path) { return saveFrame(std::string(path), false); }
+bool saveFrame(const char* path, bool logical_size) { return saveFrame(std::string(path), logical_size); }
+bool saveFrame(bool logical_size) {
+    return saveFrame(sketchPath() + "screenshot-" + formatNumber(frameCount, 4) + ".png", logical_size);
 }
-void saveFrame() { saveFrame(false); }
+bool saveFrame() { return saveFrame(false); }
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 // operation, offscreen contexts, hints, cursors, fullscreen and window shapes. Each checks the
 // start-up stage and its arguments, then stores a setting or forwards to the platform layer.
 
+#include <cstdint>
 #include <string>
 
 #include "graphics/UShapeRenderer.h"
@@ -35,6 +36,13 @@ void profile(int mode, PGraphics* graphics);
 PGraphics* createGraphics(int width, int height, int renderer = RENDERER_DEFAULT);
 // With OBJ, a context that captures what is drawn into the named OBJ file.
 PGraphics* createGraphics(int width, int height, int renderer, const std::string& filename);
+// An integer a sketch attaches to a new offscreen context, to tell its contexts apart.
+struct GraphicsTag {
+    int32_t value = 0;
+};
+// An offscreen context of the running graphics record whose `tag` holds the given value; no
+// renderer is asked for, so nothing is checked or logged. Null without a graphics record.
+PGraphics* createGraphics(int width, int height, GraphicsTag tag);
 
 void hint(int code);
 
@@ -51,10 +59,10 @@ FrameStatistics frame_statistics();
 
 // Shorthands of saveFrame(path, logical_size): without a flag the framebuffer's own size; without
 // a path sketchPath() + "screenshot-" + the four-digit frame number + ".png".
-void saveFrame(const std::string& path);
-void saveFrame(const char* path);
-void saveFrame(const char* path, bool logical_size);
-void saveFrame(bool logical_size);
-void saveFrame();
+bool saveFrame(const std::string& path);
+bool saveFrame(const char* path);
+bool saveFrame(const char* path, bool logical_size);
+bool saveFrame(bool logical_size);
+bool saveFrame();
 
 }  // namespace ostrel

@@ -44,7 +44,7 @@ void fill_waveform(float* table, uint32_t size, int32_t index) {
         case 4:
         case 5:
         case 6:
-            ostrel::fill(table, size, static_cast<uint8_t>(index), 16);
+            ostrel::waveform::fill(table, size, static_cast<uint8_t>(index), 16);
             break;
         case 8: {
             const uint32_t half = static_cast<uint32_t>(static_cast<float>(size) * 0.5f);
@@ -52,7 +52,7 @@ void fill_waveform(float* table, uint32_t size, int32_t index) {
             break;
         }
         default:
-            ostrel::fill(table, size, static_cast<uint8_t>(index));
+            ostrel::waveform::fill(table, size, static_cast<uint8_t>(index));
             break;
     }
 }

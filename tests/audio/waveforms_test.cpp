@@ -34,19 +34,19 @@ uint32_t xorshift(uint32_t s) {
 
 TEST(Fill, ShapesWithoutParameter) {
     std::vector<float> t(8);
-    fill(t.data(), 8, waveform::TRIANGLE);
+    waveform::fill(t.data(), 8, waveform::TRIANGLE);
     EXPECT_THAT(t, ElementsAre(0.0f, 0.5f, 1.0f, 0.5f, 0.0f, -0.5f, -1.0f, -0.5f));
-    fill(t.data(), 8, waveform::SQUARE);
+    waveform::fill(t.data(), 8, waveform::SQUARE);
     EXPECT_THAT(t, ElementsAre(1, 1, 1, 1, -1, -1, -1, -1));
     std::vector<float> saw(5);
-    fill(saw.data(), 5, waveform::SAWTOOTH);
+    waveform::fill(saw.data(), 5, waveform::SAWTOOTH);
     EXPECT_THAT(saw, ElementsAre(-1.0f, -0.5f, 0.0f, 0.5f, 1.0f));
-    fill(saw.data(), 5, waveform::SAWTOOTH, 1);
+    waveform::fill(saw.data(), 5, waveform::SAWTOOTH, 1);
     EXPECT_THAT(saw, ElementsAre(1.0f, 0.5f, 0.0f, -0.5f, -1.0f));
-    fill(saw.data(), 5, waveform::SAWTOOTH, 0);
+    waveform::fill(saw.data(), 5, waveform::SAWTOOTH, 0);
     EXPECT_EQ(saw.front(), -1.0f);
     std::vector<float> s(64);
-    fill(s.data(), 64, waveform::SINE);
+    waveform::fill(s.data(), 64, waveform::SINE);
     EXPECT_EQ(s, sine(64));
 }
 
@@ -66,9 +66,9 @@ TEST(Fill, UnsupportedCombinationsWarnOnceAndWriteASine) {
         LogCapture log;
         std::vector<float> t(32, 5.0f);
         if (c.with_parameter) {
-            fill(t.data(), 32, c.code, 3);
+            waveform::fill(t.data(), 32, c.code, 3);
         } else {
-            fill(t.data(), 32, c.code);
+            waveform::fill(t.data(), 32, c.code);
         }
         EXPECT_THAT(log.warnings(), ElementsAre(sine_warning)) << int(c.code);
         EXPECT_EQ(t, sine(32)) << int(c.code);
@@ -82,7 +82,7 @@ TEST(Fill, PulseDutyIsClampedToTheTable) {
     } cases[] = {{25, 256}, {50, 512}, {0, 0}, {100, 1024}, {250, 1024}, {-10, 0}, {-2147483647, 0}};
     for (const Case& c : cases) {
         std::vector<float> t(1024);
-        fill(t.data(), 1024, waveform::PULSE, c.duty);
+        waveform::fill(t.data(), 1024, waveform::PULSE, c.duty);
         const auto ones = static_cast<uint32_t>(std::count(t.begin(), t.end(), 1.0f));
         EXPECT_EQ(ones, c.ones) << c.duty;
         EXPECT_EQ(std::count(t.begin(), t.end(), -1.0f), 1024 - static_cast<long>(c.ones)) << c.duty;
@@ -103,14 +103,14 @@ TEST(Fill, AdditiveFillsPeakAtExactlyOne) {
     }
     // The triangle starts at its maximum; the square and sawtooth are sines with one harmonic.
     std::vector<float> tri(1024), sq(1024), saw(1024);
-    fill(tri.data(), 1024, waveform::TRIANGLE_HARMONICS, 9);
+    waveform::fill(tri.data(), 1024, waveform::TRIANGLE_HARMONICS, 9);
     EXPECT_EQ(tri[0], 1.0f);
-    fill(sq.data(), 1024, waveform::SQUARE_HARMONICS, 1);
-    fill(saw.data(), 1024, waveform::SAWTOOTH_HARMONICS, 1);
+    waveform::fill(sq.data(), 1024, waveform::SQUARE_HARMONICS, 1);
+    waveform::fill(saw.data(), 1024, waveform::SAWTOOTH_HARMONICS, 1);
     EXPECT_EQ(sq, saw);
     EXPECT_NEAR(sq[256], 1.0f, 1e-6f);
     // The additive sawtooth falls over the period.
-    fill(saw.data(), 1024, waveform::SAWTOOTH_HARMONICS, 30);
+    waveform::fill(saw.data(), 1024, waveform::SAWTOOTH_HARMONICS, 30);
     EXPECT_GT(saw[10], 0.5f);
     EXPECT_LT(saw[1014], -0.5f);
     for (int none : {0, -3}) {
@@ -124,7 +124,7 @@ TEST(Fill, AdditiveFillsPeakAtExactlyOne) {
 TEST(DspRandom, StartsFromTwentyThreeAndIsSharedSafely) {
     uint32_t expected = xorshift(23);
     std::vector<float> noise(4);
-    fill(noise.data(), 4, waveform::NOISE);
+    waveform::fill(noise.data(), 4, waveform::NOISE);
     for (float v : noise) {
         EXPECT_EQ(v, static_cast<float>(expected) * 2.3283064365386963e-10f * 2.0f - 1.0f);
         EXPECT_GE(v, -1.0f);

@@ -97,6 +97,10 @@ TEST(DrawingFunctions, ForwardToTheMainContext) {
     EXPECT_FLOAT_EQ(c.renderer.shapes[1].vertices[0].color[1], 1);
     EXPECT_EQ(c.renderer.shapes[1].stroke_weight, 2);
     EXPECT_FLOAT_EQ(red(color_pack(255, 0, 0, 255)), 255);
+    noStroke();
+    quad(0, 0, 5, 1, 0, 5, 1, 1, 5, 0, 1, 5);
+    ASSERT_EQ(c.renderer.shapes.size(), 3u);
+    EXPECT_FLOAT_EQ(c.renderer.shapes[2].vertices[3].position[2], 5);
 }
 
 TEST(DrawingFunctions, PixelAccessAtDensityOneUsesTheContextsBuffer) {

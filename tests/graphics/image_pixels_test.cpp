@@ -255,3 +255,51 @@ TEST(ImagePixels, CaptureAndMovieStayEmptyAndSaySo) {
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{movie, movie, movie, "'filter' :: pixel buffer not initialized"}));
 }
+
+TEST(ImagePixels, EveryMovieOperationAnswersANeutralValueAndChangesNothing) {
+    LogCapture log;
+    Movie m("clip.mp4");
+    m.play();
+    m.loop();
+    m.noLoop();
+    m.pause();
+    m.stop();
+    m.read();
+    m.jump(2.5f);
+    m.jumpFrame(10);
+    m.speed(2);
+    m.volume(0.5f);
+    m.mute();
+    m.unmute();
+    m.loopRange(1, 2);
+    m.frameRate(30.0f);
+    m.nextFrame();
+    m.previousFrame();
+    m.rewind();
+    m.close();
+    m.reload();
+    m.audioTrack(1);
+    m.audioEnabled(false);
+    m.jumpKeyframe(3);
+    m.update_frame();
+    m.pump_audio(256, 48000);
+    Movie::update_all();
+    const std::vector<float> numbers{static_cast<float>(m.isLoaded()),
+                                     static_cast<float>(m.available()),
+                                     static_cast<float>(m.frameIndex()),
+                                     m.duration(),
+                                     m.time(),
+                                     m.frameRate(),
+                                     static_cast<float>(m.frameCount()),
+                                     static_cast<float>(m.isPlaying()),
+                                     static_cast<float>(m.isPaused()),
+                                     static_cast<float>(m.isLooping()),
+                                     static_cast<float>(m.isMuted()),
+                                     static_cast<float>(m.audioTrackCount())};
+    EXPECT_EQ(numbers, (std::vector<float>{0, 0, -1, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    for (int32_t field : m.info().fields) EXPECT_EQ(field, 0);
+    EXPECT_EQ(m.pixels, nullptr);
+    EXPECT_EQ(m.width, 0);
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{"+++ Movie: video support is disabled"}));
+    EXPECT_TRUE(log.warnings().empty());
+}

@@ -165,4 +165,10 @@ TEST(Primitives, LinesCurvesAndBeziers) {
     q.quad(0, 0, 1, 0, 1, 1, 0, 1);
     const std::vector<std::array<float, 4>> expected{{0, 0, 1, 1}, {1, 0, 0, 1}, {1, 1, 0, 0}, {0, 1, 1, 0}};
     EXPECT_EQ(positions_and_uv(q.renderer.shapes[0]), expected);
+    // The 3D form keeps each corner's depth, with the same texture corners.
+    q.quad(0, 0, 1, 1, 0, 2, 1, 1, 3, 0, 1, 4);
+    ASSERT_EQ(q.renderer.shapes.size(), 2u);
+    EXPECT_EQ(q.renderer.shapes[1].mode, QUADS);
+    EXPECT_EQ(positions_and_uv(q.renderer.shapes[1]), expected);
+    for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(q.renderer.shapes[1].vertices[i].position[2], float(i + 1));
 }

@@ -11,10 +11,6 @@ TEST(Colors, Packing) {
     EXPECT_EQ(color_pack_f(1.2f, -0.1f, 0, 0), 0x0000E732u);  // wraps: 50 and 231
     EXPECT_EQ(color_pack(255, 0, 0, 255), 0xFF0000FFu);
     EXPECT_EQ(color_pack(256, -1, 0), 0xFF00FF00u);
-    EXPECT_EQ(color(300), color_pack(44, 44, 44, 255));
-    EXPECT_EQ(color(10, 20), color_pack(10, 10, 10, 20));
-    EXPECT_EQ(color(1, 2, 3), 0xFF030201u);
-    EXPECT_EQ(color(1, 2, 3, 4), 0x04030201u);
 
     uint8_t r, g, b, a;
     color_unpack(0x04030201u, r, g, b, a);

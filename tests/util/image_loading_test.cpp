@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -141,4 +142,30 @@ TEST(ImageLoading, SavedFramesAreUpright) {
               (std::vector<std::string>{"Unsupported file format: frame.gif. Supported formats: .png .jpg .bmp .tga",
                                         "saveFrame: could not read pixel buffer."}));
     EXPECT_FALSE(fs::exists(folder.root / "data/none.png"));
+}
+
+TEST(ImageLoading, FailedWritesAreReportedWithThePathAndTheReason) {
+    SketchFolder folder;
+    PImage img = pattern();
+    EXPECT_TRUE(img.save("ok.png"));
+    std::ofstream(folder.root / "blocker") << "a file where a folder should be";
+    fs::create_symlink("/dev/full", folder.root / "full.png");
+    FrameContext context;
+    LogCapture log;
+    EXPECT_FALSE(img.save("blocker/out.png"));
+    EXPECT_FALSE(img.save("full.png"));  // a full disk shows only when the file is closed
+    EXPECT_FALSE(img.save("out.gif"));
+    EXPECT_FALSE(PImage().save("empty.png"));
+    EXPECT_FALSE(saveFrame("frame.png", false));  // no main context
+    g = &context;
+    EXPECT_TRUE(saveFrame("frame.png", false));
+    EXPECT_FALSE(saveFrame("blocker/frame.jpg", false));
+    g = nullptr;
+    const std::string root = folder.root.string();
+    EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                "'save' :: could not write '" + root + "/blocker/out.png': Not a directory",
+                                "'save' :: could not write '" + root + "/full.png': No space left on device",
+                                "'saveFrame' :: could not write '" + root + "/blocker/frame.jpg': Not a directory"}));
+    EXPECT_TRUE(fs::exists(folder.root / "ok.png"));
+    EXPECT_TRUE(fs::exists(folder.root / "frame.png"));
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,25 @@ TEST_F(SettingsStage, ObjContextsNeedAFileNameAndNoWindow) {
     EXPECT_EQ(log.warnings(),
               (std::vector<std::string>{"createGraphics with filename only supports PDF and OBJ renderers"}));
     ASSERT_TRUE(log.errors().empty());
+}
+
+TEST_F(SettingsStage, TaggedContextsComeFromTheRecordWithoutChecksOrMessages) {
+    EXPECT_EQ(createGraphics(40, 30, GraphicsTag{7}), nullptr);  // no graphics record
+    SubsystemGraphics record;
+    record.create_native_graphics = [](bool) { return new PGraphics(); };
+    subsystem_graphics = &record;
+    std::unique_ptr<PGraphics> tagged(createGraphics(40, 30, GraphicsTag{7}));
+    std::unique_ptr<PGraphics> plain(createGraphics(40, 30));
+    subsystem_graphics = nullptr;
+    ASSERT_NE(tagged, nullptr);
+    EXPECT_EQ(tagged->tag, 7);
+    EXPECT_EQ(tagged->width, 40.0f);
+    EXPECT_EQ(tagged->height, 30.0f);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->tag, 0);
+    // Only the base context's own note about its missing pixel buffer, once per context.
+    for (const std::string& w : log.warnings()) EXPECT_NE(w.find("PImage::init()"), std::string::npos) << w;
+    EXPECT_TRUE(log.errors().empty());
 }
 
 // A context whose frame is a fixed 2 x 1 picture.

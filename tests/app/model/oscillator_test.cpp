@@ -38,7 +38,7 @@ TEST(Oscillator, NewOscillatorIsA110HzHarmonicSawtooth) {
     EXPECT_EQ(osc.wavetable->amplitude, 0.7f);
     EXPECT_FLOAT_EQ(osc.filter.cutoff_hz, 21609.0f);
     std::vector<float> expected(1024);
-    ostrel::fill(expected.data(), 1024, 6, 16);
+    ostrel::waveform::fill(expected.data(), 1024, 6, 16);
     EXPECT_EQ(std::vector<float>(osc.wavetable->table, osc.wavetable->table + 1024), expected);
     EXPECT_EQ(osc.gate, 1.0f);
     EXPECT_EQ(osc.envelope.sustain, 0.6f);
