@@ -185,8 +185,7 @@ void draw_hud(ostrel::PGraphics* g, float x, float y) {
     }
 
     std::string underruns = std::to_string(audio_underrun_count.load());
-    const int64_t last = last_underrun_ms.load();
-    if (last >= 0 && ostrel::elapsedMillis() - last < 1000) underruns += " NOW";
+    if (underrun_is_recent(steady_nanoseconds())) underruns += " NOW";
     labelled(g, "UNDERRUN", underruns, x, y);
     labelled(g, "PROJECT", current_project.empty() ? "UNTITLED" : project_name_from_path(current_project), x, y);
     labelled(g, "ENTITIES", ostrel::formatNumber(room_entity_count, 3), x, y);

@@ -11,6 +11,7 @@
 #include "app/shell/allocation_counting.h"
 #include "app/shell/app_globals.h"
 #include "audio/AudioUnitInfo.h"
+#include "audio/audio_streams.h"
 #include "audio/denormals.h"
 #include "runtime/callbacks.h"
 
@@ -65,18 +66,25 @@ uint32_t samples_per_entry(float sample_rate) {
     return n >= 1.0f ? static_cast<uint32_t>(n) : 1u;
 }
 
-bool UnderrunDetector::update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate) {
+bool underrun_is_recent(uint64_t now_ns) {
+    const int64_t last = last_underrun_ms.load(std::memory_order_relaxed);
+    return last >= 0 && static_cast<int64_t>(now_ns / 1000000) - last < 1000;
+}
+
+bool UnderrunDetector::update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate, uint32_t frames_queued,
+                              uint32_t frames_requested) {
     if (!started) {
         started = true;
         start_ns = now_ns;
     }
     const double rate = sample_rate > 0 ? static_cast<double>(sample_rate) : 1.0;
     const double elapsed = static_cast<double>(now_ns - start_ns) / 1e9;
-    const double played = static_cast<double>(frames_delivered) / rate;
+    const uint64_t taken = frames_delivered - std::min<uint64_t>(frames_queued, frames_delivered);
+    const double played = static_cast<double>(taken) / rate;
     const double lag = elapsed - played;
     const double baseline = std::min(previous_window_min, window_min);
     bool late = false;
-    if (lag - baseline > static_cast<double>(frames) / rate) {
+    if (lag - baseline > static_cast<double>(std::max(frames, frames_requested)) / rate) {
         late = true;
         window_min = lag;
         previous_window_min = lag;
@@ -193,14 +201,14 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
     }
 }
 
-void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns) {
+void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns, const ostrel::AudioRequest& request) {
     const bool measuring = benchmark.active;
     const uint64_t start = now_ns;
     allocation_counting_enabled = measuring;
 
     const uint32_t n = unit.buffer_size;
     const uint32_t rate = unit.sample_rate;
-    if (underrun_detector.update(now_ns, n, rate)) {
+    if (underrun_detector.update(now_ns, n, rate, request.frames_queued, request.frames_requested)) {
         audio_underrun_count.fetch_add(1, std::memory_order_relaxed);
         last_underrun_ms.store(static_cast<int64_t>(now_ns / 1000000), std::memory_order_relaxed);
     }
@@ -255,4 +263,6 @@ void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns) {
     }
 }
 
-void audioEvent(ostrel::AudioUnitInfo& unit) { render_device_block(unit, steady_nanoseconds()); }
+void audioEvent(ostrel::AudioUnitInfo& unit) {
+    render_device_block(unit, steady_nanoseconds(), ostrel::current_audio_request());
+}

@@ -15,7 +15,8 @@
 
 namespace ostrel {
 struct AudioUnitInfo;
-}
+struct AudioRequest;
+}  // namespace ostrel
 
 // Guards rooms, entities, the transport, the level history and the global settings.
 extern std::mutex scene_mutex;
@@ -34,8 +35,11 @@ extern std::vector<float> block_left;
 extern std::vector<float> block_right;
 
 extern std::atomic<int32_t> audio_underrun_count;
-// Steady-clock milliseconds of the last underrun, -1 before the first.
+// Milliseconds of the last underrun on steady_nanoseconds' clock, -1 before the first. The
+// callback, the benchmark and the head-up display all read time from that one clock.
 extern std::atomic<int64_t> last_underrun_ms;
+// The last underrun is under 1000 ms old at now_ns (steady_nanoseconds).
+bool underrun_is_recent(uint64_t now_ns);
 
 extern MidiClock midi_clock;
 
@@ -52,6 +56,9 @@ extern LevelHistory level_history;
 uint32_t samples_per_entry(float sample_rate);
 
 // Spots callbacks that come more than one block late against the best lag of the last 10-20 s.
+// The lag is measured against the audio the device has taken, so a device that takes several
+// blocks in one request, or whose stream still held audio, is not late for the blocks it got
+// ahead; and lateness is judged against the larger of one block and the device's request.
 struct UnderrunDetector {
     bool started = false;
     uint64_t start_ns = 0;
@@ -60,8 +67,11 @@ struct UnderrunDetector {
     double window_min = 0.0;
     double previous_window_min = 0.0;
 
-    // One callback of `frames` at `sample_rate` arriving at now_ns; true when it was late.
-    bool update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate);
+    // One block of `frames` at `sample_rate` whose render began at now_ns, with frames_queued
+    // still waiting ahead of it and frames_requested in the device's request (0: unknown);
+    // true when it was late.
+    bool update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate, uint32_t frames_queued = 0,
+                uint32_t frames_requested = 0);
 };
 
 // Renders frames into left and right. The scene must not change meanwhile: the callback holds
@@ -71,5 +81,6 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
 // per-block reset.
 void prepare_audio_block();
 
-// audioEvent's body; `now_ns` is the callback's arrival on the steady clock.
-void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns);
+// audioEvent's body; `now_ns` is the callback's arrival on the steady clock, `request` where the
+// block stands in the device's request.
+void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns, const ostrel::AudioRequest& request);
