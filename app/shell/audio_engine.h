@@ -58,20 +58,35 @@ uint32_t samples_per_entry(float sample_rate);
 // Spots callbacks that come more than one block late against the best lag of the last 10-20 s.
 // The lag is measured against the audio the device has taken, so a device that takes several
 // blocks in one request, or whose stream still held audio, is not late for the blocks it got
-// ahead; and lateness is judged against the larger of one block and the device's request.
+// ahead; lateness is judged against the larger of one block and the device's request; and the
+// schedule follows the device's own pace: a device whose requests usually come a little later
+// than their audio lasts (SDL's dummy device sleeps between requests) is fed all the same, so
+// only a request that comes late against that usual pace counts.
 struct UnderrunDetector {
+    static constexpr int pace_steps = 15;
+
     bool started = false;
     uint64_t start_ns = 0;
     uint64_t frames_delivered = 0;
     double window_start = 0.0;
     double window_min = 0.0;
     double previous_window_min = 0.0;
+    // Per request, how much longer than the audio it took the interval since the previous
+    // request lasted (seconds); the median of the recent ones is the device's usual pace.
+    double steps[pace_steps] = {};
+    int step_count = 0;
+    bool has_request = false;
+    double request_elapsed = 0.0;
+    double request_played = 0.0;
+    // The usual excess summed over every request so far.
+    double pace_lag = 0.0;
 
     // One block of `frames` at `sample_rate` whose render began at now_ns, with frames_queued
     // still waiting ahead of it and frames_requested in the device's request (0: unknown);
     // true when it was late.
     bool update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate, uint32_t frames_queued = 0,
                 uint32_t frames_requested = 0);
+    double usual_step() const;
 };
 
 // Renders frames into left and right. The scene must not change meanwhile: the callback holds

@@ -107,6 +107,30 @@ TEST_F(AudioEngineTest, BlockRendersInChunksOf64WithOnePreparation) {
     EXPECT_EQ(generator->resets.load(), 1);
 }
 
+// A scene too heavy for real time: each frame costs longer than a frame lasts.
+class SlowGenerator : public TestGenerator {
+  public:
+    void process() override {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        TestGenerator::process();
+    }
+};
+
+TEST_F(AudioEngineTest, ABlockThatRendersLongerThanItLastsIsAnUnderrun) {
+    std::vector<float> out;
+    ostrel::AudioUnitInfo u = unit(64, 2, out);  // 1.3 ms of audio, rendered in more than 6 ms
+    // The detector has seen other tests' clocks: a first block on time sets its schedule.
+    const uint64_t start = steady_nanoseconds();
+    render_device_block(u, start, {});
+    top_room.generators.push_back(new SlowGenerator);
+    top_room.prepare();
+    const int32_t before = audio_underrun_count.load();
+    const uint64_t now = start + 1333333;
+    render_device_block(u, now, {});
+    EXPECT_EQ(audio_underrun_count.load(), before + 1);
+    EXPECT_GE(last_underrun_ms.load(), static_cast<int64_t>(now / 1000000) + 6);
+}
+
 TEST_F(AudioEngineTest, EmptyBlockTakesNoLockAndRendersNothing) {
     auto* generator = new CountingGenerator;
     top_room.generators.push_back(generator);
@@ -375,8 +399,9 @@ TEST(UnderrunDetector, CountsOneStallOnce) {
 
 // A device at 48 kHz that takes `request_frames` per request (fractional when the stream
 // resamples) from a stream the output callback fills in whole blocks; requests come on the
-// device's clock, each late by a small jitter and, from `stall_at` on, by `stall_ns` more.
-int underruns_of_device(uint32_t block, double request_frames, size_t stall_at, uint64_t stall_ns) {
+// device's clock, which runs `pace` times slower than the sample rate, each late by a small
+// jitter and, from `stall_at` on, by `stall_ns` more.
+int underruns_of_device(uint32_t block, double request_frames, double pace, size_t stall_at, uint64_t stall_ns) {
     constexpr double rate = 48000.0;
     UnderrunDetector detector;
     int late = 0;
@@ -386,8 +411,8 @@ int underruns_of_device(uint32_t block, double request_frames, size_t stall_at, 
                                                std::floor(static_cast<double>(k) * request_frames));
         const uint64_t jitter = (k % 3) * 400000;
         const uint64_t arrival = 1000000000 +
-                                 static_cast<uint64_t>(static_cast<double>(k) * request_frames / rate * 1e9) + jitter +
-                                 (k >= stall_at ? stall_ns : 0);
+                                 static_cast<uint64_t>(static_cast<double>(k) * request_frames / rate * pace * 1e9) +
+                                 jitter + (k >= stall_at ? stall_ns : 0);
         int64_t handed = queued;
         for (int64_t remaining = need - queued; remaining > 0; remaining -= block) {
             late += detector.update(arrival, block, 48000, static_cast<uint32_t>(handed), static_cast<uint32_t>(need))
@@ -400,29 +425,33 @@ int underruns_of_device(uint32_t block, double request_frames, size_t stall_at, 
     return late;
 }
 
-TEST(UnderrunDetector, BurstsThatKeepTheDeviceFedAreNotLate) {
+TEST(UnderrunDetector, RequestsThatKeepTheDeviceFedAreNotLate) {
     constexpr size_t never = 1000;
     struct Case {
         const char* name;
         uint32_t block;
         double request_frames;
+        double pace;
         size_t stall_at;
         uint64_t stall_ns;
         int underruns;
     };
     const Case cases[] = {
-        {"one block per request", 512, 512, never, 0, 0},
-        {"two blocks per request", 512, 1024, never, 0, 0},
-        {"sixteen blocks per request", 64, 1024, never, 0, 0},
-        {"resampled from 44.1 kHz: one or two blocks per request", 512, 512 * 48000.0 / 44100.0, never, 0, 0},
-        {"one block per request, one stall", 512, 512, 100, 30000000, 1},
-        {"two blocks per request, a stall of one and a half requests", 512, 1024, 100, 32000000, 1},
-        {"two blocks per request, a stall shorter than a request", 512, 1024, 100, 15000000, 0},
-        {"resampled, one stall", 512, 512 * 48000.0 / 44100.0, 100, 30000000, 1},
-        {"sixteen blocks per request, one stall", 64, 1024, 100, 30000000, 1},
+        {"one block per request", 512, 512, 1.0, never, 0, 0},
+        {"two blocks per request", 512, 1024, 1.0, never, 0, 0},
+        {"sixteen blocks per request", 64, 1024, 1.0, never, 0, 0},
+        {"resampled from 44.1 kHz: one or two blocks per request", 512, 512 * 48000.0 / 44100.0, 1.0, never, 0, 0},
+        {"one block per request, one stall", 512, 512, 1.0, 100, 30000000, 1},
+        {"two blocks per request, a stall of one and a half requests", 512, 1024, 1.0, 100, 32000000, 1},
+        {"two blocks per request, a stall shorter than a request", 512, 1024, 1.0, 100, 15000000, 0},
+        {"resampled, one stall", 512, 512 * 48000.0 / 44100.0, 1.0, 100, 30000000, 1},
+        {"a device that sleeps between requests: 15 % slower than its rate", 512, 512, 1.15, never, 0, 0},
+        {"the slow device, one stall", 512, 512, 1.15, 100, 30000000, 1},
+        {"sixteen blocks per request, one stall", 64, 1024, 1.0, 100, 30000000, 1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(underruns_of_device(c.block, c.request_frames, c.stall_at, c.stall_ns), c.underruns) << c.name;
+        EXPECT_EQ(underruns_of_device(c.block, c.request_frames, c.pace, c.stall_at, c.stall_ns), c.underruns)
+            << c.name;
     }
 }
 
