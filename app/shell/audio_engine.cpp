@@ -120,10 +120,9 @@ double UnderrunDetector::usual_step() const {
     // Too few requests to know the device's pace: the sample rate's own.
     if (step_count < 3) return 0.0;
     const int n = std::min(step_count, pace_steps);
-    double sorted[pace_steps];
-    std::copy(steps, steps + n, sorted);
-    std::nth_element(sorted, sorted + n / 2, sorted + n);
-    return sorted[n / 2];
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += steps[i];
+    return sum / n;
 }
 
 void prepare_audio_block() {

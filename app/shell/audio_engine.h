@@ -63,7 +63,7 @@ uint32_t samples_per_entry(float sample_rate);
 // than their audio lasts (SDL's dummy device sleeps between requests) is fed all the same, so
 // only a request that comes late against that usual pace counts.
 struct UnderrunDetector {
-    static constexpr int pace_steps = 15;
+    static constexpr int pace_steps = 32;
 
     bool started = false;
     uint64_t start_ns = 0;
@@ -72,7 +72,9 @@ struct UnderrunDetector {
     double window_min = 0.0;
     double previous_window_min = 0.0;
     // Per request, how much longer than the audio it took the interval since the previous
-    // request lasted (seconds); the median of the recent ones is the device's usual pace.
+    // request lasted (seconds); their mean over the recent requests is the device's usual pace.
+    // A device that does not catch up after a late request (SDL's dummy device) is followed as
+    // well as one whose clock is slow; a stall is judged before it joins the mean.
     double steps[pace_steps] = {};
     int step_count = 0;
     bool has_request = false;
