@@ -132,11 +132,12 @@ TEST_F(HudStatusTest, FramesLostToAFullDiskShowWhileRecording) {
         FileSizeLimit full(44 + 1024 * 8);
         ASSERT_TRUE(wav_recorder.open((folder / "take.wav").string(), 48000));
         for (int i = 0; i < 100; ++i) wav_recorder.push(left.data(), right.data(), 512);
-        for (int wait = 0; wait < 200 && wav_recorder.frames_lost.load() == 0; ++wait) {
+        // 100 blocks of 512 frames were taken; 1024 of them fit on the disk.
+        const uint64_t lost = 100 * 512 - 1024;
+        for (int wait = 0; wait < 500 && wav_recorder.frames_lost.load() < lost; ++wait) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        // 100 blocks of 512 frames were taken; 1024 of them fit on the disk.
-        EXPECT_TRUE(drawn("RECORD   ON 00:00:00  LOST " + std::to_string(100 * 512 - 1024) + " FRAMES"));
+        EXPECT_TRUE(drawn("RECORD   ON 00:00:00  LOST " + std::to_string(lost) + " FRAMES"));
         LogCapture log;
         wav_recorder.stop();
     }
