@@ -12,7 +12,7 @@
 #include "app/editor/editor_fixture.h"
 #include "app/editor/frame_state.h"
 #include "app/editor/hud.h"
-#include "app/editor/project_commands.h"
+#include "app/editor/key_fixture.h"
 #include "app/shell/WavRecorder.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
@@ -103,27 +103,32 @@ TEST_F(HudStatusTest, UnderrunShowsNowOnlyWithinItsSecond) {
     EXPECT_TRUE(drawn("UNDERRUN " + std::to_string(now_count) + " NOW")) << now_count;
 }
 
-TEST_F(HudStatusTest, RecordCommandShowsOnThenOff) {
+// The RECORD key (CTRL+R) twice, with an audio device to record.
+class HudRecordKey : public editor_test::EditorTest {
+  protected:
+    void TearDown() override {
+        wav_recorder.stop();
+        ostrel::default_audio_device = nullptr;
+        editor_test::EditorTest::TearDown();
+    }
+};
+
+TEST_F(HudRecordKey, RecordKeyShowsOnThenOff) {
     ostrel::AudioUnitInfo device;
     device.sample_rate = 48000;
     ostrel::default_audio_device = &device;
-    const std::string saved_resource_folder = resource_folder;
-    resource_folder = folder.string();
-    LogCapture log;
-    toggle_recording();
+    editor_test::press_ctrl('R');
     ASSERT_TRUE(wav_recorder.recording.load());
     EXPECT_TRUE(drawn("RECORD   ON 00:00:00"));
     EXPECT_TRUE(drawn(status_line("RECORD ON")));
-    toggle_recording();
+    editor_test::press_ctrl('R');
     EXPECT_FALSE(wav_recorder.active());
-    const std::vector<std::string> lines = drawn_hud();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "RECORD   OFF"), lines.end());
     // The status lines follow the RECORD line, oldest first.
+    const std::vector<std::string> lines = drawn_hud();
     const auto record = std::find(lines.begin(), lines.end(), "RECORD   OFF");
     ASSERT_GE(lines.end() - record, 3);
     EXPECT_EQ(record[1], status_line("RECORD ON"));
     EXPECT_EQ(record[2], status_line("RECORD OFF"));
-    resource_folder = saved_resource_folder;
 }
 
 TEST_F(HudStatusTest, FramesLostToAFullDiskShowWhileRecording) {
