@@ -198,6 +198,7 @@ struct WavWriter::State {
         auto* self = static_cast<State*>(user);
         const int whence = origin == ma_dr_wav_seek_origin_current ? SEEK_CUR : SEEK_SET;
         if (std::fseek(self->file, offset, whence) != 0) {
+            if (!self->failed) self->error = errno;
             self->failed = true;
             return MA_FALSE;
         }

@@ -122,11 +122,9 @@ void WavRecorder::stop() {
     if (frames_dropped > 0) {
         ostrel::warning("recording dropped ", frames_dropped.load(), " frames, the disk did not keep up");
     }
-    if (frames_lost > 0 && error != 0) {
-        ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", path,
-                        "' failed: ", std::error_code(error, std::generic_category()).message());
-    } else if (frames_lost > 0) {
-        ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", path, "' failed");
+    if (frames_lost > 0) {
+        const std::string reason = error != 0 ? ": " + std::error_code(error, std::generic_category()).message() : "";
+        ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", path, "' failed", reason);
     }
 }
 

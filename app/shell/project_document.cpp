@@ -128,7 +128,7 @@ bool write_project_document(const ostrel::JSONObject& doc, const std::string& pa
     if (fd < 0) return fail(errno);
     // The data must be on disk before the rename makes it the project's file.
     int error = 0;
-    if (!write_all(fd, text) || ::fsync(fd) != 0) error = errno != 0 ? errno : EIO;
+    if (!write_all(fd, text) || ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
