@@ -21,7 +21,8 @@ class WavWriter {
     bool open(const std::string& path, uint32_t channels, uint32_t sample_rate);
     // Returns the frames that reached the file. Stops short at data_limit and on a write error.
     uint64_t write(const float* frames, uint64_t count);
-    // Hands buffered frames to the system; false when that failed.
+    // Hands buffered frames to the system; false when that failed. Writes are unbuffered, so what
+    // `write` reported is in the file already.
     bool flush();
     // Fixes the header sizes and closes; false when any write, the header or the close failed.
     bool close();
@@ -31,6 +32,8 @@ class WavWriter {
     uint64_t frames_written() const;
     // True once a write was cut at data_limit: the file is complete, but holds no more.
     bool at_limit() const;
+    // The system's error number of the first failed write, 0 when none failed.
+    int error() const;
 
     // Data bytes the file may hold; lowered by tests to reach the limit quickly.
     uint64_t data_limit = riff_data_limit;

@@ -18,6 +18,8 @@ std::atomic<int32_t> audio_xruns{0};
 
 namespace {
 
+thread_local AudioRequest request;
+
 bool report_started = false;
 uint64_t last_report_ns = 0;
 
@@ -29,15 +31,25 @@ bool has_input(const AudioUnitInfo& unit, const AudioStreamBinding& binding) {
     return unit.input_channels > 0 && binding.input_stream != nullptr && unit.input_buffer != nullptr;
 }
 
+uint32_t frames_of(int64_t bytes, int64_t frame_bytes) {
+    return bytes > 0 && frame_bytes > 0 ? static_cast<uint32_t>(bytes / frame_bytes) : 0;
+}
+
 }  // namespace
 
-void SDLCALL audio_output_stream_callback(void* userdata, SDL_AudioStream* stream, int additional_amount, int) {
+const AudioRequest& current_audio_request() { return request; }
+
+void SDLCALL audio_output_stream_callback(void* userdata, SDL_AudioStream* stream, int additional_amount,
+                                          int total_amount) {
     auto* binding = static_cast<AudioStreamBinding*>(userdata);
     if (binding == nullptr || !binding->running.load(std::memory_order_relaxed)) return;
     AudioUnitInfo* unit = binding->unit;
     if (unit == nullptr) return;
     const int64_t out_bytes = block_bytes(unit->output_channels, unit->buffer_size);
     if (out_bytes <= 0 || unit->output_buffer == nullptr || additional_amount <= 0) return;
+    const int64_t frame_bytes = block_bytes(unit->output_channels, 1);
+    request.frames_requested = frames_of(total_amount, frame_bytes);
+    request.frames_queued = frames_of(int64_t{total_amount} - additional_amount, frame_bytes);
     int64_t remaining = additional_amount;
     while (remaining > 0) {
         if (has_input(*unit, *binding)) {
@@ -58,6 +70,7 @@ void SDLCALL audio_output_stream_callback(void* userdata, SDL_AudioStream* strea
             return;
         }
         remaining -= out_bytes;
+        request.frames_queued += unit->buffer_size;
     }
 }
 
@@ -103,6 +116,8 @@ void pump_main_loop_binding(AudioStreamBinding& binding) {
                 return;
             }
             if (queued >= 2 * out_bytes) return;
+            request.frames_queued = frames_of(queued, block_bytes(unit->output_channels, 1));
+            request.frames_requested = 2 * unit->buffer_size;
             process_audio_block(unit);
             if (!SDL_PutAudioStreamData(binding.output_stream, unit->output_buffer, static_cast<int>(out_bytes))) {
                 audio_output_write_errors.fetch_add(1);

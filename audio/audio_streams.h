@@ -22,6 +22,18 @@ void SDLCALL audio_output_stream_callback(void* binding, SDL_AudioStream* stream
 void SDLCALL audio_input_stream_callback(void* binding, SDL_AudioStream* stream, int additional_amount,
                                          int total_amount);
 
+// Where the block being processed stands in the device's current request, for the sketch's audio
+// callback on the same thread. A device that takes several blocks at once, or a stream that
+// still holds audio when the device asks, has that audio queued ahead of the block.
+struct AudioRequest {
+    // Frames handed over but not yet taken by the device as this block is rendered: what the
+    // stream held when the request came, plus the blocks of this request rendered before.
+    uint32_t frames_queued = 0;
+    // The whole request in the unit's frames (the device's period); 0 when unknown.
+    uint32_t frames_requested = 0;
+};
+const AudioRequest& current_audio_request();
+
 // One main-loop step of a unit that the main loop drives; other bindings are left alone.
 void pump_main_loop_binding(AudioStreamBinding& binding);
 

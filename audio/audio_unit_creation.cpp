@@ -58,8 +58,23 @@ void update_name(std::string& name, SDL_AudioDeviceID device, const char* messag
     name = sdl_name;
 }
 
+// Opens the device asking for the unit's block size, so that one device period is one block,
+// and reports what the device granted (a device already open elsewhere keeps its period).
+SDL_AudioDeviceID open_device(SDL_AudioDeviceID device, const AudioUnitInfo& unit, const char* label) {
+    if (!unit.threaded) return SDL_OpenAudioDevice(device, nullptr);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES, std::to_string(unit.buffer_size).c_str());
+    const SDL_AudioDeviceID opened = SDL_OpenAudioDevice(device, nullptr);
+    SDL_ResetHint(SDL_HINT_AUDIO_DEVICE_SAMPLE_FRAMES);
+    SDL_AudioSpec spec{};
+    int granted = 0;
+    if (opened != 0 && SDL_GetAudioDeviceFormat(opened, &spec, &granted)) {
+        row(label, granted, " frames ( requested ", unit.buffer_size, " )");
+    }
+    return opened;
+}
+
 void open_input(AudioStreamBinding& binding, AudioUnitInfo& unit) {
-    binding.input_device = SDL_OpenAudioDevice(binding.input_device, nullptr);
+    binding.input_device = open_device(binding.input_device, unit, "input device block size");
     const SDL_AudioSpec app{SDL_AUDIO_F32LE, unit.input_channels, static_cast<int>(unit.sample_rate)};
     binding.input_stream = SDL_CreateAudioStream(nullptr, &app);
     if (binding.input_stream == nullptr || binding.input_device == 0) {
@@ -90,7 +105,7 @@ void open_input(AudioStreamBinding& binding, AudioUnitInfo& unit) {
 }
 
 void open_output(AudioStreamBinding& binding, AudioUnitInfo& unit) {
-    binding.output_device = SDL_OpenAudioDevice(binding.output_device, nullptr);
+    binding.output_device = open_device(binding.output_device, unit, "output device block size");
     const SDL_AudioSpec app{SDL_AUDIO_F32LE, unit.output_channels, static_cast<int>(unit.sample_rate)};
     binding.output_stream = SDL_CreateAudioStream(&app, nullptr);
     if (binding.output_stream == nullptr || binding.output_device == 0) {

@@ -24,6 +24,8 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -264,6 +266,7 @@ struct WavWriter::State {
     ma_dr_wav wav;
     FILE* file = nullptr;
     bool failed = false;
+    int error = 0;  // errno of the first failure
     bool at_limit = false;
     uint32_t bytes_per_frame = 0;
     uint64_t frames = 0;
@@ -271,8 +274,9 @@ struct WavWriter::State {
     static size_t on_write(void* user, const void* data, size_t bytes) {
         auto* self = static_cast<State*>(user);
         const size_t written = std::fwrite(data, 1, bytes, self->file);
-        if (written != bytes) {
+        if (written != bytes && !self->failed) {
             self->failed = true;
+            self->error = errno;
         }
         return written;
     }
@@ -280,6 +284,7 @@ struct WavWriter::State {
         auto* self = static_cast<State*>(user);
         const int whence = origin == ma_dr_wav_seek_origin_current ? SEEK_CUR : SEEK_SET;
         if (std::fseek(self->file, offset, whence) != 0) {
+            if (!self->failed) self->error = errno;
             self->failed = true;
             return MA_FALSE;
         }
@@ -300,6 +305,9 @@ bool WavWriter::open(const std::string& path, uint32_t channels, uint32_t sample
     if (next->file == nullptr) {
         return false;
     }
+    // Unbuffered, so that a write reports exactly what reached the file: the sizes in the
+    // header must never count bytes that a full disk refused later, at a flush.
+    std::setvbuf(next->file, nullptr, _IONBF, 0);
     ma_dr_wav_data_format format;
     format.container = ma_dr_wav_container_riff;
     format.format = MA_DR_WAVE_FORMAT_IEEE_FLOAT;
@@ -341,13 +349,24 @@ bool WavWriter::flush() {
     }
     if (std::fflush(state->file) != 0) {
         state->failed = true;
+        state->error = errno;
+        return false;
     }
-    return !state->failed;
+    return true;
 }
 
 bool WavWriter::close() {
     if (!state) {
         return false;
+    }
+    if (state->failed) {
+        // A write stopped short: keep the whole frames that reached the file and let the header
+        // describe exactly those.
+        state->wav.dataChunkDataSize = state->frames * state->bytes_per_frame;
+        const auto end = static_cast<off_t>(state->wav.dataChunkDataPos + state->wav.dataChunkDataSize);
+        if (ftruncate(fileno(state->file), end) != 0) {
+            state->failed = true;
+        }
     }
     ma_dr_wav_uninit(&state->wav);
     if (std::fflush(state->file) != 0) {
@@ -365,5 +384,6 @@ bool WavWriter::is_open() const { return state != nullptr; }
 bool WavWriter::failed() const { return state && state->failed; }
 uint64_t WavWriter::frames_written() const { return state ? state->frames : 0; }
 bool WavWriter::at_limit() const { return state && state->at_limit; }
+int WavWriter::error() const { return state ? state->error : 0; }
 
 }  // namespace ostrel

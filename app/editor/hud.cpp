@@ -185,8 +185,7 @@ void draw_hud(ostrel::PGraphics* g, float x, float y) {
     }
 
     std::string underruns = std::to_string(audio_underrun_count.load());
-    const int64_t last = last_underrun_ms.load();
-    if (last >= 0 && ostrel::elapsedMillis() - last < 1000) underruns += " NOW";
+    if (underrun_is_recent(steady_nanoseconds())) underruns += " NOW";
     labelled(g, "UNDERRUN", underruns, x, y);
     labelled(g, "PROJECT", current_project.empty() ? "UNTITLED" : project_name_from_path(current_project), x, y);
     labelled(g, "ENTITIES", ostrel::formatNumber(room_entity_count, 3), x, y);
@@ -221,11 +220,14 @@ void draw_hud(ostrel::PGraphics* g, float x, float y) {
         if (ostrel::elapsedMillis() < osc_activity_until) osc += "  *";
         labelled(g, "OSC", osc, x, y);
     }
-    labelled(g, "RECORD",
-             wav_recorder.recording.load()
-                 ? "ON " + recorded_time(wav_recorder.frames_written.load(), wav_recorder.sample_rate)
-                 : "OFF",
-             x, y);
+    std::string record = "OFF";
+    if (wav_recorder.recording.load()) {
+        // The time that reached the file; what the ring or the disk could not take shows at once.
+        record = "ON " + recorded_time(wav_recorder.frames_in_file(), wav_recorder.sample_rate);
+        const uint64_t lost = wav_recorder.frames_dropped.load() + wav_recorder.frames_lost.load();
+        if (lost > 0) record += "  LOST " + std::to_string(lost) + " FRAMES";
+    }
+    labelled(g, "RECORD", record, x, y);
     for (const std::string& line : status_history) draw_text_line(g, indent + line, "", x, y);
     labelled(g, "PARAM", hud_edited_text, x, y);
     for (size_t i = 0; i < hud_parameter_lines.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 
 #include "runtime/logging.h"
 
@@ -112,6 +113,7 @@ void WavRecorder::stop() {
         writer.join();
     }
     const bool had_failed = wav.failed();
+    const int error = wav.error();
     if (!wav.close() && !had_failed) {
         // The sizes in the header could not be written: nothing in the file is readable.
         frames_lost = frames_written - frames_cut;
@@ -121,7 +123,8 @@ void WavRecorder::stop() {
         ostrel::warning("recording dropped ", frames_dropped.load(), " frames, the disk did not keep up");
     }
     if (frames_lost > 0) {
-        ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", path, "' failed");
+        const std::string reason = error != 0 ? ": " + std::error_code(error, std::generic_category()).message() : "";
+        ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", path, "' failed", reason);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "app/shell/allocation_counting.h"
 #include "app/shell/app_globals.h"
 #include "audio/AudioUnitInfo.h"
+#include "audio/audio_streams.h"
 #include "audio/denormals.h"
 #include "runtime/callbacks.h"
 
@@ -52,6 +53,11 @@ float clamp01(float x) {
     return c < 0.0f ? 0.0f : c;
 }
 
+void count_underrun(uint64_t at_ns) {
+    audio_underrun_count.fetch_add(1, std::memory_order_relaxed);
+    last_underrun_ms.store(static_cast<int64_t>(at_ns / 1000000), std::memory_order_relaxed);
+}
+
 void perform_alignment(TransportState& transport) {
     transport.rewind();
     align_transporters_pending = false;
@@ -65,18 +71,36 @@ uint32_t samples_per_entry(float sample_rate) {
     return n >= 1.0f ? static_cast<uint32_t>(n) : 1u;
 }
 
-bool UnderrunDetector::update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate) {
+bool underrun_is_recent(uint64_t now_ns) {
+    const int64_t last = last_underrun_ms.load(std::memory_order_relaxed);
+    return last >= 0 && static_cast<int64_t>(now_ns / 1000000) - last < 1000;
+}
+
+bool UnderrunDetector::update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate, uint32_t frames_queued,
+                              uint32_t frames_requested) {
     if (!started) {
         started = true;
         start_ns = now_ns;
     }
     const double rate = sample_rate > 0 ? static_cast<double>(sample_rate) : 1.0;
     const double elapsed = static_cast<double>(now_ns - start_ns) / 1e9;
-    const double played = static_cast<double>(frames_delivered) / rate;
-    const double lag = elapsed - played;
+    const uint64_t taken = frames_delivered - std::min<uint64_t>(frames_queued, frames_delivered);
+    const double played = static_cast<double>(taken) / rate;
+    // Only the first block of a request finds less than a block queued ahead of it.
+    if (frames_queued < frames) {
+        if (has_request) {
+            pace_lag += usual_step();
+            steps[step_count % pace_steps] = (elapsed - request_elapsed) - (played - request_played);
+            ++step_count;
+        }
+        has_request = true;
+        request_elapsed = elapsed;
+        request_played = played;
+    }
+    const double lag = elapsed - played - pace_lag;
     const double baseline = std::min(previous_window_min, window_min);
     bool late = false;
-    if (lag - baseline > static_cast<double>(frames) / rate) {
+    if (lag - baseline > static_cast<double>(std::max(frames, frames_requested)) / rate) {
         late = true;
         window_min = lag;
         previous_window_min = lag;
@@ -90,6 +114,15 @@ bool UnderrunDetector::update(uint64_t now_ns, uint32_t frames, uint32_t sample_
     }
     frames_delivered += frames;
     return late;
+}
+
+double UnderrunDetector::usual_step() const {
+    // Too few requests to know the device's pace: the sample rate's own.
+    if (step_count < 3) return 0.0;
+    const int n = std::min(step_count, pace_steps);
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) sum += steps[i];
+    return sum / n;
 }
 
 void prepare_audio_block() {
@@ -193,17 +226,16 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
     }
 }
 
-void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns) {
+void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns, const ostrel::AudioRequest& request) {
     const bool measuring = benchmark.active;
     const uint64_t start = now_ns;
     allocation_counting_enabled = measuring;
 
     const uint32_t n = unit.buffer_size;
     const uint32_t rate = unit.sample_rate;
-    if (underrun_detector.update(now_ns, n, rate)) {
-        audio_underrun_count.fetch_add(1, std::memory_order_relaxed);
-        last_underrun_ms.store(static_cast<int64_t>(now_ns / 1000000), std::memory_order_relaxed);
-    }
+    const uint64_t render_start = steady_nanoseconds();
+    const bool late = underrun_detector.update(now_ns, n, rate, request.frames_queued, request.frames_requested);
+    if (late) count_underrun(now_ns);
     midi_clock.update_time_filter(n, static_cast<float>(rate));
 
     BlockTiming timing;
@@ -241,6 +273,11 @@ void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns) {
         }
     }
 
+    // A block that takes longer to render than it lasts cannot keep any device fed, however
+    // patiently the device waits for it.
+    const uint64_t render_ns = steady_nanoseconds() - render_start;
+    if (!late && rate > 0 && render_ns * rate > uint64_t{n} * 1000000000) count_underrun(now_ns + render_ns);
+
     if (measuring) {
         timing.transporters *= timing_stride;
         timing.manipulators *= timing_stride;
@@ -255,4 +292,6 @@ void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns) {
     }
 }
 
-void audioEvent(ostrel::AudioUnitInfo& unit) { render_device_block(unit, steady_nanoseconds()); }
+void audioEvent(ostrel::AudioUnitInfo& unit) {
+    render_device_block(unit, steady_nanoseconds(), ostrel::current_audio_request());
+}

@@ -15,7 +15,8 @@
 
 namespace ostrel {
 struct AudioUnitInfo;
-}
+struct AudioRequest;
+}  // namespace ostrel
 
 // Guards rooms, entities, the transport, the level history and the global settings.
 extern std::mutex scene_mutex;
@@ -34,8 +35,11 @@ extern std::vector<float> block_left;
 extern std::vector<float> block_right;
 
 extern std::atomic<int32_t> audio_underrun_count;
-// Steady-clock milliseconds of the last underrun, -1 before the first.
+// Milliseconds of the last underrun on steady_nanoseconds' clock, -1 before the first. The
+// callback, the benchmark and the head-up display all read time from that one clock.
 extern std::atomic<int64_t> last_underrun_ms;
+// The last underrun is under 1000 ms old at now_ns (steady_nanoseconds).
+bool underrun_is_recent(uint64_t now_ns);
 
 extern MidiClock midi_clock;
 
@@ -52,16 +56,39 @@ extern LevelHistory level_history;
 uint32_t samples_per_entry(float sample_rate);
 
 // Spots callbacks that come more than one block late against the best lag of the last 10-20 s.
+// The lag is measured against the audio the device has taken, so a device that takes several
+// blocks in one request, or whose stream still held audio, is not late for the blocks it got
+// ahead; lateness is judged against the larger of one block and the device's request; and the
+// schedule follows the device's own pace: a device whose requests usually come a little later
+// than their audio lasts (SDL's dummy device sleeps between requests) is fed all the same, so
+// only a request that comes late against that usual pace counts.
 struct UnderrunDetector {
+    static constexpr int pace_steps = 32;
+
     bool started = false;
     uint64_t start_ns = 0;
     uint64_t frames_delivered = 0;
     double window_start = 0.0;
     double window_min = 0.0;
     double previous_window_min = 0.0;
+    // Per request, how much longer than the audio it took the interval since the previous
+    // request lasted (seconds); their mean over the recent requests is the device's usual pace.
+    // A device that does not catch up after a late request (SDL's dummy device) is followed as
+    // well as one whose clock is slow; a stall is judged before it joins the mean.
+    double steps[pace_steps] = {};
+    int step_count = 0;
+    bool has_request = false;
+    double request_elapsed = 0.0;
+    double request_played = 0.0;
+    // The usual excess summed over every request so far.
+    double pace_lag = 0.0;
 
-    // One callback of `frames` at `sample_rate` arriving at now_ns; true when it was late.
-    bool update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate);
+    // One block of `frames` at `sample_rate` whose render began at now_ns, with frames_queued
+    // still waiting ahead of it and frames_requested in the device's request (0: unknown);
+    // true when it was late.
+    bool update(uint64_t now_ns, uint32_t frames, uint32_t sample_rate, uint32_t frames_queued = 0,
+                uint32_t frames_requested = 0);
+    double usual_step() const;
 };
 
 // Renders frames into left and right. The scene must not change meanwhile: the callback holds
@@ -71,5 +98,6 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
 // per-block reset.
 void prepare_audio_block();
 
-// audioEvent's body; `now_ns` is the callback's arrival on the steady clock.
-void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns);
+// audioEvent's body; `now_ns` is the callback's arrival on the steady clock, `request` where the
+// block stands in the device's request.
+void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns, const ostrel::AudioRequest& request);

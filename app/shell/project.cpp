@@ -113,6 +113,7 @@ bool save_project(const std::string& folder) {
     fs::create_directories(folder, error);
     if (error) {
         ostrel::warning("could not create project folder '", folder, "': ", error.message());
+        show_status("SAVE FAILED: " + error.message());
         return false;
     }
     std::set<std::string> names;
@@ -132,8 +133,10 @@ bool save_project(const std::string& folder) {
     }
     // The document is a copy: the audio thread need not wait for the disk.
     const std::string path = project_json_path(folder);
-    if (!write_project_document(json, path)) {
-        ostrel::warning("could not save state to '", path, "'");
+    std::string reason;
+    if (!write_project_document(json, path, &reason)) {
+        ostrel::warning("could not save state to '", path, "': ", reason);
+        show_status("SAVE FAILED: " + reason);
         return false;
     }
     ostrel::console("saved state to '", path, "'");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <system_error>
 #include <vector>
 
 #include "app/model/TarnwickEntity.h"
@@ -44,6 +45,7 @@ bool write_all(int fd, const std::string& text) {
     while (done < text.size()) {
         const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR) continue;
+        if (n == 0) errno = EIO;
         if (n <= 0) return false;
         done += static_cast<size_t>(n);
     }
@@ -115,18 +117,23 @@ std::string find_project_file(const std::string& path) {
 
 std::string project_json_path(const std::string& folder) { return (fs::path(folder) / "project.json").string(); }
 
-bool write_project_document(const ostrel::JSONObject& doc, const std::string& path) {
+bool write_project_document(const ostrel::JSONObject& doc, const std::string& path, std::string* reason) {
     const std::string text = doc.format(2);
     const std::string temporary = path + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    // The data must be on disk before the rename makes it the project's file.
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok) ok = std::rename(temporary.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(temporary.c_str());
+    const auto fail = [&](int error) {
+        if (reason != nullptr) *reason = std::error_code(error, std::generic_category()).message();
         return false;
+    };
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(errno);
+    // The data must be on disk before the rename makes it the project's file.
+    int error = 0;
+    if (!write_all(fd, text) || ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+    if (error != 0) {
+        std::remove(temporary.c_str());
+        return fail(error);
     }
     // So that the rename itself survives a power cut; the file is whole either way.
     const std::string folder = fs::path(path).parent_path().string();

@@ -37,5 +37,6 @@ std::string find_project_file(const std::string& path);
 std::string project_json_path(const std::string& folder);
 
 // Writes the document to path + ".tmp" beside it and renames that over path, so a failed or
-// interrupted save leaves the previous file whole. False (and no file left behind) on failure.
-bool write_project_document(const ostrel::JSONObject& doc, const std::string& path);
+// interrupted save leaves the previous file whole. False (and no file left behind) on failure,
+// with the system's reason in `reason` when it is given.
+bool write_project_document(const ostrel::JSONObject& doc, const std::string& path, std::string* reason = nullptr);

@@ -4,13 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/AudioStreamBinding.h"
 #include "audio/AudioUnitInfo.h"
+#include "runtime/callbacks.h"
 #include "support/audio_driver.h"
 #include "support/log_capture.h"
-#include "runtime/callbacks.h"
 
 using namespace ostrel;
 
@@ -18,9 +19,11 @@ namespace {
 
 int blocks_processed = 0;
 std::vector<float> last_input;
+std::vector<std::pair<uint32_t, uint32_t>> requests_seen;  // frames queued, frames requested
 
 void count_block(AudioUnitInfo& unit) {
     ++blocks_processed;
+    requests_seen.emplace_back(current_audio_request().frames_queued, current_audio_request().frames_requested);
     const size_t n = unit.input_channels > 0 ? static_cast<size_t>(unit.input_channels) * unit.buffer_size : 0;
     last_input.assign(unit.input_buffer, unit.input_buffer + (unit.input_buffer != nullptr ? n : 0));
 }
@@ -35,6 +38,7 @@ class AudioStreams : public ::testing::Test {
         ASSERT_TRUE(dummy_audio_driver_selected());
         blocks_processed = 0;
         last_input.clear();
+        requests_seen.clear();
         set_callback_audioEvent(count_block);
         audio_input_read_errors = 0;
         audio_input_underruns = 0;
@@ -81,6 +85,16 @@ TEST_F(AudioStreams, OutputCallbackPutsWholeBlocks) {
     EXPECT_EQ(SDL_GetAudioStreamAvailable(binding.output_stream), 4096);
 }
 
+// A request that finds part of a block still in the stream: each block learns what is queued ahead
+// of it, so that the instrument does not take a burst of blocks for late callbacks.
+TEST_F(AudioStreams, EachBlockKnowsWhatIsQueuedAheadOfItInTheRequest) {
+    bind(0, 2, 256, true);
+    const int frame = 2 * sizeof(float);
+    audio_output_stream_callback(&binding, binding.output_stream, 600 * frame, 700 * frame);
+    using Seen = std::pair<uint32_t, uint32_t>;
+    EXPECT_EQ(requests_seen, (std::vector<Seen>{{100, 700}, {356, 700}, {612, 700}}));
+}
+
 TEST_F(AudioStreams, CallbacksPutNothingBeforeTheUnitRuns) {
     bind(1, 2, 64, true);
     binding.running = false;
@@ -114,13 +128,17 @@ TEST_F(AudioStreams, MainLoopKeepsFewerThanTwoBlocksQueued) {
     struct Case {
         size_t queued_samples;
         int processed;
-    } cases[] = {{0, 2}, {768, 1}, {1024, 0}, {2048, 0}};  // a block is 512 samples
+        uint32_t first_block_queued_frames;
+    } cases[] = {{0, 2, 0}, {768, 1, 384}, {1024, 0, 0}, {2048, 0, 0}};  // a block is 512 samples
     for (const Case& c : cases) {
         SetUp();
         bind(0, 2, 256, false);
         if (c.queued_samples > 0) put(binding.output_stream, std::vector<float>(c.queued_samples, 0.0f));
         pump_main_loop_binding(binding);
         EXPECT_EQ(blocks_processed, c.processed) << c.queued_samples;
+        if (!requests_seen.empty()) {
+            EXPECT_EQ(requests_seen.front(), std::make_pair(c.first_block_queued_frames, 512u)) << c.queued_samples;
+        }
         SDL_DestroyAudioStream(binding.output_stream);
         binding.output_stream = nullptr;
     }

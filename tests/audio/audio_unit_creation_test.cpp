@@ -2,15 +2,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
 #include "audio/AudioUnitInfo.h"
 #include "audio/SubsystemAudioSDL.h"
 #include "audio/audio_devices.h"
+#include "audio/audio_streams.h"
+#include "runtime/FrameworkEvent.h"
+#include "runtime/callbacks.h"
 #include "support/audio_driver.h"
 #include "support/log_capture.h"
-#include "runtime/FrameworkEvent.h"
 
 using namespace ostrel;
 
@@ -58,6 +61,49 @@ TEST_F(AudioUnitCreation, RateAndBlockSizeAreClamped) {
             contains(log.console(), row("sanitized sample rate for input/output", std::to_string(c.expected_rate))));
         EXPECT_TRUE(
             contains(log.console(), row("sanitized buffer size for input/output", std::to_string(c.expected_frames))));
+    }
+}
+
+// What the device asked for with each block, recorded on SDL's audio thread.
+constexpr int max_seen = 8;
+AudioRequest seen[max_seen];
+std::atomic<int> seen_count{0};
+
+void record_request(AudioUnitInfo&) {
+    const int i = seen_count.load();
+    if (i >= max_seen) return;
+    seen[i] = current_audio_request();
+    seen_count.store(i + 1);
+}
+
+// The device is opened for the unit's block, so each request of the device is one block and
+// the instrument is not called in bursts.
+TEST_F(AudioUnitCreation, DeviceIsOpenedForTheUnitsBlockSize) {
+    for (uint32_t frames : {256u, 512u}) {
+        SDL_AudioSpec device{};
+        int device_frames = 0;
+        ASSERT_TRUE(SDL_GetAudioDeviceFormat(SDL_AUDIO_DEVICE_DEFAULT_PLAYBACK, &device, &device_frames));
+        // At the device's own rate, so that the stream does not resample.
+        const AudioUnitInfo d = description(0, 2, static_cast<uint32_t>(device.freq), frames);
+        LogCapture log;
+        seen_count = 0;
+        set_callback_audioEvent(record_request);
+        AudioUnitInfo* unit = SUBSYSTEM_AUDIO_SDL::create_audio(&d);
+        SUBSYSTEM_AUDIO_SDL::setup_post();
+        int granted = 0;
+        EXPECT_TRUE(SDL_GetAudioDeviceFormat(audio_binding_of(unit)->output_device, &device, &granted));
+        EXPECT_EQ(granted, static_cast<int>(frames));
+        EXPECT_TRUE(contains(log.console(),
+                             row("output device block size",
+                                 std::to_string(frames) + " frames ( requested " + std::to_string(frames) + " )")));
+        for (int wait = 0; wait < 200 && seen_count.load() < max_seen; ++wait) SDL_Delay(10);
+        SUBSYSTEM_AUDIO_SDL::shutdown();
+        set_callback_audioEvent(nullptr);
+        ASSERT_EQ(seen_count.load(), max_seen) << frames;
+        for (const AudioRequest& r : seen) {
+            EXPECT_EQ(r.frames_requested, frames);
+            EXPECT_EQ(r.frames_queued, 0u);
+        }
     }
 }
 

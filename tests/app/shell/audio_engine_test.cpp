@@ -20,6 +20,7 @@
 #include "app/shell/allocation_counting.h"
 #include "app/shell/app_globals.h"
 #include "audio/AudioUnitInfo.h"
+#include "audio/audio_streams.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(AudioEngineTest, BlockRendersInChunksOf64WithOnePreparation) {
 
     std::vector<float> out;
     ostrel::AudioUnitInfo u = unit(100, 2, out);
-    std::thread audio([&] { render_device_block(u, 1); });
+    std::thread audio([&] { render_device_block(u, 1, {}); });
 
     // The draw's side: once the flag is up, the mutex comes free only between chunks, and the
     // audio thread waits for the flag to drop before it takes the next chunk.
@@ -106,6 +107,30 @@ TEST_F(AudioEngineTest, BlockRendersInChunksOf64WithOnePreparation) {
     EXPECT_EQ(generator->resets.load(), 1);
 }
 
+// A scene too heavy for real time: each frame costs longer than a frame lasts.
+class SlowGenerator : public TestGenerator {
+  public:
+    void process() override {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+        TestGenerator::process();
+    }
+};
+
+TEST_F(AudioEngineTest, ABlockThatRendersLongerThanItLastsIsAnUnderrun) {
+    std::vector<float> out;
+    ostrel::AudioUnitInfo u = unit(64, 2, out);  // 1.3 ms of audio, rendered in more than 6 ms
+    // The detector has seen other tests' clocks: a first block on time sets its schedule.
+    const uint64_t start = steady_nanoseconds();
+    render_device_block(u, start, {});
+    top_room.generators.push_back(new SlowGenerator);
+    top_room.prepare();
+    const int32_t before = audio_underrun_count.load();
+    const uint64_t now = start + 1333333;
+    render_device_block(u, now, {});
+    EXPECT_EQ(audio_underrun_count.load(), before + 1);
+    EXPECT_GE(last_underrun_ms.load(), static_cast<int64_t>(now / 1000000) + 6);
+}
+
 TEST_F(AudioEngineTest, EmptyBlockTakesNoLockAndRendersNothing) {
     auto* generator = new CountingGenerator;
     top_room.generators.push_back(generator);
@@ -114,7 +139,7 @@ TEST_F(AudioEngineTest, EmptyBlockTakesNoLockAndRendersNothing) {
     std::vector<float> out;
     ostrel::AudioUnitInfo u = unit(0, 2, out);
     std::unique_lock<std::mutex> held(scene_mutex);
-    auto done = std::async(std::launch::async, [&] { render_device_block(u, 2); });
+    auto done = std::async(std::launch::async, [&] { render_device_block(u, 2, {}); });
     ASSERT_EQ(done.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     held.unlock();
     EXPECT_EQ(generator->frames.load(), 0);
@@ -154,7 +179,7 @@ TEST_F(AudioEngineTest, ReverbTargetsComeFromTheSettingsAtTheBlockStart) {
     global_settings().reverb_damp = 0.25f;
     std::vector<float> out;
     ostrel::AudioUnitInfo u = unit(100, 2, out);
-    render_device_block(u, 7);
+    render_device_block(u, 7, {});
     EXPECT_EQ(reverb->wet.target, 1.0f);
     EXPECT_EQ(reverb->room.target, 0.0f);
     EXPECT_EQ(reverb->damp.target, 0.25f);
@@ -163,7 +188,7 @@ TEST_F(AudioEngineTest, ReverbTargetsComeFromTheSettingsAtTheBlockStart) {
     global_settings().reverb_wet = 0.5f;
     render_audio_block(block_left.data(), block_right.data(), 10, 48000, nullptr);
     EXPECT_EQ(reverb->wet.target, 1.0f);
-    render_device_block(u, 8);
+    render_device_block(u, 8, {});
     EXPECT_EQ(reverb->wet.target, 0.5f);
     reverb = nullptr;
 }
@@ -283,7 +308,7 @@ TEST_F(AudioEngineTest, DeviceBufferStereoSwappedAndMono) {
         swap_stereo = c.swap;
         std::vector<float> out;
         ostrel::AudioUnitInfo u = unit(100, c.channels, out);
-        render_device_block(u, 3);
+        render_device_block(u, 3, {});
         for (size_t frame : {size_t{0}, size_t{63}, size_t{64}, size_t{99}})
             for (size_t ch = 0; ch < c.first_frame.size(); ++ch)
                 EXPECT_FLOAT_EQ(out[frame * c.first_frame.size() + ch], c.first_frame[ch])
@@ -305,9 +330,9 @@ TEST_F(AudioEngineTest, BenchmarkRunsMutedAndRecordsEachBlock) {
     std::vector<float> out;
     ostrel::AudioUnitInfo u = unit(128, 2, out);
     // The first block starts the clock; the second falls after the warm-up and is measured.
-    render_device_block(u, 1000000000);
+    render_device_block(u, 1000000000, {});
     EXPECT_EQ(benchmark.audio_compute.used(), 0u);
-    render_device_block(u, 1600000000);
+    render_device_block(u, 1600000000, {});
     EXPECT_EQ(benchmark.audio_compute.used(), 1u);
     EXPECT_EQ(benchmark.audio_reverb.used(), 1u);
     EXPECT_FALSE(allocation_counting_enabled);
@@ -330,7 +355,7 @@ TEST_F(AudioEngineTest, RecordingGetsWholeBlocksUnswapped) {
     swap_stereo = true;
     std::vector<float> out;
     ostrel::AudioUnitInfo u = unit(100, 2, out);
-    render_device_block(u, 5);
+    render_device_block(u, 5, {});
     EXPECT_EQ(wav_recorder.frames_written.load(), 100u);
     EXPECT_EQ(wav_recorder.write_count.load(), 200u);
     EXPECT_FLOAT_EQ(wav_recorder.ring[198], 0.5f);
@@ -339,7 +364,7 @@ TEST_F(AudioEngineTest, RecordingGetsWholeBlocksUnswapped) {
     // 524288 frames fit the ring; the block that does not fit whole is dropped whole.
     std::vector<float> big_out;
     ostrel::AudioUnitInfo big = unit(8192, 2, big_out);
-    while (wav_recorder.frames_dropped.load() == 0) render_device_block(big, 6);
+    while (wav_recorder.frames_dropped.load() == 0) render_device_block(big, 6, {});
     EXPECT_EQ(wav_recorder.frames_dropped.load(), 8192u);
     EXPECT_EQ(wav_recorder.frames_written.load(), 100u + 63u * 8192u);
 
@@ -369,6 +394,64 @@ TEST(UnderrunDetector, CountsOneStallOnce) {
         for (size_t i = 0; i < c.delays_ns.size(); ++i)
             late += detector.update(1000000000 + i * block_ns + c.delays_ns[i], 512, 48000) ? 1 : 0;
         EXPECT_EQ(late, c.underruns) << c.name;
+    }
+}
+
+// A device at 48 kHz that takes `request_frames` per request (fractional when the stream
+// resamples) from a stream the output callback fills in whole blocks; requests come on the
+// device's clock, which runs `pace` times slower than the sample rate, each late by a small
+// jitter and, from `stall_at` on, by `stall_ns` more.
+int underruns_of_device(uint32_t block, double request_frames, double pace, size_t stall_at, uint64_t stall_ns) {
+    constexpr double rate = 48000.0;
+    UnderrunDetector detector;
+    int late = 0;
+    int64_t queued = 0;  // what the stream still holds when a request comes
+    for (size_t k = 0; k < 400; ++k) {
+        const auto need = static_cast<int64_t>(std::floor(static_cast<double>(k + 1) * request_frames) -
+                                               std::floor(static_cast<double>(k) * request_frames));
+        const uint64_t jitter = (k % 3) * 400000;
+        const uint64_t arrival = 1000000000 +
+                                 static_cast<uint64_t>(static_cast<double>(k) * request_frames / rate * pace * 1e9) +
+                                 jitter + (k >= stall_at ? stall_ns : 0);
+        int64_t handed = queued;
+        for (int64_t remaining = need - queued; remaining > 0; remaining -= block) {
+            late += detector.update(arrival, block, 48000, static_cast<uint32_t>(handed), static_cast<uint32_t>(need))
+                        ? 1
+                        : 0;
+            handed += block;
+        }
+        queued = handed - need;
+    }
+    return late;
+}
+
+TEST(UnderrunDetector, RequestsThatKeepTheDeviceFedAreNotLate) {
+    constexpr size_t never = 1000;
+    struct Case {
+        const char* name;
+        uint32_t block;
+        double request_frames;
+        double pace;
+        size_t stall_at;
+        uint64_t stall_ns;
+        int underruns;
+    };
+    const Case cases[] = {
+        {"one block per request", 512, 512, 1.0, never, 0, 0},
+        {"two blocks per request", 512, 1024, 1.0, never, 0, 0},
+        {"sixteen blocks per request", 64, 1024, 1.0, never, 0, 0},
+        {"resampled from 44.1 kHz: one or two blocks per request", 512, 512 * 48000.0 / 44100.0, 1.0, never, 0, 0},
+        {"one block per request, one stall", 512, 512, 1.0, 100, 30000000, 1},
+        {"two blocks per request, a stall of one and a half requests", 512, 1024, 1.0, 100, 32000000, 1},
+        {"two blocks per request, a stall shorter than a request", 512, 1024, 1.0, 100, 15000000, 0},
+        {"resampled, one stall", 512, 512 * 48000.0 / 44100.0, 1.0, 100, 30000000, 1},
+        {"a device that sleeps between requests: 15 % slower than its rate", 512, 512, 1.15, never, 0, 0},
+        {"the slow device, one stall", 512, 512, 1.15, 100, 30000000, 1},
+        {"sixteen blocks per request, one stall", 64, 1024, 1.0, 100, 30000000, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(underruns_of_device(c.block, c.request_frames, c.pace, c.stall_at, c.stall_ns), c.underruns)
+            << c.name;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -214,12 +215,13 @@ TEST_F(ProjectTest, FailedSaveShowsNoSuccessAndCopiesNothing) {
     set_current_project((temp.path / "before.tarnwick").string());
     LogCapture log;
     EXPECT_FALSE(save_project(folder.string()));
-    EXPECT_EQ(log.warnings(),
-              (std::vector<std::string>{"could not save state to '" + (folder / "project.json").string() + "'"}));
-    EXPECT_TRUE(log.console().empty());
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"could not save state to '" +
+                                                        (folder / "project.json").string() + "': Is a directory"}));
+    // The failure and the system's reason show as a status line, and nothing claims success.
+    EXPECT_EQ(log.console(), (std::vector<std::string>{"SAVE FAILED: Is a directory"}));
     EXPECT_FALSE(fs::exists(folder / "samples"));
     EXPECT_EQ(current_project, (temp.path / "before.tarnwick").string());
-    EXPECT_TRUE(status_history.empty());
+    EXPECT_EQ(status_history, (std::deque<std::string>{"SAVE FAILED: Is a directory"}));
 
     touch(temp.path / "file");
     LogCapture second;
@@ -228,6 +230,7 @@ TEST_F(ProjectTest, FailedSaveShowsNoSuccessAndCopiesNothing) {
     EXPECT_EQ(second.warnings()[0].rfind(
                   "could not create project folder '" + (temp.path / "file" / "x.tarnwick").string() + "': ", 0),
               0u);
+    EXPECT_EQ(status_history.back(), "SAVE FAILED: Not a directory");
 }
 
 TEST_F(ProjectTest, SavedProjectOpensBackTheSame) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,11 +14,14 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
+#include "app/shell/project_editor_state.h"
 #include "app/shell/recording.h"
 #include "audio/AudioFileReader.h"
+#include "support/file_size_limit.h"
 #include "support/log_capture.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +62,10 @@ WavContents read_wav(const fs::path& p) {
     out.samples.resize(static_cast<size_t>(out.frames) * out.channels);
     d->read(out.frames, out.samples.data());
     return out;
+}
+
+uint32_t le32(const std::vector<unsigned char>& b, size_t at) {
+    return uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 | uint32_t{b[at + 3]} << 24;
 }
 
 // The audio thread's side: blocks of n frames, left a ramp and right its negative.
@@ -185,16 +193,13 @@ TEST(WavRecorder, StopWhileTheAudioThreadPushes) {
     EXPECT_EQ(wav.samples, pusher.pushed);
 }
 
-TEST(WavRecorder, FailedWritesAreReportedAsLost) {
+TEST(WavRecorder, AFileThatTakesNothingIsRefusedAtOnce) {
     if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
     auto rec = std::make_unique<WavRecorder>();
-    ASSERT_TRUE(rec->open("/dev/full", 48000));
-    Pusher pusher;
-    for (int i = 0; i < 20; ++i) ASSERT_TRUE(pusher.push(*rec, 512));
     LogCapture log;
-    rec->stop();
-    EXPECT_THAT(log.warnings(), ElementsAre("recording lost 10240 frames: writing '/dev/full' failed"));
-    EXPECT_EQ(rec->frames_in_file(), 0u);
+    EXPECT_FALSE(rec->open("/dev/full", 48000));
+    EXPECT_FALSE(rec->active());
+    EXPECT_THAT(log.warnings(), ElementsAre("could not open recording '/dev/full'"));
 }
 
 TEST(WavRecorder, StopsCleanlyAtTheFileSizeLimit) {
@@ -288,19 +293,63 @@ TEST(Recording, StartAndStopReportTheTake) {
     Pusher pusher;
     for (int i = 0; i < 188; ++i) ASSERT_TRUE(pusher.push(wav_recorder, 512));  // 2.005 s
     EXPECT_TRUE(stop_recording());
-    EXPECT_THAT(log.console(), ElementsAre("RECORD on: '" + path + "'", "RECORD off: '" + path + "' ( 00:00:02 )"));
+    EXPECT_THAT(log.console(),
+                ElementsAre("RECORD on: '" + path + "'", "RECORD off: '" + path + "' ( 00:00:02 )", "RECORD OFF"));
+    EXPECT_EQ(status_history.back(), "RECORD OFF");
     EXPECT_EQ(read_wav(path).frames, 188 * 512);
 }
 
 TEST(Recording, StopDoesNotClaimLostFrames) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
-    ASSERT_TRUE(wav_recorder.open("/dev/full", 48000));
+    TempFolder dir;
+    const std::string path = (dir.path / "take.wav").string();
     Pusher pusher;
-    for (int i = 0; i < 188; ++i) ASSERT_TRUE(pusher.push(wav_recorder, 512));
     LogCapture log;
-    EXPECT_TRUE(stop_recording());
-    EXPECT_THAT(log.warnings(), ElementsAre("recording lost 96256 frames: writing '/dev/full' failed"));
-    EXPECT_THAT(log.console(), ElementsAre("RECORD off: '/dev/full' ( 00:00:00 )"));
+    {
+        FileSizeLimit full(44 + 1000 * 8);
+        ASSERT_TRUE(wav_recorder.open(path, 48000));
+        for (int i = 0; i < 188; ++i) ASSERT_TRUE(pusher.push(wav_recorder, 512));  // 2.005 s
+        EXPECT_TRUE(stop_recording());
+    }
+    EXPECT_THAT(log.warnings(), ElementsAre("recording lost 95256 frames: writing '" + path +
+                                            "' failed: " + std::error_code(EFBIG, std::generic_category()).message()));
+    EXPECT_THAT(log.console(), ElementsAre("RECORD off: '" + path + "' ( 00:00:00 )", "RECORD OFF"));
+    EXPECT_EQ(read_wav(path).frames, 1000);
+}
+
+TEST(Recording, AFullDiskShowsAtOnceAndTheHeaderMatchesTheFile) {
+    for (const rlim_t limit : {rlim_t{70000}, rlim_t{70001}, rlim_t{70003}, rlim_t{4096}, rlim_t{30}}) {
+        TempFolder dir;
+        const fs::path file = dir.path / "take.wav";
+        WavRecorder recorder;
+        Pusher pusher;
+        {
+            FileSizeLimit full(limit);
+            ASSERT_TRUE(recorder.open(file.string(), 48000) || limit < 100) << limit;
+            if (!recorder.active()) continue;
+            for (int i = 0; i < 40; ++i) pusher.push(recorder, 512);  // 160 KiB of audio
+            // The loss shows while the take runs, before it is stopped.
+            for (int wait = 0; wait < 200 && recorder.frames_lost.load() == 0; ++wait) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_GT(recorder.frames_lost.load(), 0u) << limit;
+            LogCapture log;
+            recorder.stop();
+        }
+        const std::vector<unsigned char> bytes = read_bytes(file);
+        ASSERT_GE(bytes.size(), 44u) << limit;
+        EXPECT_EQ(le32(bytes, 4), bytes.size() - 8) << "RIFF size, limit " << limit;
+        // The data chunk is the last one: its size is what follows its header, whole frames only.
+        size_t at = 12;
+        while (at + 8 <= bytes.size() && std::memcmp(&bytes[at], "data", 4) != 0) at += 8 + le32(bytes, at + 4);
+        ASSERT_LE(at + 8, bytes.size()) << limit;
+        const uint32_t data = le32(bytes, at + 4);
+        EXPECT_EQ(data, bytes.size() - at - 8) << "data size, limit " << limit;
+        EXPECT_EQ(data % 8, 0u) << limit;
+        const WavContents wav = read_wav(file);
+        EXPECT_EQ(wav.frames * 8, data) << limit;
+        EXPECT_EQ(recorder.frames_in_file(), wav.frames) << limit;
+        EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), pusher.pushed.begin())) << limit;
+    }
 }
 
 }  // namespace
