@@ -236,7 +236,7 @@ void editor_draw() {
         if (hover_frozen && (ostrel::mouseX != hover_frozen_at[0] || ostrel::mouseY != hover_frozen_at[1])) {
             hover_frozen = false;
         }
-        stacks_first_pass(list);
+        place_pickable_icons(list);
         hover_pick(list);
         if (finish_released_operations()) {
             list.clear();
@@ -254,11 +254,11 @@ void editor_draw() {
         }
         update_previews();
         prepare_hud_texts();
-        stacks_second_pass(list);
-        hud_stack_text = crowded_stack_size >= 1 ? std::to_string(crowded_stack_size) + " ( ZOOM IN )" : "";
         copy_scope_levels();
     }
     if (measuring) t.unlocked = t.lock_released = now_ns();
+    update_stacks(list);
+    hud_stack_text = crowded_stack_size >= 1 ? std::to_string(crowded_stack_size) + " ( ZOOM IN )" : "";
 
     prepare_scene_canvas(scene_canvas_density());
     ostrel::PGraphics* g = ostrel::g;

@@ -32,6 +32,7 @@ TarnwickGeneratorOscillator* oscillator_at(float x, float y) {
     auto* o = new TarnwickGeneratorOscillator(48000.0f);
     const float p[3] = {x, y, 0};
     o->set_position(p);
+    o->update();
     top_room.generators.push_back(o);
     return o;
 }
