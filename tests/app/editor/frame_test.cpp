@@ -1,4 +1,8 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <string>
@@ -16,6 +20,9 @@
 #include "app/model/TarnwickTransporterPath.h"
 #include "app/model/scene_drawing.h"
 #include "app/shell/TarnwickOSC.h"
+#include "app/shell/app_globals.h"
+#include "app/shell/startup.h"
+#include "graphics/PGraphics.h"
 #include "app/shell/key_bindings.h"
 #include "app/shell/project_editor_state.h"
 #include "key_fixture.h"
@@ -205,6 +212,57 @@ TEST_F(Frame, AReleasedRectangleSelectsWhatLiesInside) {
     EXPECT_EQ(multi_selection, (std::vector<TarnwickEntity*>{inside}));
     EXPECT_TRUE(console_has("SELECT 1 entities"));
     EXPECT_FALSE(rect_select_active);
+}
+
+// Keeps the text lines a panel draws, in order.
+struct TextRecorder : ostrel::PGraphics {
+    TextRecorder() : ostrel::PGraphics(true) {}
+    std::vector<std::string> lines;
+    void text(const char* s, float, float, float) override { lines.emplace_back(s); }
+};
+
+std::vector<std::string> drawn_hud_rows() {
+    TextRecorder g;
+    for (const bool boxed : {true, false}) {
+        hud_boxed = boxed;
+        draw_hud(&g, 10, 32);
+    }
+    hud_boxed = false;
+    return g.lines;
+}
+
+bool has_row_starting(const std::vector<std::string>& rows, const std::string& start) {
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(start, 0) == 0; });
+}
+
+TEST_F(Frame, TheHudShowsAnOscRowOnlyForAReceiverThatListens) {
+    // A port already taken on 127.0.0.1 makes the receiver fail to open.
+    const int taken = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+
+    app_state.osc = true;
+    app_state.osc_host = "127.0.0.1";
+    app_state.osc_port = port;
+    start_midi_and_osc();
+    EXPECT_EQ(osc_input, nullptr);
+    std::vector<std::string> rows = drawn_hud_rows();
+    EXPECT_TRUE(has_row_starting(rows, "PLAY     ON"));
+    EXPECT_FALSE(has_row_starting(rows, "OSC"));
+
+    close(taken);
+    start_midi_and_osc();
+    EXPECT_EQ(osc_input, &tarnwick_osc);
+    rows = drawn_hud_rows();
+    EXPECT_TRUE(has_row_starting(rows, "OSC      127.0.0.1:" + std::to_string(port)));
+    tarnwick_osc.stop();
+    app_state.osc = false;
 }
 
 TEST_F(Frame, QuitAfterFramesAsksToExitWithItsMessage) {
