@@ -4,7 +4,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,64 @@ TEST_F(Frame, StacksAreTheGroupsCloserThanOneIcon) {
 
     EXPECT_FLOAT_EQ(stack_ring_radius(4), 48.0f);
     EXPECT_NEAR(stack_ring_radius(8), 48.0f * 8 * 1.25f / 6.2831855f, 1e-3);
+}
+
+// The stacks by their definition: every pair closer than one icon joins, groups in the order of
+// their first member.
+std::vector<std::vector<TarnwickEntity*>> stacks_of_all_pairs(const std::vector<TarnwickEntity*>& list) {
+    const float icon = clamped_icon_size(48.0f);
+    std::vector<int> group(list.size());
+    for (size_t i = 0; i < list.size(); ++i) group[i] = static_cast<int>(i);
+    for (size_t i = 0; i < list.size(); ++i) {
+        for (size_t j = i + 1; j < list.size(); ++j) {
+            const float dx = list[i]->drawn_position[0] - list[j]->drawn_position[0];
+            const float dy = list[i]->drawn_position[1] - list[j]->drawn_position[1];
+            if (!(dx * dx + dy * dy < icon * icon) || group[i] == group[j]) continue;
+            const int from = std::max(group[i], group[j]);
+            const int to = std::min(group[i], group[j]);
+            for (int& g : group) g = g == from ? to : g;
+        }
+    }
+    std::vector<std::vector<TarnwickEntity*>> stacks(list.size());
+    for (size_t i = 0; i < list.size(); ++i) stacks[static_cast<size_t>(group[i])].push_back(list[i]);
+    std::erase_if(stacks, [](const std::vector<TarnwickEntity*>& s) { return s.size() < 2; });
+    return stacks;
+}
+
+TEST_F(Frame, GridStacksAreTheStacksOfAllPairs) {
+    // Cell borders at multiples of the icon, negative coordinates, exact distances, chains across
+    // cells, coinciding points and positions that are not finite.
+    struct Scene {
+        float zoom;
+        std::vector<std::array<float, 2>> points;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Scene> scenes = {
+        {1.0f, {{47.9f, 0}, {48.1f, 0}, {0, 0}, {96, 0}, {-0.1f, -47.95f}, {143.9f, 0}}},
+        {1.0f, {{-48, -48}, {0, 0}, {-1, -1}, {48, 0}, {0, 48}, {33.9f, 33.9f}, {inf, 0}, {nan, 5}, {5, 5}}},
+        {0.25f, {{0, 0}, {63.9f, 0}, {127.8f, 0}, {1000, 1000}, {1000, 1000}, {-1e30f, 1e30f}, {-1e30f, 1e30f}}},
+    };
+    Scene random{1.0f, {}};
+    uint32_t seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float x = static_cast<float>(seed >> 8) / 16777216.0f * 1200.0f - 600.0f;
+        seed = seed * 1664525u + 1013904223u;
+        const float y = static_cast<float>(seed >> 8) / 16777216.0f * 1200.0f - 600.0f;
+        random.points.push_back({x, y});
+    }
+    scenes.push_back(random);
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        scene_drawing_state().view_zoom = scenes[k].zoom;
+        top_room.clear();
+        std::vector<TarnwickEntity*> list;
+        for (const auto& p : scenes[k].points) list.push_back(oscillator_at(p[0], p[1]));
+        const std::vector<std::vector<TarnwickEntity*>> expected = stacks_of_all_pairs(list);
+        const std::vector<StackCluster> clusters = cluster_entities(list, true);
+        ASSERT_EQ(clusters.size(), expected.size()) << "scene " << k;
+        for (size_t c = 0; c < clusters.size(); ++c) EXPECT_EQ(clusters[c].members, expected[c]) << "scene " << k;
+    }
 }
 
 TEST_F(Frame, AnExplodedStackKeepsEachMemberInItsOwnDirection) {

@@ -1,5 +1,7 @@
 #include "app/editor/key_dispatch.h"
 
+#include <algorithm>
+
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
