@@ -148,7 +148,11 @@ uint32_t sdl_init_flags(const SubsystemFlags& flags) {
     return result;
 }
 
-bool init_sdl(const SubsystemFlags& flags) { return SDL_Init(sdl_init_flags(flags)); }
+bool init_sdl(const SubsystemFlags& flags) {
+    const uint32_t sdl_flags = sdl_init_flags(flags);
+    if ((sdl_flags & SDL_INIT_VIDEO) != 0) use_utf8_character_type();
+    return SDL_Init(sdl_flags);
+}
 
 bool init_sdl_subsystems(const SubsystemFlags& flags) {
     const uint32_t sdl_flags = sdl_init_flags(flags);
