@@ -185,6 +185,30 @@ TEST_F(Frame, AnExplodedStackKeepsEachMemberInItsOwnDirection) {
     EXPECT_EQ(explode_spokes.size(), 8u);
 }
 
+TEST_F(Frame, ExplodedMembersArePickedAtTheirRingSlots) {
+    TarnwickEntity* up = oscillator_at(0, -10);
+    TarnwickEntity* right = oscillator_at(10, 0);
+    oscillator_at(0, 10);
+    oscillator_at(-10, 0);
+    mouse_over(0, 0);
+    editor_draw();
+    ASSERT_EQ(exploded_stack.size(), 4u);
+    // The slot straight above the centre and the one to its right, far from the true positions.
+    mouse_over(0, -48);
+    editor_draw();
+    EXPECT_EQ(selected_entity, up);
+    mouse_over(46, 0);
+    editor_draw();
+    EXPECT_EQ(selected_entity, right);
+    EXPECT_EQ(exploded_stack.size(), 4u);
+    // Out of the ring's reach the stack closes, and its members are picked where they are.
+    mouse_over(300, 0);
+    editor_draw();
+    EXPECT_TRUE(exploded_stack.empty());
+    EXPECT_NEAR(up->icon_position[1], -10.0f, 1e-3);
+    EXPECT_EQ(selected_entity, nullptr);
+}
+
 TEST_F(Frame, ThirteenStackedEntitiesAskToZoomIn) {
     for (int i = 0; i < 13; ++i) oscillator_at(static_cast<float>(i), 0);
     mouse_over(6, 0);
