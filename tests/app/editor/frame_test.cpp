@@ -331,6 +331,7 @@ TEST_F(Frame, TheHudShowsAnOscRowOnlyForAReceiverThatListens) {
     getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
     const int port = ntohs(address.sin_port);
 
+    const AppState saved = app_state;
     app_state.osc = true;
     app_state.osc_host = "127.0.0.1";
     app_state.osc_port = port;
@@ -346,7 +347,7 @@ TEST_F(Frame, TheHudShowsAnOscRowOnlyForAReceiverThatListens) {
     rows = drawn_hud_rows();
     EXPECT_TRUE(has_row_starting(rows, "OSC      127.0.0.1:" + std::to_string(port)));
     tarnwick_osc.stop();
-    app_state.osc = false;
+    app_state = saved;
 }
 
 TEST_F(Frame, QuitAfterFramesAsksToExitWithItsMessage) {
