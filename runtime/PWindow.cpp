@@ -87,6 +87,7 @@ void blit_to_window(int fw, int fh, int pw, int ph) {
 }  // namespace
 
 void PWindow::setTitle(const std::string& title) {
+    use_utf8_character_type();
     if (window != nullptr) SDL_SetWindowTitle(window, title.c_str());
 }
 void PWindow::setPosition(int x, int y) {
@@ -356,6 +357,13 @@ void secondary_windows_draw_post() {
             ++it;
         }
     }
+}
+
+bool is_keyless_secondary_window(uint32_t window_id) {
+    if (main_window_gone || window_id == 0) return false;
+    const auto found =
+        std::find_if(windows.begin(), windows.end(), [&](PWindow* w) { return w->window_id == window_id; });
+    return found != windows.end() && !(*found)->keyPressed && !(*found)->keyReleased;
 }
 
 void secondary_windows_event(FrameworkEvent* e) {

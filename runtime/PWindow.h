@@ -71,6 +71,9 @@ void destroy_window(PWindow* window, bool release_gl);
 void secondary_windows_draw_pre();
 void secondary_windows_draw_post();
 void secondary_windows_event(FrameworkEvent* event);
+// A secondary window with neither key callback: the window system may give it the keyboard focus
+// (the newest window usually gets it), and its keys then belong to the sketch's own callbacks.
+bool is_keyless_secondary_window(uint32_t window_id);
 void secondary_windows_shutdown();
 // Brings the canvas's size and density in line with its window.
 void sync_window_size(PWindow& window);

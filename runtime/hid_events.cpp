@@ -4,6 +4,7 @@
 
 #include "runtime/FrameworkEvent.h"
 #include "runtime/OstrelSettings.h"
+#include "runtime/PWindow.h"
 #include "runtime/callbacks.h"
 #include "runtime/platform.h"
 
@@ -33,7 +34,9 @@ bool accepts(const FrameworkEvent& event) {
         return false;
     }
     const uint32_t main_id = get_main_window_id();
-    return main_id == 0 || event.window_id == 0 || event.window_id == main_id;
+    if (main_id == 0 || event.window_id == 0 || event.window_id == main_id) return true;
+    const bool key = event.kind == EventKind::KEY_DOWN || event.kind == EventKind::KEY_UP;
+    return key && is_keyless_secondary_window(event.window_id);
 }
 
 Touch touch_from(const FingerPayload& finger) {

@@ -2,7 +2,12 @@
 
 #include <SDL3/SDL.h>
 
+#include <clocale>
 #include <cmath>
+#include <cstring>
+#if defined(__unix__)
+#include <langinfo.h>
+#endif
 
 #include "runtime/OstrelSettings.h"
 #include "runtime/logging.h"
@@ -18,7 +23,24 @@ void set_main_window(SDL_Window* window) { main_window = window; }
 SDL_Window* get_main_window() { return main_window; }
 uint32_t get_main_window_id() { return main_window != nullptr ? SDL_GetWindowID(main_window) : 0; }
 
+void use_utf8_character_type() {
+#if defined(__unix__)
+    static bool done = false;
+    if (done) return;
+    done = true;
+    const auto is_utf8 = [] { return std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0; };
+    if (is_utf8()) return;
+    const std::string previous = std::setlocale(LC_CTYPE, nullptr);
+    for (const char* name : {"", "C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+        if (std::setlocale(LC_CTYPE, name) != nullptr && is_utf8()) return;
+    }
+    std::setlocale(LC_CTYPE, previous.c_str());
+    warning("no UTF-8 locale available: window titles show ASCII only");
+#endif
+}
+
 void set_window_title(const std::string& title) {
+    use_utf8_character_type();
     if (main_window != nullptr) SDL_SetWindowTitle(main_window, title.c_str());
 }
 
@@ -131,11 +153,16 @@ uint32_t sdl_init_flags(const SubsystemFlags& flags) {
     return result;
 }
 
-bool init_sdl(const SubsystemFlags& flags) { return SDL_Init(sdl_init_flags(flags)); }
+bool init_sdl(const SubsystemFlags& flags) {
+    const uint32_t sdl_flags = sdl_init_flags(flags);
+    if ((sdl_flags & SDL_INIT_VIDEO) != 0) use_utf8_character_type();
+    return SDL_Init(sdl_flags);
+}
 
 bool init_sdl_subsystems(const SubsystemFlags& flags) {
     const uint32_t sdl_flags = sdl_init_flags(flags);
     if (sdl_flags == 0) return true;
+    if ((sdl_flags & SDL_INIT_VIDEO) != 0) use_utf8_character_type();
     return SDL_InitSubSystem(sdl_flags);
 }
 

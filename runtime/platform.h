@@ -19,6 +19,11 @@ void set_main_window(SDL_Window* window);
 SDL_Window* get_main_window();
 uint32_t get_main_window_id();
 
+// SDL's X11 back-end passes titles through Xlib's multibyte conversion, which follows LC_CTYPE:
+// in the "C" locale every program starts in, a UTF-8 title such as "tarnwick — name" reaches
+// WM_NAME as Latin-1 and never reaches _NET_WM_NAME. So the character type (only it: numbers
+// keep the "C" rules) becomes a UTF-8 one before the first window or title; once per run.
+void use_utf8_character_type();
 void set_window_title(const std::string& title);
 std::string get_window_title();
 void set_window_position(int x, int y);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -55,6 +56,12 @@ uint64_t now_ns() {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
+}
+
+uint64_t thread_cpu_ns() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
 std::string gpu_name() {
@@ -217,6 +224,7 @@ void editor_draw() {
     const bool measuring = benchmark.active;
     if (measuring) {
         t.start = now_ns();
+        t.cpu_start = thread_cpu_ns();
         if (ostrel::frameCount <= 1) {
             benchmark.phase = Benchmark::FIRST_FRAME;
             benchmark.set_window_info(static_cast<int32_t>(ostrel::width), static_cast<int32_t>(ostrel::height),
@@ -242,7 +250,7 @@ void editor_draw() {
         if (hover_frozen && (ostrel::mouseX != hover_frozen_at[0] || ostrel::mouseY != hover_frozen_at[1])) {
             hover_frozen = false;
         }
-        stacks_first_pass(list);
+        place_pickable_icons(list);
         hover_pick(list);
         if (finish_released_operations()) {
             list.clear();
@@ -260,11 +268,11 @@ void editor_draw() {
         }
         update_previews();
         prepare_hud_texts();
-        stacks_second_pass(list);
-        hud_stack_text = crowded_stack_size >= 1 ? std::to_string(crowded_stack_size) + " ( ZOOM IN )" : "";
         copy_scope_levels();
     }
     if (measuring) t.unlocked = t.lock_released = now_ns();
+    update_stacks(list);
+    hud_stack_text = crowded_stack_size >= 1 ? std::to_string(crowded_stack_size) + " ( ZOOM IN )" : "";
 
     prepare_scene_canvas(scene_canvas_density());
     ostrel::PGraphics* g = ostrel::g;
@@ -298,6 +306,7 @@ void editor_draw() {
     if (profile_frames) frame_profiler.end_frame();
     if (measuring) {
         t.end = now_ns();
+        t.cpu_end = thread_cpu_ns();
         benchmark.record_frame(t);
         benchmark.phase = Benchmark::STEADY;
         if (benchmark.is_finished()) {

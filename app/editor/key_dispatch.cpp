@@ -5,15 +5,15 @@
 #include <mutex>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/entity_removal.h"
-#include "app/editor/group_moves.h"
-#include "app/editor/text_editing.h"
-#include "app/editor/tweak_entry.h"
 #include "app/editor/entity_creation.h"
+#include "app/editor/entity_removal.h"
 #include "app/editor/group_commands.h"
+#include "app/editor/group_moves.h"
 #include "app/editor/parameter_mode.h"
 #include "app/editor/project_commands.h"
 #include "app/editor/scene_commands.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/undo.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/shell/audio_engine.h"
@@ -57,7 +57,6 @@ void text_keys(TarnwickTextEditable* text) {
     if (text != &tweak_entry && finish_key_pressed()) {
         finish_text(text);
         if (dynamic_cast<TarnwickCommentBox*>(edited_entity) != nullptr) edited_entity = nullptr;
-        ostrel::console("EDIT finished: '", text->text, "'");
     } else if (key_binding_pressed(ACTION_COMMENT_DELETE_CHARACTER)) {
         text->delete_before_cursor();
     } else if (key_binding_pressed(ACTION_COMMENT_CURSOR_LEFT)) {
@@ -71,10 +70,7 @@ void text_keys(TarnwickTextEditable* text) {
 
 void finish_with_message(TarnwickTextEditable* text) {
     finish_text(text);
-    if (text == &tweak_entry)
-        ostrel::console("TWEAK discarded: '", text->text, "'");
-    else
-        ostrel::console("EDIT finished: '", text->text, "'");
+    if (text == &tweak_entry) ostrel::console("TWEAK discarded: '", text->text, "'");
 }
 
 void abort_pending() {

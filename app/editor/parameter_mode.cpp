@@ -5,10 +5,10 @@
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
-#include "app/editor/text_editing.h"
-#include "app/editor/tweak_entry.h"
 #include "app/editor/key_dispatch.h"
 #include "app/editor/scene_commands.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/undo.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickEntity.h"
@@ -45,9 +45,11 @@ void start_text(TarnwickTextEditable* text) {
 
 void finish_text(TarnwickTextEditable* text) {
     if (pending_kind == PENDING_TEXT) commit_pending_edit();
-    const bool was_editing = text->editing;
-    text->editing = false;
-    if (was_editing) text->text_changed();
+    // A typed value is applied or discarded by its own command, never kept as a text.
+    if (text == &tweak_entry)
+        text->stop_editing();
+    else
+        text->finish_editing();
 }
 
 std::vector<TweakParameter> get_tweak_parameters() {
@@ -182,9 +184,7 @@ void handle_parameter_keys() {
 
 void apply_tweak_entry() {
     const std::string typed = tweak_entry.text;
-    const bool was_editing = tweak_entry.editing;
-    tweak_entry.editing = false;
-    if (was_editing) tweak_entry.text_changed();
+    tweak_entry.stop_editing();
     if (typed == tweak_entry.initial) return;
     const std::vector<TweakParameter> rows = get_tweak_parameters();
     for (const TweakParameter& row : rows) {

@@ -19,7 +19,8 @@ void toggle_global_parameter_mode();
 void handle_parameter_keys();
 // RETURN while the typed entry is active and belongs to the page.
 void apply_tweak_entry();
-// Ends a text edit: a pending text undo step is committed first; text_changed once if it was on.
+// Ends a text edit: a pending text undo step is committed first, then the text finishes (which
+// logs "EDIT finished"); the typed value entry only stops.
 void finish_text(TarnwickTextEditable* text);
 // Makes the text receive keys, with the cursor at its end.
 void start_text(TarnwickTextEditable* text);

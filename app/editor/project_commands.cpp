@@ -227,7 +227,9 @@ void toggle_recording() {
 void toggle_fullscreen() {
     SDL_Window* window = ostrel::get_main_window();
     if (window == nullptr) return;
-    const bool fullscreen = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
+    // Window systems without a window manager (a bare X server) never report the flag back, so
+    // the instrument's own record decides; a window that reports fullscreen confirms it.
+    const bool fullscreen = app_state.fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN) != 0;
     if (fullscreen) {
         const int w = windowed_size[0] > 0 ? windowed_size[0] : window_width;
         const int h = windowed_size[1] > 0 ? windowed_size[1] : window_height;

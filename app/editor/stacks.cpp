@@ -7,10 +7,10 @@
 
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_removal.h"
-#include "app/editor/group_moves.h"
-#include "app/editor/text_editing.h"
 #include "app/editor/frame_state.h"
+#include "app/editor/group_moves.h"
 #include "app/editor/key_dispatch.h"
+#include "app/editor/text_editing.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/scene_drawing.h"
 #include "app/shell/TarnwickGlobalSettings.h"
@@ -130,32 +130,70 @@ std::vector<StackCluster> cluster_entities(const std::vector<TarnwickEntity*>& e
         while (parent[i] != i) i = parent[i] = parent[parent[i]];
         return i;
     };
-    const float limit = icon() * icon();
+    // The smaller root stays, so groups keep the order of their first member.
+    const auto join = [&](size_t i, size_t j) {
+        const size_t ri = find(i);
+        const size_t rj = find(j);
+        if (ri != rj) parent[std::max(ri, rj)] = std::min(ri, rj);
+    };
+    const float size = icon();
+    const float limit = size * size;
+    // Two entities closer than one icon lie in the same or in neighbouring cells of a grid of
+    // one icon, so only those pairs are compared. A position that is not finite joins nothing.
+    struct Placed {
+        int64_t cx;
+        int64_t cy;
+        size_t index;
+    };
+    const auto cell_of = [size](float v) {
+        return static_cast<int64_t>(std::clamp(std::floor(v / size), -1.0e15f, 1.0e15f));
+    };
+    std::vector<Placed> placed;
+    placed.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        const float* a = position_of(entities[i], use_frame_position);
-        for (size_t j = i + 1; j < n; ++j) {
-            const float* b = position_of(entities[j], use_frame_position);
-            const float dx = a[0] - b[0];
-            const float dy = a[1] - b[1];
-            if (dx * dx + dy * dy < limit) {
-                // The smaller root stays, so groups keep the order of their first member.
-                const size_t ri = find(i);
-                const size_t rj = find(j);
-                if (ri != rj) parent[std::max(ri, rj)] = std::min(ri, rj);
+        const float* p = position_of(entities[i], use_frame_position);
+        if (std::isfinite(p[0]) && std::isfinite(p[1])) placed.push_back({cell_of(p[0]), cell_of(p[1]), i});
+    }
+    const auto by_cell = [](const Placed& a, const Placed& b) {
+        return a.cx != b.cx ? a.cx < b.cx : (a.cy != b.cy ? a.cy < b.cy : a.index < b.index);
+    };
+    std::sort(placed.begin(), placed.end(), by_cell);
+    for (size_t first = 0; first < placed.size();) {
+        size_t last = first;
+        while (last < placed.size() && placed[last].cx == placed[first].cx && placed[last].cy == placed[first].cy) {
+            ++last;
+        }
+        for (int64_t dx = -1; dx <= 1; ++dx) {
+            for (int64_t dy = -1; dy <= 1; ++dy) {
+                const Placed key{placed[first].cx + dx, placed[first].cy + dy, 0};
+                auto other = std::lower_bound(placed.begin(), placed.end(), key, by_cell);
+                for (; other != placed.end() && other->cx == key.cx && other->cy == key.cy; ++other) {
+                    const float* b = position_of(entities[other->index], use_frame_position);
+                    for (size_t k = first; k < last; ++k) {
+                        if (placed[k].index >= other->index) continue;
+                        const float* a = position_of(entities[placed[k].index], use_frame_position);
+                        const float ddx = a[0] - b[0];
+                        const float ddy = a[1] - b[1];
+                        if (ddx * ddx + ddy * ddy < limit) join(placed[k].index, other->index);
+                    }
+                }
             }
         }
+        first = last;
     }
+    std::vector<size_t> group_size(n, 0);
+    for (size_t i = 0; i < n; ++i) ++group_size[find(i)];
     std::vector<StackCluster> clusters;
     std::vector<long> cluster_of_root(n, -1);
     for (size_t i = 0; i < n; ++i) {
         const size_t root = find(i);
+        if (group_size[root] < 2) continue;
         if (cluster_of_root[root] < 0) {
             cluster_of_root[root] = static_cast<long>(clusters.size());
             clusters.emplace_back();
         }
         clusters[static_cast<size_t>(cluster_of_root[root])].members.push_back(entities[i]);
     }
-    std::erase_if(clusters, [](const StackCluster& c) { return c.members.size() < 2; });
     for (StackCluster& c : clusters) centre_and_spread(c.members, use_frame_position, c.centre, c.radius);
     return clusters;
 }
@@ -169,7 +207,7 @@ void explode_stack(const StackCluster* cluster) {
     };
     std::vector<Angled> sorted;
     for (TarnwickEntity* m : cluster->members) {
-        const float* p = m->get_position();
+        const float* p = m->drawn_position;
         float a = 0;
         if (!(p[0] == cluster->centre[0] && p[1] == cluster->centre[1])) {
             a = std::atan2(p[1] - cluster->centre[1], p[0] - cluster->centre[0]) + half_pi;
@@ -196,14 +234,19 @@ void explode_stack(const StackCluster* cluster) {
     for (size_t k = 0; k < n; ++k) exploded_stack.push_back(sorted[(k + best_start) % n].entity);
 }
 
-void stacks_first_pass(const std::vector<TarnwickEntity*>& draw_list) {
+void place_pickable_icons(const std::vector<TarnwickEntity*>& draw_list) {
+    for (TarnwickEntity* e : pickable_set(draw_list)) {
+        if (!contains(exploded_stack, e)) std::copy(e->get_position(), e->get_position() + 3, e->icon_position);
+    }
+}
+
+void update_stacks(const std::vector<TarnwickEntity*>& draw_list) {
     const std::vector<TarnwickEntity*> pickable = pickable_set(draw_list);
-    for (TarnwickEntity* e : pickable) std::copy(e->get_position(), e->get_position() + 3, e->icon_position);
-    const std::vector<StackCluster> clusters = cluster_entities(pickable, false);
+    const std::vector<StackCluster> clusters = cluster_entities(pickable, true);
 
     prune_unpickable(pickable);
     if (!exploded_stack.empty()) {
-        const std::vector<StackCluster> own = cluster_entities(exploded_stack, false);
+        const std::vector<StackCluster> own = cluster_entities(exploded_stack, true);
         if (own.empty()) {
             exploded_stack.clear();
         } else {
@@ -260,7 +303,7 @@ void stacks_first_pass(const std::vector<TarnwickEntity*>& draw_list) {
     } else {
         if (!exploded_stack.empty()) {
             float centre[3];
-            const float reach = exploded_reach(false, centre);
+            const float reach = exploded_reach(true, centre);
             if (distance3(mouse_world, centre) >= reach) exploded_stack.clear();
         }
         const bool unstack =
@@ -270,16 +313,11 @@ void stacks_first_pass(const std::vector<TarnwickEntity*>& draw_list) {
             explode_stack(hovered);
         }
     }
-    layout_ring(false);
-}
-
-void stacks_second_pass(const std::vector<TarnwickEntity*>& draw_list) {
-    const std::vector<TarnwickEntity*> pickable = pickable_set(draw_list);
-    prune_unpickable(pickable);
     layout_ring(true);
+
     stack_markers.clear();
     explode_spokes.clear();
-    for (const StackCluster& c : cluster_entities(pickable, true)) {
+    for (const StackCluster& c : clusters) {
         const bool has_exploded = std::any_of(c.members.begin(), c.members.end(),
                                               [](TarnwickEntity* e) { return contains(exploded_stack, e); });
         if (!has_exploded) stack_markers.push_back({c.centre[0], c.centre[1], c.radius + icon() / 2 + 12});

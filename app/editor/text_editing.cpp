@@ -15,8 +15,7 @@ TarnwickTextEditable* current_text_target() {
         const bool belongs = (edited_entity != nullptr || global_parameter_mode) &&
                              tweak_entry.entity == edited_entity && tweak_entry.global == global_parameter_mode;
         if (belongs) return &tweak_entry;
-        tweak_entry.editing = false;
-        tweak_entry.text_changed();
+        tweak_entry.stop_editing();
     }
     if (global_parameter_mode && project_name_edit.editing) return &project_name_edit;
     if (auto* text = dynamic_cast<TarnwickTextEditable*>(edited_entity); text != nullptr && text->editing) return text;

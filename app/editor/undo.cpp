@@ -50,9 +50,7 @@ void cancel_text_edit() {
     }
     text->text = edit_initial_text;
     text->cursor = text->text.size();
-    const bool was_editing = text->editing;
-    text->editing = false;
-    if (was_editing) text->text_changed();
+    text->stop_editing();
     if (dynamic_cast<TarnwickCommentBox*>(edited_entity) != nullptr) edited_entity = nullptr;
 }
 
@@ -61,10 +59,9 @@ void cancel_text_edit() {
 void undo_last_edit() {
     std::unique_lock<std::mutex> lock(scene_mutex);
     if (tweak_entry.editing) {
-        tweak_entry.editing = false;
+        tweak_entry.stop_editing();
         const bool belongs = tweak_entry.entity == edited_entity && tweak_entry.global == global_parameter_mode &&
                              (tweak_entry.entity != nullptr || tweak_entry.global);
-        tweak_entry.text_changed();
         if (belongs) {
             show_status("CANCEL TWEAK " + tweak_entry.parameter);
             return;

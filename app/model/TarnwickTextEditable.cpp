@@ -27,10 +27,14 @@ void TarnwickTextEditable::cursor_right() {
     if (cursor < text.size()) ++cursor;
 }
 
-void TarnwickTextEditable::finish_editing() {
+void TarnwickTextEditable::stop_editing() {
     const bool was_editing = editing;
     editing = false;
     if (was_editing) text_changed();
+}
+
+void TarnwickTextEditable::finish_editing() {
+    stop_editing();
     ostrel::console("EDIT finished: '", text, "'");
 }
 

@@ -21,7 +21,9 @@ class TarnwickTextEditable {
     void delete_before_cursor();
     void cursor_left();
     void cursor_right();
-    // Ends editing, tells the owner when editing had been on, and logs the result.
+    // Ends editing and tells the owner when editing had been on.
+    void stop_editing();
+    // stop_editing, then logs the result: the end of an edit that keeps its text.
     void finish_editing();
 };
 

@@ -111,8 +111,8 @@ void Benchmark::reserve() {
         s->reserve(n);
     // An offline render draws no frames.
     const std::size_t frames = offline ? 0 : n;
-    for (Series* s : {&frame_interval, &frame_draw, &frame_lock_wait, &frame_lock_held, &frame_update, &frame_scene,
-                      &frame_blit, &frame_osd, &frame_second_window})
+    for (Series* s : {&frame_interval, &frame_draw, &frame_draw_cpu, &frame_lock_wait, &frame_lock_held, &frame_update,
+                      &frame_scene, &frame_blit, &frame_osd, &frame_second_window})
         s->reserve(frames);
     underrun_events.reserve(max_underrun_events);
 }
@@ -168,6 +168,7 @@ void Benchmark::record_frame(const FrameTimestamps& stamps) {
     const auto ms = [](uint64_t a, uint64_t b) { return static_cast<float>(milliseconds_between(a, b)); };
     if (previous != 0) frame_interval.append(ms(previous, stamps.start));
     frame_draw.append(ms(stamps.start, stamps.end));
+    frame_draw_cpu.append(ms(stamps.cpu_start, stamps.cpu_end));
     frame_lock_wait.append(ms(stamps.start, stamps.locked));
     frame_lock_held.append(ms(stamps.locked, stamps.lock_released));
     frame_update.append(ms(stamps.locked, stamps.unlocked));
@@ -229,6 +230,7 @@ std::string Benchmark::report_text() const {
     r += "  \"frames\": {\n";
     r += "    \"interval\": " + benchmark_summary_json(frame_interval) + ",\n";
     r += "    \"draw\": " + benchmark_summary_json(frame_draw) + ",\n";
+    r += "    \"draw_cpu\": " + benchmark_summary_json(frame_draw_cpu) + ",\n";
     r += "    \"lock_wait\": " + benchmark_summary_json(frame_lock_wait) + ",\n";
     r += "    \"lock_held\": " + benchmark_summary_json(frame_lock_held) + ",\n";
     r += "    \"update\": " + benchmark_summary_json(frame_update) + ",\n";

@@ -22,6 +22,10 @@ struct FrameTimestamps {
     uint64_t second_window_drawn = 0;
     uint64_t lock_released = 0;
     uint64_t end = 0;
+    // The drawing thread's own CPU time at start and end: the draw without the waits for the
+    // GPU (with a software renderer, its rasterising threads) and for the scheduler.
+    uint64_t cpu_start = 0;
+    uint64_t cpu_end = 0;
 };
 
 struct UnderrunEvent {
@@ -74,8 +78,8 @@ struct Benchmark {
 
     Series audio_lock_wait, audio_compute, audio_transporters, audio_manipulators, audio_generators, audio_listeners,
         audio_reverb;
-    Series frame_interval, frame_draw, frame_lock_wait, frame_lock_held, frame_update, frame_scene, frame_blit,
-        frame_osd, frame_second_window;
+    Series frame_interval, frame_draw, frame_draw_cpu, frame_lock_wait, frame_lock_held, frame_update, frame_scene,
+        frame_blit, frame_osd, frame_second_window;
 
     int32_t width = 0, height = 0, density = 0;
     int32_t second_width = 0, second_height = 0;

@@ -87,10 +87,8 @@ void open_startup_project() {
 void start_midi_and_osc() {
     if (benchmark.active) return;
     if (app_state.midi_clock_out) midi_clock.open(app_state.midi_port, app_state.midi_offset);
-    if (app_state.osc) {
-        osc_input = &tarnwick_osc;
-        tarnwick_osc.open(app_state.osc_port, app_state.osc_host);
-    }
+    // A receiver that could not open is no OSC input: the head-up display shows no OSC row then.
+    if (app_state.osc && tarnwick_osc.open(app_state.osc_port, app_state.osc_host)) osc_input = &tarnwick_osc;
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -103,6 +104,34 @@ TEST_F(Video, FullscreenRemembersTheWindowedSizeAndFallsBackToThePrimaryDisplay)
     EXPECT_EQ(log.console(), (std::vector<std::string>{"switching to windowed: 200×100"}));
     EXPECT_EQ(width, 200.0f);
     EXPECT_EQ(height, 100.0f);
+}
+
+// What the window system holds for a property of the window, as xprop prints it in a UTF-8
+// locale; empty when the property is missing.
+std::string window_property(SDL_Window* window, const char* property) {
+    const auto id = SDL_GetNumberProperty(SDL_GetWindowProperties(window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
+    const std::string command = "LC_ALL=C.UTF-8 xprop -id " + std::to_string(id) + " " + property + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return {};
+    std::string out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+    const size_t open_quote = out.find(" = \"");
+    if (open_quote == std::string::npos) return {};
+    return out.substr(open_quote + 4, out.rfind('"') - open_quote - 4);
+}
+
+TEST_F(Video, TitlesReachTheX11WindowAsUtf8) {
+    if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not an X11 display";
+    if (std::system("command -v xprop > /dev/null") != 0) GTEST_SKIP() << "xprop is not installed";
+    open(SDL_WINDOW_HIDDEN);
+    for (const std::string title : {"tarnwick — clockwork-cathedral", "tarnwick - plain", "tarnwick — Süd"}) {
+        set_window_title(title);
+        SDL_SyncWindow(window);
+        EXPECT_EQ(window_property(window, "_NET_WM_NAME"), title);
+        EXPECT_EQ(window_property(window, "WM_NAME"), title);
+    }
 }
 
 TEST(Surfaces, ImagesAndSurfacesShareTheirByteOrder) {

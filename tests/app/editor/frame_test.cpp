@@ -1,6 +1,12 @@
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <array>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -16,8 +22,11 @@
 #include "app/model/TarnwickTransporterPath.h"
 #include "app/model/scene_drawing.h"
 #include "app/shell/TarnwickOSC.h"
+#include "app/shell/app_globals.h"
 #include "app/shell/key_bindings.h"
 #include "app/shell/project_editor_state.h"
+#include "app/shell/startup.h"
+#include "graphics/PGraphics.h"
 #include "key_fixture.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/hid_events.h"
@@ -32,6 +41,7 @@ TarnwickGeneratorOscillator* oscillator_at(float x, float y) {
     auto* o = new TarnwickGeneratorOscillator(48000.0f);
     const float p[3] = {x, y, 0};
     o->set_position(p);
+    o->update();
     top_room.generators.push_back(o);
     return o;
 }
@@ -97,6 +107,64 @@ TEST_F(Frame, StacksAreTheGroupsCloserThanOneIcon) {
     EXPECT_NEAR(stack_ring_radius(8), 48.0f * 8 * 1.25f / 6.2831855f, 1e-3);
 }
 
+// The stacks by their definition: every pair closer than one icon joins, groups in the order of
+// their first member.
+std::vector<std::vector<TarnwickEntity*>> stacks_of_all_pairs(const std::vector<TarnwickEntity*>& list) {
+    const float icon = clamped_icon_size(48.0f);
+    std::vector<int> group(list.size());
+    for (size_t i = 0; i < list.size(); ++i) group[i] = static_cast<int>(i);
+    for (size_t i = 0; i < list.size(); ++i) {
+        for (size_t j = i + 1; j < list.size(); ++j) {
+            const float dx = list[i]->drawn_position[0] - list[j]->drawn_position[0];
+            const float dy = list[i]->drawn_position[1] - list[j]->drawn_position[1];
+            if (!(dx * dx + dy * dy < icon * icon) || group[i] == group[j]) continue;
+            const int from = std::max(group[i], group[j]);
+            const int to = std::min(group[i], group[j]);
+            for (int& g : group) g = g == from ? to : g;
+        }
+    }
+    std::vector<std::vector<TarnwickEntity*>> stacks(list.size());
+    for (size_t i = 0; i < list.size(); ++i) stacks[static_cast<size_t>(group[i])].push_back(list[i]);
+    std::erase_if(stacks, [](const std::vector<TarnwickEntity*>& s) { return s.size() < 2; });
+    return stacks;
+}
+
+TEST_F(Frame, GridStacksAreTheStacksOfAllPairs) {
+    // Cell borders at multiples of the icon, negative coordinates, exact distances, chains across
+    // cells, coinciding points and positions that are not finite.
+    struct Scene {
+        float zoom;
+        std::vector<std::array<float, 2>> points;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<Scene> scenes = {
+        {1.0f, {{47.9f, 0}, {48.1f, 0}, {0, 0}, {96, 0}, {-0.1f, -47.95f}, {143.9f, 0}}},
+        {1.0f, {{-48, -48}, {0, 0}, {-1, -1}, {48, 0}, {0, 48}, {33.9f, 33.9f}, {inf, 0}, {nan, 5}, {5, 5}}},
+        {0.25f, {{0, 0}, {63.9f, 0}, {127.8f, 0}, {1000, 1000}, {1000, 1000}, {-1e30f, 1e30f}, {-1e30f, 1e30f}}},
+    };
+    Scene random{1.0f, {}};
+    uint32_t seed = 12345;
+    for (int i = 0; i < 400; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        const float x = static_cast<float>(seed >> 8) / 16777216.0f * 1200.0f - 600.0f;
+        seed = seed * 1664525u + 1013904223u;
+        const float y = static_cast<float>(seed >> 8) / 16777216.0f * 1200.0f - 600.0f;
+        random.points.push_back({x, y});
+    }
+    scenes.push_back(random);
+    for (size_t k = 0; k < scenes.size(); ++k) {
+        scene_drawing_state().view_zoom = scenes[k].zoom;
+        top_room.clear();
+        std::vector<TarnwickEntity*> list;
+        for (const auto& p : scenes[k].points) list.push_back(oscillator_at(p[0], p[1]));
+        const std::vector<std::vector<TarnwickEntity*>> expected = stacks_of_all_pairs(list);
+        const std::vector<StackCluster> clusters = cluster_entities(list, true);
+        ASSERT_EQ(clusters.size(), expected.size()) << "scene " << k;
+        for (size_t c = 0; c < clusters.size(); ++c) EXPECT_EQ(clusters[c].members, expected[c]) << "scene " << k;
+    }
+}
+
 TEST_F(Frame, AnExplodedStackKeepsEachMemberInItsOwnDirection) {
     TarnwickEntity* up = oscillator_at(0, -10);
     TarnwickEntity* right = oscillator_at(10, 0);
@@ -115,6 +183,30 @@ TEST_F(Frame, AnExplodedStackKeepsEachMemberInItsOwnDirection) {
     EXPECT_NEAR(up->icon_position[1], -48.0f, 1e-3);
     EXPECT_NEAR(right->icon_position[0], 48.0f, 1e-3);
     EXPECT_EQ(explode_spokes.size(), 8u);
+}
+
+TEST_F(Frame, ExplodedMembersArePickedAtTheirRingSlots) {
+    TarnwickEntity* up = oscillator_at(0, -10);
+    TarnwickEntity* right = oscillator_at(10, 0);
+    oscillator_at(0, 10);
+    oscillator_at(-10, 0);
+    mouse_over(0, 0);
+    editor_draw();
+    ASSERT_EQ(exploded_stack.size(), 4u);
+    // The slot straight above the centre and the one to its right, far from the true positions.
+    mouse_over(0, -48);
+    editor_draw();
+    EXPECT_EQ(selected_entity, up);
+    mouse_over(46, 0);
+    editor_draw();
+    EXPECT_EQ(selected_entity, right);
+    EXPECT_EQ(exploded_stack.size(), 4u);
+    // Out of the ring's reach the stack closes, and its members are picked where they are.
+    mouse_over(300, 0);
+    editor_draw();
+    EXPECT_TRUE(exploded_stack.empty());
+    EXPECT_NEAR(up->icon_position[1], -10.0f, 1e-3);
+    EXPECT_EQ(selected_entity, nullptr);
 }
 
 TEST_F(Frame, ThirteenStackedEntitiesAskToZoomIn) {
@@ -224,6 +316,58 @@ TEST(SceneDensity, KeepsTheSceneBufferWithinTheLargestSide) {
     scene_density = 0;
     ostrel::width = saved_width;
     ostrel::height = saved_height;
+}
+
+// Keeps the text lines a panel draws, in order.
+struct TextRecorder : ostrel::PGraphics {
+    TextRecorder() : ostrel::PGraphics(true) {}
+    std::vector<std::string> lines;
+    void text(const char* s, float, float, float) override { lines.emplace_back(s); }
+};
+
+std::vector<std::string> drawn_hud_rows() {
+    TextRecorder g;
+    for (const bool boxed : {true, false}) {
+        hud_boxed = boxed;
+        draw_hud(&g, 10, 32);
+    }
+    hud_boxed = false;
+    return g.lines;
+}
+
+bool has_row_starting(const std::vector<std::string>& rows, const std::string& start) {
+    return std::any_of(rows.begin(), rows.end(), [&](const std::string& r) { return r.rfind(start, 0) == 0; });
+}
+
+TEST_F(Frame, TheHudShowsAnOscRowOnlyForAReceiverThatListens) {
+    // A port already taken on 127.0.0.1 makes the receiver fail to open.
+    const int taken = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(taken, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    getsockname(taken, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+
+    const AppState saved = app_state;
+    app_state.osc = true;
+    app_state.osc_host = "127.0.0.1";
+    app_state.osc_port = port;
+    start_midi_and_osc();
+    EXPECT_EQ(osc_input, nullptr);
+    std::vector<std::string> rows = drawn_hud_rows();
+    EXPECT_TRUE(has_row_starting(rows, "PLAY     ON"));
+    EXPECT_FALSE(has_row_starting(rows, "OSC"));
+
+    close(taken);
+    start_midi_and_osc();
+    EXPECT_EQ(osc_input, &tarnwick_osc);
+    rows = drawn_hud_rows();
+    EXPECT_TRUE(has_row_starting(rows, "OSC      127.0.0.1:" + std::to_string(port)));
+    tarnwick_osc.stop();
+    app_state = saved;
 }
 
 TEST_F(Frame, QuitAfterFramesAsksToExitWithItsMessage) {

@@ -1,5 +1,7 @@
 #include "app/editor/key_dispatch.h"
 
+#include <algorithm>
+
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
@@ -135,7 +137,9 @@ TEST_F(KeyDispatch, TypingAComment) {
     press_scancode(RETURN);
     EXPECT_FALSE(comment->editing);
     EXPECT_EQ(edited_entity, nullptr);
-    EXPECT_TRUE(console_has("EDIT finished: 'xy'"));
+    // The text's own finish logs the line, once.
+    const std::vector<std::string> lines = log.console();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "EDIT finished: 'xy'"), 1);
     EXPECT_TRUE(undo_available);
     EXPECT_EQ(undo_snapshot.label, "CREATE " + entity_label(comment));
 }
@@ -164,6 +168,7 @@ TEST_F(KeyDispatch, EscapeWhileTypingAValueKeepsTheModes) {
     press_scancode(ESCAPE);
     EXPECT_FALSE(tweak_entry.editing);
     EXPECT_TRUE(console_has("TWEAK discarded: '" + tweak_entry.text + "'"));
+    EXPECT_FALSE(console_has("EDIT finished: '" + tweak_entry.text + "'"));
     EXPECT_EQ(edited_entity, oscillator);
     EXPECT_TRUE(keyboard_select);
     EXPECT_EQ(selected_entity, oscillator);
@@ -182,7 +187,8 @@ TEST_F(KeyDispatch, EscapeWhileTypingACommentDropsEverythingPending) {
     EXPECT_FALSE(keyboard_select);
     EXPECT_TRUE(multi_selection.empty());
     EXPECT_TRUE(explode_suppressed);
-    EXPECT_TRUE(console_has("EDIT finished: 'h'"));
+    const std::vector<std::string> lines = log.console();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "EDIT finished: 'h'"), 1);
     EXPECT_TRUE(console_has("KEYBOARD SELECT off"));
     // The new comment stays, and its creation is the undo step.
     ASSERT_EQ(current_room->comments.size(), 1u);

@@ -126,9 +126,12 @@ TEST(Benchmark, FrameRecords) {
     b->start_ns = t0 - 900 * ms;  // the first audio block came 0.9 s earlier
     FrameTimestamps f{t0,          t0 + 1 * ms,  t0 + 3 * ms, t0 + 6 * ms, t0 + 7 * ms,
                       t0 + 9 * ms, t0 + 10 * ms, t0 + 3 * ms, t0 + 12 * ms};
+    f.cpu_start = 5 * ms;
+    f.cpu_end = 9 * ms;
     b->record_frame(f);
     EXPECT_EQ(b->frame_interval.used(), 0u);
     EXPECT_EQ(b->frame_draw.values[0], 12.0f);
+    EXPECT_EQ(b->frame_draw_cpu.values[0], 4.0f);
     EXPECT_EQ(b->frame_lock_wait.values[0], 1.0f);
     EXPECT_EQ(b->frame_lock_held.values[0], 2.0f);
     EXPECT_EQ(b->frame_update.values[0], 2.0f);
@@ -167,7 +170,7 @@ TEST(Benchmark, ReportLayout) {
         "\"second_width\": 0, \"second_height\": 0},\n"
         "  \"audio_config\": {\"buffer_size\": 512, \"sample_rate\": 48000, \"block_ms\": 10.6667},\n"
         "  \"frames\": {\n";
-    for (const char* key : {"interval", "draw", "lock_wait", "lock_held", "update", "scene", "blit", "osd"})
+    for (const char* key : {"interval", "draw", "draw_cpu", "lock_wait", "lock_held", "update", "scene", "blit", "osd"})
         expected += std::string("    \"") + key + "\": " + empty + ",\n";
     expected += "    \"second_window\": " + empty + "\n  },\n  \"audio\": {\n";
     expected += "    \"lock_wait\": " + empty + ",\n    \"compute\": " + empty + ",\n    \"split\": {\n";
