@@ -39,6 +39,9 @@ struct CapturedLines {
     _exit(0);
 }();
 
+// The other tests read lines without colour codes, also when this program runs on a terminal.
+[[maybe_unused]] const bool plain_lines = setenv("NO_COLOR", "1", 0) == 0;
+
 // Starts this program again as the colour probe, its standard streams a pseudo-terminal and its
 // TERM and NO_COLOR as given (nullptr: unset), and returns what it wrote.
 std::string run_probe_on_terminal(const char* term, const char* no_color) {
