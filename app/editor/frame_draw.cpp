@@ -252,6 +252,7 @@ void editor_draw() {
             e->collect_children(children);
             for (TarnwickEntity* child : children) child->update();
         }
+        report_modulation_faults(top_room);
         update_previews();
         prepare_hud_texts();
         stacks_second_pass(list);

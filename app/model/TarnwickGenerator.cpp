@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "app/model/TarnwickCanvas.h"
+#include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/JSONObject.h"
@@ -86,6 +87,25 @@ void TarnwickGenerator::process_trigger() {
         }
     } else {
         release_hold = 0;
+    }
+}
+
+void TarnwickGenerator::report_modulation_fault() {
+    if (modulation_fault_reported) return;
+    const ModulatedParameter* pitch = get_modulation_target(PITCH);
+    if (!radius.gave_nonfinite && !cutoff.gave_nonfinite && !filter_q.gave_nonfinite && !volume.gave_nonfinite &&
+        !(pitch != nullptr && pitch->gave_nonfinite))
+        return;
+    modulation_fault_reported = true;
+    ostrel::warning("modulation of ", type_name(), " ", id,
+                    " went beyond the range of numbers. the offsets of such samples are dropped.");
+}
+
+void report_modulation_faults(TarnwickRoom& room) {
+    for (TarnwickGenerator* g : room.generators) {
+        if (g == nullptr) continue;
+        g->report_modulation_fault();
+        if (TarnwickRoom* nested = g->nested_room()) report_modulation_faults(*nested);
     }
 }
 
@@ -213,7 +233,7 @@ void TarnwickGenerator::from_json(const ostrel::JSONObject& json) {
         if (text == "TRIGGERED") {
             mode = TRIGGERED;
         } else if (text != "CONTINUOUS") {
-            ostrel::warning("unknown playback '", text, "'. using CONTINUOUS.");
+            ostrel::warning("unknown playback '", ostrel::escape_control_bytes(text), "'. using CONTINUOUS.");
         }
     }
     if (mode != playback) set_playback(mode, true);
