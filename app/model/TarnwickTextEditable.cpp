@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 void TarnwickTextEditable::insert_char(uint32_t code) {
     if (!accepts_char(code)) return;
@@ -31,7 +32,7 @@ void TarnwickTextEditable::finish_editing() {
     const bool was_editing = editing;
     editing = false;
     if (was_editing) text_changed();
-    ostrel::console("EDIT finished: '", text, "'");
+    ostrel::console("EDIT finished: '", ostrel::escape_control_bytes(text), "'");
 }
 
 bool TarnwickExpressionText::accepts_char(uint32_t code) {
