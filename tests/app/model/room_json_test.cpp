@@ -177,6 +177,10 @@ TEST(RoomJson, UnknownTypeAnywhereFailsTheWholeLoad) {
         {R"({"listeners": [{"type": "listener"}], "generators": [{"type": "generator_room",
              "room": {"generators": [{"type": "generator_room", "room": {"manipulators": [{"type": "x"}]}}]}}]})",
          "unknown manipulator type: 'x'"},
+        // Control bytes from the file cannot split or colour the log line.
+        {R"({"generators": [{"type": "osc\nillator\u0000\u001b[31m"}]})",
+         "unknown generator type: 'osc\\x0Aillator\\x00\\x1B[31m'"},
+        {R"({"transporters": [{"type": "\r\t"}]})", "unknown transporter type: '\\x0D\\x09'"},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -281,12 +285,12 @@ TEST(RoomJson, NestedRoomsFindSamplesThroughTheLoadersLookup) {
     LogCapture log;
     TarnwickRoom room;
     ASSERT_TRUE(room.from_json(parse(R"({"generators": [{"type": "generator_sampler", "sample_name": "kick"},
-        {"type": "generator_room", "room": {"generators": [{"type": "generator_sampler", "sample_name": "snare"}]}}]})"),
+        {"type": "generator_room", "room": {"generators": [{"type": "generator_sampler", "sample_name": "snare\n"}]}}]})"),
                                recording));
-    EXPECT_EQ(asked, (std::vector<std::string>{"kick", "snare"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"kick", "snare\n"}));
     EXPECT_EQ(log.warnings(),
               (std::vector<std::string>{"sample 'kick' not found. generator is loaded but stays silent.",
-                                        "sample 'snare' not found. generator is loaded but stays silent."}));
+                                        "sample 'snare\\x0A' not found. generator is loaded but stays silent."}));
     // The lookup served that one load and is not kept.
     EXPECT_FALSE(static_cast<TarnwickGeneratorRoom*>(room.generators[1])->sample_lookup);
 }
