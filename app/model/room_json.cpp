@@ -83,6 +83,19 @@ void resolve_passengers(const ostrel::JSONObject& json, std::vector<TarnwickTran
     }
 }
 
+// An id the room does not hold: the counter's next one, or once the counter has reached the top
+// of the range, the lowest one free.
+uint32_t unused_id(const EntityIdMap& map) {
+    const uint32_t id = take_entity_id();
+    if (id != 0 && map.count(id) == 0) return id;
+    uint32_t free = 1;
+    for (const auto& entry : map) {
+        if (entry.first > free) break;
+        if (entry.first == free) ++free;
+    }
+    return free;
+}
+
 // Two entities of one room with one id would make passenger links and id commands ambiguous:
 // the first keeps the id, each later one gets a fresh id above every id the room holds.
 void renumber_duplicates(const std::vector<TarnwickEntity*>& duplicates, EntityIdMap& map) {
@@ -90,7 +103,7 @@ void renumber_duplicates(const std::vector<TarnwickEntity*>& duplicates, EntityI
     for (const auto& entry : map) raise_entity_id_above(entry.first);
     for (TarnwickEntity* e : duplicates) {
         const uint32_t old_id = e->id;
-        e->id = take_entity_id();
+        e->id = unused_id(map);
         map.emplace(e->id, e);
         ostrel::warning("entity id ", old_id, " is used twice. the later ", e->type_name(), " gets id ", e->id, ".");
     }
