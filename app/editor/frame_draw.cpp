@@ -224,6 +224,7 @@ void editor_draw() {
     if (profile_frames) frame_profiler.begin_frame();
 
     std::vector<TarnwickEntity*> list;
+    std::vector<std::string> modulation_faults;
     {
         ui_wants_scene_lock.store(true, std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(scene_mutex);
@@ -252,7 +253,7 @@ void editor_draw() {
             e->collect_children(children);
             for (TarnwickEntity* child : children) child->update();
         }
-        report_modulation_faults(top_room);
+        collect_modulation_faults(top_room, modulation_faults);
         update_previews();
         prepare_hud_texts();
         stacks_second_pass(list);
@@ -260,6 +261,7 @@ void editor_draw() {
         copy_scope_levels();
     }
     if (measuring) t.unlocked = t.lock_released = now_ns();
+    for (const std::string& warning : modulation_faults) ostrel::warning(warning);
 
     prepare_scene_canvas(scene_canvas_density());
     ostrel::PGraphics* g = ostrel::g;

@@ -17,7 +17,7 @@ struct ModulatedParameter {
     float factor = 1.0f;
     bool exponential = false;
     // Raised on the audio thread when a sample's modulation gave no finite setting; the main
-    // thread reports it (`TarnwickGenerator::report_modulation_fault`).
+    // thread reports it (`TarnwickGenerator::take_modulation_fault`).
     bool gave_nonfinite = false;
 
     ModulatedParameter() = default;

@@ -90,23 +90,30 @@ void TarnwickGenerator::process_trigger() {
     }
 }
 
-void TarnwickGenerator::report_modulation_fault() {
-    if (modulation_fault_reported) return;
+std::string TarnwickGenerator::take_modulation_fault() {
+    if (modulation_fault_reported) return {};
     const ModulatedParameter* pitch = get_modulation_target(PITCH);
     if (!radius.gave_nonfinite && !cutoff.gave_nonfinite && !filter_q.gave_nonfinite && !volume.gave_nonfinite &&
         !(pitch != nullptr && pitch->gave_nonfinite))
-        return;
+        return {};
     modulation_fault_reported = true;
-    ostrel::warning("modulation of ", type_name(), " ", id,
-                    " went beyond the range of numbers. the offsets of such samples are dropped.");
+    return "modulation of " + type_name() + " " + std::to_string(id) +
+           " went beyond the range of numbers. the offsets of such samples are dropped.";
+}
+
+void collect_modulation_faults(TarnwickRoom& room, std::vector<std::string>& warnings) {
+    for (TarnwickGenerator* g : room.generators) {
+        if (g == nullptr) continue;
+        std::string warning = g->take_modulation_fault();
+        if (!warning.empty()) warnings.push_back(std::move(warning));
+        if (TarnwickRoom* nested = g->nested_room()) collect_modulation_faults(*nested, warnings);
+    }
 }
 
 void report_modulation_faults(TarnwickRoom& room) {
-    for (TarnwickGenerator* g : room.generators) {
-        if (g == nullptr) continue;
-        g->report_modulation_fault();
-        if (TarnwickRoom* nested = g->nested_room()) report_modulation_faults(*nested);
-    }
+    std::vector<std::string> warnings;
+    collect_modulation_faults(room, warnings);
+    for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
 ModulatedParameter* TarnwickGenerator::get_modulation_target(int target) {

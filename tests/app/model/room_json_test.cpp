@@ -274,6 +274,14 @@ TEST(RoomJson, DuplicateIdsKeepTheFirstEntityAndRenumberTheLaterOnes) {
                   "entity id 5 is used twice. the later comment_box gets id " + std::to_string(comment) + "."}));
     // The links go to the entity that kept the id.
     EXPECT_EQ(room.transporters[0]->passengers, std::vector<TarnwickEntity*>{room.generators[0]});
+
+    // With the counter at the top of the range, the later entity takes the lowest free id.
+    const uint32_t saved_counter = next_entity_id;
+    TarnwickRoom top;
+    ASSERT_TRUE(
+        top.from_json(parse(R"({"comments": [{"id": 4294967295}, {"id": 1}, {"id": 4294967295}]})"), context()));
+    next_entity_id = saved_counter;
+    EXPECT_EQ(top.comments[2]->id, 2u);
 }
 
 TEST(RoomJson, NestedRoomsFindSamplesThroughTheLoadersLookup) {
