@@ -1,22 +1,19 @@
 // Rooms come from project files and undo states. Any JSON text either fails to load and leaves
 // the room empty, or loads into a room whose ids are unique in each room, that steps without a
-// number beyond the float range in its output or its generators' settings, saves, and loads
-// again from what it saved.
-#include <cmath>
+// modulated setting beyond the float range, saves, and loads again from what it saved.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
 #include "app/model/EntityLoadContext.h"
-#include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickRoom.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
 #include "fuzz_support.h"
+#include "room_checks.h"
 #include "runtime/logging.h"
 
 namespace {
@@ -25,32 +22,6 @@ size_t entity_count(TarnwickRoom& room) {
     std::vector<TarnwickEntity*> all;
     room.collect_entities(all);
     return all.size();
-}
-
-// Each room's entities and their handles, then the same for every nested room.
-void check_ids_unique(TarnwickRoom& room) {
-    std::vector<TarnwickEntity*> own;
-    room.collect_entities(own);
-    std::vector<TarnwickEntity*> all;
-    for (TarnwickEntity* e : own) {
-        all.push_back(e);
-        e->collect_children(all);
-    }
-    std::set<uint32_t> ids;
-    for (TarnwickEntity* e : all)
-        if (!ids.insert(e->id).second) std::abort();
-    for (TarnwickGenerator* g : room.generators)
-        if (TarnwickRoom* nested = g->nested_room()) check_ids_unique(*nested);
-}
-
-void check_settings_finite(TarnwickRoom& room) {
-    for (TarnwickGenerator* g : room.generators) {
-        for (int target = TarnwickGenerator::PITCH; target <= TarnwickGenerator::Q; ++target) {
-            const ModulatedParameter* p = g->get_modulation_target(target);
-            if (p != nullptr && std::isfinite(p->value) && !std::isfinite(p->effective())) std::abort();
-        }
-        if (TarnwickRoom* nested = g->nested_room()) check_settings_finite(*nested);
-    }
 }
 
 }  // namespace

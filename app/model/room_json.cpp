@@ -100,7 +100,7 @@ uint32_t unused_id(const EntityIdMap& map) {
 // the first keeps the id, each later one gets a fresh id above every id the room holds.
 void renumber_duplicates(const std::vector<TarnwickEntity*>& duplicates, EntityIdMap& map) {
     if (duplicates.empty()) return;
-    for (const auto& entry : map) raise_entity_id_above(entry.first);
+    raise_entity_id_above(map.rbegin()->first);
     for (TarnwickEntity* e : duplicates) {
         const uint32_t old_id = e->id;
         e->id = unused_id(map);
