@@ -1,8 +1,11 @@
 // Entities, views and the global settings are read from project files. Whatever an object
 // holds, loading it, writing it back, drawing it and playing a room of such entities must
-// never crash or hit undefined behaviour.
+// never crash or hit undefined behaviour, nor give a modulated setting that is not a number or
+// a sound from a listener loaded muted.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -72,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     load<TarnwickManipulator>(room.manipulators, new TarnwickManipulatorPitch, *json);
     load<TarnwickManipulator>(room.manipulators, new TarnwickManipulatorCutoff, *json);
     load<TarnwickManipulator>(room.manipulators, new TarnwickManipulatorTrigger, *json);
+    load<TarnwickManipulator>(room.manipulators, new TarnwickManipulatorVolume, *json);
+    load<TarnwickManipulator>(room.manipulators, new TarnwickManipulatorRadius, *json);
+    load<TarnwickManipulator>(room.manipulators, new TarnwickManipulatorQ, *json);
     load<TarnwickCommentBox>(room.comments, new TarnwickCommentBox, *json);
     circle->add_passenger(room.generators[0]);
     circle->add_passenger(room.listeners[1]);
@@ -79,6 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     room.prepare();
     float l, r, mono;
     for (int i = 0; i < 64; ++i) room.process_sample(i % 2 == 0, l, r, mono, nullptr);
+    // Whatever the numbers, modulation never makes a setting that is not a number.
+    for (int target = TarnwickGenerator::PITCH; target <= TarnwickGenerator::Q; ++target) {
+        const ModulatedParameter* p = room.generators[0]->get_modulation_target(target);
+        if (p != nullptr && std::isfinite(p->value) && !std::isfinite(p->effective())) std::abort();
+    }
+    // A listener loaded muted hears nothing from its first sample.
+    for (TarnwickListener* listener : room.listeners)
+        if (listener->muted && listener->level != 0.0f) std::abort();
 
     std::vector<TarnwickEntity*> all;
     room.collect_entities_recursive(all);

@@ -1,6 +1,6 @@
 // Project documents come from disk. Any JSON text either fails to load or loads into a state
-// whose id counter lies above every id it holds and within 1 .. INT32_MAX, and whose saved form
-// loads again.
+// whose ids are unique in each room, whose id counter lies above every id it holds and within
+// 1 .. INT32_MAX, and whose saved form loads again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +14,7 @@
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
 #include "fuzz_support.h"
+#include "room_checks.h"
 #include "runtime/logging.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -25,6 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto state = std::make_unique<ProjectState>();
     if (!load_state(*json, context, *state)) return 0;
     if (state->id_counter < 1) std::abort();
+    check_ids_unique(state->room);
     std::vector<TarnwickEntity*> all;
     state->room.collect_entities_recursive(all);
     for (TarnwickEntity* entity : all) {

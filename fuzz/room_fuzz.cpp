@@ -1,5 +1,6 @@
 // Rooms come from project files and undo states. Any JSON text either fails to load and leaves
-// the room empty, or loads into a room that steps, saves, and loads again from what it saved.
+// the room empty, or loads into a room whose ids are unique in each room, that steps without a
+// modulated setting beyond the float range, saves, and loads again from what it saved.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
 #include "fuzz_support.h"
+#include "room_checks.h"
 #include "runtime/logging.h"
 
 namespace {
@@ -34,9 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (entity_count(room) != 0) std::abort();
         return 0;
     }
+    check_ids_unique(room);
     room.prepare();
     float left, right, mono;
     for (int i = 0; i < 64; ++i) room.process_sample(true, left, right, mono, nullptr);
+    check_settings_finite(room);
     ostrel::JSONObject saved;
     room.to_json(saved);
     TarnwickRoom again;

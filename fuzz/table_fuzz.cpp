@@ -1,6 +1,7 @@
 // Table text comes from outside. Reading any bytes as CSV or TSV, with or without a header,
-// must give a well-formed table; writing it and reading it back must too, and every other
-// operation must cope with whatever cells came out.
+// must give a well-formed table; writing it and reading it back must give the same table for
+// CSV and a well-formed one for TSV; and every other operation must cope with whatever cells
+// came out.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -36,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ostrel::Table again;
     again.parse(table.format(options), options);
     check_shape(again);
+    // CSV gives back every table it reads: the same titles and the same cells. A table
+    // without columns has nothing to write.
+    if (!ostrel::has_option(options, "tsv") && table.getColumnCount() > 0) {
+        if (again.getColumnTitles() != table.getColumnTitles() && ostrel::has_option(options, "header")) std::abort();
+        if (again.getRowCount() != table.getRowCount()) std::abort();
+        for (int r = 0; r < table.getRowCount(); ++r)
+            for (int c = 0; c < table.getColumnCount(); ++c)
+                if (again.getRow(r).getString(c) != table.getRow(r).getString(c)) std::abort();
+    }
 
     const auto inferred = ostrel::parseTable(content, options);
     check_shape(*inferred);

@@ -8,13 +8,16 @@
 namespace ostrel::detail {
 
 // libstdc++'s matcher recurses for every byte it consumes and retries from every position, so
-// a long text can overflow the stack or take quadratic time. Longer texts (and patterns) are
-// refused the way the engine refuses a match that costs too much: std::regex_error with
-// error_complexity.
-constexpr size_t regex_text_limit = 4096;
+// a long text can overflow the stack and a costly pattern can run for ever. The matcher is
+// therefore fed through an iterator that charges every byte it reads against two limits, the
+// number of bytes read for one text and the depth of the matcher's stack; meeting either ends
+// the work the way the engine gives up on a match that costs too much, with a std::regex_error
+// (error_complexity or error_stack) whose text names the limit.
+constexpr size_t regex_pattern_limit = 4096;
+constexpr unsigned long long regex_step_limit = 1ull << 25;
 
-// Runs the work on a thread whose stack is far deeper than any text within the limit needs,
-// waits for it and rethrows what it threw. Runs it in place when no thread can be had.
+// Runs the work on a thread whose stack is deep enough for long texts, waits for it and rethrows
+// what it threw. Runs it in place, with a shallow depth limit, when no thread can be had.
 void run_on_matcher_stack(const std::function<void()>& work);
 
 // These throw std::regex_error.

@@ -44,15 +44,19 @@ std::vector<Record> read_csv(const std::string& content) {
     Record record;
     std::string field;
     bool quoted = false;
+    // A record written as one empty quoted field is a row of one empty cell, so that a
+    // one-column table keeps its empty rows. A carriage return at the end of a field can only
+    // have come from inside quotes, where the writer put it, so it stays too.
+    bool record_quoted = false;
 
     auto end_record = [&] {
-        if (!field.empty() && field.back() == '\r') field.pop_back();
         record.push_back(std::move(field));
         field.clear();
-        bool keep = record.size() >= 2;
+        bool keep = record.size() >= 2 || record_quoted;
         for (const std::string& f : record) keep = keep || !f.empty();
         if (keep) records.push_back(std::move(record));
         record.clear();
+        record_quoted = false;
     };
 
     const size_t n = content.size();
@@ -75,6 +79,7 @@ std::vector<Record> read_csv(const std::string& content) {
         switch (c) {
             case '"':
                 quoted = true;
+                record_quoted = true;
                 break;
             case ',':
                 record.push_back(std::move(field));
@@ -109,6 +114,11 @@ bool converts_whole(const std::string& text, bool (*read)(std::string_view, T&, 
 }
 
 void append_line(std::string& out, const std::vector<std::string>& fields, char separator) {
+    // An empty line reads as no record at all; CSV keeps a lone empty cell by quoting it.
+    if (separator != '\t' && fields.size() == 1 && fields[0].empty()) {
+        out += "\"\"\n";
+        return;
+    }
     for (size_t i = 0; i < fields.size(); ++i) {
         if (i > 0) out += separator;
         out += quote_csv_field(fields[i], separator);
@@ -155,7 +165,11 @@ bool has_option(const std::string& options, const std::string& word) {
 char separator_from_options(const std::string& options) { return has_option(options, "tsv") ? '\t' : ','; }
 
 std::string quote_csv_field(const std::string& field, char separator) {
-    if (field.find_first_of(std::string{separator, '\n', '"'}) == std::string::npos) return field;
+    // The CSV reader drops carriage returns and ends the record at a zero byte outside quotes;
+    // the TSV reader keeps both and undoes no quoting, so only CSV quotes them.
+    const bool quote = field.find_first_of(std::string{separator, '\n', '"'}) != std::string::npos ||
+                       (separator != '\t' && field.find_first_of(std::string("\r\0", 2)) != std::string::npos);
+    if (!quote) return field;
     std::string out = "\"";
     for (char c : field) {
         if (c == '"') out += '"';

@@ -238,6 +238,7 @@ void editor_draw() {
     if (profile_frames) frame_profiler.begin_frame();
 
     std::vector<TarnwickEntity*> list;
+    std::vector<std::string> modulation_faults;
     {
         ui_wants_scene_lock.store(true, std::memory_order_relaxed);
         std::lock_guard<std::mutex> lock(scene_mutex);
@@ -266,11 +267,13 @@ void editor_draw() {
             e->collect_children(children);
             for (TarnwickEntity* child : children) child->update();
         }
+        collect_modulation_faults(top_room, modulation_faults);
         update_previews();
         prepare_hud_texts();
         copy_scope_levels();
     }
     if (measuring) t.unlocked = t.lock_released = now_ns();
+    for (const std::string& warning : modulation_faults) ostrel::warning(warning);
     update_stacks(list);
     hud_stack_text = crowded_stack_size >= 1 ? std::to_string(crowded_stack_size) + " ( ZOOM IN )" : "";
 

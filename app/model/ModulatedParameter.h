@@ -16,23 +16,40 @@ struct ModulatedParameter {
     float max_factor = 1.0f;
     float factor = 1.0f;
     bool exponential = false;
+    // Raised on the audio thread when a sample's modulation gave no finite setting; the main
+    // thread reports it (`TarnwickGenerator::take_modulation_fault`).
+    bool gave_nonfinite = false;
 
     ModulatedParameter() = default;
     ModulatedParameter(float value, float min_factor, float max_factor, bool exponential)
         : value(value), min_factor(min_factor), max_factor(max_factor), exponential(exponential) {}
 
-    // One sample of smoothing: a thousandth of the remaining way to the limited target.
+    // One sample of smoothing: a thousandth of the remaining way to the limited target. A
+    // factor or setting that would not be finite (offsets or limits beyond the float range)
+    // would stay in the filters and phases for good, so that sample's offset is dropped, and
+    // when even that gives nothing finite the factor stays where it was.
     void modulate() {
+        float next = step(offset);
+        if (!std::isfinite(value * next)) {
+            gave_nonfinite = true;
+            next = step(0.0f);
+            if (!std::isfinite(value * next)) next = factor;
+        }
+        factor = next;
+    }
+    float effective() const { return value * factor; }
+
+  private:
+    float step(float with_offset) const {
         float target = 1.0f;
-        if (offset != 0.0f) target = exponential ? std::exp2(offset) : 1.0f + offset;
+        if (with_offset != 0.0f) target = exponential ? std::exp2(with_offset) : 1.0f + with_offset;
         if (target < min_factor) {
             target = min_factor;
         } else if (target > max_factor) {
             target = max_factor;
         }
-        factor += (target - factor) * 0.001f;
+        return factor + (target - factor) * 0.001f;
     }
-    float effective() const { return value * factor; }
 };
 
 void modulated_parameter_to_json(ostrel::JSONObject& json, const std::string& value_key,

@@ -70,18 +70,23 @@ void id_to_json(ostrel::JSONObject& json, const std::string& key, uint32_t value
 }
 
 uint32_t id_from_value(const ostrel::JSONValue* value) {
-    if (value == nullptr || value->type != ostrel::JSON_INT) return 0;
-    int64_t v = value->int_value;
-    return v < 0 || v > std::numeric_limits<uint32_t>::max() ? 0u : static_cast<uint32_t>(v);
+    if (value == nullptr) return 0;
+    if (value->type == ostrel::JSON_INT) {
+        int64_t v = value->int_value;
+        return v < 0 || v > std::numeric_limits<uint32_t>::max() ? 0u : static_cast<uint32_t>(v);
+    }
+    // A float converts as for any number key, so 1.0 names the entity 1 wherever an id stands.
+    if (value->type == ostrel::JSON_FLOAT) return static_cast<uint32_t>(std::max(value->to_int(), 0));
+    return 0;
 }
 
 bool id_from_json(const ostrel::JSONObject& json, const std::string& key, uint32_t& id) {
     if (!json.hasKey(key)) return false;
     const ostrel::JSONValue* value = json.find(key);
-    if (value != nullptr && value->type == ostrel::JSON_INT) {
+    if (value != nullptr && value->is_numeric()) {
         id = id_from_value(value);
     } else {
-        // Not an integer: the getter warns (or converts a float) as for any number key.
+        // Not a number: the getter warns as for any number key.
         id = static_cast<uint32_t>(std::max(json.getInt(key), 0));
     }
     return true;

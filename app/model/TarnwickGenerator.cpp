@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "app/model/TarnwickCanvas.h"
+#include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/JSONObject.h"
@@ -87,6 +88,32 @@ void TarnwickGenerator::process_trigger() {
     } else {
         release_hold = 0;
     }
+}
+
+std::string TarnwickGenerator::take_modulation_fault() {
+    if (modulation_fault_reported) return {};
+    const ModulatedParameter* pitch = get_modulation_target(PITCH);
+    if (!radius.gave_nonfinite && !cutoff.gave_nonfinite && !filter_q.gave_nonfinite && !volume.gave_nonfinite &&
+        !(pitch != nullptr && pitch->gave_nonfinite))
+        return {};
+    modulation_fault_reported = true;
+    return "modulation of " + type_name() + " " + std::to_string(id) +
+           " went beyond the range of numbers. the offsets of such samples are dropped.";
+}
+
+void collect_modulation_faults(TarnwickRoom& room, std::vector<std::string>& warnings) {
+    for (TarnwickGenerator* g : room.generators) {
+        if (g == nullptr) continue;
+        std::string warning = g->take_modulation_fault();
+        if (!warning.empty()) warnings.push_back(std::move(warning));
+        if (TarnwickRoom* nested = g->nested_room()) collect_modulation_faults(*nested, warnings);
+    }
+}
+
+void report_modulation_faults(TarnwickRoom& room) {
+    std::vector<std::string> warnings;
+    collect_modulation_faults(room, warnings);
+    for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
 ModulatedParameter* TarnwickGenerator::get_modulation_target(int target) {
@@ -213,7 +240,7 @@ void TarnwickGenerator::from_json(const ostrel::JSONObject& json) {
         if (text == "TRIGGERED") {
             mode = TRIGGERED;
         } else if (text != "CONTINUOUS") {
-            ostrel::warning("unknown playback '", text, "'. using CONTINUOUS.");
+            ostrel::warning("unknown playback '", ostrel::escape_control_bytes(text), "'. using CONTINUOUS.");
         }
     }
     if (mode != playback) set_playback(mode, true);

@@ -41,6 +41,7 @@ class TarnwickGenerator : public TarnwickEntity {
     int32_t release_hold = 0;
     uint64_t trigger_mask = 0;
     uint64_t latched_trigger_mask = 0;
+    bool modulation_fault_reported = false;
 
     explicit TarnwickGenerator(float sample_rate);
 
@@ -96,6 +97,9 @@ class TarnwickGenerator : public TarnwickEntity {
         gain += (volume.value * volume.factor - gain) * 0.001f;
     }
     virtual ModulatedParameter* get_modulation_target(int target);
+    // Main thread, under `scene_mutex`: the warning for the first time a modulation of this
+    // generator gave no finite setting on the audio thread, or nothing.
+    std::string take_modulation_fault();
     // The room's per-sample reset of triggers and offsets. The four base targets are fields;
     // only the pitch, which subclasses add, needs the virtual lookup.
     void clear_modulation() {
@@ -152,6 +156,12 @@ class TarnwickGenerator : public TarnwickEntity {
 };
 
 const std::vector<std::string>& playback_labels();
+
+// `take_modulation_fault` of every generator of the room and of the rooms nested in it, for the
+// caller to log once it has let go of the scene.
+void collect_modulation_faults(TarnwickRoom& room, std::vector<std::string>& warnings);
+// Collects and logs them at once, for callers that the audio thread does not wait on.
+void report_modulation_faults(TarnwickRoom& room);
 
 std::string volume_text(float setting, float effective);
 std::string setting_text(const std::string& setting, const std::string& effective, const std::string& unit);

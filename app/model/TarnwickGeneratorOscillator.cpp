@@ -286,7 +286,7 @@ void TarnwickGeneratorOscillator::from_json(const ostrel::JSONObject& json) {
         const std::vector<std::string>& labels = waveform_labels();
         auto it = std::find(labels.begin(), labels.end(), label);
         if (it == labels.end()) {
-            ostrel::warning("unknown waveform '", label, "'. using default.");
+            ostrel::warning("unknown waveform '", ostrel::escape_control_bytes(label), "'. using default.");
         } else {
             index = static_cast<int32_t>(it - labels.begin());
         }

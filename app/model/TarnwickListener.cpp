@@ -217,9 +217,10 @@ void TarnwickListener::from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("volume")) {
         float v = json.getFloat("volume");
         volume = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 4.0f);
-        current_volume = volume;
     }
     if (json.hasKey("mute")) muted = json.getBoolean("mute");
+    // A loaded listener starts where its fade would have settled: silent when saved muted.
+    current_volume = muted ? 0.0f : volume;
 }
 
 void TarnwickListener::draw_listener(TarnwickCanvas* g, float alpha) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 void TarnwickTextEditable::insert_char(uint32_t code) {
     if (!accepts_char(code)) return;
@@ -35,7 +36,7 @@ void TarnwickTextEditable::stop_editing() {
 
 void TarnwickTextEditable::finish_editing() {
     stop_editing();
-    ostrel::console("EDIT finished: '", text, "'");
+    ostrel::console("EDIT finished: '", ostrel::escape_control_bytes(text), "'");
 }
 
 bool TarnwickExpressionText::accepts_char(uint32_t code) {

@@ -17,6 +17,7 @@
 #include "app/model/TarnwickTransporterPath.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 namespace {
 
@@ -31,12 +32,14 @@ TarnwickGenerator* create_generator_from_json(const ostrel::JSONObject& json, co
         const std::string name = json.hasKey("sample_name") ? json.getString("sample_name") : "";
         ostrel::SamplerT<float>* sample = context.find_sample ? context.find_sample(name) : nullptr;
         // The name stays with the generator, so the project saves it again unchanged.
-        if (sample == nullptr) ostrel::warning("sample '", name, "' not found. generator is loaded but stays silent.");
+        if (sample == nullptr)
+            ostrel::warning("sample '", ostrel::escape_control_bytes(name),
+                            "' not found. generator is loaded but stays silent.");
         return new TarnwickGeneratorSampler(sample, context.sample_rate, name);
     }
     if (type == "generator_sam") return new TarnwickGeneratorSAM(context.sample_rate);
     if (type == "generator_room") return new TarnwickGeneratorRoom(context.sample_rate, context.find_sample);
-    ostrel::warning("unknown generator type: '", type, "'");
+    ostrel::warning("unknown generator type: '", ostrel::escape_control_bytes(type), "'");
     return nullptr;
 }
 
@@ -44,7 +47,7 @@ TarnwickListener* create_listener_from_json(const ostrel::JSONObject& json) {
     const std::string type = type_of(json);
     if (type == "listener") return new TarnwickListener;
     if (type == "listener_stereo") return new TarnwickListenerStereo;
-    ostrel::warning("unknown listener type: '", type, "'");
+    ostrel::warning("unknown listener type: '", ostrel::escape_control_bytes(type), "'");
     return nullptr;
 }
 
@@ -53,7 +56,7 @@ TarnwickTransporter* create_transporter_from_json(const ostrel::JSONObject& json
     if (type == "transporter_circle") return new TarnwickTransporterCircle(context.sample_rate);
     if (type == "transporter_ab") return new TarnwickTransporterAB(context.sample_rate);
     if (type == "transporter_path") return new TarnwickTransporterPath(context.sample_rate);
-    ostrel::warning("unknown transporter type: '", type, "'");
+    ostrel::warning("unknown transporter type: '", ostrel::escape_control_bytes(type), "'");
     return nullptr;
 }
 
@@ -65,15 +68,14 @@ TarnwickManipulator* create_manipulator_from_json(const ostrel::JSONObject& json
     if (type == "manipulator_volume") return new TarnwickManipulatorVolume;
     if (type == "manipulator_q") return new TarnwickManipulatorQ;
     if (type == "manipulator_trigger") return new TarnwickManipulatorTrigger;
-    ostrel::warning("unknown manipulator type: '", type, "'");
+    ostrel::warning("unknown manipulator type: '", ostrel::escape_control_bytes(type), "'");
     return nullptr;
 }
 
-void register_entity_id(TarnwickEntity* entity, EntityIdMap& map) {
+void register_entity_id(TarnwickEntity* entity, EntityIdMap& map, std::vector<TarnwickEntity*>& duplicates) {
     if (entity == nullptr) return;
-    map[entity->id] = entity;
-    std::vector<TarnwickEntity*> children;
-    entity->collect_children(children);
-    for (TarnwickEntity* child : children)
-        if (child != nullptr) map[child->id] = child;
+    std::vector<TarnwickEntity*> all{entity};
+    entity->collect_children(all);
+    for (TarnwickEntity* e : all)
+        if (e != nullptr && !map.emplace(e->id, e).second) duplicates.push_back(e);
 }

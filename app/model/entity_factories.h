@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "app/model/EntityLoadContext.h"
 
@@ -26,5 +27,6 @@ TarnwickListener* create_listener_from_json(const ostrel::JSONObject& json);
 TarnwickTransporter* create_transporter_from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 TarnwickManipulator* create_manipulator_from_json(const ostrel::JSONObject& json);
 
-// Enters the entity and its children (handles); a later entry with the same id wins.
-void register_entity_id(TarnwickEntity* entity, EntityIdMap& map);
+// Enters the entity and its children (handles). An id already in the map is left to the entity
+// that had it first; the later one is appended to `duplicates` instead.
+void register_entity_id(TarnwickEntity* entity, EntityIdMap& map, std::vector<TarnwickEntity*>& duplicates);

@@ -44,7 +44,7 @@ ostrel::JSONArray* array_of(const ostrel::JSONObject& json, const char* key) {
 // Builds each entry with `create`; false as soon as it gives null, leaving the rest unread.
 template <typename T, typename Create>
 bool list_from_json(const ostrel::JSONObject& json, const char* key, std::vector<T*>& list, EntityIdMap& map,
-                    Create create) {
+                    std::vector<TarnwickEntity*>& duplicates, Create create) {
     ostrel::JSONArray* array = array_of(json, key);
     if (array == nullptr) return true;
     const int count = static_cast<int>(array->size());
@@ -55,7 +55,7 @@ bool list_from_json(const ostrel::JSONObject& json, const char* key, std::vector
         if (e == nullptr) return false;
         e->from_json(*o);
         list.push_back(e);
-        register_entity_id(e, map);
+        register_entity_id(e, map, duplicates);
     }
     return true;
 }
@@ -83,6 +83,32 @@ void resolve_passengers(const ostrel::JSONObject& json, std::vector<TarnwickTran
     }
 }
 
+// An id the room does not hold: the counter's next one, or once the counter has reached the top
+// of the range, the lowest one free.
+uint32_t unused_id(const EntityIdMap& map) {
+    const uint32_t id = take_entity_id();
+    if (id != 0 && map.count(id) == 0) return id;
+    uint32_t free = 1;
+    for (const auto& entry : map) {
+        if (entry.first > free) break;
+        if (entry.first == free) ++free;
+    }
+    return free;
+}
+
+// Two entities of one room with one id would make passenger links and id commands ambiguous:
+// the first keeps the id, each later one gets a fresh id above every id the room holds.
+void renumber_duplicates(const std::vector<TarnwickEntity*>& duplicates, EntityIdMap& map) {
+    if (duplicates.empty()) return;
+    raise_entity_id_above(map.rbegin()->first);
+    for (TarnwickEntity* e : duplicates) {
+        const uint32_t old_id = e->id;
+        e->id = unused_id(map);
+        map.emplace(e->id, e);
+        ostrel::warning("entity id ", old_id, " is used twice. the later ", e->type_name(), " gets id ", e->id, ".");
+    }
+}
+
 }  // namespace
 
 void TarnwickRoom::to_json(ostrel::JSONObject& json) {
@@ -95,25 +121,27 @@ void TarnwickRoom::to_json(ostrel::JSONObject& json) {
 
 bool TarnwickRoom::from_json(const ostrel::JSONObject& json, const EntityLoadContext& context) {
     EntityIdMap map;
-    bool ok = list_from_json(json, "generators", generators, map, [&](const ostrel::JSONObject& o) {
+    std::vector<TarnwickEntity*> duplicates;
+    bool ok = list_from_json(json, "generators", generators, map, duplicates, [&](const ostrel::JSONObject& o) {
         TarnwickGenerator* g = create_generator_from_json(o, context);
         // Placed before it reads its keys, so that its nested room knows how deep it lies.
         if (g != nullptr)
             if (TarnwickRoom* nested = g->nested_room()) nested->depth = depth + 1;
         return g;
     });
-    ok = ok && list_from_json(json, "listeners", listeners, map,
+    ok = ok && list_from_json(json, "listeners", listeners, map, duplicates,
                               [](const ostrel::JSONObject& o) { return create_listener_from_json(o); });
-    ok = ok && list_from_json(json, "transporters", transporters, map,
+    ok = ok && list_from_json(json, "transporters", transporters, map, duplicates,
                               [&](const ostrel::JSONObject& o) { return create_transporter_from_json(o, context); });
     if (ok)
-        list_from_json(json, "comments", comments, map,
+        list_from_json(json, "comments", comments, map, duplicates,
                        [](const ostrel::JSONObject&) { return new TarnwickCommentBox; });
-    ok = ok && list_from_json(json, "manipulators", manipulators, map,
+    ok = ok && list_from_json(json, "manipulators", manipulators, map, duplicates,
                               [](const ostrel::JSONObject& o) { return create_manipulator_from_json(o); });
     for (TarnwickGenerator* g : generators)
         if (auto* room_generator = dynamic_cast<TarnwickGeneratorRoom*>(g))
             ok = ok && room_generator->nested_room_loaded;
+    if (ok) renumber_duplicates(duplicates, map);
     if (ok) resolve_passengers(json, transporters, map);
     if (!ok) clear();
     return ok;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/BlockTiming.h"
+#include "app/model/TarnwickGenerator.h"
 #include "app/shell/Reverb.h"
 #include "app/shell/allocation_counting.h"
 #include "app/shell/app_globals.h"
@@ -82,6 +83,7 @@ int render_offline() {
         timing.reverb *= 16;
         allocation_counting_enabled = false;
         benchmark.record_audio_block(start, 0, steady_nanoseconds() - start, timing, 0);
+        report_modulation_faults(top_room);
         if (writing && !write_failed) {
             ostrel::interleave_stereo(left.data(), right.data(), interleaved.data(), frames);
             write_failed = writer.write(interleaved.data(), frames) != frames;

@@ -89,13 +89,18 @@ TEST(TableCleanup, BadColumnsPatternsAndLongCells) {
     EXPECT_EQ(warnings[0].rfind("'replaceAll' :: invalid regex '(': ", 0), 0u);
     EXPECT_EQ(table.getString(0, 0), "a");
 
-    // A cell too long for the matcher ends the operation: earlier cells keep their new text.
-    Table longer = table_of({"c"}, {{"a"}, {std::string(1 << 20, 'a')}, {"a"}});
-    longer.replaceAll("a+", "b");
-    EXPECT_EQ(log.take().size(), 1u);
-    EXPECT_EQ(longer.getString(0, 0), "b");
-    EXPECT_EQ(longer.getString(1, 0).size(), size_t{1} << 20);
-    EXPECT_EQ(longer.getString(2, 0), "a");
+    // Long cells are rewritten; a cell that meets a matcher limit ends the operation and
+    // earlier cells keep their new text.
+    Table longer = table_of({"c"}, {{"a"}, {std::string(1 << 16, 'a')}, {"a"}});
+    longer.replaceAll("a", "b");
+    EXPECT_TRUE(log.take().empty());
+    EXPECT_EQ(longer.getString(1, 0), std::string(1 << 16, 'b'));
+    Table costly = table_of({"c"}, {{"a"}, {std::string(1 << 20, 'a')}, {"a"}});
+    costly.replaceAll("a+", "b");
+    ASSERT_EQ(log.take().size(), 1u);
+    EXPECT_EQ(costly.getString(0, 0), "b");
+    EXPECT_EQ(costly.getString(1, 0).size(), size_t{1} << 20);
+    EXPECT_EQ(costly.getString(2, 0), "a");
 
     Table empty;
     empty.trim();

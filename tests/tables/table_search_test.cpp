@@ -68,20 +68,36 @@ TEST(TableSearch, MatchesRegularExpressions) {
     EXPECT_TRUE(log.take().empty());
 }
 
-TEST(TableSearch, LongCellsNeverCrashTheMatcher) {
+TEST(TableSearch, TheMatcherIsBoundedByItsWorkNotByTheCellLength) {
     TableLog log;
-    Table table = table_of({"c"}, {{"short b"}, {std::string(1 << 20, 'a') + "b"}, {"b"}});
-    // Rows before the long cell are kept; the long cell ends the search like a costly match.
+    const std::string long_cell = std::string(1 << 20, 'a') + "b";
+    Table table = table_of({"c"}, {{"short b"}, {long_cell}, {"b"}});
+    // A pattern that reads each byte a few times runs over a cell of a megabyte.
+    EXPECT_EQ(table.matchRowIndices("ab", 0), (Indices{1}));
+    EXPECT_EQ(table.matchRowIndices("b$", 0), (Indices{0, 1, 2}));
+    EXPECT_EQ(table.matchRows("^a", 0).size(), 1u);
+    EXPECT_TRUE(log.take().empty());
+
+    // A match that recurses for every byte of the long cell meets the stack limit; rows
+    // before it are kept and the message names the limit.
     EXPECT_EQ(table.matchRowIndices("(a|b)*b", 0), (Indices{0}));
-    EXPECT_EQ(table.matchRows("(a|b)*c", 0).size(), 0u);
-    EXPECT_EQ(table.matchRowIndex("b$", 0), 0);
+    // Backtracking that doubles with every byte meets the step limit on a short cell.
+    Table costly = table_of({"c"}, {{"x"}, {std::string(64, 'a')}, {"x"}});
+    EXPECT_EQ(costly.matchRowIndices("^(a|a)*x", 0), (Indices{0}));
     const Texts warnings = log.take();
     ASSERT_EQ(warnings.size(), 2u);
-    EXPECT_EQ(warnings[0].rfind("'matchRowIndices' :: invalid regex '(a|b)*b': ", 0), 0u);
+    EXPECT_EQ(warnings[0],
+              "'matchRowIndices' :: invalid regex '(a|b)*b': the matcher gave up at its stack depth "
+              "limit of 267386880 bytes");
+    EXPECT_EQ(warnings[1],
+              "'matchRowIndices' :: invalid regex '^(a|a)*x': the matcher gave up after reading 33554432 bytes of "
+              "one cell");
 
-    // Up to the limit the matcher runs, however deep it recurses.
-    Table limit = table_of({"c"}, {{std::string(4095, 'a') + "b"}});
-    EXPECT_EQ(limit.matchRowIndex("^(a|b)*c", 0), -1);
-    EXPECT_EQ(limit.matchRowIndex("^(a|b)*b$", 0), 0);
-    EXPECT_TRUE(log.take().empty());
+    // Below the limits the matcher runs, however deep it recurses.
+    Table deep = table_of({"c"}, {{std::string(65535, 'a') + "b"}});
+    EXPECT_EQ(deep.matchRowIndex("^(a|b)*c", 0), -1);
+    EXPECT_EQ(deep.matchRowIndex("^(a|b)*b$", 0), 0);
+    EXPECT_EQ(table_of({"c"}, {{"x"}}).matchRowIndex(std::string(4097, 'x'), 0), -1);
+    EXPECT_EQ(log.take(), (Texts{"'matchRowIndex' :: invalid regex '" + std::string(4097, 'x') +
+                                 "': the pattern is longer than 4096 bytes"}));
 }

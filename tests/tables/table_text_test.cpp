@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "documents/temp_folder.h"
 #include "table_test_support.h"
+#include "util/table_io.h"
 
 using namespace ostrel;
 
@@ -32,11 +34,11 @@ TEST(TableText, ReadsCsv) {
         {"a,b\n", {{"a", "b"}}},
         {"a,b\r\nc,d\r\n", {{"a", "b"}, {"c", "d"}}},
         {",\n\n", {{"", ""}}},
-        {"\r\n\"\"\nx", {{"x"}}},
+        {"\r\n\"\"\nx", {{""}, {"x"}}},
         {"\"p,q\nr\"\"s\",t", {{"p,q\nr\"s", "t"}}},
         {"a\"b\"c,\"x\"\"y\"", {{"abc", "x\"y"}}},
         {"a,\"unterminated\nrest", {{"a", "unterminated\nrest"}}},
-        {"\"cr\r\"\n", {{"cr"}}},
+        {"\"cr\r\"\n", {{"cr\r"}}},
         {"a,b,c\n1,2,3,4,5\n6\n", {{"a", "b", "c"}, {"1", "2", "3"}, {"6", "", ""}}},
         {std::string("a\0b\n", 4), {{"a"}, {"b"}}},
         // A zero byte inside quotes is a byte of the field and never repeats the record.
@@ -78,7 +80,9 @@ TEST(TableText, WritesAndQuotes) {
     EXPECT_EQ(quote_csv_field("a,b", '\t'), "a,b");
     EXPECT_EQ(quote_csv_field("say \"hi\"", '\t'), "\"say \"\"hi\"\"\"");
     EXPECT_EQ(quote_csv_field("two\nlines", ','), "\"two\nlines\"");
-    EXPECT_EQ(quote_csv_field("cr\r", ','), "cr\r");
+    EXPECT_EQ(quote_csv_field("cr\r", ','), "\"cr\r\"");
+    EXPECT_EQ(quote_csv_field(std::string("n\0l", 3), ','), std::string("\"n\0l\"", 5));
+    EXPECT_EQ(quote_csv_field("cr\r", '\t'), "cr\r");
 
     Table table = table_of({"id", "note"}, {{"1", "a,b"}, {"2", "q\"x"}});
     table.addRow(TableRow());
@@ -96,12 +100,35 @@ TEST(TableText, WritesAndQuotes) {
     EXPECT_EQ(untitled.format("header"), "x\n");
 }
 
-TEST(TableText, CsvRoundTrip) {
-    Table table = table_of({"a", "b,c"}, {{"multi\nline", "\"quoted\""}, {"", "x"}, {"é", ","}});
-    Table back;
-    back.parse(table.format("header"), "header");
-    EXPECT_EQ(back.getColumnTitles(), table.getColumnTitles());
-    EXPECT_EQ(grid_of(back), grid_of(table));
+TEST(TableText, CsvSavedThenLoadedGivesTheSameTable) {
+    const std::string nul("n\0l", 3);
+    struct Case {
+        const char* what;
+        Texts titles;
+        Grid rows;
+    };
+    const Case cases[] = {
+        {"quotes, commas, line feeds", {"a", "b,c"}, {{"multi\nline", "\"quoted\""}, {"", "x"}, {"é", ","}}},
+        {"one column with empty rows", {"only"}, {{""}, {"x"}, {""}, {""}}},
+        {"one empty title", {""}, {{"y"}}},
+        {"carriage returns", {"c", "d"}, {{"lone\rcr", "\r"}, {"ends\r", "\r\n"}, {"x", "cr\r"}}},
+        {"zero bytes", {"e", "f"}, {{nul, std::string(1, '\0')}, {"z", nul + "\r"}}},
+        {"empty rows of two columns", {"g", "h"}, {{"", ""}, {"", ""}}},
+    };
+    TempFolder dir;
+    for (const Case& c : cases) {
+        for (const char* options : {"header", ""}) {
+            Table table = table_of(c.titles, c.rows);
+            const std::string path = dir.file("t.csv");
+            saveTable(&table, path, options);
+            std::unique_ptr<Table> back(loadTable(path, options));
+            ASSERT_NE(back, nullptr) << c.what;
+            EXPECT_EQ(grid_of(*back), c.rows) << c.what << " / " << options;
+            if (std::string(options) == "header") {
+                EXPECT_EQ(back->getColumnTitles(), c.titles) << c.what;
+            }
+        }
+    }
 }
 
 TEST(TableText, OptionsFromExtension) {

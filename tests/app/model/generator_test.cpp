@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
+#include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
 #include "app/model/test_entities.h"
 #include "app/shell/TarnwickGlobalSettings.h"
@@ -48,6 +50,56 @@ TEST(ModulatedParameter, FactorFollowsTheLimitedTarget) {
     step.offset = 1.0f;
     for (int i = 0; i < 1000; ++i) step.modulate();
     EXPECT_NEAR(step.factor - 1.0f, 1.0f - std::exp(-1.0f), 0.01f);  // about 63 % in 1000 samples
+}
+
+TEST(ModulatedParameter, ResultsBeyondTheFloatRangeDropTheOffset) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float value, offset, min, max;
+        bool exponential;
+        float factor;  // after one sample from factor 1.5
+        bool dropped;
+    };
+    const Case cases[] = {
+        {"offsets that cancel to NaN", 1.0f, nan, 0.0f, 4.0f, false, 1.5f - 0.5f * 0.001f, true},
+        {"an infinite offset under a finite limit", 1.0f, inf, 0.0f, 4.0f, false, 1.5f + 2.5f * 0.001f, false},
+        {"an infinite offset under an infinite limit", 1.0f, inf, 0.0f, inf, false, 1.5f - 0.5f * 0.001f, true},
+        {"two to a huge power", 22000.0f, 1e6f, 0.0f, inf, true, 1.5f - 0.5f * 0.001f, true},
+        {"a finite factor times the value overflows", 1e38f, 1e30f, 0.0f, inf, false, 1.5f - 0.5f * 0.001f, true},
+        {"nothing finite even without the offset", 1.0f, nan, inf, inf, false, 1.5f, true},
+        {"a plain offset", 1.0f, 1.0f, 0.0f, 4.0f, false, 1.5f + 0.5f * 0.001f, false},
+    };
+    for (const Case& c : cases) {
+        ModulatedParameter p(c.value, c.min, c.max, c.exponential);
+        p.factor = 1.5f;
+        p.offset = c.offset;
+        p.modulate();
+        EXPECT_EQ(p.factor, c.factor) << c.what;
+        EXPECT_EQ(p.gave_nonfinite, c.dropped) << c.what;
+        EXPECT_TRUE(std::isfinite(p.effective())) << c.what;
+    }
+}
+
+TEST(Generator, ReportsAModulationFaultOncePerGenerator) {
+    LogCapture log;
+    TarnwickRoom room;
+    auto* quiet = new TestGenerator(48000.0f);
+    auto* faulty = new TestGenerator(48000.0f);
+    room.generators = {quiet, faulty};
+    report_modulation_faults(room);
+    for (int i = 0; i < 3; ++i) {
+        faulty->cutoff.offset = std::numeric_limits<float>::infinity();
+        faulty->cutoff.max_factor = std::numeric_limits<float>::infinity();
+        faulty->process();
+        report_modulation_faults(room);
+    }
+    EXPECT_TRUE(std::isfinite(faulty->filter.cutoff_hz));
+    EXPECT_EQ(
+        log.warnings(),
+        (std::vector<std::string>{"modulation of test_generator " + std::to_string(faulty->id) +
+                                  " went beyond the range of numbers. the offsets of such samples are dropped."}));
 }
 
 TEST(ModulatedParameter, JsonSwapsInvertedFactors) {

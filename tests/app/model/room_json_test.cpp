@@ -177,6 +177,10 @@ TEST(RoomJson, UnknownTypeAnywhereFailsTheWholeLoad) {
         {R"({"listeners": [{"type": "listener"}], "generators": [{"type": "generator_room",
              "room": {"generators": [{"type": "generator_room", "room": {"manipulators": [{"type": "x"}]}}]}}]})",
          "unknown manipulator type: 'x'"},
+        // Control bytes from the file cannot split or colour the log line.
+        {R"({"generators": [{"type": "osc\nillator\u0000\u001b[31m"}]})",
+         "unknown generator type: 'osc\\x0Aillator\\x00\\x1B[31m'"},
+        {R"({"transporters": [{"type": "\r\t"}]})", "unknown transporter type: '\\x0D\\x09'"},
     };
     for (const Case& c : cases) {
         LogCapture log;
@@ -235,15 +239,49 @@ TEST(RoomJson, PassengerLinksThatCannotBeMadeAreDropped) {
     }
 }
 
-TEST(RoomJson, SharedIdReachesTheEntityRegisteredLast) {
+TEST(RoomJson, PassengerIdsReadLikeEntityIds) {
+    LogCapture log;
+    TarnwickRoom room;
+    ASSERT_TRUE(room.from_json(parse(R"({"generators": [{"type": "generator_oscillator", "id": 2.0}],
+        "listeners": [{"type": "listener", "id": 3}],
+        "transporters": [{"type": "transporter_circle", "id": 9, "passengers": [2, 3.0, 7.0]}]})"),
+                               context()));
+    EXPECT_EQ(room.generators[0]->id, 2u);
+    EXPECT_EQ(room.transporters[0]->passengers, (std::vector<TarnwickEntity*>{room.generators[0], room.listeners[0]}));
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"passenger with id 7 not found. connection is dropped."}));
+}
+
+TEST(RoomJson, DuplicateIdsKeepTheFirstEntityAndRenumberTheLaterOnes) {
+    LogCapture log;
     TarnwickRoom room;
     ASSERT_TRUE(room.from_json(parse(R"({"generators": [{"type": "generator_oscillator", "id": 5}],
         "listeners": [{"type": "listener", "id": 5}],
         "comments": [{"id": 5}],
-        "transporters": [{"type": "transporter_circle", "id": 9, "passengers": [5]}]})"),
+        "transporters": [{"type": "transporter_circle", "id": 9, "passengers": [5]},
+                         {"type": "transporter_ab", "id": 40, "handle_a_id": 9, "handle_b_id": 41}]})"),
                                context()));
-    ASSERT_EQ(room.transporters[0]->passengers.size(), 1u);
-    EXPECT_EQ(room.transporters[0]->passengers[0], room.comments[0]);
+    auto* ab = static_cast<TarnwickTransporterAB*>(room.transporters[1]);
+    EXPECT_EQ(room.generators[0]->id, 5u);
+    // Fresh ids lie above every id of the room, so none of them meets another entity.
+    const uint32_t listener = room.listeners[0]->id, handle = ab->handle_a.id, comment = room.comments[0]->id;
+    EXPECT_GT(listener, 41u);
+    EXPECT_GT(handle, listener);
+    EXPECT_GT(comment, handle);
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{
+                  "entity id 5 is used twice. the later listener gets id " + std::to_string(listener) + ".",
+                  "entity id 9 is used twice. the later handle gets id " + std::to_string(handle) + ".",
+                  "entity id 5 is used twice. the later comment_box gets id " + std::to_string(comment) + "."}));
+    // The links go to the entity that kept the id.
+    EXPECT_EQ(room.transporters[0]->passengers, std::vector<TarnwickEntity*>{room.generators[0]});
+
+    // With the counter at the top of the range, the later entity takes the lowest free id.
+    const uint32_t saved_counter = next_entity_id;
+    TarnwickRoom top;
+    ASSERT_TRUE(
+        top.from_json(parse(R"({"comments": [{"id": 4294967295}, {"id": 1}, {"id": 4294967295}]})"), context()));
+    next_entity_id = saved_counter;
+    EXPECT_EQ(top.comments[2]->id, 2u);
 }
 
 TEST(RoomJson, NestedRoomsFindSamplesThroughTheLoadersLookup) {
@@ -255,12 +293,12 @@ TEST(RoomJson, NestedRoomsFindSamplesThroughTheLoadersLookup) {
     LogCapture log;
     TarnwickRoom room;
     ASSERT_TRUE(room.from_json(parse(R"({"generators": [{"type": "generator_sampler", "sample_name": "kick"},
-        {"type": "generator_room", "room": {"generators": [{"type": "generator_sampler", "sample_name": "snare"}]}}]})"),
+        {"type": "generator_room", "room": {"generators": [{"type": "generator_sampler", "sample_name": "snare\n"}]}}]})"),
                                recording));
-    EXPECT_EQ(asked, (std::vector<std::string>{"kick", "snare"}));
+    EXPECT_EQ(asked, (std::vector<std::string>{"kick", "snare\n"}));
     EXPECT_EQ(log.warnings(),
               (std::vector<std::string>{"sample 'kick' not found. generator is loaded but stays silent.",
-                                        "sample 'snare' not found. generator is loaded but stays silent."}));
+                                        "sample 'snare\\x0A' not found. generator is loaded but stays silent."}));
     // The lookup served that one load and is not kept.
     EXPECT_FALSE(static_cast<TarnwickGeneratorRoom*>(room.generators[1])->sample_lookup);
 }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "app/model/TarnwickEntity.h"
+#include "app/shell/Reverb.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/project.h"
 #include "app/shell/sample_library.h"
@@ -52,6 +54,23 @@ WavInfo read_wav_header(const fs::path& path) {
         at += 8 + size + (size & 1);
     }
     return info;
+}
+
+// The interleaved float samples of the data chunk.
+std::vector<float> read_wav_samples(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (size_t at = 12; at + 8 <= bytes.size();) {
+        uint32_t size;
+        std::memcpy(&size, bytes.data() + at + 4, 4);
+        if (std::string(bytes.data() + at, 4) == "data") {
+            std::vector<float> samples(std::min<size_t>(size, bytes.size() - at - 8) / sizeof(float));
+            std::memcpy(samples.data(), bytes.data() + at + 8, samples.size() * sizeof(float));
+            return samples;
+        }
+        at += 8 + size + (size & 1);
+    }
+    return {};
 }
 
 class OfflineRenderTest : public ::testing::Test {
@@ -177,6 +196,70 @@ TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
         EXPECT_EQ(log.errors(),
                   (std::vector<std::string>{"cannot open '" + benchmark.project + "' for the offline render"}));
     }
+}
+
+// Projects whose own numbers would once have stopped the instrument for the whole session.
+TEST_F(OfflineRenderTest, HostileProjectFilesNeitherSilenceNorPoisonTheOutput) {
+    const std::string oscillator =
+        R"({"type": "generator_oscillator", "id": 1, "position": {"x": 0, "y": 0}, "radius": 500)";
+    const std::string listener = R"("listeners": [{"type": "listener", "id": 2, "position": {"x": 10, "y": 0}}])";
+    auto volume_manipulator = [](int id, const char* offset) {
+        return std::string(R"({"type": "manipulator_volume", "id": )") + std::to_string(id) +
+               R"(, "position": {"x": 0, "y": 0}, "radius": 300, "max_offset": )" + offset + "}";
+    };
+    struct Case {
+        const char* what;
+        std::string project;
+    };
+    const Case cases[] = {
+        {"offsets that add up to no number", R"({"version": 4, "generators": [)" + oscillator + "}], " + listener +
+                                                 R"(, "manipulators": [)" + volume_manipulator(3, "1e39") + ", " +
+                                                 volume_manipulator(4, "-1e39") + "]}"},
+        {"a limit beyond the float range", R"({"version": 4, "generators": [)" + oscillator +
+                                               R"(, "volume_max": 1e39}], )" + listener + R"(, "manipulators": [)" +
+                                               volume_manipulator(3, "1e39") + "]}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        touch(temp.path / "song.tarnwick" / "project.json", c.project);
+        benchmark.out_path = (temp.path / "out.wav").string();
+        benchmark.seconds = 0.5f;
+        // A fresh reverb each time, so no tail of an earlier render sounds at the end.
+        delete reverb;
+        reverb = nullptr;
+        LogCapture log;
+        ASSERT_EQ(render_offline(), 0);
+        const std::vector<float> samples = read_wav_samples(temp.path / "out.wav");
+        ASSERT_FALSE(samples.empty());
+        EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return std::isfinite(v); }));
+        // The oscillator itself still sounds at the end, louder than any reverb tail could.
+        float loudest = 0.0f;
+        for (size_t i = samples.size() * 9 / 10; i < samples.size(); ++i)
+            loudest = std::max(loudest, std::fabs(samples[i]));
+        EXPECT_GT(loudest, 0.3f);
+        const auto warnings = log.warnings();
+        EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                             "modulation of generator_oscillator 1 went beyond the range of numbers. the offsets of "
+                             "such samples are dropped."),
+                  1);
+        benchmark.reserve();
+        top_room.clear();
+    }
+}
+
+TEST_F(OfflineRenderTest, AListenerSavedMutedIsSilentFromItsFirstSample) {
+    touch(temp.path / "song.tarnwick" / "project.json",
+          R"({"version": 4, "generators": [{"type": "generator_oscillator", "id": 1, "radius": 500}],
+              "listeners": [{"type": "listener", "id": 2, "position": {"x": 10, "y": 0}, "mute": true},
+                            {"type": "listener_stereo", "id": 3, "position": {"x": 10, "y": 0}, "volume": 2, "mute": true}]})");
+    benchmark.out_path = (temp.path / "out.wav").string();
+    // A fresh reverb, without the tail of an earlier render.
+    delete reverb;
+    reverb = nullptr;
+    ASSERT_EQ(render_offline(), 0);
+    const std::vector<float> samples = read_wav_samples(temp.path / "out.wav");
+    ASSERT_FALSE(samples.empty());
+    EXPECT_TRUE(std::all_of(samples.begin(), samples.end(), [](float v) { return v == 0.0f; }));
 }
 
 }  // namespace
