@@ -81,6 +81,7 @@ void TarnwickListenerStereo::carry_slots(const std::vector<int32_t>& from) {
     for (size_t i = 0; i < from.size(); ++i)
         if (from[i] < 0 || static_cast<size_t>(from[i]) >= pan_looked_up.size())
             pan_looked_up[i] = std::numeric_limits<float>::quiet_NaN();
+    renewed_pan.assign(max_renews * from.size(), 0.0f);
 }
 
 float TarnwickListenerStereo::pan_position(TarnwickGenerator& generator, const float* facing) {
@@ -136,9 +137,7 @@ void TarnwickListenerStereo::update_orientation() {
 
 void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) {
     update_orientation();
-    const int32_t c = sample_counter;
-    sample_counter = (c + 1) & 31;
-    if (c == 0) links.clear();
+    const bool renew = count_sample();
     const float facing[2] = {direction[0], direction[1]};
     const float f3[3] = {facing[0], facing[1], 0.0f};
     const float k = smoothing;
@@ -159,7 +158,7 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
         TarnwickGenerator* g = generators[i];
         if (g == nullptr) continue;
         if (i < slots && ids[i] == g->id) {
-            if (c == 0) {
+            if (renew) {
                 target[i] = target_gain(*g);
                 target_position[i] = pan_position(*g, f3);
             }
@@ -196,30 +195,46 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
 bool TarnwickListenerStereo::can_mix_block(TarnwickRoom& room) {
     if (typeid(*this) != typeid(TarnwickListenerStereo)) return false;
     const size_t count = room.generators.size();
-    // A step of 0 would turn the listener again on every frame of the block, not just the first.
-    if (!(min_step > 0.0f)) return false;
     if (pan.size() < count || target_pan.size() < count || pan_looked_up.size() < count || pan_left.size() < count ||
-        pan_right.size() < count)
+        pan_right.size() < count || renewed_pan.size() < max_renews * count)
         return false;
     return slots_fit(room);
 }
 
 void TarnwickListenerStereo::begin_block(TarnwickRoom&, uint32_t frames) {
-    // The listener stands still within the block, so only the first frame's turn can change it.
-    update_orientation();
     block_frames = frames;
-    block_renew = start_block(frames);
+    block_counter = static_cast<uint32_t>(sample_counter);
+    block_renews = 0;
     for (uint32_t f = 0; f < frames; ++f) {
         block_left[f] = 0.0f;
         block_right[f] = 0.0f;
     }
 }
 
+void TarnwickListenerStereo::control_frame(TarnwickRoom& room, uint32_t frame) {
+    // Where `mix` turns the listener: before its look-ups, which face the new way.
+    update_orientation();
+    TarnwickListener::control_frame(room, frame);
+}
+
+void TarnwickListenerStereo::renew_targets(TarnwickRoom& room, uint32_t row) {
+    const float f3[3] = {direction[0], direction[1], 0.0f};
+    const size_t count = room.generators.size();
+    float* renewed = renewed_gains.data() + row * count;
+    float* renewed_position = renewed_pan.data() + row * count;
+    for (size_t i = 0; i < count; ++i) {
+        if (TarnwickGenerator* g = room.generators[i]) {
+            renewed[i] = target_gain(*g);
+            renewed_position[i] = pan_position(*g, f3);
+        }
+    }
+}
+
 void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs,
                                        uint32_t stride) {
     const uint32_t frames = block_frames;
-    const uint32_t renew = block_renew;
-    const float f3[3] = {direction[0], direction[1], 0.0f};
+    const uint32_t renews = block_renews;
+    const size_t count = room.generators.size();
     const float k = smoothing;
     float* __restrict l = block_left;
     float* __restrict r = block_right;
@@ -230,25 +245,24 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
     float* looked_up = pan_looked_up.data();
     float* slot_left = pan_left.data();
     float* slot_right = pan_right.data();
+    const float* renewed = renewed_gains.data();
+    const float* renewed_position = renewed_pan.data();
     for (size_t i = first; i < last; ++i) {
         TarnwickGenerator* g = room.generators[i];
         if (g == nullptr) continue;
         const float* out = outputs + (i - first) * stride;
         float t = target[i];
         float tp = target_position[i];
-        float renewed = t, renewed_position = tp;
-        if (renew < frames) {
-            renewed = target_gain(*g);
-            renewed_position = pan_position(*g, f3);
-        }
         float gi = gain[i];
         float q = position_pan[i];
         float seen = looked_up[i];
         float gl = slot_left[i];
         float gr = slot_right[i];
         // Settled fades and a pan already looked up stay as they are for the whole block.
-        if (renewed == t && renewed_position == tp && (1.0f - k) * gi + k * t == gi && (1.0f - k) * q + k * tp == q &&
-            q == seen) {
+        bool settled = (1.0f - k) * gi + k * t == gi && (1.0f - k) * q + k * tp == q && q == seen;
+        for (uint32_t n = 0; n < renews; ++n)
+            settled = settled && renewed[n * count + i] == t && renewed_position[n * count + i] == tp;
+        if (settled) {
             // Skipped, not added as 0, so that a -0 sum keeps its sign.
             uint32_t f = 0;
             const ostrel::floats4 g4 = ostrel::splat4(gi), gl4 = ostrel::splat4(gl), gr4 = ostrel::splat4(gr);
@@ -267,10 +281,14 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
             }
             continue;
         }
+        uint32_t n = 0;
+        uint32_t next = renews > 0 ? block_renew_frames[0] : frames;
         for (uint32_t f = 0; f < frames; ++f) {
-            if (f == renew) {
-                t = renewed;
-                tp = renewed_position;
+            if (f == next) {
+                t = renewed[n * count + i];
+                tp = renewed_position[n * count + i];
+                ++n;
+                next = n < renews ? block_renew_frames[n] : frames;
             }
             gi = (1.0f - k) * gi + k * t;
             q = (1.0f - k) * q + k * tp;

@@ -146,8 +146,11 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
 }
 
 bool TarnwickRoom::can_process_block(uint32_t frames) {
-    if (frames == 0 || frames > max_block_frames || !transporters.empty() || !manipulators.empty()) return false;
+    if (frames == 0 || frames > max_block_frames || !manipulators.empty()) return false;
     if (block_outputs.size() < block_group * max_block_frames) return false;
+    // A synced transporter reads the beat, which the audio engine moves between frames.
+    for (TarnwickTransporter* t : transporters)
+        if (t != nullptr && t->sync) return false;
     for (TarnwickGenerator* g : generators)
         if (g != nullptr && (!g->renders_blocks() || !g->radius_settled())) return false;
     for (TarnwickListener* listener : listeners)
@@ -157,11 +160,60 @@ bool TarnwickRoom::can_process_block(uint32_t frames) {
 
 static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_frames);
 
+void TarnwickRoom::defer_carries() {
+    // A passenger that is a transporter, or a handle of one, moves what its carrier carries,
+    // so every carry then keeps its place in the frame.
+    bool carried_transporters = false;
+    for (TarnwickTransporter* t : transporters) {
+        if (t == nullptr) continue;
+        t->carry_deferred = true;
+        for (TarnwickEntity* p : t->passengers) {
+            if (p == nullptr) continue;
+            const int kind = p->kind();
+            // Only generators: a listener reads its own position on every frame.
+            if (kind != GENERATOR) t->carry_deferred = false;
+            if (kind == TRANSPORTER) carried_transporters = true;
+        }
+    }
+    if (carried_transporters)
+        for (TarnwickTransporter* t : transporters)
+            if (t != nullptr) t->carry_deferred = false;
+}
+
 void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, float* right, float* mono,
                                  BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->begin_block(*this, frames);
+    // The frames in turn for all that moves, as the per-sample step has them; the generators'
+    // positions are read only by the listeners' look-ups, so a carrier of generators alone
+    // places them only for those and for the block's last frame.
+    defer_carries();
+    for (uint32_t f = 0; f < frames; ++f) {
+        bool read = f + 1 == frames;
+        for (TarnwickListener* listener : listeners)
+            if (listener != nullptr && listener->renews_on(f)) read = true;
+        for (TarnwickTransporter* t : transporters) {
+            if (t == nullptr) continue;
+            if (t->carry_deferred) {
+                t->step_phase(playing);
+                if (!read) continue;
+                t->place_carry_point();
+            } else {
+                t->advance(playing);
+            }
+            t->carry_passengers();
+        }
+        for (TarnwickTransporter* t : transporters)
+            if (t != nullptr) t->process_trigger();
+        for (TarnwickListener* listener : listeners)
+            if (listener != nullptr) listener->control_frame(*this, f);
+    }
+    if (timing != nullptr) {
+        const uint64_t t1 = now_ns();
+        timing->transporters += t1 - t0;
+        t0 = t1;
+    }
     // A group at a time, mixed while its outputs are still in the first-level cache.
     float* outputs = block_outputs.data();
     TarnwickGeneratorLanes lanes;

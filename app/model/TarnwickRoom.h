@@ -61,11 +61,13 @@ class TarnwickRoom {
     // The most frames one `process_block` renders.
     static constexpr uint32_t max_block_frames = 64;
     // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: no
-    // transporters or manipulators, and every generator and listener able to work in blocks.
+    // manipulators or synced transporters, and every generator and listener able to work in
+    // blocks.
     bool can_process_block(uint32_t frames);
-    // `frames` samples at once: a group of generators renders its frames in turn, then each
-    // listener mixes them, group after group. Only after `can_process_block` said yes; `timing`
-    // gets the whole block's times.
+    // `frames` samples at once: the transporters move and carry frame by frame, the listeners
+    // turn and look up their targets on the frames on which the per-sample step would; then a
+    // group of generators renders its frames in turn and each listener mixes them, group after
+    // group. Only after `can_process_block` said yes; `timing` gets the whole block's times.
     void process_block(bool playing, uint32_t frames, float* left, float* right, float* mono, BlockTiming* timing);
     void reset_block();
     // Main thread, after every structural change: sizes what the audio thread writes.
@@ -85,4 +87,8 @@ class TarnwickRoom {
     void to_json(ostrel::JSONObject& json);
     // Appends the entities described by `json`; on failure the room is emptied and false returned.
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
+
+  private:
+    // Marks the transporters whose passengers the block step may place late.
+    void defer_carries();
 };
