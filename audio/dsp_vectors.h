@@ -24,4 +24,16 @@ inline floats4 load4(const float* p) {
 
 inline void store4(float* p, floats4 v) { std::memcpy(p, &v, sizeof v); }
 
+// Rows to columns: afterwards a holds the first lanes of the four, b the second, and so on.
+inline void transpose4(floats4& a, floats4& b, floats4& c, floats4& d) {
+    const floats4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const floats4 ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const floats4 cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const floats4 cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7);
+}
+
 }  // namespace ostrel

@@ -51,6 +51,9 @@ class TarnwickListenerStereo : public TarnwickListener {
 
     void carry_slots(const std::vector<int32_t>& from) override;
     void renew_targets(TarnwickRoom& room, uint32_t row) override;
+    // mix_range's share for n (at most 4) generators whose fades or pan move within the block:
+    // their slots, and their outputs for the block.
+    void mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);
 };
 
 // The equal-power pan law for a pan position q in -1..1: left = cos((q + 1) pi/4),
