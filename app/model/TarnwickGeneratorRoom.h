@@ -49,6 +49,8 @@ class TarnwickGeneratorRoom : public TarnwickGenerator, public TarnwickTextEdita
 
     float get_output() override { return last_output; }
     void process() override;
+    // Its room's step reads the beat only through synced transporters.
+    bool steps_alone() override { return room.steps_alone(); }
     void set_playing(bool playing) override { transport_playing = playing; }
     void reset_block() override { room.reset_block(); }
     void prepare() override;

@@ -134,6 +134,7 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
                 // Scaled down to the share of the sampled frames, as the callers scale it up.
                 if (timing != nullptr) {
                     timing->transporters += chunk_timing.transporters / timing_stride;
+                    timing->manipulators += chunk_timing.manipulators / timing_stride;
                     timing->generators += chunk_timing.generators / timing_stride;
                     timing->listeners += chunk_timing.listeners / timing_stride;
                 }

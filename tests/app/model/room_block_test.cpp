@@ -8,8 +8,10 @@
 
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickGeneratorRoom.h"
+#include "app/model/TarnwickGeneratorSampler.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickManipulator.h"
+#include "app/model/TarnwickManipulatorTrigger.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickTransporterAB.h"
 #include "app/model/TarnwickTransporterCircle.h"
@@ -329,15 +331,17 @@ TEST(RoomBlock, RoomsWhoseOrderShowsTakeThePerSampleStep) {
              t->sync = true;
              r.transporters.push_back(t);
          }},
-        {"manipulator", [](TarnwickRoom& r) { r.manipulators.push_back(new TarnwickManipulatorRadius); }},
-        {"room generator",
+        {"room generator holding a synced transporter",
          [](TarnwickRoom& r) {
-             r.generators.push_back(new TarnwickGeneratorRoom(rate));
+             auto* g = new TarnwickGeneratorRoom(rate);
+             auto* t = new TarnwickTransporterCircle(rate);
+             t->sync = true;
+             g->room.transporters.push_back(t);
+             r.generators.push_back(g);
              r.prepare();
          }},
         {"jitter",
          [](TarnwickRoom& r) { static_cast<TarnwickGeneratorOscillator*>(r.generators[0])->wavetable->jitter = 0.1f; }},
-        {"radius gliding", [](TarnwickRoom& r) { r.generators[0]->radius.factor = 1.5f; }},
         {"not prepared", [](TarnwickRoom& r) { r.generators.push_back(new TarnwickGeneratorOscillator(rate)); }},
     };
     for (const Case& c : cases) {
@@ -514,4 +518,110 @@ TEST(RoomBlock, MovingScenesRenderTheSamplesOfThePerSampleStep) {
          }},
     };
     for (const Case& c : cases) expect_blocks_match(c.make, c.name, 5000);
+}
+
+namespace {
+
+template <typename T>
+T* add_manipulator(TarnwickRoom& room, float x, float y, float radius, float amount) {
+    auto* m = new T;
+    const float p[3] = {x, y, 0.0f};
+    m->set_position(p);
+    m->radius = radius;
+    m->max_offset = amount;
+    room.manipulators.push_back(m);
+    room.prepare();
+    return m;
+}
+
+// A sample that rises and falls over 3000 frames, so that a restart shows in its output.
+ostrel::SamplerT<float>* make_sample() {
+    constexpr int frames = 3000;
+    auto* buffer = new float[frames];
+    for (int i = 0; i < frames; ++i) buffer[i] = std::sin(0.01f * static_cast<float>(i)) * 0.5f;
+    auto* s = new ostrel::SamplerT<float>(buffer, frames, rate);
+    s->owns_buffer = true;
+    return s;
+}
+
+}  // namespace
+
+// Manipulators reach generators on the frames on which they enter their circles, so those
+// generators change over to the per-frame step mid-block; triggers start and stop voices and
+// restart one-shot transporters on their exact frames.
+TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TarnwickRoom> (*make)();
+    };
+    const Case cases[] = {
+        {"a transporter carries generators across every modulating kind",
+         [] {
+             auto room = make_scene(false);
+             TarnwickTransporterCircle* t = add_circle(*room, 0.0f, 0.0f, 260.0f, 19.0f, 0.0);
+             for (size_t i = 0; i < room->generators.size(); ++i)
+                 if (room->generators[i] != nullptr && i % 2 == 0) t->add_passenger(room->generators[i]);
+             add_manipulator<TarnwickManipulatorPitch>(*room, 260.0f, 0.0f, 120.0f, 0.5f);
+             add_manipulator<TarnwickManipulatorCutoff>(*room, 0.0f, 260.0f, 150.0f, -3.0f)->set_curve(2.0f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, -260.0f, 0.0f, 100.0f, -0.8f);
+             add_manipulator<TarnwickManipulatorQ>(*room, 0.0f, -260.0f, 140.0f, 2.0f);
+             // Shrinks the hearing radius of what passes, so that generators leave the listeners.
+             add_manipulator<TarnwickManipulatorRadius>(*room, 180.0f, 180.0f, 160.0f, -0.9f);
+             return room;
+         }},
+        {"a trigger starts and stops voices and restarts a sampler mid-block",
+         [] {
+             auto room = make_scene(true);
+             auto* sampler = new TarnwickGeneratorSampler(make_sample(), rate, "rise");
+             sampler->set_playback(TarnwickGenerator::TRIGGERED, true);
+             sampler->radius.value = 600.0f;
+             room->generators.push_back(sampler);
+             TarnwickTransporterCircle* t = add_circle(*room, 0.0f, 0.0f, 200.0f, 29.0f, 0.3);
+             t->add_passenger(sampler);
+             for (size_t i = 0; i < room->generators.size(); ++i) {
+                 TarnwickGenerator* g = room->generators[i];
+                 if (g == nullptr || g->playback != TarnwickGenerator::TRIGGERED) continue;
+                 t->add_passenger(g);
+             }
+             add_manipulator<TarnwickManipulatorTrigger>(*room, 200.0f, 0.0f, 60.0f, 0.0f);
+             add_manipulator<TarnwickManipulatorTrigger>(*room, -200.0f, 0.0f, 90.0f, 0.0f);
+             return room;
+         }},
+        {"a trigger restarts a one-shot transporter that carries a listener",
+         [] {
+             auto room = make_scene(false);
+             TarnwickTransporterAB* ab = add_ab(*room, -300.0f, 0.0f, 300.0f, 0.0f, 23.0f);
+             ab->set_loop(false);
+             ab->add_passenger(room->listeners[1]);
+             ab->add_passenger(room->generators[2]);
+             // Its circle takes in handle A, where the one-shot run ends.
+             add_manipulator<TarnwickManipulatorTrigger>(*room, -300.0f, 0.0f, 40.0f, 0.0f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, 100.0f, 0.0f, 150.0f, 1.5f);
+             return room;
+         }},
+        {"a nested room with its own transporter under a volume manipulator",
+         [] {
+             auto room = make_scene(false);
+             auto* nested = new TarnwickGeneratorRoom(rate);
+             nested->radius.value = 500.0f;
+             for (int i = 0; i < 3; ++i) {
+                 auto* o = new TarnwickGeneratorOscillator(rate);
+                 o->set_waveform(i);
+                 o->pitch.value = 220.0f * static_cast<float>(i + 1);
+                 o->radius.value = 300.0f;
+                 nested->room.generators.push_back(o);
+             }
+             nested->room.listeners.push_back(new TarnwickListenerStereo);
+             TarnwickTransporterCircle* inner = add_circle(nested->room, 0.0f, 0.0f, 250.0f, 13.0f, 0.0);
+             inner->add_passenger(nested->room.generators[0]);
+             inner->add_passenger(nested->room.generators[2]);
+             room->generators.push_back(nested);
+             room->prepare();
+             TarnwickTransporterCircle* outer = add_circle(*room, 0.0f, 0.0f, 100.0f, 7.0f, 0.0);
+             outer->add_passenger(nested);
+             add_manipulator<TarnwickManipulatorVolume>(*room, 100.0f, 0.0f, 80.0f, -0.9f);
+             return room;
+         }},
+    };
+    for (const Case& c : cases) expect_blocks_match(c.make, c.name, 6000);
 }
