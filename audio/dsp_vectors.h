@@ -16,6 +16,15 @@ inline floats4 splat4(float x) { return floats4{x, x, x, x}; }
 // Lane by lane: a where the mask is set (a comparison's all-ones), b elsewhere.
 inline floats4 select4(ints4 mask, floats4 a, floats4 b) { return (floats4)((mask & (ints4)a) | (~mask & (ints4)b)); }
 
+// One bit per lane whose mask is set (a comparison's all-ones), lane 0 the lowest.
+inline int lanes_set(ints4 mask) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps((floats4)mask);
+#else
+    return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
+#endif
+}
+
 inline floats4 load4(const float* p) {
     floats4 v;
     std::memcpy(&v, p, sizeof v);

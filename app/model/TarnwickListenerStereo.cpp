@@ -328,8 +328,7 @@ struct MovingLanes {
         const floats4 mirrored = size - x;
         const ints4 i = __builtin_convertvector(x, ints4);
         const ints4 m = __builtin_convertvector(mirrored, ints4);
-        const ints4 moved = (i != left_index) | (m != right_index);
-        if (moved[0] | moved[1] | moved[2] | moved[3]) {
+        if (ostrel::lanes_set((i != left_index) | (m != right_index)) != 0) {
             left_index = i;
             right_index = m;
             for (uint32_t j = 0; j < 4; ++j) {
@@ -351,13 +350,17 @@ struct MovingLanes {
         gi = keep * gi + k * t;
         q = keep * q + k * tp;
         sf = x * gi;
-        const ints4 look = (sf != zero) & (q != seen);
-        if (look[0] | look[1] | look[2] | look[3]) {
+        const int look = ostrel::lanes_set((sf != zero) & (q != seen));
+        if (look == 0xf) {
+            look_up(table, gl, gr);
+            seen = q;
+        } else if (look != 0) {
+            const ints4 lanes = (sf != zero) & (q != seen);
             floats4 left, right;
             look_up(table, left, right);
-            seen = ostrel::select4(look, q, seen);
-            gl = ostrel::select4(look, left, gl);
-            gr = ostrel::select4(look, right, gr);
+            seen = ostrel::select4(lanes, q, seen);
+            gl = ostrel::select4(lanes, left, gl);
+            gr = ostrel::select4(lanes, right, gr);
         }
         lf = gl * sf;
         rf = gr * sf;
@@ -424,14 +427,24 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
         v.step(x3, keep, k, table, l3, r3, s3);
         ostrel::transpose4(l0, l1, l2, l3);
         ostrel::transpose4(r0, r1, r2, r3);
-        ostrel::transpose4(s0, s1, s2, s3);
         const floats4 lanes_left[4] = {l0, l1, l2, l3}, lanes_right[4] = {r0, r1, r2, r3};
-        const floats4 heard[4] = {s0, s1, s2, s3};
         floats4 sum_left = ostrel::load4(l + f), sum_right = ostrel::load4(r + f);
-        for (uint32_t j = 0; j < n; ++j) {
-            const ints4 audible = heard[j] != zero;
-            sum_left = ostrel::select4(audible, sum_left + lanes_left[j], sum_left);
-            sum_right = ostrel::select4(audible, sum_right + lanes_right[j], sum_right);
+        // Mostly every lane of all four frames is heard, and every share is added.
+        const int all = (1 << n) - 1;
+        if ((ostrel::lanes_set(s0 != zero) & ostrel::lanes_set(s1 != zero) & ostrel::lanes_set(s2 != zero) &
+             ostrel::lanes_set(s3 != zero) & all) == all) {
+            for (uint32_t j = 0; j < n; ++j) {
+                sum_left = sum_left + lanes_left[j];
+                sum_right = sum_right + lanes_right[j];
+            }
+        } else {
+            ostrel::transpose4(s0, s1, s2, s3);
+            const floats4 heard[4] = {s0, s1, s2, s3};
+            for (uint32_t j = 0; j < n; ++j) {
+                const ints4 audible = heard[j] != zero;
+                sum_left = ostrel::select4(audible, sum_left + lanes_left[j], sum_left);
+                sum_right = ostrel::select4(audible, sum_right + lanes_right[j], sum_right);
+            }
         }
         ostrel::store4(l + f, sum_left);
         ostrel::store4(r + f, sum_right);
