@@ -197,9 +197,11 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     uint8_t* stepped = block_stepped.data();
     // A generator that cannot render ahead, or whose radius glides (the listeners read it), is
     // stepped from the first frame; one that a manipulator reaches, from that frame on.
+    bool any_stepped = false;
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
         stepped[i] = g != nullptr && (!g->renders_blocks() || !g->radius_settled());
+        any_stepped = any_stepped || stepped[i];
     }
     // The frames in turn for all that moves, as the per-sample step has them. Without
     // manipulators the generators' positions are read only by the listeners' look-ups, so a
@@ -237,7 +239,8 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
         }
         for (TarnwickTransporter* t : transporters)
             if (t != nullptr) t->process_trigger();
-        for (size_t i = 0; i < count; ++i) {
+        // Only a manipulator makes a generator change over to the per-frame step.
+        for (size_t i = 0; (manipulated || any_stepped) && i < count; ++i) {
             TarnwickGenerator* g = generators[i];
             if (g == nullptr) continue;
             float* out = block_frame_outputs.data() + i * max_block_frames;
