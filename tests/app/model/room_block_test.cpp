@@ -625,3 +625,59 @@ TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
     };
     for (const Case& c : cases) expect_blocks_match(c.make, c.name, 6000);
 }
+
+namespace {
+
+// A triggered oscillator carried out of a trigger's circle: its note ends (after the trigger's
+// hold) on one frame, which the test then places in the middle of a block.
+std::unique_ptr<TarnwickRoom> make_leaving_voice() {
+    auto room = make_scene(false);
+    auto* voice = new TarnwickGeneratorOscillator(rate);
+    voice->set_waveform(0);
+    voice->pitch.value = 330.0f;
+    voice->radius.value = 500.0f;
+    voice->set_playback(TarnwickGenerator::TRIGGERED, true);
+    voice->envelope.release = 0.05f;
+    room->generators.push_back(voice);
+    TarnwickTransporterAB* ab = add_ab(*room, 0.0f, 0.0f, 400.0f, 0.0f, 3.0f);
+    ab->set_loop(false);
+    ab->add_passenger(voice);
+    add_manipulator<TarnwickManipulatorTrigger>(*room, 0.0f, 0.0f, 50.0f, 0.0f);
+    return room;
+}
+
+}  // namespace
+
+TEST(RoomBlock, AManipulatorEndsAVoiceInTheMiddleOfABlock) {
+    constexpr uint32_t block = 64;
+    // Where the note ends when the scene is stepped sample by sample.
+    auto probe = make_leaving_voice();
+    auto* voice = static_cast<TarnwickGeneratorOscillator*>(probe->generators.back());
+    uint32_t end = 0;
+    float l, r, m;
+    for (uint32_t f = 0; f < 20000 && end == 0; ++f) {
+        probe->process_sample(true, l, r, m, nullptr);
+        if (voice->envelope.state == ostrel::ADSR::RELEASE) end = f;
+    }
+    ASSERT_GT(end, 2 * block);
+    // Both copies first take the frames that put that frame half-way through a block.
+    const uint32_t lead = (end - block / 2) % block;
+    auto a = make_leaving_voice();
+    auto b = make_leaving_voice();
+    copy_noise(*a, *b);
+    render_per_sample(*a, lead);
+    render_per_sample(*b, lead);
+    const uint32_t before = (end - lead) / block * block;
+    Output expected = render_per_sample(*a, before + 4 * block);
+    Output got = render_blocks(*b, before, block);
+    auto* blocked = static_cast<TarnwickGeneratorOscillator*>(b->generators.back());
+    EXPECT_NE(blocked->envelope.state, ostrel::ADSR::RELEASE);
+    Output rest = render_blocks(*b, 4 * block, block);
+    EXPECT_EQ(blocked->envelope.state, ostrel::ADSR::RELEASE);
+    got.left.insert(got.left.end(), rest.left.begin(), rest.left.end());
+    got.right.insert(got.right.end(), rest.right.begin(), rest.right.end());
+    got.mono.insert(got.mono.end(), rest.mono.begin(), rest.mono.end());
+    expect_same_bits(expected.left, got.left, "left", block);
+    expect_same_bits(expected.right, got.right, "right", block);
+    expect_same_bits(expected.mono, got.mono, "mono", block);
+}
