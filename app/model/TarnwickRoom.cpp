@@ -169,8 +169,7 @@ static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_fram
 
 void TarnwickRoom::defer_carries() {
     // A passenger that is a transporter, or a handle of one, moves what its carrier carries,
-    // so every carry then keeps its place in the frame.
-    // Manipulators read every position on every frame.
+    // and manipulators read every position on every frame: then every carry keeps its place.
     bool carried_transporters = !manipulators.empty();
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
@@ -208,6 +207,11 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     // carrier of generators alone places them only for those and for the block's last frame.
     defer_carries();
     const bool manipulated = !manipulators.empty();
+    // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
+    // what a manipulator just removed left behind is dropped as the per-sample step drops it.
+    if (!manipulated)
+        for (TarnwickGenerator* g : generators)
+            if (g != nullptr) g->clear_modulation();
     uint64_t manipulating_ns = 0;
     for (uint32_t f = 0; f < frames; ++f) {
         bool read = f + 1 == frames;
@@ -276,8 +280,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
                 std::copy_n(block_frame_outputs.data() + i * max_block_frames, frames, out);
                 continue;
             }
-            // Nothing set triggers or offsets of such a generator, so one reset holds for every
-            // frame.
+            // Nothing set triggers or offsets of such a generator within the block.
             g->clear_modulation();
             g->set_playing(playing);
             g->render_block(out, frames, lanes);

@@ -357,6 +357,8 @@ TEST(RoomBlock, RoomsWhoseOrderShowsTakeThePerSampleStep) {
 
 namespace {
 
+ostrel::SamplerT<float>* make_sample();
+
 TarnwickTransporterCircle* add_circle(TarnwickRoom& room, float x, float y, float radius, float speed, double phase) {
     auto* t = new TarnwickTransporterCircle(rate);
     const float centre[3] = {x, y, 0.0f};
@@ -504,6 +506,18 @@ TEST(RoomBlock, MovingScenesRenderTheSamplesOfThePerSampleStep) {
                  if (i % 4 == 1) ab->add_passenger(g);
              }
              inner->add_passenger(room->listeners[1]);
+             return room;
+         }},
+        {"a sampler still held by a trigger just removed",
+         [] {
+             auto room = make_scene(true);
+             auto* sampler = new TarnwickGeneratorSampler(make_sample(), rate, "rise");
+             sampler->set_playback(TarnwickGenerator::TRIGGERED, true);
+             sampler->radius.value = 600.0f;
+             sampler->trigger_count = 1;
+             sampler->trigger_mask = 1;
+             room->generators.push_back(sampler);
+             room->prepare();
              return room;
          }},
         {"a path of one point",
