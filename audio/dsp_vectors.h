@@ -16,6 +16,23 @@ inline floats4 splat4(float x) { return floats4{x, x, x, x}; }
 // Lane by lane: a where the mask is set (a comparison's all-ones), b elsewhere.
 inline floats4 select4(ints4 mask, floats4 a, floats4 b) { return (floats4)((mask & (ints4)a) | (~mask & (ints4)b)); }
 
+// Lane by lane a > b ? a : b, and a < b ? a : b: b wherever a is NaN, as the comparisons give.
+inline floats4 greater4(floats4 a, floats4 b) {
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(a, b);
+#else
+    return select4(a > b, a, b);
+#endif
+}
+
+inline floats4 lesser4(floats4 a, floats4 b) {
+#if defined(__SSE__)
+    return __builtin_ia32_minps(a, b);
+#else
+    return select4(a < b, a, b);
+#endif
+}
+
 // One bit per lane whose mask is set (a comparison's all-ones), lane 0 the lowest.
 inline int lanes_set(ints4 mask) {
 #if defined(__SSE__)

@@ -321,8 +321,8 @@ struct MovingLanes {
     // Both channels' gains of pan_gains for the positions in q.
     [[gnu::always_inline]] inline void look_up(const PanPoint* table, floats4& left, floats4& right) {
         const floats4 minus_one = ostrel::splat4(-1.0f), one = ostrel::splat4(1.0f);
-        floats4 position = ostrel::select4(q >= minus_one, q, minus_one);
-        position = ostrel::select4(position > one, one, position);
+        // pan_gains' limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
+        const floats4 position = ostrel::lesser4(one, ostrel::greater4(q, minus_one));
         const floats4 size = ostrel::splat4(static_cast<float>(pan_table_size));
         const floats4 x = (position + one) * ostrel::splat4(0.5f) * size;
         const floats4 mirrored = size - x;
