@@ -486,6 +486,8 @@ TEST(RoomBlock, MovingScenesRenderTheSamplesOfThePerSampleStep) {
              still->set_muted(true);
              ab->add_passenger(room->listeners[0]);
              t->add_passenger(room->listeners[1]);
+             // Turns on every sample it moves at all.
+             static_cast<TarnwickListenerStereo*>(room->listeners[1])->min_step = 0.0f;
              still->add_passenger(room->generators[0]);
              t->add_passenger(room->generators[5]);
              return room;
