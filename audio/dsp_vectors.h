@@ -16,6 +16,32 @@ inline floats4 splat4(float x) { return floats4{x, x, x, x}; }
 // Lane by lane: a where the mask is set (a comparison's all-ones), b elsewhere.
 inline floats4 select4(ints4 mask, floats4 a, floats4 b) { return (floats4)((mask & (ints4)a) | (~mask & (ints4)b)); }
 
+// Lane by lane a > b ? a : b, and a < b ? a : b: b wherever a is NaN, as the comparisons give.
+inline floats4 greater4(floats4 a, floats4 b) {
+#if defined(__SSE__)
+    return __builtin_ia32_maxps(a, b);
+#else
+    return select4(a > b, a, b);
+#endif
+}
+
+inline floats4 lesser4(floats4 a, floats4 b) {
+#if defined(__SSE__)
+    return __builtin_ia32_minps(a, b);
+#else
+    return select4(a < b, a, b);
+#endif
+}
+
+// One bit per lane whose mask is set (a comparison's all-ones), lane 0 the lowest.
+inline int lanes_set(ints4 mask) {
+#if defined(__SSE__)
+    return __builtin_ia32_movmskps((floats4)mask);
+#else
+    return (mask[0] & 1) | (mask[1] & 2) | (mask[2] & 4) | (mask[3] & 8);
+#endif
+}
+
 inline floats4 load4(const float* p) {
     floats4 v;
     std::memcpy(&v, p, sizeof v);
@@ -23,5 +49,17 @@ inline floats4 load4(const float* p) {
 }
 
 inline void store4(float* p, floats4 v) { std::memcpy(p, &v, sizeof v); }
+
+// Rows to columns: afterwards a holds the first lanes of the four, b the second, and so on.
+inline void transpose4(floats4& a, floats4& b, floats4& c, floats4& d) {
+    const floats4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+    const floats4 ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+    const floats4 cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
+    const floats4 cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5);
+    b = __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7);
+    c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
+    d = __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7);
+}
 
 }  // namespace ostrel

@@ -61,6 +61,9 @@ class TarnwickGenerator : public TarnwickEntity {
     // Whether `render_block` may run this generator's samples back to back, ahead of the rest
     // of the room: true only where no other entity sees or changes what it reads meanwhile.
     virtual bool renders_blocks() { return false; }
+    // Whether its sample reads nothing that the room's other generators change, so that the
+    // room's block step may take its samples frame by frame apart from theirs.
+    virtual bool steps_alone() { return renders_blocks(); }
     // `frames` calls of process, each output stored in turn. A generator may instead hand its
     // samples to `lanes`, which writes them at its next flush.
     virtual void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& /*lanes*/) {
@@ -110,6 +113,14 @@ class TarnwickGenerator : public TarnwickEntity {
         volume.offset = 0.0f;
         filter_q.offset = 0.0f;
         if (ModulatedParameter* p = get_modulation_target(PITCH)) p->offset = 0.0f;
+    }
+    // Whether this sample's manipulators left anything for the next step to act on.
+    bool modulation_pending() {
+        if (trigger_count != 0 || trigger_mask != 0) return true;
+        if (radius.offset != 0.0f || cutoff.offset != 0.0f || volume.offset != 0.0f || filter_q.offset != 0.0f)
+            return true;
+        ModulatedParameter* p = get_modulation_target(PITCH);
+        return p != nullptr && p->offset != 0.0f;
     }
     virtual void set_playing(bool playing);
     virtual void reset_block();

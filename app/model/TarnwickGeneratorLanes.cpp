@@ -125,15 +125,12 @@ void TarnwickGeneratorLanes::flush() {
         float* const o[4] = {outs[4 * k], outs[4 * k + 1], outs[4 * k + 2], outs[4 * k + 3]};
         uint32_t f = 0;
         for (; f + 4 <= frames; f += 4) {
-            const floats4 a = ys[f][k], b = ys[f + 1][k], c = ys[f + 2][k], d = ys[f + 3][k];
-            const floats4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
-            const floats4 ab_high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
-            const floats4 cd_low = __builtin_shufflevector(c, d, 0, 4, 1, 5);
-            const floats4 cd_high = __builtin_shufflevector(c, d, 2, 6, 3, 7);
-            ostrel::store4(o[0] + f, __builtin_shufflevector(ab_low, cd_low, 0, 1, 4, 5));
-            ostrel::store4(o[1] + f, __builtin_shufflevector(ab_low, cd_low, 2, 3, 6, 7));
-            ostrel::store4(o[2] + f, __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5));
-            ostrel::store4(o[3] + f, __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7));
+            floats4 a = ys[f][k], b = ys[f + 1][k], c = ys[f + 2][k], d = ys[f + 3][k];
+            ostrel::transpose4(a, b, c, d);
+            ostrel::store4(o[0] + f, a);
+            ostrel::store4(o[1] + f, b);
+            ostrel::store4(o[2] + f, c);
+            ostrel::store4(o[3] + f, d);
         }
         for (; f < frames; ++f)
             for (uint32_t j = 0; j < 4; ++j) o[j][f] = ys[f][k][j];

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/scene_drawing.h"
@@ -29,10 +30,10 @@ std::string TarnwickGeneratorRoom::label() {
 
 void TarnwickGeneratorRoom::collect_nested(std::vector<TarnwickEntity*>& out) { room.collect_entities_recursive(out); }
 
-void TarnwickGeneratorRoom::process() {
+bool TarnwickGeneratorRoom::step_gate(bool& held) {
     TarnwickGenerator::process();
     const float step = 1.0f / (sample_rate * 0.005f);
-    const bool held = playback == CONTINUOUS || note_held;
+    held = playback == CONTINUOUS || note_held;
     bool run = true;
     if (restart_pending) {
         gate = std::max(gate - step, 0.0f);
@@ -51,16 +52,48 @@ void TarnwickGeneratorRoom::process() {
     // Rooms below the nesting limit are never stepped, so the recursion stays bounded however
     // the scene was built.
     if (room.depth > TarnwickRoom::max_depth) run = false;
+    return run;
+}
+
+void TarnwickGeneratorRoom::take_output(float x) {
+    if (clamp) x = std::clamp(x, -1.0f, 1.0f);
+    last_output = output_stage(x * gate);
+}
+
+void TarnwickGeneratorRoom::process() {
+    bool held = false;
     float x = 0.0f;
-    if (run) {
+    if (step_gate(held)) {
         float left = 0.0f, right = 0.0f;
         room.process_sample(held && transport_playing, left, right, x, nullptr);
     } else {
         room.last_left = 0.0f;
         room.last_right = 0.0f;
     }
-    if (clamp) x = std::clamp(x, -1.0f, 1.0f);
-    last_output = output_stage(x * gate);
+    take_output(x);
+}
+
+bool TarnwickGeneratorRoom::renders_blocks() {
+    return typeid(*this) == typeid(TarnwickGeneratorRoom) && room.steps_alone();
+}
+
+void TarnwickGeneratorRoom::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
+    // Held throughout and never restarted, the room runs on every frame whatever the gate does,
+    // so it can render its block first; its step reads nothing of this generator's.
+    const bool runs = playback == CONTINUOUS && !restart_pending && room.depth <= TarnwickRoom::max_depth;
+    if (!runs || frames > TarnwickRoom::max_block_frames || !room.can_process_block(frames)) {
+        TarnwickGenerator::render_block(out, frames, lanes);
+        return;
+    }
+    float left[TarnwickRoom::max_block_frames], right[TarnwickRoom::max_block_frames];
+    float mono[TarnwickRoom::max_block_frames];
+    room.process_block(transport_playing, frames, left, right, mono, nullptr);
+    for (uint32_t f = 0; f < frames; ++f) {
+        bool held = false;
+        step_gate(held);
+        take_output(mono[f]);
+        out[f] = last_output;
+    }
 }
 
 void TarnwickGeneratorRoom::prepare() {

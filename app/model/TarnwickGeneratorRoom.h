@@ -49,6 +49,11 @@ class TarnwickGeneratorRoom : public TarnwickGenerator, public TarnwickTextEdita
 
     float get_output() override { return last_output; }
     void process() override;
+    // Its room's step reads the beat only through synced transporters.
+    bool steps_alone() override { return room.steps_alone(); }
+    bool renders_blocks() override;
+    // The room's own block step where it runs on every frame of the block, else `process`.
+    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
     void set_playing(bool playing) override { transport_playing = playing; }
     void reset_block() override { room.reset_block(); }
     void prepare() override;
@@ -57,4 +62,10 @@ class TarnwickGeneratorRoom : public TarnwickGenerator, public TarnwickTextEdita
     void note_off() override { note_held = false; }
     void playback_changed(bool reset_gate) override;
     TarnwickRoom* nested_room() override { return &room; }
+
+  private:
+    // The sample's steps before and after the room's: the parameters and the gate (giving
+    // whether the room runs, and whether it is held), then the output stage.
+    bool step_gate(bool& held);
+    void take_output(float x);
 };

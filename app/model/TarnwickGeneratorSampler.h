@@ -39,6 +39,8 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
 
     float get_output() override { return last_output; }
     void process() override;
+    // It reads its own sample alone.
+    bool steps_alone() override { return true; }
     ModulatedParameter* get_modulation_target(int target) override;
     void reset() override;
     void note_on() override;

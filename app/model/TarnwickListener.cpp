@@ -45,6 +45,7 @@ void TarnwickListener::resize_gains(TarnwickRoom& room) {
     }
     carry_slots(from);
     slot_ids.swap(ids);
+    renewed_gains.assign(max_renews * room.generators.size(), 0.0f);
     if (links.capacity() <= room.generators.size()) links.reserve(room.generators.size() + 1);
 }
 
@@ -71,10 +72,16 @@ float TarnwickListener::target_gain(TarnwickGenerator& generator) {
     return w;
 }
 
-void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
+bool TarnwickListener::count_sample() {
     const int32_t c = sample_counter;
     sample_counter = (c + 1) & 31;
-    if (c == 0) links.clear();
+    if (c != 0) return false;
+    links.clear();
+    return true;
+}
+
+void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
+    const bool renew = count_sample();
     const float k = smoothing;
     float sum = 0.0f;
     const size_t count = room.generators.size();
@@ -88,7 +95,7 @@ void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
         TarnwickGenerator* g = generators[i];
         if (g == nullptr) continue;
         if (i < slots && ids[i] == g->id) {
-            if (c == 0) target[i] = target_gain(*g);
+            if (renew) target[i] = target_gain(*g);
             gain[i] = (1.0f - k) * gain[i] + k * target[i];
             sum += g->get_output() * gain[i];
         } else {
@@ -110,7 +117,7 @@ bool TarnwickListener::can_mix_block(TarnwickRoom& room) {
 
 bool TarnwickListener::slots_fit(TarnwickRoom& room) {
     const size_t count = room.generators.size();
-    if (gains.size() < count || target_gains.size() < count) return false;
+    if (gains.size() < count || target_gains.size() < count || renewed_gains.size() < max_renews * count) return false;
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = room.generators[i];
         if (g != nullptr && !slot_matches(i, g->id)) return false;
@@ -118,36 +125,45 @@ bool TarnwickListener::slots_fit(TarnwickRoom& room) {
     return true;
 }
 
-uint32_t TarnwickListener::start_block(uint32_t frames) {
-    const int32_t c = sample_counter;
-    sample_counter = static_cast<int32_t>((static_cast<uint32_t>(c) + frames) & 31u);
-    const uint32_t renew = (32u - static_cast<uint32_t>(c)) & 31u;
-    if (renew >= frames) return frames;
-    links.clear();
-    return renew;
-}
-
 void TarnwickListener::begin_block(TarnwickRoom&, uint32_t frames) {
     block_frames = frames;
-    block_renew = start_block(frames);
+    block_counter = static_cast<uint32_t>(sample_counter);
+    block_renews = 0;
     for (uint32_t f = 0; f < frames; ++f) block_left[f] = 0.0f;
+}
+
+void TarnwickListener::control_frame(TarnwickRoom& room, uint32_t frame) {
+    if (!count_sample() || block_renews >= max_renews) return;
+    block_renew_frames[block_renews] = frame;
+    renew_targets(room, block_renews);
+    ++block_renews;
+}
+
+void TarnwickListener::renew_targets(TarnwickRoom& room, uint32_t row) {
+    const size_t count = room.generators.size();
+    float* renewed = renewed_gains.data() + row * count;
+    for (size_t i = 0; i < count; ++i)
+        if (TarnwickGenerator* g = room.generators[i]) renewed[i] = target_gain(*g);
 }
 
 void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride) {
     const uint32_t frames = block_frames;
-    const uint32_t renew = block_renew;
+    const uint32_t renews = block_renews;
+    const size_t count = room.generators.size();
     const float k = smoothing;
     float* __restrict sum = block_left;
     float* gain = gains.data();
     float* target = target_gains.data();
+    const float* renewed = renewed_gains.data();
     for (size_t i = first; i < last; ++i) {
         TarnwickGenerator* g = room.generators[i];
         if (g == nullptr) continue;
         const float* out = outputs + (i - first) * stride;
         float t = target[i];
-        const float renewed = renew < frames ? target_gain(*g) : t;
         float gi = gain[i];
-        if (renewed == t && (1.0f - k) * gi + k * t == gi) {
+        bool settled = (1.0f - k) * gi + k * t == gi;
+        for (uint32_t r = 0; r < renews; ++r) settled = settled && renewed[r * count + i] == t;
+        if (settled) {
             uint32_t f = 0;
             const ostrel::floats4 g4 = ostrel::splat4(gi);
             for (; f + 4 <= frames; f += 4)
@@ -155,8 +171,14 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
             for (; f < frames; ++f) sum[f] += out[f] * gi;
             continue;
         }
+        uint32_t r = 0;
+        uint32_t next = renews > 0 ? block_renew_frames[0] : frames;
         for (uint32_t f = 0; f < frames; ++f) {
-            if (f == renew) t = renewed;
+            if (f == next) {
+                t = renewed[r * count + i];
+                ++r;
+                next = r < renews ? block_renew_frames[r] : frames;
+            }
             gi = (1.0f - k) * gi + k * t;
             sum[f] += out[f] * gi;
         }

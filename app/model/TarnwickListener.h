@@ -58,13 +58,17 @@ class TarnwickListener : public TarnwickEntity {
     virtual void mix(TarnwickRoom& room, float& left, float& right);
     // Whether the block step below gives the samples `mix` would: every generator in its slot.
     virtual bool can_mix_block(TarnwickRoom& room);
-    // `frames` calls of mix over outputs rendered ahead, in three steps so that the room can
-    // hand over its generators a few at a time while their outputs are still in cache:
-    // `begin_block`, `mix_range` for consecutive ranges [first, last) of the room's list in
-    // order, with generator i's frame f at outputs[(i - first) * stride + f], and `end_block`.
-    // Positions and radii must stay put meanwhile, so each target is looked up once and every
-    // sum keeps the order of additions of `mix`.
+    // `frames` calls of mix over outputs rendered ahead, in four steps: `begin_block`;
+    // `control_frame` for each frame in turn, once the room has moved everything for that frame,
+    // which renews the targets on the frames on which `mix` would (`renews_on` says which, so
+    // that the room can place first what they read); `mix_range` for consecutive ranges
+    // [first, last) of the room's list in order, with generator i's frame f at
+    // outputs[(i - first) * stride + f], so that the room can hand over its generators a few at
+    // a time while their outputs are still in cache; and `end_block`. Every sum keeps the order
+    // of additions of `mix`.
     virtual void begin_block(TarnwickRoom& room, uint32_t frames);
+    virtual void control_frame(TarnwickRoom& room, uint32_t frame);
+    bool renews_on(uint32_t frame) const { return ((block_counter + frame) & 31u) == 0; }
     virtual void mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride);
     virtual void end_block(float* left, float* right);
 
@@ -73,15 +77,24 @@ class TarnwickListener : public TarnwickEntity {
     TweakParameter mute_tweak_parameter();
 
   protected:
-    // The block under way: its length, the frame of its target look-up, and the sums so far.
+    // A block renews the targets on at most this many of its frames.
+    static constexpr uint32_t max_renews = (TarnwickRoom::max_block_frames + 31) / 32;
+    // The block under way: its length, the counter at its start, the frames on which the targets
+    // were renewed, the renewed targets (max_renews rows of one entry per slot, sized with the
+    // tables), and the sums so far.
     uint32_t block_frames = 0;
-    uint32_t block_renew = 0;
+    uint32_t block_counter = 0;
+    uint32_t block_renews = 0;
+    uint32_t block_renew_frames[max_renews] = {};
+    std::vector<float> renewed_gains;
     float block_left[TarnwickRoom::max_block_frames] = {};
     float block_right[TarnwickRoom::max_block_frames] = {};
 
-    // The first frame of a block of `frames` on which the targets are looked up again, or
-    // `frames` if none; advances the counter past the block and clears the links if due.
-    uint32_t start_block(uint32_t frames);
+    // One sample of the counter of target look-ups: whether this sample looks them up again,
+    // in which case the drawn links start anew.
+    bool count_sample();
+    // Looks up the targets of every generator in its slot into row `row` of the renewed targets.
+    virtual void renew_targets(TarnwickRoom& room, uint32_t row);
     // Whether every generator of the room is in its slot of the tables.
     bool slots_fit(TarnwickRoom& room);
     // The previous slot of each new slot (-1 for none), for subclasses that keep more tables.

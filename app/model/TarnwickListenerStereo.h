@@ -35,6 +35,7 @@ class TarnwickListenerStereo : public TarnwickListener {
     void mix(TarnwickRoom& room, float& left, float& right) override;
     bool can_mix_block(TarnwickRoom& room) override;
     void begin_block(TarnwickRoom& room, uint32_t frames) override;
+    void control_frame(TarnwickRoom& room, uint32_t frame) override;
     void mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride) override;
     void end_block(float* left, float* right) override;
 
@@ -45,7 +46,14 @@ class TarnwickListenerStereo : public TarnwickListener {
     void set_orientation(float degrees);
 
   protected:
+    // The pan targets renewed within the block, beside the gains' (max_renews rows).
+    std::vector<float> renewed_pan;
+
     void carry_slots(const std::vector<int32_t>& from) override;
+    void renew_targets(TarnwickRoom& room, uint32_t row) override;
+    // mix_range's share for n (at most 4) generators whose fades or pan move within the block:
+    // their slots, and their outputs for the block.
+    void mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);
 };
 
 // The equal-power pan law for a pan position q in -1..1: left = cos((q + 1) pi/4),

@@ -146,35 +146,144 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
 }
 
 bool TarnwickRoom::can_process_block(uint32_t frames) {
-    if (frames == 0 || frames > max_block_frames || !transporters.empty() || !manipulators.empty()) return false;
+    if (frames == 0 || frames > max_block_frames) return false;
     if (block_outputs.size() < block_group * max_block_frames) return false;
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr && (!g->renders_blocks() || !g->radius_settled())) return false;
+    const size_t count = generators.size();
+    if (block_stepped.size() < count || block_frame_outputs.size() < count * max_block_frames) return false;
+    if (!steps_alone()) return false;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr && !listener->can_mix_block(*this)) return false;
     return true;
 }
 
+bool TarnwickRoom::steps_alone() {
+    // A synced transporter reads the beat, which the audio engine moves between frames.
+    for (TarnwickTransporter* t : transporters)
+        if (t != nullptr && t->sync) return false;
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr && !g->steps_alone()) return false;
+    return true;
+}
+
 static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_frames);
+
+void TarnwickRoom::defer_carries() {
+    // A passenger that is a transporter, or a handle of one, moves what its carrier carries,
+    // and manipulators read every position on every frame: then every carry keeps its place.
+    bool carried_transporters = !manipulators.empty();
+    for (TarnwickTransporter* t : transporters) {
+        if (t == nullptr) continue;
+        t->carry_deferred = true;
+        for (TarnwickEntity* p : t->passengers) {
+            if (p == nullptr) continue;
+            const int kind = p->kind();
+            // Only generators: a listener reads its own position on every frame.
+            if (kind != GENERATOR) t->carry_deferred = false;
+            if (kind == TRANSPORTER) carried_transporters = true;
+        }
+    }
+    if (carried_transporters)
+        for (TarnwickTransporter* t : transporters)
+            if (t != nullptr) t->carry_deferred = false;
+}
 
 void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, float* right, float* mono,
                                  BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->begin_block(*this, frames);
+    const size_t count = generators.size();
+    uint8_t* stepped = block_stepped.data();
+    // A generator that cannot render ahead, or whose radius glides (the listeners read it), is
+    // stepped from the first frame; one that a manipulator reaches, from that frame on.
+    bool any_stepped = false;
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = generators[i];
+        stepped[i] = g != nullptr && (!g->renders_blocks() || !g->radius_settled());
+        any_stepped = any_stepped || stepped[i];
+    }
+    // The frames in turn for all that moves, as the per-sample step has them. Without
+    // manipulators the generators' positions are read only by the listeners' look-ups, so a
+    // carrier of generators alone places them only for those and for the block's last frame.
+    defer_carries();
+    const bool manipulated = !manipulators.empty();
+    // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
+    // what a manipulator just removed left behind is dropped as the per-sample step drops it.
+    if (!manipulated)
+        for (TarnwickGenerator* g : generators)
+            if (g != nullptr) g->clear_modulation();
+    uint64_t manipulating_ns = 0;
+    for (uint32_t f = 0; f < frames; ++f) {
+        bool read = f + 1 == frames;
+        for (TarnwickListener* listener : listeners)
+            if (listener != nullptr && listener->renews_on(f)) read = true;
+        for (TarnwickTransporter* t : transporters) {
+            if (t == nullptr) continue;
+            if (t->carry_deferred) {
+                t->step_phase(playing);
+                if (!read) continue;
+                t->place_carry_point();
+            } else {
+                t->advance(playing);
+            }
+            t->carry_passengers();
+        }
+        if (manipulated) {
+            // Timed on every 16th frame, as the per-sample step's stages are.
+            const bool timed = timing != nullptr && f % 16 == 0;
+            const uint64_t t1 = timed ? now_ns() : 0;
+            for (TarnwickGenerator* g : generators)
+                if (g != nullptr) g->clear_modulation();
+            for (TarnwickManipulator* m : manipulators) {
+                if (m == nullptr) continue;
+                m->apply(*this);
+                m->apply_to_transporters(transporters);
+            }
+            if (timed) manipulating_ns += 16 * (now_ns() - t1);
+        }
+        for (TarnwickTransporter* t : transporters)
+            if (t != nullptr) t->process_trigger();
+        // Only a manipulator makes a generator change over to the per-frame step.
+        for (size_t i = 0; (manipulated || any_stepped) && i < count; ++i) {
+            TarnwickGenerator* g = generators[i];
+            if (g == nullptr) continue;
+            float* out = block_frame_outputs.data() + i * max_block_frames;
+            if (!stepped[i]) {
+                if (!manipulated || !g->modulation_pending()) continue;
+                catch_up(*g, playing, out, f);
+                stepped[i] = 1;
+            }
+            g->set_playing(playing);
+            g->process();
+            out[f] = g->get_output();
+        }
+        for (TarnwickListener* listener : listeners)
+            if (listener != nullptr) listener->control_frame(*this, f);
+    }
+    if (timing != nullptr) {
+        const uint64_t t1 = now_ns();
+        const uint64_t elapsed = t1 - t0;
+        timing->manipulators += std::min(manipulating_ns, elapsed);
+        timing->transporters += elapsed - std::min(manipulating_ns, elapsed);
+        t0 = t1;
+    }
     // A group at a time, mixed while its outputs are still in the first-level cache.
     float* outputs = block_outputs.data();
     TarnwickGeneratorLanes lanes;
-    const size_t count = generators.size();
     for (size_t first = 0; first < count; first += block_group) {
         const size_t last = std::min(count, first + block_group);
         for (size_t i = first; i < last; ++i) {
             TarnwickGenerator* g = generators[i];
             if (g == nullptr) continue;
-            // Nothing sets triggers or offsets in such a room, so one reset holds for every frame.
+            float* out = outputs + (i - first) * max_block_frames;
+            if (stepped[i]) {
+                std::copy_n(block_frame_outputs.data() + i * max_block_frames, frames, out);
+                continue;
+            }
+            // Nothing set triggers or offsets of such a generator within the block.
             g->clear_modulation();
             g->set_playing(playing);
-            g->render_block(outputs + (i - first) * max_block_frames, frames, lanes);
+            g->render_block(out, frames, lanes);
         }
         lanes.flush();
         uint64_t t1 = 0;
@@ -213,6 +322,30 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     last_right = right[frames - 1];
 }
 
+void TarnwickRoom::catch_up(TarnwickGenerator& g, bool playing, float* out, uint32_t frames) {
+    // The frames before this one saw no modulation; this frame's stays for its own step.
+    const int32_t count = g.trigger_count;
+    const uint64_t mask = g.trigger_mask;
+    ModulatedParameter* pitch = g.get_modulation_target(TarnwickGenerator::PITCH);
+    const float offsets[5] = {g.radius.offset, g.cutoff.offset, g.volume.offset, g.filter_q.offset,
+                              pitch != nullptr ? pitch->offset : 0.0f};
+    g.clear_modulation();
+    if (frames > 0) {
+        TarnwickGeneratorLanes lanes;
+        g.set_playing(playing);
+        g.render_block(out, frames, lanes);
+        lanes.flush();
+        lanes.step_noise();
+    }
+    g.trigger_count = count;
+    g.trigger_mask = mask;
+    g.radius.offset = offsets[0];
+    g.cutoff.offset = offsets[1];
+    g.volume.offset = offsets[2];
+    g.filter_q.offset = offsets[3];
+    if (pitch != nullptr) pitch->offset = offsets[4];
+}
+
 void TarnwickRoom::reset_block() {
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->level = 0.0f;
@@ -233,6 +366,8 @@ void TarnwickRoom::prepare() {
     for (TarnwickManipulator* m : manipulators)
         if (m != nullptr && m->links.capacity() < generators.size()) m->links.reserve(generators.size());
     if (block_outputs.size() < block_group * max_block_frames) block_outputs.resize(block_group * max_block_frames);
+    block_stepped.resize(generators.size());
+    block_frame_outputs.resize(generators.size() * max_block_frames);
 }
 
 void TarnwickRoom::restart() {

@@ -43,6 +43,10 @@ class TarnwickRoom {
     static constexpr size_t block_group = 32;
     // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
     std::vector<float> block_outputs;
+    // Per generator, sized by `prepare`: whether the block under way steps it frame by frame
+    // (rather than rendering its block after the frames), and the outputs of those frames.
+    std::vector<uint8_t> block_stepped;
+    std::vector<float> block_frame_outputs;
 
     TarnwickRoom() = default;
     TarnwickRoom(const TarnwickRoom&) = delete;
@@ -61,11 +65,17 @@ class TarnwickRoom {
     // The most frames one `process_block` renders.
     static constexpr uint32_t max_block_frames = 64;
     // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: no
-    // transporters or manipulators, and every generator and listener able to work in blocks.
+    // synced transporters, and every generator and listener able to work in blocks.
     bool can_process_block(uint32_t frames);
-    // `frames` samples at once: a group of generators renders its frames in turn, then each
-    // listener mixes them, group after group. Only after `can_process_block` said yes; `timing`
-    // gets the whole block's times.
+    // Whether the step of this room, as a room generator's, reads nothing but its own entities
+    // and what stays put within a block.
+    bool steps_alone();
+    // `frames` samples at once. Frame by frame, as the per-sample step: the transporters move
+    // and carry, the manipulators modulate and trigger, the generators that are modulated (or
+    // cannot render ahead) take their sample, and the listeners turn and look up their targets.
+    // Then a group of generators renders the block of those left, and each listener mixes the
+    // group, group after group. Only after `can_process_block` said yes; `timing` gets the
+    // whole block's times.
     void process_block(bool playing, uint32_t frames, float* left, float* right, float* mono, BlockTiming* timing);
     void reset_block();
     // Main thread, after every structural change: sizes what the audio thread writes.
@@ -85,4 +95,11 @@ class TarnwickRoom {
     void to_json(ostrel::JSONObject& json);
     // Appends the entities described by `json`; on failure the room is emptied and false returned.
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
+
+  private:
+    // Marks the transporters whose passengers the block step may place late.
+    void defer_carries();
+    // Renders the first `frames` frames of a generator that a manipulator reaches on the next,
+    // as they were: without that frame's modulation.
+    void catch_up(TarnwickGenerator& g, bool playing, float* out, uint32_t frames);
 };

@@ -29,6 +29,9 @@ class TarnwickTransporter : public TarnwickEntity {
     int32_t trigger_count = 0;
     int32_t last_trigger_count = 0;
     int32_t trigger_hold = 0;
+    // Set by the room's block step for the block under way: the passengers are placed only on
+    // the frames on which something reads their positions.
+    bool carry_deferred = false;
 
     explicit TarnwickTransporter(float sample_rate);
 
@@ -38,7 +41,16 @@ class TarnwickTransporter : public TarnwickEntity {
     void from_json(const ostrel::JSONObject& json) override;
 
     virtual float* get_carry_point() = 0;
-    virtual void advance(bool playing) = 0;
+    // One sample's move: the phase steps, then the carry point follows it.
+    void advance(bool playing) {
+        step_phase(playing);
+        place_carry_point();
+    }
+    // The phase's share of `advance`.
+    virtual void step_phase(bool playing) = 0;
+    // The carry point of the current phase. The room's block step places it only on the frames
+    // on which something reads it.
+    virtual void place_carry_point() = 0;
     virtual bool is_near(const float* point, float distance);
     virtual void set_speed(float s) { speed = s; }
     virtual float get_speed() { return speed; }

@@ -24,7 +24,8 @@ class TarnwickTransporterCircle : public TarnwickTransporter {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
-    void advance(bool playing) override;
+    void step_phase(bool playing) override;
+    void place_carry_point() override;
 
     TweakParameter rotation_tweak_parameter();
     void set_rotation(float degrees);

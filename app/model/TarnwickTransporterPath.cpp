@@ -102,14 +102,19 @@ void TarnwickTransporterPath::from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("closed")) closed = json.getBoolean("closed");
 }
 
-void TarnwickTransporterPath::advance(bool playing) {
+void TarnwickTransporterPath::step_phase(bool playing) {
+    // A path of fewer than two points has nowhere to go, so its phase stays.
+    if (points.size() >= 2) advance_phase(closed, playing);
+}
+
+void TarnwickTransporterPath::place_carry_point() {
     const size_t n = points.size();
     if (n == 0) return;
     if (n == 1) {
         for (int i = 0; i < 3; ++i) carry_point[i] = points[0]->position[i];
         return;
     }
-    const double t = advance_phase(closed, playing);
+    const double t = phase;
     const size_t segments = closed ? n : n - 1;
     double total = 0.0;
     for (size_t i = 1; i <= segments; ++i) total += distance3(points[i - 1]->position, points[i % n]->position);

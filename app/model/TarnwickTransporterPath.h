@@ -31,7 +31,8 @@ class TarnwickTransporterPath : public TarnwickTransporter {
     void position_to_json(ostrel::JSONObject& json) override;
     void position_from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
-    void advance(bool playing) override;
+    void step_phase(bool playing) override;
+    void place_carry_point() override;
     bool is_near(const float* point, float distance) override;
     void get_attach_point(const float* point, float* out) override;
 

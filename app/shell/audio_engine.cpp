@@ -154,16 +154,20 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
 
         if (i == chunk_end) {
             // A room that renders the same samples in blocks renders them ahead of the frames
-            // below, none of which it reads.
+            // below, none of which it reads. A pending alignment restarts its transporters on
+            // one of those frames, so it waits for the per-sample step.
             chunk_start = i;
             chunk_end = std::min(frames, i + TarnwickRoom::max_block_frames);
-            chunked = !(solo && current_room != &top_room) && top_room.can_process_block(chunk_end - i);
+            chunked = !(solo && current_room != &top_room) && !align_transporters_pending &&
+                      top_room.can_process_block(chunk_end - i);
             if (chunked) {
                 BlockTiming chunk_timing;
                 top_room.process_block(play_transport, chunk_end - i, chunk_left, chunk_right, chunk_mono,
                                        timing != nullptr ? &chunk_timing : nullptr);
                 // Scaled down to the share of the sampled frames, as the callers scale it up.
                 if (timing != nullptr) {
+                    timing->transporters += chunk_timing.transporters / timing_stride;
+                    timing->manipulators += chunk_timing.manipulators / timing_stride;
                     timing->generators += chunk_timing.generators / timing_stride;
                     timing->listeners += chunk_timing.listeners / timing_stride;
                 }

@@ -8,10 +8,14 @@
 
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickGeneratorRoom.h"
+#include "app/model/TarnwickGeneratorSampler.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickManipulator.h"
+#include "app/model/TarnwickManipulatorTrigger.h"
 #include "app/model/TarnwickRoom.h"
+#include "app/model/TarnwickTransporterAB.h"
 #include "app/model/TarnwickTransporterCircle.h"
+#include "app/model/TarnwickTransporterPath.h"
 #include "audio/waveforms.h"
 
 namespace {
@@ -321,22 +325,24 @@ TEST(RoomBlock, RoomsWhoseOrderShowsTakeThePerSampleStep) {
         void (*change)(TarnwickRoom&);
     };
     const Case cases[] = {
-        {"transporter", [](TarnwickRoom& r) { r.transporters.push_back(new TarnwickTransporterCircle(rate)); }},
-        {"manipulator", [](TarnwickRoom& r) { r.manipulators.push_back(new TarnwickManipulatorRadius); }},
-        {"room generator",
+        {"synced transporter",
          [](TarnwickRoom& r) {
-             r.generators.push_back(new TarnwickGeneratorRoom(rate));
+             auto* t = new TarnwickTransporterCircle(rate);
+             t->sync = true;
+             r.transporters.push_back(t);
+         }},
+        {"room generator holding a synced transporter",
+         [](TarnwickRoom& r) {
+             auto* g = new TarnwickGeneratorRoom(rate);
+             auto* t = new TarnwickTransporterCircle(rate);
+             t->sync = true;
+             g->room.transporters.push_back(t);
+             r.generators.push_back(g);
              r.prepare();
          }},
         {"jitter",
          [](TarnwickRoom& r) { static_cast<TarnwickGeneratorOscillator*>(r.generators[0])->wavetable->jitter = 0.1f; }},
-        {"radius gliding", [](TarnwickRoom& r) { r.generators[0]->radius.factor = 1.5f; }},
         {"not prepared", [](TarnwickRoom& r) { r.generators.push_back(new TarnwickGeneratorOscillator(rate)); }},
-        {"standing stereo step",
-         [](TarnwickRoom& r) {
-             for (TarnwickListener* l : r.listeners)
-                 if (auto* s = dynamic_cast<TarnwickListenerStereo*>(l)) s->min_step = 0.0f;
-         }},
     };
     for (const Case& c : cases) {
         auto room = make_scene(false);
@@ -347,4 +353,347 @@ TEST(RoomBlock, RoomsWhoseOrderShowsTakeThePerSampleStep) {
     auto room = make_scene(false);
     EXPECT_FALSE(room->can_process_block(0));
     EXPECT_FALSE(room->can_process_block(TarnwickRoom::max_block_frames + 1));
+}
+
+namespace {
+
+ostrel::SamplerT<float>* make_sample();
+
+TarnwickTransporterCircle* add_circle(TarnwickRoom& room, float x, float y, float radius, float speed, double phase) {
+    auto* t = new TarnwickTransporterCircle(rate);
+    const float centre[3] = {x, y, 0.0f};
+    t->set_position(centre);
+    t->radius = radius;
+    t->speed = speed;
+    t->phase = phase;
+    room.transporters.push_back(t);
+    return t;
+}
+
+TarnwickTransporterAB* add_ab(TarnwickRoom& room, float ax, float ay, float bx, float by, float speed) {
+    auto* t = new TarnwickTransporterAB(rate);
+    const float a[3] = {ax, ay, 0.0f}, b[3] = {bx, by, 0.0f};
+    t->handle_a.set_position(a);
+    t->handle_b.set_position(b);
+    t->speed = speed;
+    room.transporters.push_back(t);
+    return t;
+}
+
+// Renders two copies of a scene, one sample at a time and in blocks, and compares every sample
+// and what the scene keeps for the next block.
+void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* name, uint32_t frames) {
+    for (uint32_t block : {64u, 37u, 1u}) {
+        SCOPED_TRACE(testing::Message() << name << ", blocks of " << block);
+        auto a = make();
+        auto b = make();
+        copy_noise(*a, *b);
+        const uint32_t noise_start = ostrel::dsp_random_state.load();
+        Output expected = render_per_sample(*a, frames);
+        const uint32_t noise_end = ostrel::dsp_random_state.load();
+        ostrel::dsp_random_state.store(noise_start);
+        Output got = render_blocks(*b, frames, block);
+        EXPECT_EQ(ostrel::dsp_random_state.load(), noise_end);
+        expect_same_bits(expected.left, got.left, "left", block);
+        expect_same_bits(expected.right, got.right, "right", block);
+        expect_same_bits(expected.mono, got.mono, "mono", block);
+        for (size_t i = 0; i < a->transporters.size(); ++i) {
+            TarnwickTransporter& x = *a->transporters[i];
+            TarnwickTransporter& y = *b->transporters[i];
+            EXPECT_EQ(x.phase, y.phase) << i;
+            EXPECT_EQ(x.finished, y.finished) << i;
+            EXPECT_EQ(x.moved, y.moved) << i;
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(x.get_carry_point()[k], y.get_carry_point()[k]) << i;
+        }
+        for (size_t i = 0; i < a->generators.size(); ++i) {
+            if (a->generators[i] == nullptr) continue;
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(a->generators[i]->position[k], b->generators[i]->position[k]) << i;
+            EXPECT_EQ(a->generators[i]->get_output(), b->generators[i]->get_output()) << i;
+        }
+        for (size_t i = 0; i < a->listeners.size(); ++i) {
+            TarnwickListener& x = *a->listeners[i];
+            TarnwickListener& y = *b->listeners[i];
+            EXPECT_EQ(x.level, y.level) << i;
+            EXPECT_EQ(x.gains, y.gains) << i;
+            EXPECT_EQ(x.target_gains, y.target_gains) << i;
+            EXPECT_EQ(x.links.size(), y.links.size()) << i;
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(x.position[k], y.position[k]) << i;
+            if (auto* s = dynamic_cast<TarnwickListenerStereo*>(&x)) {
+                auto& t = dynamic_cast<TarnwickListenerStereo&>(y);
+                EXPECT_EQ(s->direction[0], t.direction[0]) << i;
+                EXPECT_EQ(s->direction[1], t.direction[1]) << i;
+                EXPECT_EQ(s->pan, t.pan) << i;
+            }
+        }
+        float top = 0.0f;
+        for (float v : expected.left) top = std::max(top, std::fabs(v));
+        EXPECT_GT(top, 0.0f);
+    }
+}
+
+}  // namespace
+
+// Scenes with everything that moves: every transporter kind carrying generators, listeners,
+// handles and other transporters, looping and one-shot, muted, generators passing in and out
+// of the listeners' radius. The lambdas build the scene on the one of make_scene.
+TEST(RoomBlock, MovingScenesRenderTheSamplesOfThePerSampleStep) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TarnwickRoom> (*make)();
+    };
+    const Case cases[] = {
+        {"circles carry generators in and out of hearing",
+         [] {
+             auto room = make_scene(false);
+             // Through the listeners' place, fast enough to cross it several times.
+             TarnwickTransporterCircle* t = add_circle(*room, 200.0f, 0.0f, 220.0f, 23.0f, 0.1);
+             auto* u = add_circle(*room, -50.0f, 40.0f, 90.0f, -7.0f, 0.7);
+             for (size_t i = 0; i < room->generators.size(); ++i) {
+                 TarnwickGenerator* g = room->generators[i];
+                 if (g == nullptr) continue;
+                 g->radius.value = 150.0f + 10.0f * static_cast<float>(i);
+                 if (i % 3 == 0) t->add_passenger(g);
+                 if (i % 3 == 1) u->add_passenger(g);
+             }
+             return room;
+         }},
+        {"one-shot line and closed path",
+         [] {
+             auto room = make_scene(true);
+             TarnwickTransporterAB* ab = add_ab(*room, -400.0f, 30.0f, 400.0f, 10.0f, 17.0f);
+             ab->set_loop(false);
+             auto* path = new TarnwickTransporterPath(rate);
+             path->add_point(0, 0.0f, -300.0f);
+             path->add_point(1, 250.0f, 200.0f);
+             path->add_point(2, -250.0f, 150.0f);
+             path->speed = 11.0f;
+             room->transporters.push_back(path);
+             for (size_t i = 0; i < room->generators.size(); ++i) {
+                 TarnwickGenerator* g = room->generators[i];
+                 if (g == nullptr) continue;
+                 g->radius.value = 200.0f;
+                 if (i % 2 == 0) ab->add_passenger(g);
+                 if (i % 4 == 1) path->add_passenger(g);
+             }
+             return room;
+         }},
+        {"listeners carried, one by a muted carrier",
+         [] {
+             auto room = make_scene(false);
+             TarnwickTransporterCircle* t = add_circle(*room, 0.0f, 0.0f, 180.0f, 9.0f, 0.0);
+             TarnwickTransporterAB* ab = add_ab(*room, -200.0f, 0.0f, 200.0f, 0.0f, 5.0f);
+             TarnwickTransporterCircle* still = add_circle(*room, 0.0f, 0.0f, 180.0f, 9.0f, 0.5);
+             still->set_muted(true);
+             ab->add_passenger(room->listeners[0]);
+             t->add_passenger(room->listeners[1]);
+             // Turns on every sample it moves at all.
+             static_cast<TarnwickListenerStereo*>(room->listeners[1])->min_step = 0.0f;
+             still->add_passenger(room->generators[0]);
+             t->add_passenger(room->generators[5]);
+             return room;
+         }},
+        {"a transporter carries a transporter and a handle",
+         [] {
+             auto room = make_scene(true);
+             TarnwickTransporterCircle* outer = add_circle(*room, 0.0f, 0.0f, 150.0f, 13.0f, 0.25);
+             TarnwickTransporterCircle* inner = add_circle(*room, 0.0f, 0.0f, 60.0f, -31.0f, 0.0);
+             TarnwickTransporterAB* ab = add_ab(*room, -300.0f, -300.0f, 300.0f, -300.0f, 3.0f);
+             outer->add_passenger(inner);
+             outer->add_passenger(&ab->handle_b);
+             for (size_t i = 0; i < room->generators.size(); ++i) {
+                 TarnwickGenerator* g = room->generators[i];
+                 if (g == nullptr) continue;
+                 g->radius.value = 250.0f;
+                 if (i % 2 == 0) inner->add_passenger(g);
+                 if (i % 4 == 1) ab->add_passenger(g);
+             }
+             inner->add_passenger(room->listeners[1]);
+             return room;
+         }},
+        {"a sampler still held by a trigger just removed",
+         [] {
+             auto room = make_scene(true);
+             auto* sampler = new TarnwickGeneratorSampler(make_sample(), rate, "rise");
+             sampler->set_playback(TarnwickGenerator::TRIGGERED, true);
+             sampler->radius.value = 600.0f;
+             sampler->trigger_count = 1;
+             sampler->trigger_mask = 1;
+             room->generators.push_back(sampler);
+             room->prepare();
+             return room;
+         }},
+        {"a path of one point",
+         [] {
+             auto room = make_scene(false);
+             auto* path = new TarnwickTransporterPath(rate);
+             path->add_point(0, 40.0f, -120.0f);
+             room->transporters.push_back(path);
+             path->add_passenger(room->generators[1]);
+             path->add_passenger(room->listeners[0]);
+             return room;
+         }},
+    };
+    for (const Case& c : cases) expect_blocks_match(c.make, c.name, 5000);
+}
+
+namespace {
+
+template <typename T>
+T* add_manipulator(TarnwickRoom& room, float x, float y, float radius, float amount) {
+    auto* m = new T;
+    const float p[3] = {x, y, 0.0f};
+    m->set_position(p);
+    m->radius = radius;
+    m->max_offset = amount;
+    room.manipulators.push_back(m);
+    room.prepare();
+    return m;
+}
+
+// A sample that rises and falls over 3000 frames, so that a restart shows in its output.
+ostrel::SamplerT<float>* make_sample() {
+    constexpr int frames = 3000;
+    auto* buffer = new float[frames];
+    for (int i = 0; i < frames; ++i) buffer[i] = std::sin(0.01f * static_cast<float>(i)) * 0.5f;
+    auto* s = new ostrel::SamplerT<float>(buffer, frames, rate);
+    s->owns_buffer = true;
+    return s;
+}
+
+}  // namespace
+
+// Manipulators reach generators on the frames on which they enter their circles, so those
+// generators change over to the per-frame step mid-block; triggers start and stop voices and
+// restart one-shot transporters on their exact frames.
+TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TarnwickRoom> (*make)();
+    };
+    const Case cases[] = {
+        {"a transporter carries generators across every modulating kind",
+         [] {
+             auto room = make_scene(false);
+             TarnwickTransporterCircle* t = add_circle(*room, 0.0f, 0.0f, 260.0f, 19.0f, 0.0);
+             for (size_t i = 0; i < room->generators.size(); ++i)
+                 if (room->generators[i] != nullptr && i % 2 == 0) t->add_passenger(room->generators[i]);
+             add_manipulator<TarnwickManipulatorPitch>(*room, 260.0f, 0.0f, 120.0f, 0.5f);
+             add_manipulator<TarnwickManipulatorCutoff>(*room, 0.0f, 260.0f, 150.0f, -3.0f)->set_curve(2.0f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, -260.0f, 0.0f, 100.0f, -0.8f);
+             add_manipulator<TarnwickManipulatorQ>(*room, 0.0f, -260.0f, 140.0f, 2.0f);
+             // Shrinks the hearing radius of what passes, so that generators leave the listeners.
+             add_manipulator<TarnwickManipulatorRadius>(*room, 180.0f, 180.0f, 160.0f, -0.9f);
+             return room;
+         }},
+        {"a trigger starts and stops voices and restarts a sampler mid-block",
+         [] {
+             auto room = make_scene(true);
+             auto* sampler = new TarnwickGeneratorSampler(make_sample(), rate, "rise");
+             sampler->set_playback(TarnwickGenerator::TRIGGERED, true);
+             sampler->radius.value = 600.0f;
+             room->generators.push_back(sampler);
+             TarnwickTransporterCircle* t = add_circle(*room, 0.0f, 0.0f, 200.0f, 29.0f, 0.3);
+             t->add_passenger(sampler);
+             for (size_t i = 0; i < room->generators.size(); ++i) {
+                 TarnwickGenerator* g = room->generators[i];
+                 if (g == nullptr || g->playback != TarnwickGenerator::TRIGGERED) continue;
+                 t->add_passenger(g);
+             }
+             add_manipulator<TarnwickManipulatorTrigger>(*room, 200.0f, 0.0f, 60.0f, 0.0f);
+             add_manipulator<TarnwickManipulatorTrigger>(*room, -200.0f, 0.0f, 90.0f, 0.0f);
+             return room;
+         }},
+        {"a trigger restarts a one-shot transporter that carries a listener",
+         [] {
+             auto room = make_scene(false);
+             TarnwickTransporterAB* ab = add_ab(*room, -300.0f, 0.0f, 300.0f, 0.0f, 23.0f);
+             ab->set_loop(false);
+             ab->add_passenger(room->listeners[1]);
+             ab->add_passenger(room->generators[2]);
+             // Its circle takes in handle A, where the one-shot run ends.
+             add_manipulator<TarnwickManipulatorTrigger>(*room, -300.0f, 0.0f, 40.0f, 0.0f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, 100.0f, 0.0f, 150.0f, 1.5f);
+             return room;
+         }},
+        {"a nested room with its own transporter under a volume manipulator",
+         [] {
+             auto room = make_scene(false);
+             auto* nested = new TarnwickGeneratorRoom(rate);
+             nested->radius.value = 500.0f;
+             for (int i = 0; i < 3; ++i) {
+                 auto* o = new TarnwickGeneratorOscillator(rate);
+                 o->set_waveform(i);
+                 o->pitch.value = 220.0f * static_cast<float>(i + 1);
+                 o->radius.value = 300.0f;
+                 nested->room.generators.push_back(o);
+             }
+             nested->room.listeners.push_back(new TarnwickListenerStereo);
+             TarnwickTransporterCircle* inner = add_circle(nested->room, 0.0f, 0.0f, 250.0f, 13.0f, 0.0);
+             inner->add_passenger(nested->room.generators[0]);
+             inner->add_passenger(nested->room.generators[2]);
+             room->generators.push_back(nested);
+             room->prepare();
+             TarnwickTransporterCircle* outer = add_circle(*room, 0.0f, 0.0f, 100.0f, 7.0f, 0.0);
+             outer->add_passenger(nested);
+             add_manipulator<TarnwickManipulatorVolume>(*room, 100.0f, 0.0f, 80.0f, -0.9f);
+             return room;
+         }},
+    };
+    for (const Case& c : cases) expect_blocks_match(c.make, c.name, 6000);
+}
+
+namespace {
+
+// A triggered oscillator carried out of a trigger's circle: its note ends (after the trigger's
+// hold) on one frame, which the test then places in the middle of a block.
+std::unique_ptr<TarnwickRoom> make_leaving_voice() {
+    auto room = make_scene(false);
+    auto* voice = new TarnwickGeneratorOscillator(rate);
+    voice->set_waveform(0);
+    voice->pitch.value = 330.0f;
+    voice->radius.value = 500.0f;
+    voice->set_playback(TarnwickGenerator::TRIGGERED, true);
+    voice->envelope.release = 0.05f;
+    room->generators.push_back(voice);
+    TarnwickTransporterAB* ab = add_ab(*room, 0.0f, 0.0f, 400.0f, 0.0f, 3.0f);
+    ab->set_loop(false);
+    ab->add_passenger(voice);
+    add_manipulator<TarnwickManipulatorTrigger>(*room, 0.0f, 0.0f, 50.0f, 0.0f);
+    return room;
+}
+
+}  // namespace
+
+TEST(RoomBlock, AManipulatorEndsAVoiceInTheMiddleOfABlock) {
+    constexpr uint32_t block = 64;
+    // Where the note ends when the scene is stepped sample by sample.
+    auto probe = make_leaving_voice();
+    auto* voice = static_cast<TarnwickGeneratorOscillator*>(probe->generators.back());
+    uint32_t end = 0;
+    float l, r, m;
+    for (uint32_t f = 0; f < 20000 && end == 0; ++f) {
+        probe->process_sample(true, l, r, m, nullptr);
+        if (voice->envelope.state == ostrel::ADSR::RELEASE) end = f;
+    }
+    ASSERT_GT(end, 2 * block);
+    // Both copies first take the frames that put that frame half-way through a block.
+    const uint32_t lead = (end - block / 2) % block;
+    auto a = make_leaving_voice();
+    auto b = make_leaving_voice();
+    copy_noise(*a, *b);
+    render_per_sample(*a, lead);
+    render_per_sample(*b, lead);
+    const uint32_t before = (end - lead) / block * block;
+    Output expected = render_per_sample(*a, before + 4 * block);
+    Output got = render_blocks(*b, before, block);
+    auto* blocked = static_cast<TarnwickGeneratorOscillator*>(b->generators.back());
+    EXPECT_NE(blocked->envelope.state, ostrel::ADSR::RELEASE);
+    Output rest = render_blocks(*b, 4 * block, block);
+    EXPECT_EQ(blocked->envelope.state, ostrel::ADSR::RELEASE);
+    got.left.insert(got.left.end(), rest.left.begin(), rest.left.end());
+    got.right.insert(got.right.end(), rest.right.begin(), rest.right.end());
+    got.mono.insert(got.mono.end(), rest.mono.begin(), rest.mono.end());
+    expect_same_bits(expected.left, got.left, "left", block);
+    expect_same_bits(expected.right, got.right, "right", block);
+    expect_same_bits(expected.mono, got.mono, "mono", block);
 }

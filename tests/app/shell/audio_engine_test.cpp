@@ -12,6 +12,9 @@
 #include <thread>
 #include <vector>
 
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickListenerStereo.h"
+#include "app/model/TarnwickTransporterCircle.h"
 #include "app/model/test_entities.h"
 #include "app/shell/Reverb.h"
 #include "app/shell/TarnwickGlobalSettings.h"
@@ -281,6 +284,48 @@ TEST_F(AudioEngineTest, AlignmentWaitsForATickWhilePlaying) {
     EXPECT_EQ(t.reset_count, 2);
     render_audio_block(left.data(), right.data(), 100, 48000, nullptr);
     EXPECT_EQ(t.beat, 0.0);
+}
+
+// Oscillators carried round a stereo listener: a room the engine renders in blocks.
+void build_carousel(TarnwickRoom& room) {
+    auto* t = new TarnwickTransporterCircle(48000.0f);
+    t->radius = 150.0f;
+    t->speed = 3.0f;
+    t->phase = 0.3;
+    room.transporters.push_back(t);
+    for (int i = 0; i < 6; ++i) {
+        auto* o = new TarnwickGeneratorOscillator(48000.0f);
+        o->set_waveform(0);
+        o->pitch.value = 200.0f + 50.0f * static_cast<float>(i);
+        o->radius.value = 400.0f;
+        room.generators.push_back(o);
+        if (i % 2 == 0) t->add_passenger(o);
+    }
+    room.listeners.push_back(new TarnwickListenerStereo);
+    room.prepare();
+}
+
+// An alignment restarts the transporters on a MIDI clock tick, which falls inside one of the
+// engine's blocks; the samples are those of a render one frame at a time.
+TEST_F(AudioEngineTest, AlignmentRestartsCarriedVoicesOnItsFrameInsideABlock) {
+    auto render = [](uint32_t step) {
+        reset_state();
+        global_settings().bpm = 120.0f;
+        build_carousel(top_room);
+        std::vector<float> left(30000), right(30000);
+        for (uint32_t f = 0; f < 30000; f += step) {
+            if (f == 12288) align_transporters_pending = true;
+            render_audio_block(left.data() + f, right.data() + f, std::min(step, 30000 - f), 48000, nullptr);
+        }
+        EXPECT_FALSE(align_transporters_pending);
+        EXPECT_EQ(transport_state().reset_count, 1);
+        return left;
+    };
+    const std::vector<float> expected = render(1);
+    const std::vector<float> got = render(512);
+    ASSERT_EQ(expected.size(), got.size());
+    for (size_t i = 0; i < got.size(); ++i) ASSERT_EQ(expected[i], got[i]) << "frame " << i;
+    EXPECT_NE(*std::max_element(expected.begin(), expected.end()), 0.0f);
 }
 
 TEST_F(AudioEngineTest, TempoChangeKeepsTheBeatContinuous) {
