@@ -74,10 +74,13 @@ void push_quad(StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d, std::
     push_triangle(d, b, c, out);
 }
 
-std::vector<StrokeSegment> stroke_segments(const std::vector<StrokePoint>& points, bool closed) {
-    std::vector<StrokeSegment> segments;
+namespace {
+
+// Fills segments (emptied first) with the records of stroke_segments.
+void fill_stroke_segments(const std::vector<StrokePoint>& points, bool closed, std::vector<StrokeSegment>& segments) {
+    segments.clear();
     const size_t n = points.size();
-    if (n < 2) return segments;
+    if (n < 2) return;
     segments.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         StrokeSegment s;
@@ -100,6 +103,13 @@ std::vector<StrokeSegment> stroke_segments(const std::vector<StrokePoint>& point
         }
         segments.push_back(s);
     }
+}
+
+}  // namespace
+
+std::vector<StrokeSegment> stroke_segments(const std::vector<StrokePoint>& points, bool closed) {
+    std::vector<StrokeSegment> segments;
+    fill_stroke_segments(points, closed, segments);
     return segments;
 }
 
@@ -109,7 +119,9 @@ void build_stroke_outline(const std::vector<StrokePoint>& points, bool closed, f
     const size_t n = points.size();
     if (!(weight > 0.0f) || n < 2) return;
     closed = closed && n != 2;
-    const std::vector<StrokeSegment> segments = stroke_segments(points, closed);
+    // A frame outlines tens of thousands of short strips; the records are reused between them.
+    thread_local std::vector<StrokeSegment> segments;
+    fill_stroke_segments(points, closed, segments);
     const float h = weight * 0.5f;
 
     if (cap == FLAT || closed) {
@@ -345,7 +357,11 @@ void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const 
     const float pixel_width = static_cast<float>(static_cast<int>(view.width));
     const float pixel_height = static_cast<float>(static_cast<int>(view.height));
 
-    std::vector<StrokePoint> screen;
+    // Reused between calls: a frame outlines tens of thousands of short strips.
+    thread_local std::vector<StrokePoint> screen;
+    thread_local std::vector<StrokePoint> outline;
+    screen.clear();
+    outline.clear();
     screen.reserve(vertices.size());
     float depth_sum = 0.0f;
     for (const Vertex& v : vertices) {
@@ -363,10 +379,10 @@ void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const 
     }
     const float depth = depth_sum / static_cast<float>(vertices.size()) - 0.0001f;
 
-    std::vector<StrokePoint> outline;
     build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
                          style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
-    out.reserve(out.size() + outline.size());
+    // Callers append strip after strip to one list: grow it geometrically, not to each sum.
+    if (out.capacity() < out.size() + outline.size()) out.reserve(std::max(out.size() + outline.size(), 2 * out.size()));
     for (const StrokePoint& p : outline) {
         Vertex v{};
         v.position[0] = 2.0f * p.x / view.width - 1.0f;
