@@ -210,14 +210,16 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     style.join_round_resolution = shape.join_round_resolution;
     style.cap_round_resolution = shape.cap_round_resolution;
     style.miter_angle_limit = shape.miter_angle_limit;
+    float full_matrix[16];
+    stroke_full_matrix(view, shape.model_matrix.data(), full_matrix);
     if (groups.group_size == 0) {
-        stroke_outline_2d(view, shape.model_matrix.data(), source, style, shape.closed, triangles);
+        stroke_outline_2d_projected(view, full_matrix, source, style, shape.closed, triangles);
     } else {
         std::vector<Vertex>& strip = processor.primitive_strip;
         for (size_t i = 0; i < count; i += group) {
             strip.assign(source.begin() + static_cast<std::ptrdiff_t>(i),
                          source.begin() + static_cast<std::ptrdiff_t>(i + group));
-            stroke_outline_2d(view, shape.model_matrix.data(), strip, style, groups.closed, triangles);
+            stroke_outline_2d_projected(view, full_matrix, strip, style, groups.closed, triangles);
         }
     }
 
