@@ -198,8 +198,11 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     const size_t count = source.size() - source.size() % group;
     if (count == 0) return;
 
+    // Six vertices per segment; a closed strip of more than two points has one segment more.
+    const bool closed = groups.group_size == 0 ? shape.closed : groups.closed;
+    const size_t segments = closed && group > 2 ? group : group - 1;
     std::vector<Vertex> triangles;
-    triangles.reserve(std::max<size_t>(count / group * 6 * (group - 1), 6));
+    triangles.reserve(std::max<size_t>(count / group * 6 * segments, 6));
 
     const StrokeView view{graphics->projection_matrix.data(), graphics->view_matrix.data(), graphics->width,
                           graphics->height};
