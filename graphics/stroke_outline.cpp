@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace ostrel {
 
@@ -17,6 +18,7 @@ constexpr float parallel_limit = 0.000001f;
 constexpr float smallest_arc_step = 0.01f;
 // libtess2's sweep loses its way beyond this magnitude (see the fill tessellation).
 constexpr float tessellator_coordinate_limit = 8388608.0f;
+constexpr float screen_limit = 3.4e38f;
 
 StrokePoint operator+(StrokePoint a, StrokePoint b) { return {a.x + b.x, a.y + b.y}; }
 StrokePoint operator-(StrokePoint a, StrokePoint b) { return {a.x - b.x, a.y - b.y}; }
@@ -61,23 +63,36 @@ float row_times(const float* m, int row, float x, float y, float z, float w) {
     return m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row] * w;
 }
 
-void full_matrix(const StrokeView& view, const float* model_matrix, float* out) {
+// How far an outline can reach beyond its points: a weight, or the miter's length at the
+// sharpest turn that still gets one (infinite when every turn may).
+float outline_reach(const StrokeStyle& style) {
+    const float w = style.stroke_weight;
+    if (style.stroke_join != MITER && style.stroke_join != MITER_FAST) return w;
+    if (!(style.miter_angle_limit < 179.0f)) return std::numeric_limits<float>::infinity();
+    const float half_turn = std::max(style.miter_angle_limit, 0.0f) * 0.5f / degrees_per_radian;
+    return std::max(w, 0.5f * w / std::cos(half_turn));
+}
+
+}  // namespace
+
+void stroke_full_matrix(const StrokeView& view, const float* model_matrix, float* out) {
     float projection_view[16];
     multiply(view.projection_matrix, view.view_matrix, projection_view);
     multiply(projection_view, model_matrix, out);
 }
-
-}  // namespace
 
 void push_quad(StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d, std::vector<StrokePoint>& out) {
     push_triangle(a, b, d, out);
     push_triangle(d, b, c, out);
 }
 
-std::vector<StrokeSegment> stroke_segments(const std::vector<StrokePoint>& points, bool closed) {
-    std::vector<StrokeSegment> segments;
+namespace {
+
+// Fills segments (emptied first) with the records of stroke_segments.
+void fill_stroke_segments(const std::vector<StrokePoint>& points, bool closed, std::vector<StrokeSegment>& segments) {
+    segments.clear();
     const size_t n = points.size();
-    if (n < 2) return segments;
+    if (n < 2) return;
     segments.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         StrokeSegment s;
@@ -100,6 +115,13 @@ std::vector<StrokeSegment> stroke_segments(const std::vector<StrokePoint>& point
         }
         segments.push_back(s);
     }
+}
+
+}  // namespace
+
+std::vector<StrokeSegment> stroke_segments(const std::vector<StrokePoint>& points, bool closed) {
+    std::vector<StrokeSegment> segments;
+    fill_stroke_segments(points, closed, segments);
     return segments;
 }
 
@@ -109,7 +131,9 @@ void build_stroke_outline(const std::vector<StrokePoint>& points, bool closed, f
     const size_t n = points.size();
     if (!(weight > 0.0f) || n < 2) return;
     closed = closed && n != 2;
-    const std::vector<StrokeSegment> segments = stroke_segments(points, closed);
+    // A frame outlines tens of thousands of short strips; the records are reused between them.
+    thread_local std::vector<StrokeSegment> segments;
+    fill_stroke_segments(points, closed, segments);
     const float h = weight * 0.5f;
 
     if (cap == FLAT || closed) {
@@ -313,7 +337,7 @@ void tessellate_outline(const std::vector<StrokePoint>& polygon, std::vector<Str
 
 std::array<float, 3> project_to_screen(const StrokeView& view, const float* model_matrix, std::array<float, 3> point) {
     float m[16];
-    full_matrix(view, model_matrix, m);
+    stroke_full_matrix(view, model_matrix, m);
     const auto [x, y, z] = point;
     float cx = row_times(m, 0, x, y, z, 1.0f);
     float cy = row_times(m, 1, x, y, z, 1.0f);
@@ -335,48 +359,69 @@ std::array<float, 3> apply_model_matrix(const float* model_matrix, std::array<fl
 
 void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const std::vector<Vertex>& vertices,
                        const StrokeStyle& style, bool closed, std::vector<Vertex>& out) {
+    float m[16];
+    stroke_full_matrix(view, model_matrix, m);
+    stroke_outline_2d_projected(view, m, vertices, style, closed, out);
+}
+
+void stroke_outline_2d_projected(const StrokeView& view, const float* m, const std::vector<Vertex>& vertices,
+                                 const StrokeStyle& style, bool closed, std::vector<Vertex>& out) {
     // A context without a usable size has no pixels to outline in.
     if (vertices.empty() || !(view.width >= 1.0f && view.width <= 1.0e9f) ||
         !(view.height >= 1.0f && view.height <= 1.0e9f))
         return;
     const Vertex& first = vertices[0];
-    float m[16];
-    full_matrix(view, model_matrix, m);
     const float pixel_width = static_cast<float>(static_cast<int>(view.width));
     const float pixel_height = static_cast<float>(static_cast<int>(view.height));
 
-    std::vector<StrokePoint> screen;
+    // Reused between calls: a frame outlines tens of thousands of short strips.
+    thread_local std::vector<StrokePoint> screen;
+    thread_local std::vector<StrokePoint> outline;
+    screen.clear();
+    outline.clear();
     screen.reserve(vertices.size());
     float depth_sum = 0.0f;
+    bool in_front = true;
+    StrokePoint low{screen_limit, screen_limit}, high{-screen_limit, -screen_limit};
     for (const Vertex& v : vertices) {
         const float* p = v.position;
         const float w = row_times(m, 3, p[0], p[1], p[2], 1.0f);
+        in_front = in_front && w > 0.0f;
         if (w == 0.0f) {
             screen.push_back({-1.0f, -1.0f});
         } else {
             const float x = row_times(m, 0, p[0], p[1], p[2], 1.0f) / w * 0.5f + 0.5f;
             const float y = row_times(m, 1, p[0], p[1], p[2], 1.0f) / w * 0.5f + 0.5f;
             screen.push_back({x * pixel_width, (1.0f - y) * pixel_height});
+            low = {std::min(low.x, screen.back().x), std::min(low.y, screen.back().y)};
+            high = {std::max(high.x, screen.back().x), std::max(high.y, screen.back().y)};
         }
         const float clip_w = row_times(m, 3, p[0], p[1], p[2], p[3]);
         if (clip_w != 0.0f) depth_sum += row_times(m, 2, p[0], p[1], p[2], p[3]) / clip_w;
     }
+    // A strip wholly beside the canvas gives no pixels: its outline and its draw are skipped.
+    // Points behind the eye project mirrored, so those strips are kept.
+    const float reach = outline_reach(style) + 2.0f;
+    if (in_front && (high.x < -reach || low.x > view.width + reach || high.y < -reach || low.y > view.height + reach))
+        return;
     const float depth = depth_sum / static_cast<float>(vertices.size()) - 0.0001f;
 
-    std::vector<StrokePoint> outline;
     build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
                          style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
-    out.reserve(out.size() + outline.size());
+    // Callers append strip after strip to one list: grow it geometrically, not to each sum.
+    const size_t base = out.size();
+    if (out.capacity() < base + outline.size()) out.reserve(std::max(base + outline.size(), 2 * base));
+    out.resize(base + outline.size());
+    Vertex* v = out.data() + base;
     for (const StrokePoint& p : outline) {
-        Vertex v{};
-        v.position[0] = 2.0f * p.x / view.width - 1.0f;
-        v.position[1] = 1.0f - 2.0f * p.y / view.height;
-        v.position[2] = depth;
-        v.position[3] = 1.0f;
-        std::copy(first.normal, first.normal + 4, v.normal);
-        std::copy(first.color, first.color + 4, v.color);
-        v.transform_id = 0;
-        out.push_back(v);
+        v->position[0] = 2.0f * p.x / view.width - 1.0f;
+        v->position[1] = 1.0f - 2.0f * p.y / view.height;
+        v->position[2] = depth;
+        v->position[3] = 1.0f;
+        std::copy(first.normal, first.normal + 4, v->normal);
+        std::copy(first.color, first.color + 4, v->color);
+        v->transform_id = 0;
+        ++v;
     }
 }
 

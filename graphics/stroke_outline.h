@@ -43,6 +43,12 @@ struct StrokeView {
 void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const std::vector<Vertex>& vertices,
                        const StrokeStyle& style, bool closed, std::vector<Vertex>& out);
 
+// projection x view x model, the matrix stroke_outline_2d projects with.
+void stroke_full_matrix(const StrokeView& view, const float* model_matrix, float* out);
+// stroke_outline_2d with that matrix given, for many strips under one model matrix.
+void stroke_outline_2d_projected(const StrokeView& view, const float* full_matrix, const std::vector<Vertex>& vertices,
+                                 const StrokeStyle& style, bool closed, std::vector<Vertex>& out);
+
 // Appends the outline triangles of one strip in world coordinates: the strip's points after the
 // model matrix, outlined in their x-y plane at their mean depth, facing +z. The weight is in
 // world units. For captures that keep geometry where the fills are.

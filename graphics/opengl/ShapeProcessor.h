@@ -38,7 +38,8 @@ class ShapeProcessor {
     mat4 cached_view{};
     std::array<double, 16> inverse_view_projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool inverse_valid = false;
-    std::vector<UShape> primitives;
+    // One primitive of the stroke being outlined, reused between primitives and shapes.
+    std::vector<Vertex> primitive_strip;
 
   private:
     void process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order);

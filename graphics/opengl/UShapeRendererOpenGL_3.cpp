@@ -144,7 +144,7 @@ UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
     transforms = {};
     batches = {};
     draw_items = {};
-    shape_processor.primitives = {};
+    shape_processor.primitive_strip = {};
     shapes = {};
     for (InstanceMesh* mesh : {&circle_mesh, &quad_mesh}) {
         if (mesh->buffer != 0) {
@@ -429,7 +429,13 @@ void UShapeRendererOpenGL_3::upload_light_state(uint32_t role, const LightState&
 
 void UShapeRendererOpenGL_3::submit_shape(UShape&& shape) {
     count_submitted_shape(counters, shape);
+    held_vertices += std::max<size_t>(shape.vertices.size(), 1);
     shapes.push_back(std::move(shape));
+    // A frame of many thousand strokes is drawn in parts: the stream buffer, the driver's copy
+    // of it and the converted outlines then hold one part instead of the whole frame.
+    if (held_vertices >= flush_part_vertices && graphics != nullptr &&
+        graphics->shape_render_mode == SHAPE_RENDER_MODE_SUBMISSION_ORDER)
+        graphics->flush();
 }
 
 void UShapeRendererOpenGL_3::end_frame_statistics() {

@@ -104,6 +104,10 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     InstanceMesh quad_mesh;
     InstanceMesh circle_mesh;
     std::vector<UShape> shapes;
+    // Vertices of the shapes held for the next flush, and how many make the context flush
+    // early (in submission order only, where an early flush draws the same pixels).
+    uint64_t held_vertices = 0;
+    uint64_t flush_part_vertices = 8192;
     int32_t depth_center_mode = 1;
     ShapeProcessor shape_processor;
     ShaderProgram current_program;

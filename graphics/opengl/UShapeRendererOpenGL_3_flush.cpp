@@ -65,6 +65,7 @@ void UShapeRendererOpenGL_3::flush(const mat4& view_matrix, const mat4& projecti
     counters.draw_calls += static_cast<uint32_t>(draw_calls);
     draw_calls = 0;
     const size_t held = shapes.size();
+    held_vertices = 0;
     shapes.clear();
     shapes.reserve(held);
     counters.flush_time += static_cast<double>(steady_clock_nanoseconds() - start) / 1000.0;

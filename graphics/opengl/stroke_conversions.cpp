@@ -189,29 +189,41 @@ const std::array<double, 16>& update_inverse_view_projection(ShapeProcessor& pro
 
 void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape) {
     PGraphics* graphics = processor.graphics;
-    if (graphics == nullptr) return;
-    processor.primitives.clear();
-    split_shape_into_primitives(shape, processor.primitives);
-    if (processor.primitives.empty()) return;
+    if (graphics == nullptr || shape.vertices.empty()) return;
+    // The primitives are outlined one by one from a reused strip instead of being cut into
+    // shapes of their own: a dashed ring is hundreds of two-point lines.
+    PrimitiveGroups groups = primitive_groups_of(shape.mode, shape.vertices);
+    const std::vector<Vertex>& source = groups.converted ? groups.vertices : shape.vertices;
+    const size_t group = groups.group_size > 0 ? static_cast<size_t>(groups.group_size) : source.size();
+    const size_t count = source.size() - source.size() % group;
+    if (count == 0) return;
 
-    size_t reserve = 0;
-    for (const UShape& p : processor.primitives) {
-        reserve += p.vertices.size() > 1 ? 6 * (p.vertices.size() - 1) : 0;
-    }
+    // Six vertices per segment; a closed strip of more than two points has one segment more.
+    const bool closed = groups.group_size == 0 ? shape.closed : groups.closed;
+    const size_t segments = closed && group > 2 ? group : group - 1;
     std::vector<Vertex> triangles;
-    triangles.reserve(std::max<size_t>(reserve, 6));
+    triangles.reserve(std::max<size_t>(count / group * 6 * segments, 6));
 
     const StrokeView view{graphics->projection_matrix.data(), graphics->view_matrix.data(), graphics->width,
                           graphics->height};
-    for (const UShape& p : processor.primitives) {
-        StrokeStyle style;
-        style.stroke_weight = p.stroke_weight;
-        style.stroke_join = p.stroke_join;
-        style.stroke_cap = p.stroke_cap;
-        style.join_round_resolution = p.join_round_resolution;
-        style.cap_round_resolution = p.cap_round_resolution;
-        style.miter_angle_limit = p.miter_angle_limit;
-        stroke_outline_2d(view, shape.model_matrix.data(), p.vertices, style, p.closed, triangles);
+    StrokeStyle style;
+    style.stroke_weight = shape.stroke_weight;
+    style.stroke_join = shape.stroke_join;
+    style.stroke_cap = shape.stroke_cap;
+    style.join_round_resolution = shape.join_round_resolution;
+    style.cap_round_resolution = shape.cap_round_resolution;
+    style.miter_angle_limit = shape.miter_angle_limit;
+    float full_matrix[16];
+    stroke_full_matrix(view, shape.model_matrix.data(), full_matrix);
+    if (groups.group_size == 0) {
+        stroke_outline_2d_projected(view, full_matrix, source, style, shape.closed, triangles);
+    } else {
+        std::vector<Vertex>& strip = processor.primitive_strip;
+        for (size_t i = 0; i < count; i += group) {
+            strip.assign(source.begin() + static_cast<std::ptrdiff_t>(i),
+                         source.begin() + static_cast<std::ptrdiff_t>(i + group));
+            stroke_outline_2d_projected(view, full_matrix, strip, style, groups.closed, triangles);
+        }
     }
 
     // Back from normalised device coordinates, so that the outline drawn with the context's

@@ -1,0 +1,236 @@
+// A frame of many thin strokes, as the instrument's editor draws it (72-segment rings, dashed
+// rings as LINES, translucent strokes, textured icons between them), through the real OpenGL
+// 3.3 context and read back. Drawing it in parts must leave every pixel as one flush leaves it,
+// and must keep the renderer's vertex stream to the size of a part.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "graphics/PImage.h"
+#include "graphics/drawing.h"
+#include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "graphics/opengl/UShapeRendererOpenGL_3.h"
+#include "runtime/OstrelSettings.h"
+#include "runtime/Subsystem.h"
+#include "tests/graphics/opengl/gl_fixture_support.h"
+
+namespace ostrel {
+namespace {
+
+constexpr int W = 160;
+constexpr int H = 120;
+
+class StrokeFrame : public GLTest {
+  protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        saved_config = config;
+        saved_g = g;
+        config = OstrelSettings{};
+        config.antialiasing(1);
+        icon = std::make_unique<PImage>(8, 8);
+        icon->loadPixels();
+        for (int i = 0; i < 64; ++i) icon->pixels[static_cast<size_t>(i)] = (i % 3 == 0) ? 0x80FF8040u : 0xFF20C0FFu;
+        icon->updatePixels();
+    }
+    void TearDown() override {
+        g = saved_g;
+        context.reset();
+        icon.reset();
+        config = saved_config;
+        GLTest::TearDown();
+    }
+
+    // A fresh main context whose renderer flushes early once it holds part_vertices.
+    UShapeRendererOpenGL_3* start(uint64_t part_vertices) {
+        context = std::make_unique<PGraphicsOpenGL_3>(true);
+        context->init(nullptr, W, H, false);
+        context->set_initialized(true);
+        g = context.get();
+        auto* renderer = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
+        if (renderer != nullptr) renderer->flush_part_vertices = part_vertices;
+        return renderer;
+    }
+
+    std::vector<uint32_t> draw(int mode, uint64_t part_vertices, const std::function<void()>& scene) {
+        start(part_vertices);
+        context->beginDraw();
+        set_shape_render_mode(mode);
+        background(0.0f);
+        scene();
+        context->endDraw();
+        std::vector<uint32_t> pixels(static_cast<size_t>(context->framebuffer.width) *
+                                     static_cast<size_t>(context->framebuffer.height));
+        context->download_colorbuffer(pixels.data(), true);
+        return pixels;
+    }
+
+    void editor_scene() {
+        strokeJoin(MITER_FAST);
+        ellipseDetail(72);
+        noFill();
+        for (int i = 0; i < 12; ++i) {
+            const float x = 20.0f + 24.0f * static_cast<float>(i % 6);
+            const float y = 30.0f + 50.0f * static_cast<float>(i / 6);
+            strokeWeight(1);
+            stroke(255.0f, 255.0f, 255.0f);
+            circle(x, y, 50.0f + static_cast<float>(i));
+            stroke(255.0f, 255.0f, 255.0f, 128.0f);
+            circle(x, y, 62.0f);
+            beginShape(LINES);
+            const int dashes = 40;
+            for (int k = 0; k < dashes; ++k) {
+                const float a = 6.2831853f * static_cast<float>(k) / dashes;
+                vertex(x + 18.0f * std::cos(a), y + 18.0f * std::sin(a));
+                vertex(x + 18.0f * std::cos(a + 0.05f), y + 18.0f * std::sin(a + 0.05f));
+            }
+            endShape();
+            strokeWeight(4);
+            line(x, y - 12.0f, x + 3.0f, y - 20.0f);
+            noStroke();
+            image(icon.get(), x - 4.0f, y - 4.0f, 8.0f, 8.0f);
+            noFill();
+        }
+    }
+
+    OstrelSettings saved_config;
+    PGraphics* saved_g = nullptr;
+    std::unique_ptr<PGraphicsOpenGL_3> context;
+    std::unique_ptr<PImage> icon;
+};
+
+TEST_F(StrokeFrame, DrawingInPartsLeavesThePixelsOfOneFlush) {
+    const std::vector<uint32_t> whole = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] { editor_scene(); });
+    size_t lit = 0;
+    for (uint32_t p : whole) lit += (p & 0xFFFFFFu) != 0 ? 1 : 0;
+    ASSERT_GT(lit, whole.size() / 10) << "the scene is drawn";
+    struct Case {
+        int mode;
+        uint64_t part_vertices;
+    };
+    for (const Case c :
+         {Case{SHAPE_RENDER_MODE_SUBMISSION_ORDER, 1}, Case{SHAPE_RENDER_MODE_SUBMISSION_ORDER, 100},
+          Case{SHAPE_RENDER_MODE_SUBMISSION_ORDER, 1000}, Case{SHAPE_RENDER_MODE_IMMEDIATE, UINT64_MAX}}) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << ", parts of " << c.part_vertices);
+        const std::vector<uint32_t> parted = draw(c.mode, c.part_vertices, [&] { editor_scene(); });
+        ASSERT_EQ(parted.size(), whole.size());
+        size_t differing = 0;
+        for (size_t i = 0; i < whole.size(); ++i) differing += parted[i] != whole[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
+TEST_F(StrokeFrame, AFrameInPartsKeepsTheVertexStreamToOnePart) {
+    // 400 rings of 72 segments are some 170 000 outline vertices.
+    const auto rings = [] {
+        strokeJoin(MITER_FAST);
+        ellipseDetail(72);
+        noFill();
+        stroke(255.0f);
+        for (int i = 0; i < 400; ++i) circle(static_cast<float>(i % 160), 60.0f, 40.0f);
+    };
+    draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, rings);
+    auto* whole = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
+    ASSERT_NE(whole, nullptr);
+    const uint64_t whole_bytes = whole->vertex_stream.allocated_bytes;
+    const std::vector<uint32_t> whole_pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, rings);
+    const std::vector<uint32_t> parted_pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, 8192, rings);
+    auto* parted = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
+    EXPECT_GT(whole_bytes, uint64_t{170000} * 64);
+    // A part is 8192 recorded vertices, at most six outline vertices each, and the ring holds
+    // eight parts.
+    EXPECT_LE(parted->vertex_stream.allocated_bytes, uint64_t{8} * (8192 + 72) * 6 * 64);
+    EXPECT_LT(parted->vertex_stream.allocated_bytes, whole_bytes / 2);
+    EXPECT_EQ(parted_pixels, whole_pixels);
+}
+
+TEST_F(StrokeFrame, PrimitiveStrokesAreOutlinedAsTheirOwnShapes) {
+    // LINES, TRIANGLES and QUADS strokes outline each primitive on its own: a line open, a
+    // triangle or quad closed, as if each were drawn as a shape of its own.
+    struct Case {
+        int kind;
+        int group;
+        bool closed;
+    };
+    std::vector<std::array<float, 2>> points;
+    for (int i = 0; i < 25; ++i) {
+        const float a = 0.7f * static_cast<float>(i);
+        points.push_back({80.0f + (20.0f + 2.0f * static_cast<float>(i)) * std::cos(a),
+                          60.0f + (15.0f + 1.5f * static_cast<float>(i)) * std::sin(a)});
+    }
+    for (const Case c : {Case{LINES, 2, false}, Case{TRIANGLES, 3, true}, Case{QUADS, 4, true}}) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind);
+        const auto style = [] {
+            noFill();
+            strokeJoin(MITER_FAST);
+            strokeWeight(1.5f);
+            stroke(255.0f, 200.0f, 100.0f, 200.0f);
+        };
+        const std::vector<uint32_t> together = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] {
+            style();
+            beginShape(c.kind);
+            for (const auto& p : points) vertex(p[0], p[1]);
+            endShape();
+        });
+        const std::vector<uint32_t> apart = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] {
+            style();
+            // The points past the last whole primitive are left out.
+            for (size_t i = 0; i + static_cast<size_t>(c.group) <= points.size(); i += static_cast<size_t>(c.group)) {
+                beginShape();
+                for (size_t k = i; k < i + static_cast<size_t>(c.group); ++k) vertex(points[k][0], points[k][1]);
+                endShape(c.closed);
+            }
+        });
+        EXPECT_EQ(together, apart);
+    }
+}
+
+TEST_F(StrokeFrame, StrokesBesideTheCanvasAreSkippedAndThoseReachingIntoItKept) {
+    const auto visible = [this] { editor_scene(); };
+    const auto with_rings_beside = [this] {
+        editor_scene();
+        noFill();
+        stroke(255.0f);
+        strokeWeight(1);
+        for (const auto& p : {std::array<float, 2>{-300, 60}, {500, 60}, {80, -300}, {80, 400}}) {
+            for (int i = 0; i < 20; ++i) circle(p[0], p[1], 100.0f + static_cast<float>(i));
+        }
+    };
+    const std::vector<uint32_t> alone = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, visible);
+    const uint64_t alone_bytes =
+        dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.uploaded_bytes;
+    const std::vector<uint32_t> beside = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, with_rings_beside);
+    EXPECT_EQ(dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.uploaded_bytes, alone_bytes);
+    EXPECT_EQ(beside, alone);
+
+    // Every point of these strokes lies left of the canvas, but their outline reaches into it:
+    // a thick line by its half weight, a sharp turn by its miter (some 23 pixels past the apex).
+    struct Case {
+        const char* name;
+        std::vector<std::array<float, 2>> points;
+        float weight;
+        int x;
+    };
+    for (const Case& c : {Case{"thick line", {{-2, 20}, {-2, 100}}, 6, 0},
+                          Case{"miter", {{-68, 48.5f}, {-16, 60}, {-68, 71.5f}}, 10, 0}}) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint32_t> pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] {
+            noFill();
+            stroke(255.0f);
+            strokeJoin(MITER_FAST);
+            strokeWeight(c.weight);
+            beginShape();
+            for (const auto& p : c.points) vertex(p[0], p[1]);
+            endShape();
+        });
+        EXPECT_EQ(pixels[static_cast<size_t>(60 * W + c.x)] & 0xFFFFFFu, 0xFFFFFFu);
+    }
+}
+
+}  // namespace
+}  // namespace ostrel
