@@ -19,6 +19,11 @@ wanted() {
   return 1
 }
 
+# failure_of BINARY INPUT: the sanitizer's or fuzzer's summary of how the input fails.
+failure_of() {
+  "$1" -timeout=30 "$2" 2>&1 | grep -m1 -E "^SUMMARY: " | sed 's/ in .*//'
+}
+
 status=0
 for f in "$ROOT"/build/fuzz/fuzz/*_fuzz; do
   [ -x "$f" ] || continue
@@ -47,10 +52,13 @@ for f in "$ROOT"/build/fuzz/fuzz/*_fuzz; do
     kind=$(basename "$a" | sed 's/-.*//')
     mkdir -p "$ROOT/fuzz/regressions/$name"
     out="$ROOT/fuzz/regressions/$name/$kind-$(sha1sum "$a" | cut -c1-12)"
-    # Minimising keeps the input failing; where it cannot (a flaky hang), the original is kept.
+    # Minimising keeps an input failing, but not always in the same way (a crash can become a
+    # hang): the smaller input is kept only where it fails as the found one did.
     "$f" -minimize_crash=1 -max_total_time=60 -timeout=30 -exact_artifact_path="$out" "$a" \
       > "$log.minimise" 2>&1 || true
-    [ -s "$out" ] || cp "$a" "$out"
+    if [ ! -s "$out" ] || [ "$(failure_of "$f" "$a")" != "$(failure_of "$f" "$out")" ]; then
+      cp "$a" "$out"
+    fi
     found="$found ${out#"$ROOT"/}"
   done
   if [ -n "$found" ]; then

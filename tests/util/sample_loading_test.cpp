@@ -115,6 +115,10 @@ TEST_F(SampleLoading, FailuresNameTheFileAsGiven) {
     write_wav("kit.v2/snare", 1, 10);
     copy_mp3("song.wav");
     write("data/notes.mp3", "not audio at all");
+    // Its format chunk claims four gigabytes; the decoder alone would loop on it without end.
+    write("data/damaged.wav", std::string("RIFF\xa4\x02\x00\x00WAVEfmt \xf7\xff\xff\xff\x02\x00}\x00\x00ata"
+                                          "\x80\x01\x00\x00\x00R\x00\x00\x00\x00",
+                                          38));
     struct Case {
         const char* file;
         std::vector<std::string> errors;
@@ -124,6 +128,7 @@ TEST_F(SampleLoading, FailuresNameTheFileAsGiven) {
         {"kit.v2/snare", {"loadSample(): unsupported format 'v2/snare': 'kit.v2/snare'"}},
         {"song.wav", {"loadSample(): decode failed: 'song.wav'"}},
         {"notes.mp3", {"loadSample(): decode failed: 'notes.mp3'"}},
+        {"damaged.wav", {"loadSample(): decode failed: 'damaged.wav'"}},
         {"missing.wave", {"loadSample() failed: 'missing.wave'"}},
     };
     for (const Case& c : cases) {
