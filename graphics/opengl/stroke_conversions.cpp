@@ -294,6 +294,61 @@ void convert_stroke_shape_for_barycentric_shader(std::vector<UShape>& out, UShap
     out.push_back(std::move(shape));
 }
 
+namespace {
+
+// The edges that outline a shape kind's primitives one by one, each closed: a triangle or quad
+// carries no closed flag, and its primitives are not one polyline. Returns false for the other
+// kinds, whose vertices are one polyline.
+template <typename Edge>
+bool for_each_primitive_edge(int mode, size_t n, Edge edge) {
+    switch (mode) {
+        case LINES:
+            for (size_t i = 0; i + 1 < n; i += 2) edge(i, i + 1);
+            return true;
+        case TRIANGLES:
+            for (size_t k = 0; k + 2 < n; k += 3) {
+                edge(k, k + 1);
+                edge(k + 1, k + 2);
+                edge(k + 2, k);
+            }
+            return true;
+        case TRIANGLE_STRIP:
+            for (size_t k = 0; k + 2 < n; ++k) {
+                edge(k, k + 1);
+                edge(k + 1, k + 2);
+                edge(k + 2, k);
+            }
+            return true;
+        case TRIANGLE_FAN:
+            for (size_t j = 2; j < n; ++j) {
+                edge(0, j - 1);
+                edge(j - 1, j);
+                edge(j, 0);
+            }
+            return true;
+        case QUADS:
+            for (size_t k = 0; k + 3 < n; k += 4) {
+                edge(k, k + 1);
+                edge(k + 1, k + 2);
+                edge(k + 2, k + 3);
+                edge(k + 3, k);
+            }
+            return true;
+        case QUAD_STRIP:
+            for (size_t l = 0; l + 3 < n; l += 2) {
+                edge(l, l + 1);
+                edge(l + 1, l + 3);
+                edge(l + 3, l + 2);
+                edge(l + 2, l);
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
 void convert_stroke_shape_for_geometry_shader(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape) {
     if (!processor.supports_geometry_shader) {
         if (!warned_geometry_fallback) {
@@ -321,53 +376,9 @@ void convert_stroke_shape_for_geometry_shader(ShapeProcessor& processor, std::ve
             pairs.push_back(copy);
         }
     };
-    // The filled kinds are outlined primitive by primitive, each closed, as in the line-shader
-    // form: a triangle or quad carries no closed flag, and its primitives are not one polyline.
-    switch (shape.mode) {
-        case LINES:
-            for (size_t i = 0; i + 1 < n; i += 2) pair(i, i + 1);
-            break;
-        case TRIANGLES:
-            for (size_t k = 0; k + 2 < n; k += 3) {
-                pair(k, k + 1);
-                pair(k + 1, k + 2);
-                pair(k + 2, k);
-            }
-            break;
-        case TRIANGLE_STRIP:
-            for (size_t k = 0; k + 2 < n; ++k) {
-                pair(k, k + 1);
-                pair(k + 1, k + 2);
-                pair(k + 2, k);
-            }
-            break;
-        case TRIANGLE_FAN:
-            for (size_t j = 2; j < n; ++j) {
-                pair(0, j - 1);
-                pair(j - 1, j);
-                pair(j, 0);
-            }
-            break;
-        case QUADS:
-            for (size_t k = 0; k + 3 < n; k += 4) {
-                pair(k, k + 1);
-                pair(k + 1, k + 2);
-                pair(k + 2, k + 3);
-                pair(k + 3, k);
-            }
-            break;
-        case QUAD_STRIP:
-            for (size_t l = 0; l + 3 < n; l += 2) {
-                pair(l, l + 1);
-                pair(l + 1, l + 3);
-                pair(l + 3, l + 2);
-                pair(l + 2, l);
-            }
-            break;
-        default:
-            for (size_t i = 0; i + 1 < n; ++i) pair(i, i + 1);
-            if (shape.closed) pair(n - 1, 0);
-            break;
+    if (!for_each_primitive_edge(shape.mode, n, pair)) {
+        for (size_t i = 0; i + 1 < n; ++i) pair(i, i + 1);
+        if (shape.closed) pair(n - 1, 0);
     }
     shape.vertices = std::move(pairs);
     shape.draw_kind = LINES;
@@ -423,57 +434,15 @@ void append_line_shader_segments(UShape& shape, std::vector<Vertex>& out) {
     const size_t n = v.size();
     const float h = shape.stroke_weight * 0.5f;
     auto segment = [&](size_t a, size_t b) { append_line_segment(v[a], v[b], h, out); };
-    switch (shape.mode) {
-        case TRIANGLES:
-            for (size_t k = 0; k + 2 < n; k += 3) {
-                segment(k, k + 1);
-                segment(k + 1, k + 2);
-                segment(k + 2, k);
-            }
-            break;
-        case TRIANGLE_STRIP:
-            for (size_t k = 0; k + 2 < n; ++k) {
-                segment(k, k + 1);
-                segment(k + 1, k + 2);
-                segment(k + 2, k);
-            }
-            break;
-        case TRIANGLE_FAN:
-            for (size_t j = 2; j < n; ++j) {
-                segment(0, j - 1);
-                segment(j - 1, j);
-                segment(j, 0);
-            }
-            break;
-        case QUADS:
-            for (size_t k = 0; k + 3 < n; k += 4) {
-                segment(k, k + 1);
-                segment(k + 1, k + 2);
-                segment(k + 2, k + 3);
-                segment(k + 3, k);
-            }
-            break;
-        case QUAD_STRIP:
-            for (size_t l = 0; l + 3 < n; l += 2) {
-                segment(l, l + 1);
-                segment(l + 1, l + 3);
-                segment(l + 3, l + 2);
-                segment(l + 2, l);
-            }
-            break;
-        case LINES:
-            for (size_t k = 0; k + 1 < n; k += 2) segment(k, k + 1);
-            break;
-        default:
-            if (n == 2) {
-                segment(0, 1);
-            } else if (n > 2 && shape.closed) {
-                for (size_t l = 0; l < n; ++l) append_segment_and_join(v, (l + n - 1) % n, l, (l + 1) % n, shape, out);
-            } else if (n > 2) {
-                for (size_t l = 0; l + 2 < n; ++l) append_segment_and_join(v, l, l + 1, l + 2, shape, out);
-                segment(n - 2, n - 1);
-            }
-            break;
+    if (!for_each_primitive_edge(shape.mode, n, segment)) {
+        if (n == 2) {
+            segment(0, 1);
+        } else if (n > 2 && shape.closed) {
+            for (size_t l = 0; l < n; ++l) append_segment_and_join(v, (l + n - 1) % n, l, (l + 1) % n, shape, out);
+        } else if (n > 2) {
+            for (size_t l = 0; l + 2 < n; ++l) append_segment_and_join(v, l, l + 1, l + 2, shape, out);
+            segment(n - 2, n - 1);
+        }
     }
     shape.mode = LINE_STRIP;
 }
