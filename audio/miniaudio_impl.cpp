@@ -51,24 +51,53 @@
 // Counts and positions cross the reader interface as 32-bit ints.
 static int clamp_to_int(ma_uint64 value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
 
-// Whether the chunks of a RIFF (or RIFX) file before its audio data lie within the file. The
-// decoder loops without end on some files whose header chunk claims more than the file holds;
-// such a file is damaged, while audio data cut short at the end still decodes as far as it goes.
-static bool riff_chunks_fit(const unsigned char* bytes, size_t size) {
+// The decoder is given only WAV files whose structure it handles: it loops without end on some
+// files whose header chunk claims more than the file holds, and its MS-ADPCM decoder goes on with
+// a block's predictor before it finds the index beyond its coefficient table, reading past the
+// table. Such files are damaged; audio data cut short at the end still decodes as far as it goes.
+// Only RIFF and RIFX are walked here; MS-ADPCM in the other containers is refused after opening.
+static bool wav_structure_sound(const unsigned char* bytes, size_t size) {
     if (size < 12) return true;  // too short to be anything; the decoder refuses it
     const bool little = std::memcmp(bytes, "RIFF", 4) == 0;
     if (!little && std::memcmp(bytes, "RIFX", 4) != 0) return true;
+    const auto u16 = [&](size_t at) -> unsigned {
+        return little ? bytes[at] | bytes[at + 1] << 8 : bytes[at + 1] | bytes[at] << 8;
+    };
+    const auto u32 = [&](size_t at) -> uint64_t {
+        return little ? (bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint64_t{bytes[at + 3]} << 24)
+                      : (bytes[at + 3] | bytes[at + 2] << 8 | bytes[at + 1] << 16 | uint64_t{bytes[at]} << 24);
+    };
+    unsigned format = 0, channels = 0, block_align = 0;
     size_t at = 12;
     while (size - at >= 8) {
-        const unsigned char* b = bytes + at + 4;
-        const uint64_t chunk = little ? (b[0] | b[1] << 8 | b[2] << 16 | uint64_t{b[3]} << 24)
-                                      : (b[3] | b[2] << 8 | b[1] << 16 | uint64_t{b[0]} << 24);
-        if (std::memcmp(bytes + at, "data", 4) == 0) return true;
+        const uint64_t chunk = u32(at + 4);
+        if (std::memcmp(bytes + at, "data", 4) == 0) {
+            if (format != 2 || channels == 0) return true;
+            const size_t header = channels == 1 ? 7 : 14;
+            if (block_align < header) return false;
+            const size_t end = static_cast<size_t>(std::min<uint64_t>(size, at + 8 + chunk));
+            for (size_t block = at + 8; block < end; block += block_align) {
+                if (bytes[block] >= 7 || (channels > 1 && block + 1 < end && bytes[block + 1] >= 7)) return false;
+            }
+            return true;
+        }
         if (chunk > size - at - 8) return false;
+        if (std::memcmp(bytes + at, "fmt ", 4) == 0 && chunk >= 16) {
+            format = u16(at + 8);
+            channels = u16(at + 10);
+            block_align = u16(at + 20);
+            // An extensible format names its real one in the first two bytes of its sub-format.
+            if (format == 0xFFFE && chunk >= 40) format = u16(at + 32);
+        }
         at += 8 + static_cast<size_t>(chunk) + static_cast<size_t>(chunk & 1);
         if (at > size) return true;
     }
     return true;
+}
+
+static bool adpcm_outside_riff(const ma_dr_wav& wav) {
+    return wav.translatedFormatTag == MA_DR_WAVE_FORMAT_ADPCM && wav.container != ma_dr_wav_container_riff &&
+           wav.container != ma_dr_wav_container_rifx;
 }
 
 class AudioFileReader::WAVReader : public AudioFileReader::Reader {
@@ -76,8 +105,12 @@ class AudioFileReader::WAVReader : public AudioFileReader::Reader {
     WAVReader() { std::memset(&wav, 0, sizeof wav); }
     bool open(const std::string& path) override { return ma_dr_wav_init_file(&wav, path.c_str(), nullptr); }
     bool open_memory(const void* data, size_t size) override {
-        return riff_chunks_fit(static_cast<const unsigned char*>(data), size) &&
-               ma_dr_wav_init_memory(&wav, data, size, nullptr);
+        if (!wav_structure_sound(static_cast<const unsigned char*>(data), size) ||
+            !ma_dr_wav_init_memory(&wav, data, size, nullptr))
+            return false;
+        if (!adpcm_outside_riff(wav)) return true;
+        ma_dr_wav_uninit(&wav);
+        return false;
     }
     void close() override { ma_dr_wav_uninit(&wav); }
     int read(int frames, float* out) override {
@@ -192,9 +225,13 @@ std::unique_ptr<AudioFileReader::Reader> make_mp3_reader() { return std::make_un
 // the frames are allocated once.
 DecodedAudio decode_wav_memory(const void* data, size_t size, const DecodeLimits& limits) {
     DecodedAudio out;
-    if (!riff_chunks_fit(static_cast<const unsigned char*>(data), size)) return out;
+    if (!wav_structure_sound(static_cast<const unsigned char*>(data), size)) return out;
     ma_dr_wav wav;
     if (!ma_dr_wav_init_memory(&wav, data, size, nullptr)) {
+        return out;
+    }
+    if (adpcm_outside_riff(wav)) {
+        ma_dr_wav_uninit(&wav);
         return out;
     }
     out.channels = wav.channels;

@@ -153,6 +153,27 @@ TEST_F(SampleLoading, Mp3LoadsByExtensionAndStreamsByContent) {
     EXPECT_EQ(stream->decoder()->total_frames(), s->length);
 }
 
+// sox's MS-ADPCM encoding of a 50 ms stereo tone, two blocks of 1024 bytes. A block whose header
+// names a predictor beyond the decoder's seven would have it read past its coefficient table.
+TEST_F(SampleLoading, MsAdpcmBlocksWithAnUnknownPredictorAreRefused) {
+    const std::string good =
+        read(std::filesystem::path(OSTREL_TEST_DATA_DIR) / "audio/fixtures/tone-msadpcm-stereo.wav");
+    const size_t data = good.find("data") + 8;
+    ASSERT_GT(good.size(), data + 1024 + 1);
+    write("data/good.wav", good);
+    std::unique_ptr<Sampler> decoded(loadSample("good.wav", false));
+    ASSERT_NE(decoded, nullptr);
+    EXPECT_GT(decoded->length, 1000);
+    for (const size_t at : {data + 1, data + 1024}) {
+        std::string damaged = good;
+        damaged[at] = 65;
+        write("data/damaged.wav", damaged);
+        LogCapture log;
+        EXPECT_EQ(loadSample("damaged.wav", false), nullptr) << at - data;
+        EXPECT_EQ(log.errors(), std::vector<std::string>{"loadSample(): decode failed: 'damaged.wav'"});
+    }
+}
+
 // Each MP3 was made by lame from the WAV beside it (sox's 0.2 s sweep): decoded, it has the
 // WAV's length and lines up with it frame for frame, so a loop of it has no gap.
 TEST_F(SampleLoading, Mp3HoldsExactlyTheFramesItWasEncodedFrom) {
