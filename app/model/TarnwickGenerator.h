@@ -45,7 +45,8 @@ class TarnwickGenerator : public TarnwickEntity {
 
     explicit TarnwickGenerator(float sample_rate);
 
-    float* get_position() override { return position; }
+    // Final, so that the room's per-frame loops read the field without a virtual call.
+    float* get_position() final { return position; }
     void set_position(const float* p) override;
     float get_radius() override { return radius.value * radius.factor; }
     void set_radius(float r) override { radius.value = r; }
@@ -99,12 +100,27 @@ class TarnwickGenerator : public TarnwickEntity {
         volume.modulate();
         gain += (volume.value * volume.factor - gain) * 0.001f;
     }
-    virtual ModulatedParameter* get_modulation_target(int target);
+    // Inline and not virtual: manipulators and the room's reset ask for it on every frame.
+    ModulatedParameter* get_modulation_target(int target) {
+        switch (target) {
+            case PITCH:
+                return pitch_target;
+            case RADIUS:
+                return &radius;
+            case CUTOFF:
+                return &cutoff;
+            case VOLUME:
+                return &volume;
+            case Q:
+                return &filter_q;
+            default:
+                return nullptr;
+        }
+    }
     // Main thread, under `scene_mutex`: the warning for the first time a modulation of this
     // generator gave no finite setting on the audio thread, or nothing.
     std::string take_modulation_fault();
-    // The room's per-sample reset of triggers and offsets. The four base targets are fields;
-    // only the pitch, which subclasses add, needs the virtual lookup.
+    // The room's per-sample reset of triggers and offsets.
     void clear_modulation() {
         trigger_count = 0;
         trigger_mask = 0;
@@ -112,15 +128,14 @@ class TarnwickGenerator : public TarnwickEntity {
         cutoff.offset = 0.0f;
         volume.offset = 0.0f;
         filter_q.offset = 0.0f;
-        if (ModulatedParameter* p = get_modulation_target(PITCH)) p->offset = 0.0f;
+        if (pitch_target != nullptr) pitch_target->offset = 0.0f;
     }
     // Whether this sample's manipulators left anything for the next step to act on.
     bool modulation_pending() {
         if (trigger_count != 0 || trigger_mask != 0) return true;
         if (radius.offset != 0.0f || cutoff.offset != 0.0f || volume.offset != 0.0f || filter_q.offset != 0.0f)
             return true;
-        ModulatedParameter* p = get_modulation_target(PITCH);
-        return p != nullptr && p->offset != 0.0f;
+        return pitch_target != nullptr && pitch_target->offset != 0.0f;
     }
     virtual void set_playing(bool playing);
     virtual void reset_block();
@@ -161,6 +176,10 @@ class TarnwickGenerator : public TarnwickEntity {
     void draw_radius_rings(TarnwickCanvas* g);
     void draw_half_weight_ring(TarnwickCanvas* g);
     void draw_level_ring(TarnwickCanvas* g, float peak_level, uint32_t color);
+
+  protected:
+    // The subclass's own pitch (the PITCH target), or null for a generator without one.
+    ModulatedParameter* pitch_target = nullptr;
 
   private:
     void process_trigger();

@@ -23,6 +23,7 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float sample_rate)
     : TarnwickGenerator(sample_rate),
       wavetable(std::make_unique<ostrel::Wavetable>(TABLE_SIZE, sample_rate)),
       envelope(sample_rate) {
+    pitch_target = &pitch;
     // The oscillator keeps the table the wavetable made, for noise of its own.
     noise_table.reset(wavetable->table);
     wavetable->owns_table = false;
@@ -195,11 +196,6 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, Tarn
         TarnwickGeneratorOscillator::process();
         out[f] = output;
     }
-}
-
-ModulatedParameter* TarnwickGeneratorOscillator::get_modulation_target(int target) {
-    if (target == PITCH) return &pitch;
-    return TarnwickGenerator::get_modulation_target(target);
 }
 
 void TarnwickGeneratorOscillator::reset() {

@@ -42,7 +42,6 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // Whether a sample's parameter steps would change nothing: the block then runs the signal
     // path alone.
     bool at_rest() const;
-    ModulatedParameter* get_modulation_target(int target) override;
     void reset() override;
     void note_on() override { envelope.note_on(); }
     void note_off() override { envelope.note_off(); }

@@ -1,6 +1,7 @@
 #include "app/model/TarnwickManipulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "app/model/TarnwickCanvas.h"
@@ -34,18 +35,21 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
     const float r = radius;
     if (!(r > 0.0f)) return;
     const bool shaped = std::fabs(curve) >= 1e-4f;
-    for (TarnwickGenerator* g : room.generators) {
+    const size_t count = room.generators.size();
+    // The distance test first: most generators are out of reach, and it needs no lookup.
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = room.generators[i];
         if (g == nullptr) continue;
-        ModulatedParameter* target = g->get_modulation_target(target_type);
-        if (target == nullptr) continue;
-        const float* p = g->get_position();
+        const float* p = g->position;
         const float dx = position[0] - p[0];
         const float dy = position[1] - p[1];
         const float d2 = dx * dx + dy * dy;
         if (!(d2 < r * r)) continue;
+        ModulatedParameter* target = g->get_modulation_target(target_type);
+        if (target == nullptr) continue;
         float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
         if (shaped) {
-            const float f = std::expm1(-curve * w) / curve_norm;
+            const float f = shaped_weight(i, -curve * w) / curve_norm;
             if (f < 0.0f) continue;
             w = std::min(1.0f, f);
         }
@@ -53,6 +57,23 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
         if (!mute) target->offset += max_offset * w;
         if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
     }
+}
+
+float TarnwickManipulator::shaped_weight(size_t slot, float exponent) {
+    // A generator and a manipulator that stay put give the same exponent on every frame.
+    if (slot >= shaped_cache.size()) return std::expm1(exponent);
+    ShapedWeight& cached = shaped_cache[slot];
+    // Compared by bits: NaN and the two zeros are exponents like any other.
+    if (std::bit_cast<uint32_t>(cached.exponent) != std::bit_cast<uint32_t>(exponent)) {
+        cached.exponent = exponent;
+        cached.value = std::expm1(exponent);
+    }
+    return cached.value;
+}
+
+void TarnwickManipulator::prepare(size_t generators) {
+    if (links.capacity() < generators) links.reserve(generators);
+    if (shaped_cache.size() < generators) shaped_cache.resize(generators);
 }
 
 std::string TarnwickManipulator::amount_text() {

@@ -364,7 +364,7 @@ void TarnwickRoom::prepare() {
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->resize_gains(*this);
     for (TarnwickManipulator* m : manipulators)
-        if (m != nullptr && m->links.capacity() < generators.size()) m->links.reserve(generators.size());
+        if (m != nullptr) m->prepare(generators.size());
     if (block_outputs.size() < block_group * max_block_frames) block_outputs.resize(block_group * max_block_frames);
     block_stepped.resize(generators.size());
     block_frame_outputs.resize(generators.size() * max_block_frames);
