@@ -86,14 +86,12 @@ class TarnwickGenerator : public TarnwickEntity {
         if (playback == TRIGGERED) process_trigger();
         radius.modulate();
         cutoff.modulate();
-        float c = effective_cutoff();
-        if (c != filter.cutoff_hz) {
-            filter.cutoff_hz = c;
-            filter.compute_coefficients();
-        }
         filter_q.modulate();
-        float q = effective_q();
-        if (q != filter.q) {
+        // The coefficients depend on the cutoff and Q alone, so one computation serves both.
+        const float c = effective_cutoff();
+        const float q = effective_q();
+        if (c != filter.cutoff_hz || q != filter.q) {
+            filter.cutoff_hz = c;
             filter.q = q;
             filter.compute_coefficients();
         }
