@@ -88,7 +88,9 @@ bool TarnwickGeneratorOscillator::set_waveform(int32_t index) {
     return true;
 }
 
-void TarnwickGeneratorOscillator::process() {
+void TarnwickGeneratorOscillator::process_in_block(TarnwickGeneratorLanes& lanes) { step(&lanes.noise_steps); }
+
+void TarnwickGeneratorOscillator::step(uint32_t* noise_steps) {
     process_parameters();
     pitch.modulate();
     const float f = pitch.value * pitch.factor;
@@ -109,7 +111,19 @@ void TarnwickGeneratorOscillator::process() {
         return;
     }
     const float a = std::max(envelope.level, gate);
-    output = output_stage(wavetable->process() * a);
+    ostrel::Wavetable& table = *wavetable;
+    if (noise_steps == nullptr || !table.plain_read()) {
+        output = output_stage(table.process() * a);
+        return;
+    }
+    // The wavetable's plain read without its noise step.
+    uint32_t index = static_cast<uint32_t>(table.phase);
+    if (index >= table.size) index -= table.size;
+    const float value = table.table[index];
+    ++*noise_steps;
+    table.phase = ostrel::Wavetable::wrapped_phase(table.phase_increment + table.phase, static_cast<float>(table.size));
+    table.output = value * table.amplitude + table.dc_offset;
+    output = output_stage(table.output * a);
 }
 
 bool TarnwickGeneratorOscillator::renders_blocks() {
@@ -193,7 +207,7 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, Tarn
         return;
     }
     for (uint32_t f = 0; f < frames; ++f) {
-        TarnwickGeneratorOscillator::process();
+        step(&lanes.noise_steps);
         out[f] = output;
     }
 }

@@ -213,6 +213,9 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
         for (TarnwickGenerator* g : generators)
             if (g != nullptr) g->clear_modulation();
     uint64_t manipulating_ns = 0;
+    // Nothing in such a room reads the noise state, so the steps of the block are taken at once
+    // at its end.
+    TarnwickGeneratorLanes lanes;
     for (uint32_t f = 0; f < frames; ++f) {
         bool read = f + 1 == frames;
         for (TarnwickListener* listener : listeners)
@@ -254,7 +257,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
                 stepped[i] = 1;
             }
             g->set_playing(playing);
-            g->process();
+            g->process_in_block(lanes);
             out[f] = g->get_output();
         }
         for (TarnwickListener* listener : listeners)
@@ -269,7 +272,6 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     }
     // A group at a time, mixed while its outputs are still in the first-level cache.
     float* outputs = block_outputs.data();
-    TarnwickGeneratorLanes lanes;
     for (size_t first = 0; first < count; first += block_group) {
         const size_t last = std::min(count, first + block_group);
         for (size_t i = first; i < last; ++i) {
@@ -298,7 +300,6 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             timing->listeners += t0 - t1;
         }
     }
-    // Nothing in such a room reads the noise state, so the steps of the block are taken at once.
     lanes.step_noise();
     for (uint32_t f = 0; f < frames; ++f) {
         left[f] = 0.0f;
