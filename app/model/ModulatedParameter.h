@@ -38,6 +38,20 @@ struct ModulatedParameter {
         factor = next;
     }
     float effective() const { return value * factor; }
+    // Whether a sample with no offset would leave the factor as it is: modulate's outcome,
+    // without a copy to run it on.
+    bool settled() const {
+        float target = 1.0f;
+        if (target < min_factor) {
+            target = min_factor;
+        } else if (target > max_factor) {
+            target = max_factor;
+        }
+        const float next = factor + (target - factor) * 0.001f;
+        // Not finite, modulate keeps the factor, which equals itself unless it is NaN.
+        if (!std::isfinite(value * next)) return factor == factor;
+        return next == factor;
+    }
 
   private:
     // A manipulator that stays put gives the same offset on every sample.

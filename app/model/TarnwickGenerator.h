@@ -78,12 +78,7 @@ class TarnwickGenerator : public TarnwickEntity {
     }
     // Whether the radius stays as it is while nothing modulates it, so that listeners may read
     // it once for a whole block.
-    bool radius_settled() const {
-        ModulatedParameter next = radius;
-        next.offset = 0.0f;
-        next.modulate();
-        return next.factor == radius.factor;
-    }
+    bool radius_settled() const { return radius.settled(); }
     // The base's share of a sample, inline so that subclasses' process can take it without a call.
     void process_parameters() {
         if (playback == TRIGGERED) process_trigger();

@@ -130,22 +130,11 @@ bool TarnwickGeneratorOscillator::renders_blocks() {
     return typeid(*this) == typeid(TarnwickGeneratorOscillator) && wavetable->jitter == 0.0f;
 }
 
-namespace {
-
-// Whether another sample of smoothing, with nothing modulating, leaves the factor as it is.
-bool settled(const ModulatedParameter& p) {
-    ModulatedParameter next = p;
-    next.offset = 0.0f;
-    next.modulate();
-    return next.factor == p.factor;
-}
-
-}  // namespace
-
 bool TarnwickGeneratorOscillator::at_rest() const {
     if (playback != CONTINUOUS || envelope.state != ostrel::ADSR::IDLE) return false;
     if (gate_step_rate != sample_rate || std::min(1.0f, gate + gate_step) != gate) return false;
-    if (!settled(radius) || !settled(cutoff) || !settled(filter_q) || !settled(volume) || !settled(pitch)) return false;
+    if (!radius.settled() || !cutoff.settled() || !filter_q.settled() || !volume.settled() || !pitch.settled())
+        return false;
     if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
     if (gain + (volume.value * volume.factor - gain) * 0.001f != gain) return false;
     return wavetable->frequency == pitch.value * pitch.factor;
