@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <utility>
 
 #include "app/model/TarnwickCommentBox.h"
@@ -105,13 +106,7 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
         t1 = now_ns();
         timing->transporters += t1 - t0;
     }
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr) g->clear_modulation();
-    for (TarnwickManipulator* m : manipulators) {
-        if (m == nullptr) continue;
-        m->apply(*this);
-        m->apply_to_transporters(transporters);
-    }
+    manipulate();
     uint64_t t2 = 0;
     if (timing != nullptr) {
         t2 = now_ns();
@@ -143,6 +138,27 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
     if (timing != nullptr) timing->listeners += now_ns() - t3;
     last_left = left;
     last_right = right;
+}
+
+void TarnwickRoom::manipulate() {
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr) g->clear_modulation();
+    if (manipulators.empty()) return;
+    // Manipulators move no generator, so one copy of the positions serves them all.
+    const size_t count = generators.size();
+    const size_t padded = (count + 3) / 4 * 4;
+    positions_gathered = frame_x.size() >= padded && frame_y.size() >= padded;
+    for (size_t i = 0; positions_gathered && i < count; ++i) {
+        const TarnwickGenerator* g = generators[i];
+        frame_x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
+        frame_y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
+    }
+    for (TarnwickManipulator* m : manipulators) {
+        if (m == nullptr) continue;
+        m->apply(*this);
+        m->apply_to_transporters(transporters);
+    }
+    positions_gathered = false;
 }
 
 bool TarnwickRoom::can_process_block(uint32_t frames) {
@@ -235,13 +251,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             // Timed on every 16th frame, as the per-sample step's stages are.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
-            for (TarnwickGenerator* g : generators)
-                if (g != nullptr) g->clear_modulation();
-            for (TarnwickManipulator* m : manipulators) {
-                if (m == nullptr) continue;
-                m->apply(*this);
-                m->apply_to_transporters(transporters);
-            }
+            manipulate();
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }
         for (TarnwickTransporter* t : transporters)
@@ -367,6 +377,10 @@ void TarnwickRoom::prepare() {
     for (TarnwickManipulator* m : manipulators)
         if (m != nullptr) m->prepare(generators.size());
     if (block_outputs.size() < block_group * max_block_frames) block_outputs.resize(block_group * max_block_frames);
+    // Whole vectors, the padding never within reach.
+    const size_t padded = (generators.size() + 3) / 4 * 4;
+    frame_x.assign(padded, std::numeric_limits<float>::quiet_NaN());
+    frame_y.assign(padded, std::numeric_limits<float>::quiet_NaN());
     block_stepped.resize(generators.size());
     block_frame_outputs.resize(generators.size() * max_block_frames);
 }

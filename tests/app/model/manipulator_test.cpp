@@ -122,11 +122,17 @@ TEST(Manipulator, CurvedWeightsAreExactOnEveryFrame) {
     for (size_t frame = 0; frame < std::size(moves); ++frame) {
         place(*moving, moves[frame], 0.0f);
         if (frame == 5) m->set_curve(-1.5f);
+        // Alone, and in the room's step, which hands it the positions four at a time.
         for (TarnwickGenerator* g : room.generators)
             if (g != nullptr) g->clear_modulation();
         m->apply(room);
         EXPECT_EQ(near->cutoff.offset, expected(*near)) << frame;
         EXPECT_EQ(moving->cutoff.offset, expected(*moving)) << frame;
+        float l, r, mono;
+        room.process_sample(true, l, r, mono, nullptr);
+        EXPECT_EQ(near->cutoff.offset, expected(*near)) << frame;
+        EXPECT_EQ(moving->cutoff.offset, expected(*moving)) << frame;
+        EXPECT_EQ(m->links.size(), expected(*moving) != 0.0f ? 2u : 1u) << frame;
     }
 }
 
