@@ -37,7 +37,7 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
     if (!(r > 0.0f)) return;
     const bool shaped = std::fabs(curve) >= 1e-4f;
     const size_t count = room.generators.size();
-    auto reach = [&](size_t i, TarnwickGenerator* g, float d2) {
+    auto reach = [&](size_t i, TarnwickGenerator * g, float d2) __attribute__((always_inline)) {
         ModulatedParameter* target = g->get_modulation_target(target_type);
         if (target == nullptr) return;
         float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
