@@ -141,18 +141,21 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
 }
 
 void TarnwickRoom::manipulate() {
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr) g->clear_modulation();
-    if (manipulators.empty()) return;
-    // Manipulators move no generator, so one copy of the positions serves them all.
+    // Manipulators move no generator, so one copy of the positions, taken in the pass that
+    // clears the offsets, serves them all.
     const size_t count = generators.size();
     const size_t padded = (count + 3) / 4 * 4;
-    positions_gathered = frame_x.size() >= padded && frame_y.size() >= padded;
-    for (size_t i = 0; positions_gathered && i < count; ++i) {
-        const TarnwickGenerator* g = generators[i];
-        frame_x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
-        frame_y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
+    const bool gather = !manipulators.empty() && frame_x.size() >= padded && frame_y.size() >= padded;
+    float* x = frame_x.data();
+    float* y = frame_y.data();
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = generators[i];
+        if (g != nullptr) g->clear_modulation();
+        if (!gather) continue;
+        x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
+        y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
     }
+    positions_gathered = gather;
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
         m->apply(*this);
