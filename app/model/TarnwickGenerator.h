@@ -176,8 +176,7 @@ class TarnwickGenerator : public TarnwickEntity {
   protected:
     // The subclass's own pitch (the PITCH target), or null for a generator without one.
     ModulatedParameter* pitch_target = nullptr;
-
-  private:
+    // The trigger latch's share of a sample: starts and ends notes.
     void process_trigger();
 };
 

@@ -95,7 +95,10 @@ void TarnwickGeneratorOscillator::step(uint32_t* noise_steps) {
     pitch.modulate();
     const float f = pitch.value * pitch.factor;
     if (wavetable->frequency != f) wavetable->set_frequency(f);
+    voice(noise_steps);
+}
 
+void TarnwickGeneratorOscillator::voice(uint32_t* noise_steps) {
     if (envelope.state != ostrel::ADSR::IDLE) envelope.process();
     if (playback == CONTINUOUS) {
         if (gate_step_rate != sample_rate) {
@@ -133,6 +136,10 @@ bool TarnwickGeneratorOscillator::renders_blocks() {
 bool TarnwickGeneratorOscillator::at_rest() const {
     if (playback != CONTINUOUS || envelope.state != ostrel::ADSR::IDLE) return false;
     if (gate_step_rate != sample_rate || std::min(1.0f, gate + gate_step) != gate) return false;
+    return parameters_at_rest();
+}
+
+bool TarnwickGeneratorOscillator::parameters_at_rest() const {
     if (!radius.settled() || !cutoff.settled() || !filter_q.settled() || !volume.settled() || !pitch.settled())
         return false;
     if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
@@ -193,6 +200,17 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, Tarn
         filter = lowpass;
         if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
         output = out[frames - 1];
+        return;
+    }
+    if (parameters_at_rest()) {
+        // Settled settings under a moving envelope or gate (a triggered voice, a gate still
+        // rising): every parameter step would reproduce its value, and nothing changes them
+        // within the block.
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (playback == TRIGGERED) process_trigger();
+            voice(&lanes.noise_steps);
+            out[f] = output;
+        }
         return;
     }
     for (uint32_t f = 0; f < frames; ++f) {

@@ -43,6 +43,8 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // Whether a sample's parameter steps would change nothing: the block then runs the signal
     // path alone.
     bool at_rest() const;
+    // Whether a sample's parameter steps alone would change nothing (envelope and gate aside).
+    bool parameters_at_rest() const;
     void reset() override;
     void note_on() override { envelope.note_on(); }
     void note_off() override { envelope.note_off(); }
@@ -56,6 +58,8 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // One sample; with `noise_steps`, a plain table read counts its noise step there instead of
     // taking it.
     void step(uint32_t* noise_steps);
+    // The sample after the parameter steps: envelope, gate, table read and output stage.
+    void voice(uint32_t* noise_steps);
 };
 
 const std::vector<std::string>& waveform_labels();
