@@ -38,11 +38,35 @@ struct ModulatedParameter {
         factor = next;
     }
     float effective() const { return value * factor; }
+    // Whether a sample with no offset would leave the factor as it is: modulate's outcome,
+    // without a copy to run it on.
+    bool settled() const {
+        float target = 1.0f;
+        if (target < min_factor) {
+            target = min_factor;
+        } else if (target > max_factor) {
+            target = max_factor;
+        }
+        const float next = factor + (target - factor) * 0.001f;
+        // Not finite, modulate keeps the factor, which equals itself unless it is NaN.
+        if (!std::isfinite(value * next)) return factor == factor;
+        return next == factor;
+    }
 
   private:
-    float step(float with_offset) const {
+    // A manipulator that stays put gives the same offset on every sample.
+    float exp2_offset = 0.0f;
+    float exp2_value = 1.0f;
+    float power_of_two(float x) {
+        if (x != exp2_offset) {
+            exp2_offset = x;
+            exp2_value = std::exp2(x);
+        }
+        return exp2_value;
+    }
+    float step(float with_offset) {
         float target = 1.0f;
-        if (with_offset != 0.0f) target = exponential ? std::exp2(with_offset) : 1.0f + with_offset;
+        if (with_offset != 0.0f) target = exponential ? power_of_two(with_offset) : 1.0f + with_offset;
         if (target < min_factor) {
             target = min_factor;
         } else if (target > max_factor) {

@@ -10,6 +10,11 @@ struct StateVariableFilter {
     float a3 = 0.0f;
     float ic1eq = 0.0f;
     float ic2eq = 0.0f;
+    // The prewarped gain of the last computation and what it was computed from: a Q that glides
+    // under a still cutoff needs no tangent.
+    float g = 0.0f;
+    float g_cutoff_hz = -1.0f;
+    float g_sample_rate = -1.0f;
 
     void compute_coefficients();
     float process(float x) {

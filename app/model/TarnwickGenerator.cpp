@@ -116,21 +116,6 @@ void report_modulation_faults(TarnwickRoom& room) {
     for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
-ModulatedParameter* TarnwickGenerator::get_modulation_target(int target) {
-    switch (target) {
-        case RADIUS:
-            return &radius;
-        case CUTOFF:
-            return &cutoff;
-        case VOLUME:
-            return &volume;
-        case Q:
-            return &filter_q;
-        default:
-            return nullptr;
-    }
-}
-
 void TarnwickGenerator::set_playing(bool) {}
 
 void TarnwickGenerator::reset_block() {}

@@ -45,7 +45,8 @@ class TarnwickGenerator : public TarnwickEntity {
 
     explicit TarnwickGenerator(float sample_rate);
 
-    float* get_position() override { return position; }
+    // Final, so that the room's per-frame loops read the field without a virtual call.
+    float* get_position() final { return position; }
     void set_position(const float* p) override;
     float get_radius() override { return radius.value * radius.factor; }
     void set_radius(float r) override { radius.value = r; }
@@ -58,6 +59,9 @@ class TarnwickGenerator : public TarnwickEntity {
 
     virtual float get_output() = 0;
     virtual void process() { process_parameters(); }
+    // A sample of the room's block step: as process, but what the sample owes the shared noise
+    // state may be counted in `lanes` instead, which takes the steps at the block's end.
+    virtual void process_in_block(TarnwickGeneratorLanes& /*lanes*/) { process(); }
     // Whether `render_block` may run this generator's samples back to back, ahead of the rest
     // of the room: true only where no other entity sees or changes what it reads meanwhile.
     virtual bool renders_blocks() { return false; }
@@ -74,37 +78,45 @@ class TarnwickGenerator : public TarnwickEntity {
     }
     // Whether the radius stays as it is while nothing modulates it, so that listeners may read
     // it once for a whole block.
-    bool radius_settled() const {
-        ModulatedParameter next = radius;
-        next.offset = 0.0f;
-        next.modulate();
-        return next.factor == radius.factor;
-    }
+    bool radius_settled() const { return radius.settled(); }
     // The base's share of a sample, inline so that subclasses' process can take it without a call.
     void process_parameters() {
         if (playback == TRIGGERED) process_trigger();
         radius.modulate();
         cutoff.modulate();
-        float c = effective_cutoff();
-        if (c != filter.cutoff_hz) {
-            filter.cutoff_hz = c;
-            filter.compute_coefficients();
-        }
         filter_q.modulate();
-        float q = effective_q();
-        if (q != filter.q) {
+        // The coefficients depend on the cutoff and Q alone, so one computation serves both.
+        const float c = effective_cutoff();
+        const float q = effective_q();
+        if (c != filter.cutoff_hz || q != filter.q) {
+            filter.cutoff_hz = c;
             filter.q = q;
             filter.compute_coefficients();
         }
         volume.modulate();
         gain += (volume.value * volume.factor - gain) * 0.001f;
     }
-    virtual ModulatedParameter* get_modulation_target(int target);
+    // Inline and not virtual: manipulators and the room's reset ask for it on every frame.
+    ModulatedParameter* get_modulation_target(int target) {
+        switch (target) {
+            case PITCH:
+                return pitch_target;
+            case RADIUS:
+                return &radius;
+            case CUTOFF:
+                return &cutoff;
+            case VOLUME:
+                return &volume;
+            case Q:
+                return &filter_q;
+            default:
+                return nullptr;
+        }
+    }
     // Main thread, under `scene_mutex`: the warning for the first time a modulation of this
     // generator gave no finite setting on the audio thread, or nothing.
     std::string take_modulation_fault();
-    // The room's per-sample reset of triggers and offsets. The four base targets are fields;
-    // only the pitch, which subclasses add, needs the virtual lookup.
+    // The room's per-sample reset of triggers and offsets.
     void clear_modulation() {
         trigger_count = 0;
         trigger_mask = 0;
@@ -112,15 +124,14 @@ class TarnwickGenerator : public TarnwickEntity {
         cutoff.offset = 0.0f;
         volume.offset = 0.0f;
         filter_q.offset = 0.0f;
-        if (ModulatedParameter* p = get_modulation_target(PITCH)) p->offset = 0.0f;
+        if (pitch_target != nullptr) pitch_target->offset = 0.0f;
     }
     // Whether this sample's manipulators left anything for the next step to act on.
     bool modulation_pending() {
         if (trigger_count != 0 || trigger_mask != 0) return true;
         if (radius.offset != 0.0f || cutoff.offset != 0.0f || volume.offset != 0.0f || filter_q.offset != 0.0f)
             return true;
-        ModulatedParameter* p = get_modulation_target(PITCH);
-        return p != nullptr && p->offset != 0.0f;
+        return pitch_target != nullptr && pitch_target->offset != 0.0f;
     }
     virtual void set_playing(bool playing);
     virtual void reset_block();
@@ -162,7 +173,10 @@ class TarnwickGenerator : public TarnwickEntity {
     void draw_half_weight_ring(TarnwickCanvas* g);
     void draw_level_ring(TarnwickCanvas* g, float peak_level, uint32_t color);
 
-  private:
+  protected:
+    // The subclass's own pitch (the PITCH target), or null for a generator without one.
+    ModulatedParameter* pitch_target = nullptr;
+    // The trigger latch's share of a sample: starts and ends notes.
     void process_trigger();
 };
 

@@ -23,6 +23,7 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float sample_rate)
     : TarnwickGenerator(sample_rate),
       wavetable(std::make_unique<ostrel::Wavetable>(TABLE_SIZE, sample_rate)),
       envelope(sample_rate) {
+    pitch_target = &pitch;
     // The oscillator keeps the table the wavetable made, for noise of its own.
     noise_table.reset(wavetable->table);
     wavetable->owns_table = false;
@@ -87,12 +88,17 @@ bool TarnwickGeneratorOscillator::set_waveform(int32_t index) {
     return true;
 }
 
-void TarnwickGeneratorOscillator::process() {
+void TarnwickGeneratorOscillator::process_in_block(TarnwickGeneratorLanes& lanes) { step(&lanes.noise_steps); }
+
+void TarnwickGeneratorOscillator::step(uint32_t* noise_steps) {
     process_parameters();
     pitch.modulate();
     const float f = pitch.value * pitch.factor;
     if (wavetable->frequency != f) wavetable->set_frequency(f);
+    voice(noise_steps);
+}
 
+void TarnwickGeneratorOscillator::voice(uint32_t* noise_steps) {
     if (envelope.state != ostrel::ADSR::IDLE) envelope.process();
     if (playback == CONTINUOUS) {
         if (gate_step_rate != sample_rate) {
@@ -108,29 +114,34 @@ void TarnwickGeneratorOscillator::process() {
         return;
     }
     const float a = std::max(envelope.level, gate);
-    output = output_stage(wavetable->process() * a);
+    ostrel::Wavetable& table = *wavetable;
+    if (noise_steps == nullptr || !table.plain_read()) {
+        output = output_stage(table.process() * a);
+        return;
+    }
+    // The wavetable's plain read without its noise step.
+    uint32_t index = static_cast<uint32_t>(table.phase);
+    if (index >= table.size) index -= table.size;
+    const float value = table.table[index];
+    ++*noise_steps;
+    table.phase = ostrel::Wavetable::wrapped_phase(table.phase_increment + table.phase, static_cast<float>(table.size));
+    table.output = value * table.amplitude + table.dc_offset;
+    output = output_stage(table.output * a);
 }
 
 bool TarnwickGeneratorOscillator::renders_blocks() {
     return typeid(*this) == typeid(TarnwickGeneratorOscillator) && wavetable->jitter == 0.0f;
 }
 
-namespace {
-
-// Whether another sample of smoothing, with nothing modulating, leaves the factor as it is.
-bool settled(const ModulatedParameter& p) {
-    ModulatedParameter next = p;
-    next.offset = 0.0f;
-    next.modulate();
-    return next.factor == p.factor;
-}
-
-}  // namespace
-
 bool TarnwickGeneratorOscillator::at_rest() const {
     if (playback != CONTINUOUS || envelope.state != ostrel::ADSR::IDLE) return false;
     if (gate_step_rate != sample_rate || std::min(1.0f, gate + gate_step) != gate) return false;
-    if (!settled(radius) || !settled(cutoff) || !settled(filter_q) || !settled(volume) || !settled(pitch)) return false;
+    return parameters_at_rest();
+}
+
+bool TarnwickGeneratorOscillator::parameters_at_rest() const {
+    if (!radius.settled() || !cutoff.settled() || !filter_q.settled() || !volume.settled() || !pitch.settled())
+        return false;
     if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
     if (gain + (volume.value * volume.factor - gain) * 0.001f != gain) return false;
     return wavetable->frequency == pitch.value * pitch.factor;
@@ -191,15 +202,21 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, Tarn
         output = out[frames - 1];
         return;
     }
+    if (parameters_at_rest()) {
+        // Settled settings under a moving envelope or gate (a triggered voice, a gate still
+        // rising): every parameter step would reproduce its value, and nothing changes them
+        // within the block.
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (playback == TRIGGERED) process_trigger();
+            voice(&lanes.noise_steps);
+            out[f] = output;
+        }
+        return;
+    }
     for (uint32_t f = 0; f < frames; ++f) {
-        TarnwickGeneratorOscillator::process();
+        step(&lanes.noise_steps);
         out[f] = output;
     }
-}
-
-ModulatedParameter* TarnwickGeneratorOscillator::get_modulation_target(int target) {
-    if (target == PITCH) return &pitch;
-    return TarnwickGenerator::get_modulation_target(target);
 }
 
 void TarnwickGeneratorOscillator::reset() {

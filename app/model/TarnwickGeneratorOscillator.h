@@ -34,7 +34,8 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
     float get_output() override { return output; }
-    void process() override;
+    void process() override { step(nullptr); }
+    void process_in_block(TarnwickGeneratorLanes& lanes) override;
     // A jittering wavetable reads the noise state that other oscillators step, so its samples
     // depend on the order of the whole room's steps. Subclasses say for themselves.
     bool renders_blocks() override;
@@ -42,7 +43,8 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // Whether a sample's parameter steps would change nothing: the block then runs the signal
     // path alone.
     bool at_rest() const;
-    ModulatedParameter* get_modulation_target(int target) override;
+    // Whether a sample's parameter steps alone would change nothing (envelope and gate aside).
+    bool parameters_at_rest() const;
     void reset() override;
     void note_on() override { envelope.note_on(); }
     void note_off() override { envelope.note_off(); }
@@ -51,6 +53,13 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     std::vector<TweakParameter> envelope_tweak_parameters();
     // Refills the table; false (and nothing changed) for an index outside the list.
     bool set_waveform(int32_t index);
+
+  private:
+    // One sample; with `noise_steps`, a plain table read counts its noise step there instead of
+    // taking it.
+    void step(uint32_t* noise_steps);
+    // The sample after the parameter steps: envelope, gate, table read and output stage.
+    void voice(uint32_t* noise_steps);
 };
 
 const std::vector<std::string>& waveform_labels();

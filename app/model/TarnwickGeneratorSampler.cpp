@@ -20,6 +20,7 @@ float limit(float v, float lo, float hi, float fallback) {
 
 TarnwickGeneratorSampler::TarnwickGeneratorSampler(ostrel::SamplerT<float>* s, float sample_rate, std::string name)
     : TarnwickGenerator(sample_rate), sample(s), sample_name(std::move(name)) {
+    pitch_target = &pitch;
     if (!sample) return;
     if (sample_name.empty()) sample_name = sample->name;
     adopt_sample();
@@ -162,11 +163,6 @@ float TarnwickGeneratorSampler::voice_sample() {
     if (mute) return 0.0f;
     const float g = pending_mode != 0 ? switch_fade : 1.0f;
     return output_stage(sample->process() * g);
-}
-
-ModulatedParameter* TarnwickGeneratorSampler::get_modulation_target(int target) {
-    if (target == PITCH) return &pitch;
-    return TarnwickGenerator::get_modulation_target(target);
 }
 
 void TarnwickGeneratorSampler::set_section_in(float v) {

@@ -41,7 +41,6 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     void process() override;
     // It reads its own sample alone.
     bool steps_alone() override { return true; }
-    ModulatedParameter* get_modulation_target(int target) override;
     void reset() override;
     void note_on() override;
     void note_off() override {}

@@ -1,12 +1,14 @@
 #include "app/model/TarnwickManipulator.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
+#include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
@@ -34,25 +36,65 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
     const float r = radius;
     if (!(r > 0.0f)) return;
     const bool shaped = std::fabs(curve) >= 1e-4f;
-    for (TarnwickGenerator* g : room.generators) {
-        if (g == nullptr) continue;
+    const size_t count = room.generators.size();
+    auto reach = [&](size_t i, TarnwickGenerator * g, float d2) __attribute__((always_inline)) {
         ModulatedParameter* target = g->get_modulation_target(target_type);
-        if (target == nullptr) continue;
-        const float* p = g->get_position();
+        if (target == nullptr) return;
+        float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
+        if (shaped) {
+            const float f = shaped_weight(i, -curve * w) / curve_norm;
+            if (f < 0.0f) return;
+            w = std::min(1.0f, f);
+        }
+        if (!(w > 0.0f)) return;
+        if (!mute) target->offset += max_offset * w;
+        const float* p = g->position;
+        if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
+    };
+    if (room.positions_gathered) {
+        // Four distance tests at a time, the same operations as the scalar ones; the generators
+        // within reach then follow in list order. Empty slots and padding are NaN, never within.
+        using ostrel::floats4;
+        const floats4 x = ostrel::splat4(position[0]), y = ostrel::splat4(position[1]);
+        const floats4 reach2 = ostrel::splat4(r * r);
+        for (size_t first = 0; first < count; first += 4) {
+            const floats4 dx = x - ostrel::load4(room.frame_x.data() + first);
+            const floats4 dy = y - ostrel::load4(room.frame_y.data() + first);
+            const floats4 d2 = dx * dx + dy * dy;
+            for (int within = ostrel::lanes_set(d2 < reach2); within != 0; within &= within - 1) {
+                const size_t i = first + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(within)));
+                reach(i, room.generators[i], d2[i - first]);
+            }
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = room.generators[i];
+        if (g == nullptr) continue;
+        const float* p = g->position;
         const float dx = position[0] - p[0];
         const float dy = position[1] - p[1];
         const float d2 = dx * dx + dy * dy;
         if (!(d2 < r * r)) continue;
-        float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
-        if (shaped) {
-            const float f = std::expm1(-curve * w) / curve_norm;
-            if (f < 0.0f) continue;
-            w = std::min(1.0f, f);
-        }
-        if (!(w > 0.0f)) continue;
-        if (!mute) target->offset += max_offset * w;
-        if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
+        reach(i, g, d2);
     }
+}
+
+float TarnwickManipulator::shaped_weight(size_t slot, float exponent) {
+    // A generator and a manipulator that stay put give the same exponent on every frame.
+    if (slot >= shaped_cache.size()) return std::expm1(exponent);
+    ShapedWeight& cached = shaped_cache[slot];
+    // Compared by bits: NaN and the two zeros are exponents like any other.
+    if (std::bit_cast<uint32_t>(cached.exponent) != std::bit_cast<uint32_t>(exponent)) {
+        cached.exponent = exponent;
+        cached.value = std::expm1(exponent);
+    }
+    return cached.value;
+}
+
+void TarnwickManipulator::prepare(size_t generators) {
+    if (links.capacity() < generators) links.reserve(generators);
+    if (shaped_cache.size() < generators) shaped_cache.resize(generators);
 }
 
 std::string TarnwickManipulator::amount_text() {

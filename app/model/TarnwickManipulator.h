@@ -2,7 +2,9 @@
 // An entity that acts every sample on the generators of its own room inside its circle: the
 // five modulating kinds add a distance-weighted offset to one modulated parameter.
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "app/model/TarnwickEntity.h"
@@ -27,6 +29,12 @@ class TarnwickManipulator : public TarnwickEntity {
     bool mute = false;
     std::vector<ManipulatorLink> links;
     std::vector<ManipulatorLink> drawn_links;
+    // Per generator slot of the room: the last exponent of the curve's shape and its expm1.
+    struct ShapedWeight {
+        float exponent = std::numeric_limits<float>::quiet_NaN();
+        float value = std::numeric_limits<float>::quiet_NaN();
+    };
+    std::vector<ShapedWeight> shaped_cache;
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
@@ -50,10 +58,14 @@ class TarnwickManipulator : public TarnwickEntity {
     virtual std::string amount_text();
 
     void set_curve(float c);
+    // Main thread, after every structural change: sizes what `apply` writes for `generators`.
+    void prepare(size_t generators);
     // Percent kinds show the amount times 100; octave kinds (cutoff, Q) in octaves.
     bool amount_in_octaves() { return amount_display_scale() == 1.0f; }
 
   protected:
+    // expm1(exponent), from the cache when the generator in `slot` gave the same exponent last.
+    float shaped_weight(size_t slot, float exponent);
     void draw_links(TarnwickCanvas* g, float alpha);
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <utility>
 
 #include "app/model/TarnwickCommentBox.h"
@@ -105,13 +106,7 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
         t1 = now_ns();
         timing->transporters += t1 - t0;
     }
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr) g->clear_modulation();
-    for (TarnwickManipulator* m : manipulators) {
-        if (m == nullptr) continue;
-        m->apply(*this);
-        m->apply_to_transporters(transporters);
-    }
+    manipulate();
     uint64_t t2 = 0;
     if (timing != nullptr) {
         t2 = now_ns();
@@ -143,6 +138,30 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
     if (timing != nullptr) timing->listeners += now_ns() - t3;
     last_left = left;
     last_right = right;
+}
+
+void TarnwickRoom::manipulate() {
+    // Manipulators move no generator, so one copy of the positions, taken in the pass that
+    // clears the offsets, serves them all.
+    const size_t count = generators.size();
+    const size_t padded = (count + 3) / 4 * 4;
+    const bool gather = !manipulators.empty() && frame_x.size() >= padded && frame_y.size() >= padded;
+    float* x = frame_x.data();
+    float* y = frame_y.data();
+    for (size_t i = 0; i < count; ++i) {
+        TarnwickGenerator* g = generators[i];
+        if (g != nullptr) g->clear_modulation();
+        if (!gather) continue;
+        x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
+        y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
+    }
+    positions_gathered = gather;
+    for (TarnwickManipulator* m : manipulators) {
+        if (m == nullptr) continue;
+        m->apply(*this);
+        m->apply_to_transporters(transporters);
+    }
+    positions_gathered = false;
 }
 
 bool TarnwickRoom::can_process_block(uint32_t frames) {
@@ -213,6 +232,9 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
         for (TarnwickGenerator* g : generators)
             if (g != nullptr) g->clear_modulation();
     uint64_t manipulating_ns = 0;
+    // Nothing in such a room reads the noise state, so the steps of the block are taken at once
+    // at its end.
+    TarnwickGeneratorLanes lanes;
     for (uint32_t f = 0; f < frames; ++f) {
         bool read = f + 1 == frames;
         for (TarnwickListener* listener : listeners)
@@ -232,13 +254,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             // Timed on every 16th frame, as the per-sample step's stages are.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
-            for (TarnwickGenerator* g : generators)
-                if (g != nullptr) g->clear_modulation();
-            for (TarnwickManipulator* m : manipulators) {
-                if (m == nullptr) continue;
-                m->apply(*this);
-                m->apply_to_transporters(transporters);
-            }
+            manipulate();
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }
         for (TarnwickTransporter* t : transporters)
@@ -254,7 +270,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
                 stepped[i] = 1;
             }
             g->set_playing(playing);
-            g->process();
+            g->process_in_block(lanes);
             out[f] = g->get_output();
         }
         for (TarnwickListener* listener : listeners)
@@ -269,7 +285,6 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     }
     // A group at a time, mixed while its outputs are still in the first-level cache.
     float* outputs = block_outputs.data();
-    TarnwickGeneratorLanes lanes;
     for (size_t first = 0; first < count; first += block_group) {
         const size_t last = std::min(count, first + block_group);
         for (size_t i = first; i < last; ++i) {
@@ -298,7 +313,6 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             timing->listeners += t0 - t1;
         }
     }
-    // Nothing in such a room reads the noise state, so the steps of the block are taken at once.
     lanes.step_noise();
     for (uint32_t f = 0; f < frames; ++f) {
         left[f] = 0.0f;
@@ -364,8 +378,12 @@ void TarnwickRoom::prepare() {
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->resize_gains(*this);
     for (TarnwickManipulator* m : manipulators)
-        if (m != nullptr && m->links.capacity() < generators.size()) m->links.reserve(generators.size());
+        if (m != nullptr) m->prepare(generators.size());
     if (block_outputs.size() < block_group * max_block_frames) block_outputs.resize(block_group * max_block_frames);
+    // Whole vectors, the padding never within reach.
+    const size_t padded = (generators.size() + 3) / 4 * 4;
+    frame_x.assign(padded, std::numeric_limits<float>::quiet_NaN());
+    frame_y.assign(padded, std::numeric_limits<float>::quiet_NaN());
     block_stepped.resize(generators.size());
     block_frame_outputs.resize(generators.size() * max_block_frames);
 }

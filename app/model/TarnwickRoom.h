@@ -47,6 +47,12 @@ class TarnwickRoom {
     // (rather than rendering its block after the frames), and the outputs of those frames.
     std::vector<uint8_t> block_stepped;
     std::vector<float> block_frame_outputs;
+    // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
+    // for the padding to whole vectors; sized by `prepare`. The step gathers them for its
+    // manipulators, which may read them only while `positions_gathered` is set.
+    std::vector<float> frame_x;
+    std::vector<float> frame_y;
+    bool positions_gathered = false;
 
     TarnwickRoom() = default;
     TarnwickRoom(const TarnwickRoom&) = delete;
@@ -97,6 +103,8 @@ class TarnwickRoom {
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 
   private:
+    // The manipulators' share of a frame: offsets and triggers from a clean slate.
+    void manipulate();
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
     // Renders the first `frames` frames of a generator that a manipulator reaches on the next,

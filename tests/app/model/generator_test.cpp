@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -50,6 +51,46 @@ TEST(ModulatedParameter, FactorFollowsTheLimitedTarget) {
     step.offset = 1.0f;
     for (int i = 0; i < 1000; ++i) step.modulate();
     EXPECT_NEAR(step.factor - 1.0f, 1.0f - std::exp(-1.0f), 0.01f);  // about 63 % in 1000 samples
+}
+
+// The block step asks whether a parameter has settled instead of stepping a copy, and keeps the
+// power of two of an offset that repeats: both must give exactly what the plain step gives.
+TEST(ModulatedParameter, SettledAndRepeatedOffsetsGiveThePlainStep) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* what;
+        float value, min, max, factor;
+    };
+    const Case cases[] = {
+        {"at rest", 100.0f, 0.25f, 4.0f, 1.0f},
+        {"gliding", 100.0f, 0.25f, 4.0f, 1.5f},
+        {"at its fixed point above 1", 100.0f, 0.25f, 4.0f, 1.0004883f},
+        {"held above 1 by the lower limit", 100.0f, 2.0f, 4.0f, 2.0f},
+        {"gliding to the lower limit", 100.0f, 2.0f, 4.0f, 1.0f},
+        {"NaN factor", 100.0f, 0.25f, 4.0f, nan},
+        {"infinite value", inf, 0.25f, 4.0f, 1.5f},
+        {"huge value", 3e38f, 0.25f, 4.0f, 1.5f},
+        {"NaN limits", 100.0f, nan, nan, 1.5f},
+    };
+    for (const Case& c : cases) {
+        ModulatedParameter p(c.value, c.min, c.max, false);
+        p.factor = c.factor;
+        ModulatedParameter next = p;
+        next.modulate();
+        EXPECT_EQ(p.settled(), next.factor == p.factor) << c.what;
+    }
+    // The exponential step of each offset, taken with exp2 on every sample.
+    ModulatedParameter p(1000.0f, 1.0f / 1024.0f, 1024.0f, true);
+    float factor = p.factor;
+    for (float offset : {0.5f, 0.5f, 0.5f, -1.25f, -1.25f, 0.0f, 0.5f, 12.0f, 12.0f, -0.0f, 0.5f}) {
+        p.offset = offset;
+        p.modulate();
+        float target = offset != 0.0f ? std::exp2(offset) : 1.0f;
+        target = std::min(std::max(target, 1.0f / 1024.0f), 1024.0f);
+        factor = factor + (target - factor) * 0.001f;
+        EXPECT_EQ(p.factor, factor) << offset;
+    }
 }
 
 TEST(ModulatedParameter, ResultsBeyondTheFloatRangeDropTheOffset) {
@@ -204,6 +245,33 @@ TEST(Generator, OutputStageFiltersScalesAndMeters) {
     run(g, 20000);
     EXPECT_NEAR(g.gain, 0.5f, 1e-3f);
     EXPECT_NEAR(g.get_output(), -0.5f, 1e-3f);
+}
+
+// The filter keeps its tangent while the cutoff stays; its coefficients must still be those of a
+// filter set up afresh.
+TEST(Generator, FilterCoefficientsFollowCutoffQAndRate) {
+    struct Setting {
+        float rate, cutoff, q;
+    };
+    const Setting settings[] = {
+        {48000.0f, 900.0f, 0.707f}, {48000.0f, 900.0f, 4.0f},  {48000.0f, 1800.0f, 4.0f},
+        {44100.0f, 1800.0f, 4.0f},  {44100.0f, 1800.0f, 0.5f}, {48000.0f, 1800.0f, 0.5f},
+    };
+    StateVariableFilter kept;
+    for (const Setting& s : settings) {
+        kept.sample_rate = s.rate;
+        kept.cutoff_hz = s.cutoff;
+        kept.q = s.q;
+        kept.compute_coefficients();
+        StateVariableFilter fresh;
+        fresh.sample_rate = s.rate;
+        fresh.cutoff_hz = s.cutoff;
+        fresh.q = s.q;
+        fresh.compute_coefficients();
+        EXPECT_EQ(kept.a1, fresh.a1) << s.rate << " " << s.cutoff << " " << s.q;
+        EXPECT_EQ(kept.a2, fresh.a2) << s.rate << " " << s.cutoff << " " << s.q;
+        EXPECT_EQ(kept.a3, fresh.a3) << s.rate << " " << s.cutoff << " " << s.q;
+    }
 }
 
 TEST(Generator, PageOrderAndTexts) {
