@@ -1,4 +1,5 @@
 #include "graphics/stroke_outline.h"
+#include "graphics/UShape.h"
 
 #include <tesselator.h>
 
@@ -452,6 +453,17 @@ void stroke_outline_world(const float* model_matrix, const std::vector<Vertex>& 
         std::copy(first.color, first.color + 4, v.color);
         out.push_back(v);
     }
+}
+
+StrokeStyle stroke_style_of(const UShape& shape) {
+    StrokeStyle style;
+    style.stroke_weight = shape.stroke_weight;
+    style.stroke_join = shape.stroke_join;
+    style.stroke_cap = shape.stroke_cap;
+    style.join_round_resolution = shape.join_round_resolution;
+    style.cap_round_resolution = shape.cap_round_resolution;
+    style.miter_angle_limit = shape.miter_angle_limit;
+    return style;
 }
 
 }  // namespace ostrel

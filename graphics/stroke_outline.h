@@ -30,6 +30,10 @@ struct StrokeStyle {
     float miter_angle_limit = 163.0f;
 };
 
+struct UShape;
+// The stroke style a submitted shape carries.
+StrokeStyle stroke_style_of(const UShape& shape);
+
 // Column-major 4x4 matrices, points as column vectors. Screen size in logical pixels.
 struct StrokeView {
     const float* projection_matrix;

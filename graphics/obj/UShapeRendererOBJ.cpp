@@ -23,17 +23,6 @@ UShape triangles_shape(std::vector<Vertex>&& vertices, bool transparent) {
     return shape;
 }
 
-StrokeStyle style_of(const UShape& shape) {
-    StrokeStyle style;
-    style.stroke_weight = shape.stroke_weight;
-    style.stroke_join = shape.stroke_join;
-    style.stroke_cap = shape.stroke_cap;
-    style.join_round_resolution = shape.join_round_resolution;
-    style.cap_round_resolution = shape.cap_round_resolution;
-    style.miter_angle_limit = shape.miter_angle_limit;
-    return style;
-}
-
 bool degenerate(const UShape& strip) {
     for (const Vertex& v : strip.vertices) {
         for (int k = 0; k < 3; ++k) {
@@ -74,7 +63,8 @@ void UShapeRendererOBJ::emit_stroke(UShape& shape, int stroke_render_mode) {
             // In world coordinates, where the fills are captured, not in the screen's.
             std::vector<Vertex> outline;
             for (const UShape& strip : strips) {
-                stroke_outline_world(shape.model_matrix.data(), strip.vertices, style_of(strip), strip.closed, outline);
+                stroke_outline_world(shape.model_matrix.data(), strip.vertices, stroke_style_of(strip), strip.closed,
+                                     outline);
             }
             if (!outline.empty())
                 graphics->emit_shape_fill_triangles(triangles_shape(std::move(outline), shape.transparent));

@@ -206,13 +206,7 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
 
     const StrokeView view{graphics->projection_matrix.data(), graphics->view_matrix.data(), graphics->width,
                           graphics->height};
-    StrokeStyle style;
-    style.stroke_weight = shape.stroke_weight;
-    style.stroke_join = shape.stroke_join;
-    style.stroke_cap = shape.stroke_cap;
-    style.join_round_resolution = shape.join_round_resolution;
-    style.cap_round_resolution = shape.cap_round_resolution;
-    style.miter_angle_limit = shape.miter_angle_limit;
+    const StrokeStyle style = stroke_style_of(shape);
     float full_matrix[16];
     stroke_full_matrix(view, shape.model_matrix.data(), full_matrix);
     if (groups.group_size == 0) {
