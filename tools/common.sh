@@ -19,6 +19,11 @@ build_config() {
   cmake --build "$dir" -j "$JOBS"
 }
 
+# The release build of the instrument, in build/release.
+build_release() {
+  build_config "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF
+}
+
 # The libFuzzer build: clang with coverage, address and undefined-behaviour sanitizers.
 build_fuzz() {
   build_config "$ROOT/build/fuzz" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSTREL_FUZZ=ON \

@@ -5,7 +5,7 @@
 . "$(dirname "$0")/common.sh"
 setup_deps
 mkdir -p "$ROOT/build"
-build_config "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF > /dev/null
+build_release > /dev/null
 cd "$ROOT"
 OUT="$ROOT/build/clockwork-cathedral.wav"
 # Its own resource folder, so samples in the user's library cannot change the render.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -243,11 +242,8 @@ TEST(SvgLoading, GradientsInBoxUnitsSpanTheShapesBox) {
         // (38.08 here); the middle of the top edge is 20 from the centre.
         {R"(<radialGradient id="g" cx="0.5" cy="0.5" r="0.5">)", 0, 121, 0},
     };
-    const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("svg_gradient_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::create_directories(folder);
-    const std::string path = (folder / "gradient.svg").string();
+    TempFolder folder;
+    const std::string path = folder.file("gradient.svg");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.gradient);
         const bool radial = std::string(c.gradient).find("radial") != std::string::npos;
@@ -271,5 +267,4 @@ TEST(SvgLoading, GradientsInBoxUnitsSpanTheShapesBox) {
         EXPECT_NEAR(static_cast<int>(image->pixels[30 * 140 + 70] & 0xff), c.red_middle, 8);
         EXPECT_NEAR(static_cast<int>(image->pixels[30 * 140 + 119] & 0xff), c.red_right, 8);
     }
-    std::filesystem::remove_all(folder);
 }

@@ -19,7 +19,7 @@ BLOCK=1024
 if [ -z "${TARNWICK:-}" ]; then
     setup_deps > /dev/null
     mkdir -p "$ROOT/build"
-    build_config "$ROOT/build/release" -DCMAKE_BUILD_TYPE=Release -DOSTREL_TESTS=OFF > /dev/null
+    build_release > /dev/null
     TARNWICK="$ROOT/build/release/tarnwick"
 fi
 
