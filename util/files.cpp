@@ -61,14 +61,10 @@ std::vector<uint8_t> loadBytes(const std::string& path) {
 }
 
 std::vector<uint8_t> load_resource_bytes(const std::string& path) {
-    if (path.rfind("data:", 0) == 0) return loadBytes(path);
-    std::string file;
-    if (is_url(path)) {
-        if (path.rfind("file:///", 0) != 0) return loadBytes(path);
-        file = path.substr(7);
-    } else {
-        file = dataPath(path);
-    }
+    const bool file_url = path.rfind("file:///", 0) == 0;
+    if (path.rfind("data:", 0) == 0 || (is_url(path) && !file_url)) return loadBytes(path);
+    // The file URL keeps its leading "/": the path starts at the third slash.
+    const std::string file = file_url ? path.substr(7) : dataPath(path);
     return file_exists(file) ? load_file(file) : std::vector<uint8_t>{};
 }
 
