@@ -37,6 +37,10 @@ void warn_too_large(const std::string& file, const char* what, uint64_t bytes) {
             " one sample may take. skipping it.");
 }
 
+void warn_out_of_memory(const std::string& file) {
+    warning("'", "loadSample", "' :: not enough memory for '", escape_control_bytes(file), "'. skipping it.");
+}
+
 SamplerT<float>* decode_sample(const uint8_t* data, size_t size, bool is_wav, const std::string& file, bool resample,
                                unsigned target_rate) {
     const std::string shown = escape_control_bytes(file);
@@ -151,7 +155,7 @@ SamplerT<float>* loadSample(const std::string& file, bool resample, unsigned int
         }
         return decode_sample(bytes.data(), bytes.size(), is_wav, file, resample, target_rate);
     } catch (const std::bad_alloc&) {
-        warning("'", "loadSample", "' :: not enough memory for '", escape_control_bytes(file), "'. skipping it.");
+        warn_out_of_memory(file);
         return nullptr;
     }
 }
@@ -161,7 +165,7 @@ SamplerT<float>* load_sample_from_memory(const uint8_t* data, size_t size, bool 
     try {
         return decode_sample(data, size, is_wav, file, true, target_rate);
     } catch (const std::bad_alloc&) {
-        warning("'", "loadSample", "' :: not enough memory for '", escape_control_bytes(file), "'. skipping it.");
+        warn_out_of_memory(file);
         return nullptr;
     }
 }
