@@ -28,9 +28,10 @@ std::error_code copy_file_contents(const fs::path& from, const fs::path& to, boo
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | (follow_source ? 0 : O_NOFOLLOW));
     if (in < 0) return last_system_error();
     struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+    const bool read_status = ::fstat(in, &info) == 0;
+    if (!read_status || !S_ISREG(info.st_mode)) {
         const std::error_code error =
-            S_ISREG(info.st_mode) ? last_system_error() : std::make_error_code(std::errc::not_supported);
+            read_status ? std::make_error_code(std::errc::not_supported) : last_system_error();
         ::close(in);
         return error;
     }
