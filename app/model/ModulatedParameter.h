@@ -41,13 +41,7 @@ struct ModulatedParameter {
     // Whether a sample with no offset would leave the factor as it is: modulate's outcome,
     // without a copy to run it on.
     bool settled() const {
-        float target = 1.0f;
-        if (target < min_factor) {
-            target = min_factor;
-        } else if (target > max_factor) {
-            target = max_factor;
-        }
-        const float next = factor + (target - factor) * 0.001f;
+        const float next = step_toward(1.0f);
         // Not finite, modulate keeps the factor, which equals itself unless it is NaN.
         if (!std::isfinite(value * next)) return factor == factor;
         return next == factor;
@@ -67,6 +61,10 @@ struct ModulatedParameter {
     float step(float with_offset) {
         float target = 1.0f;
         if (with_offset != 0.0f) target = exponential ? power_of_two(with_offset) : 1.0f + with_offset;
+        return step_toward(target);
+    }
+    // The factor one sample later, on its way to the target within the limits.
+    float step_toward(float target) const {
         if (target < min_factor) {
             target = min_factor;
         } else if (target > max_factor) {
