@@ -191,6 +191,13 @@ class AudioFileReader::MP3Reader : public AudioFileReader::Reader {
             wanted += (static_cast<size_t>(head[6] & 0x7F) << 21) | (static_cast<size_t>(head[7] & 0x7F) << 14) |
                       (static_cast<size_t>(head[8] & 0x7F) << 7) | (head[9] & 0x7F);
         }
+        // A damaged tag may claim far more than the file holds.
+        const long here = std::ftell(file);
+        if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0) {
+            const long end = std::ftell(file);
+            if (end >= here) wanted = std::min(wanted, static_cast<size_t>(end - here));
+            std::fseek(file, here, SEEK_SET);
+        }
         const size_t kept = head.size();
         head.resize(kept + wanted);
         head.resize(kept + std::fread(head.data() + kept, 1, wanted, file));
