@@ -58,7 +58,13 @@ std::string framebuffer_status_text(uint32_t status) {
 
 GLFramebuffer::~GLFramebuffer() {
     resolve_target.release();
-    if (depth_stencil_renderbuffer != 0) glDeleteRenderbuffers(1, &depth_stencil_renderbuffer);
+    release_depth_stencil();
+}
+
+void GLFramebuffer::release_depth_stencil() {
+    if (depth_stencil_renderbuffer == 0) return;
+    glDeleteRenderbuffers(1, &depth_stencil_renderbuffer);
+    depth_stencil_renderbuffer = 0;
 }
 
 void GLFramebuffer::create(OffscreenFramebuffer& fb, uint32_t color_internal_format, int32_t samples) {
@@ -73,16 +79,16 @@ void GLFramebuffer::create(OffscreenFramebuffer& fb, uint32_t color_internal_for
     texture_made = fb.texture_id;
     texture_made_msaa = fb.msaa;
 
-    if (depth_stencil_renderbuffer != 0) glDeleteRenderbuffers(1, &depth_stencil_renderbuffer);
-    glGenRenderbuffers(1, &depth_stencil_renderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, depth_stencil_renderbuffer);
+    // Deleting the renderbuffer detaches it from the bound framebuffer; a new one is made when
+    // depth testing first needs it.
+    release_depth_stencil();
+    samples_made = fb.msaa ? samples : 0;
 
     if (fb.msaa) {
         glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, fb.texture_id);
         glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, color_internal_format, fb.width, fb.height,
                                 GL_TRUE);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, fb.texture_id, 0);
-        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, GL_DEPTH24_STENCIL8, fb.width, fb.height);
         glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
     } else {
         gl_state_cache.bind_texture_2d(0, fb.texture_id, true);
@@ -91,10 +97,8 @@ void GLFramebuffer::create(OffscreenFramebuffer& fb, uint32_t color_internal_for
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fb.texture_id, 0);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, fb.width, fb.height);
         gl_state_cache.bind_texture_2d(0, 0);
     }
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth_stencil_renderbuffer);
 
     const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
     if (status != GL_FRAMEBUFFER_COMPLETE) {
@@ -103,9 +107,47 @@ void GLFramebuffer::create(OffscreenFramebuffer& fb, uint32_t color_internal_for
     }
     gl_state_cache.set_viewport(0, 0, fb.width, fb.height);
     glClearColor(0, 0, 0, 0);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClear(GL_COLOR_BUFFER_BIT);
     gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, 0);
     resolve_stale = true;
+}
+
+void GLFramebuffer::ensure_depth_stencil(const OffscreenFramebuffer& fb) {
+    if (depth_stencil_renderbuffer != 0 || fb.id == 0 || fb.width < 1 || fb.height < 1) return;
+    GLint draw_binding = 0;
+    GLint read_binding = 0;
+    GLint renderbuffer_binding = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_binding);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_binding);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer_binding);
+    glGenRenderbuffers(1, &depth_stencil_renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, depth_stencil_renderbuffer);
+    if (samples_made > 0) {
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples_made, GL_DEPTH24_STENCIL8, fb.width, fb.height);
+    } else {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, fb.width, fb.height);
+    }
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fb.id);
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER,
+                              depth_stencil_renderbuffer);
+    // Until now no depth test ran here, so no drawing wrote depth: every clear since left depth
+    // at 1 and stencil at 0, which the new buffer starts from. Scissor and masks must not cut
+    // the clear short.
+    GLboolean depth_mask = GL_TRUE;
+    GLint stencil_mask = 0;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_mask);
+    glGetIntegerv(GL_STENCIL_WRITEMASK, &stencil_mask);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xff);
+    glClearBufferfi(GL_DEPTH_STENCIL, 0, 1.0f, 0);
+    glDepthMask(depth_mask);
+    glStencilMask(static_cast<GLuint>(stencil_mask));
+    if (scissor == GL_TRUE) glEnable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_binding));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_binding));
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer_binding));
 }
 
 bool GLFramebuffer::is_resolved(const OffscreenFramebuffer& fb) const {

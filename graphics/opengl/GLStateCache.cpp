@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "graphics/drawing_constants.h"
+#include "graphics/opengl/PGraphicsOpenGL.h"
 #include "graphics/opengl/gl_api.h"
 #include "runtime/logging.h"
 
@@ -208,6 +209,7 @@ void OGL_set_blend_mode(int32_t mode) {
 }
 
 void OGL_enable_depth_test() {
+    if (bound_graphics != nullptr) bound_graphics->ensure_depth_buffer();
     gl_state_cache.set_depth_test_enabled(true);
     gl_state_cache.set_depth_function(GL_LEQUAL);
 }

@@ -96,10 +96,13 @@ bool init(SDL_Window*& window, SDL_GLContextState*& context, const OpenGLContext
     SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, request.depth_bits);
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, request.stencil_bits);
 
-    const int samples = multisample_samples(config.antialiasing());
+    const int samples = request.multisampled ? multisample_samples(config.antialiasing()) : 0;
     if (samples > 0) {
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 1);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
+    } else {
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+        SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     }
     report_value("antialiasing", antialiasing_text(config.antialiasing()));
 
@@ -171,6 +174,15 @@ bool init() {
     OpenGLContextRequest request;
     request.width = static_cast<int32_t>(ostrel::width);
     request.height = static_cast<int32_t>(ostrel::height);
+    // A main context that draws offscreen (multisampled there, and given a depth buffer when it
+    // tests depth) only copies its finished frame into the window: the window's framebuffer
+    // needs neither samples nor depth and stencil, which at the window's size are four times
+    // and once the memory of its colour.
+    if (config.render_to_buffer().value_or(true)) {
+        request.depth_bits = 0;
+        request.stencil_bits = 0;
+        request.multisampled = false;
+    }
     return SUBSYSTEM_GRAPHICS_OPENGL::init(main_window, main_context, request);
 }
 

@@ -23,6 +23,8 @@ struct OpenGLContextRequest {
     int32_t height = 0;
     int32_t depth_bits = 24;
     int32_t stencil_bits = 8;
+    // The window's framebuffer takes the antialiasing setting's samples.
+    bool multisampled = true;
     bool double_buffered = true;
     bool srgb = false;
 };

@@ -43,6 +43,8 @@ class PGraphicsOpenGL : public PGraphics {
     virtual void restore_fbo_state() = 0;
     virtual void bind_fbo() = 0;
     virtual void offscreen_end_hook() = 0;
+    // Gives the framebuffer a depth buffer before depth testing is first switched on in it.
+    virtual void ensure_depth_buffer() {}
     void init(uint32_t* pixels, int width, int height, bool owns_pixels) override = 0;
     virtual uint32_t framebuffer_id();
 

@@ -163,6 +163,11 @@ void PGraphicsOpenGL_3::setup_framebuffer(bool verbose) {
     ++framebuffer_change_counter;
 }
 
+void PGraphicsOpenGL_3::ensure_depth_buffer() {
+    // The window's own framebuffer comes with the depth buffer its visual asked for.
+    if (render_to_offscreen) gl_framebuffer.ensure_depth_stencil(framebuffer);
+}
+
 uint32_t PGraphicsOpenGL_3::framebuffer_id() { return render_to_offscreen ? framebuffer.id : default_framebuffer; }
 
 void PGraphicsOpenGL_3::beginDraw() {

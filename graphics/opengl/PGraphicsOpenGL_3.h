@@ -62,6 +62,7 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
     void restore_fbo_state() override;
     void bind_fbo() override;
     void offscreen_end_hook() override {}
+    void ensure_depth_buffer() override;
     void init(uint32_t* pixels, int width, int height, bool owns_pixels) override;
     uint32_t framebuffer_id() override;
     void resize(int width, int height, PGraphics* graphics) override;

@@ -65,7 +65,7 @@ TEST_F(OffscreenFramebufferTest, CreateBuildsAClearedSingleSampleFramebufferAndR
         EXPECT_EQ(gl_get_int(GL_DRAW_FRAMEBUFFER_BINDING), 0);
         EXPECT_EQ(current_viewport(), (std::vector<GLint>{0, 0, 8, 4}));
         EXPECT_EQ(pixel_of(fb.id, 7, 3), 0u);
-        EXPECT_EQ(renderbuffer_width(gl.depth_stencil_renderbuffer), 8);
+        EXPECT_EQ(gl.depth_stencil_renderbuffer, 0u) << "made when depth testing needs it";
         EXPECT_EQ(gl.resolve(fb), fb.id);
         EXPECT_FALSE(gl.is_resolved(fb));
         EXPECT_EQ(gl.resolve_target.fbo, 0u) << "nothing copied";
@@ -80,11 +80,56 @@ TEST_F(OffscreenFramebufferTest, CreateBuildsAClearedSingleSampleFramebufferAndR
         EXPECT_EQ(fb.id, id);
         EXPECT_EQ(fb.texture_id, texture);
         EXPECT_TRUE(gl.resolve_stale);
-        EXPECT_EQ(renderbuffer_width(gl.depth_stencil_renderbuffer), 16);
         EXPECT_EQ(pixel_of(fb.id, 15, 1), 0u);
         EXPECT_EQ(gl_state_cache.texture_2d[0].value, 0u);
     }
     delete_description(fb);
+}
+
+// The depth and stencil buffer is attached on demand at the colour buffer's size and samples,
+// cleared, with the bindings left as they were; a rebuild drops it until it is needed again.
+TEST_F(OffscreenFramebufferTest, DepthStencilIsAttachedOnDemandAndDroppedByARebuild) {
+    for (const bool msaa : {false, true}) {
+        SCOPED_TRACE(msaa);
+        OffscreenFramebuffer fb{0, 0, 8, 4, msaa};
+        {
+            GLFramebuffer gl;
+            gl.create(fb, GL_RGBA8, 4);
+            GLTestTarget other(2, 2);
+            glBindFramebuffer(GL_FRAMEBUFFER, other.fbo);
+            gl.ensure_depth_stencil(fb);
+            EXPECT_EQ(gl_get_int(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(other.fbo));
+            EXPECT_EQ(gl_get_int(GL_READ_FRAMEBUFFER_BINDING), static_cast<GLint>(other.fbo));
+            const uint32_t made = gl.depth_stencil_renderbuffer;
+            ASSERT_NE(made, 0u);
+            EXPECT_EQ(renderbuffer_width(made), 8);
+            GLint samples = -1;
+            glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_SAMPLES, &samples);
+            EXPECT_EQ(samples, msaa ? 4 : 0);
+            glBindFramebuffer(GL_FRAMEBUFFER, fb.id);
+            EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), static_cast<GLenum>(GL_FRAMEBUFFER_COMPLETE));
+            GLint depth_bits = 0;
+            glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
+                                                  GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE, &depth_bits);
+            EXPECT_EQ(depth_bits, 24);
+            if (!msaa) {
+                float depth = 0;
+                glReadPixels(3, 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+                EXPECT_FLOAT_EQ(depth, 1.0f);
+            }
+            reset_gl_state_cache();
+            gl.ensure_depth_stencil(fb);
+            EXPECT_EQ(gl.depth_stencil_renderbuffer, made) << "one is enough";
+
+            fb.width = 16;
+            gl.create(fb, GL_RGBA8, 4);
+            EXPECT_EQ(gl.depth_stencil_renderbuffer, 0u);
+            gl.ensure_depth_stencil(fb);
+            EXPECT_EQ(renderbuffer_width(gl.depth_stencil_renderbuffer), 16);
+            EXPECT_TRUE(gl_take_errors().empty());
+        }
+        delete_description(fb);
+    }
 }
 
 TEST_F(OffscreenFramebufferTest, MultisampledContentIsResolvedOnlyWhenStaleOrResized) {

@@ -62,10 +62,11 @@ class OpenGLDrawing : public GLTest {
         GLTest::TearDown();
     }
 
-    // A single-sample main context of w x h pixels, initialised as start-up leaves it.
-    void start(int w, int h) {
+    // A main context of w x h pixels (single-sample unless samples are asked for), initialised
+    // as start-up leaves it.
+    void start(int w, int h, int samples = 1) {
         config = OstrelSettings{};
-        config.antialiasing(1);
+        config.antialiasing(samples);
         context = std::make_unique<PGraphicsOpenGL_3>(true);
         context->init(nullptr, w, h, false);
         context->set_initialized(true);
@@ -364,6 +365,51 @@ TEST_F(OpenGLDrawing, HighDensityFrameIsPresentedScaledIntoTheWindow) {
     EXPECT_TRUE(near(window.pixel(5, 15), rgb(0, 255, 0)));
     EXPECT_TRUE(near(window.pixel(25, 15), rgb(0, 0, 0)));
     EXPECT_TRUE(near(window.pixel(5, 5), rgb(0, 0, 0)));
+}
+
+// The offscreen framebuffer gets its depth buffer when depth testing first needs it (here the
+// sorted order, which tests depth for opaque shapes); from then on nearer shapes hide what
+// is drawn behind them, with or without multisampling.
+TEST_F(OpenGLDrawing, DepthTestingGetsADepthBufferWhenItFirstNeedsOne) {
+    for (const int samples : {1, 4}) {
+        SCOPED_TRACE(samples);
+        start(40, 20, samples);
+        context->beginDraw();
+        background(0.0f);
+        noStroke();
+        fill(0.0f, 0.0f, 255.0f);
+        rect(0, 0, 40, 20);
+        context->endDraw();
+        EXPECT_EQ(context->gl_framebuffer.depth_stencil_renderbuffer, 0u) << "2D drawing tests no depth";
+        EXPECT_TRUE(near(at(frame(), 20, 10), rgb(0, 0, 255)));
+
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            context->beginDraw();
+            background(0.0f);
+            set_shape_render_mode(SHAPE_RENDER_MODE_SORTED);
+            noStroke();
+            fill(255.0f, 0.0f, 0.0f);
+            pushMatrix();
+            translate(0, 0, 5);
+            rect(2, 2, 16, 16);
+            popMatrix();
+            fill(0.0f, 255.0f, 0.0f);
+            pushMatrix();
+            translate(0, 0, -5);
+            rect(2, 2, 36, 16);
+            popMatrix();
+            context->endDraw();
+            set_shape_render_mode(SHAPE_RENDER_MODE_SUBMISSION_ORDER);
+            EXPECT_NE(context->gl_framebuffer.depth_stencil_renderbuffer, 0u);
+            const std::vector<uint32_t> pixels = frame();
+            // The second frame shows that clearing the background clears depth too.
+            EXPECT_TRUE(near(at(pixels, 10, 10), rgb(255, 0, 0))) << "the nearer square, drawn first, stays in front";
+            EXPECT_TRUE(near(at(pixels, 32, 10), rgb(0, 255, 0)));
+        }
+        EXPECT_TRUE(gl_take_errors().empty());
+        EXPECT_TRUE(log.errors().empty());
+    }
 }
 
 }  // namespace

@@ -1,11 +1,13 @@
 // The default graphics record under Xvfb: the start-up report of the window and context, the
-// drawing context at the framebuffer size, a few bracketed frames and the shutdown that leaves
-// no context behind.
+// drawing context at the framebuffer size, a few bracketed frames, the window's own framebuffer
+// (without samples or depth, as the frame is drawn offscreen and copied in) and the shutdown
+// that leaves no context behind.
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "graphics/opengl/gl_api.h"
 #include "graphics/opengl/opengl.h"
 #include "ostrel.h"
 #include "tests/graphics/opengl/opengl_sketch_support.h"
@@ -52,6 +54,23 @@ void postDraw() {
     std::vector<uint32_t> pixels;
     ostrel::g->read_framebuffer(pixels);
     ostrel::console("frame 2: ", pixels.size(), " pixels, first ", std::hex, pixels.front(), ", last ", pixels.back());
+
+    // The frame presented once more, read back from the window's back buffer.
+    ostrel::g->present_framebuffer(true);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    GLint samples = -1;
+    GLint depth = -1;
+    GLint stencil = -1;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &depth);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencil);
+    glReadBuffer(GL_BACK);
+    std::vector<uint32_t> window(2);
+    glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &window[0]);
+    glReadPixels(319, 239, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &window[1]);
+    ostrel::reset_gl_state_cache_full();
+    ostrel::console("window: samples ", samples, ", depth ", depth == GL_NONE ? "none" : "present", ", stencil ",
+                    stencil == GL_NONE ? "none" : "present", ", corners ", std::hex, window[0], " ", window[1]);
 }
 
 void shutdown() {
