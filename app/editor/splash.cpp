@@ -88,6 +88,15 @@ std::string capitals_of(const std::string& a, const std::string& b) {
 
 }  // namespace
 
+void release_splash() {
+    for (ostrel::PGraphics*& buffer : splash_buffers) {
+        delete buffer;
+        buffer = nullptr;
+    }
+    delete splash_shader;
+    splash_shader = nullptr;
+}
+
 const ostrel::ShaderSource& splash_blur_source() {
     static const ostrel::ShaderSource source{blur_vertex, blur_fragment, nullptr};
     return source;
@@ -121,7 +130,10 @@ void make_splash() {
         buffer->height = static_cast<float>(side);
     }
     ostrel::PGraphics* picture = splash_buffers[0];
-    if (picture == nullptr || splash_buffers[1] == nullptr) return;
+    if (picture == nullptr || splash_buffers[1] == nullptr) {
+        release_splash();
+        return;
+    }
     const std::string letters = capitals_of(upper_line, lower_line);
     ostrel::PFont* regular = ostrel::loadFont("JetBrainsMono-Thin.ttf", e, letters);
     ostrel::PFont* italic = ostrel::loadFont("JetBrainsMono-ThinItalic.ttf", e, letters);
@@ -153,7 +165,10 @@ void draw_splash() {
     if (g == nullptr || front == nullptr || back == nullptr || splash_shader == nullptr) return;
     if (splash_start < 0) splash_start = ostrel::elapsedMillis();
     const float t = static_cast<float>(ostrel::elapsedMillis() - splash_start) / 1500.0f;
-    if (t >= 1.0f) return;
+    if (t >= 1.0f) {
+        release_splash();
+        return;
+    }
 
     back->beginDraw();
     back->background(with_alpha(scene_foreground, 0.0f));

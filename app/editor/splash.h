@@ -20,5 +20,7 @@ const ostrel::ShaderSource& splash_blur_source();
 // Start-up: the shader, the two canvases and the picture. Warns and leaves the splash off when
 // the shader cannot be made.
 void make_splash();
-// Frame: one blur pass and the fading picture over g.
+// Frame: one blur pass and the fading picture over g. Once it has faded out, the canvases and
+// the program are released: the splash is not shown again.
 void draw_splash();
+void release_splash();
