@@ -1,5 +1,9 @@
 #include "app/editor/splash.h"
 
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -95,6 +99,11 @@ void release_splash() {
     }
     delete splash_shader;
     splash_shader = nullptr;
+#if defined(__GLIBC__)
+    // What the canvases held lies between blocks still in use, where the C library keeps it
+    // for later allocations; once, after the splash, it goes back to the system.
+    malloc_trim(0);
+#endif
 }
 
 const ostrel::ShaderSource& splash_blur_source() {
