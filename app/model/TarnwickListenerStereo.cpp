@@ -317,6 +317,17 @@ struct PanPoints {
     floats4 left_value, left_rise, right_value, right_rise;
 };
 
+// The points at four indices, two lanes at a time: a point and its rise are side by side.
+inline void read_points(const PanPoint* table, ints4 index, floats4& value, floats4& rise) {
+    floats4 low, high;
+    std::memcpy(&low, &table[index[0]], sizeof(PanPoint));
+    std::memcpy(reinterpret_cast<char*>(&low) + sizeof(PanPoint), &table[index[1]], sizeof(PanPoint));
+    std::memcpy(&high, &table[index[2]], sizeof(PanPoint));
+    std::memcpy(reinterpret_cast<char*>(&high) + sizeof(PanPoint), &table[index[3]], sizeof(PanPoint));
+    value = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+    rise = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+}
+
 // Both channels' gains of pan_gains for the positions in q.
 [[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, floats4 q, PanPoints& points, floats4& left,
                                                floats4& right) {
@@ -333,12 +344,8 @@ struct PanPoints {
     if (ostrel::lanes_set((i == points.left_index) & (m == points.right_index)) != 0xf) {
         points.left_index = i;
         points.right_index = m;
-        for (uint32_t j = 0; j < 4; ++j) {
-            points.left_value[j] = table[i[j]].value;
-            points.left_rise[j] = table[i[j]].rise;
-            points.right_value[j] = table[m[j]].value;
-            points.right_rise[j] = table[m[j]].rise;
-        }
+        read_points(table, i, points.left_value, points.left_rise);
+        read_points(table, m, points.right_value, points.right_rise);
     }
     left = points.left_value + points.left_rise * (x - __builtin_convertvector(i, floats4));
     right = points.right_value + points.right_rise * (mirrored - __builtin_convertvector(m, floats4));
@@ -372,7 +379,7 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
 }
 
 // A lane per generator, stepped a frame at a time as `mix` steps each of them, in two passes: the
-// fades and pan gains of every frame, four lanes at a time, and then the outputs through them
+// fades and pan gains of every frame, all lanes side by side, and then the outputs through them
 // into the sums. `mix` looks the gains up only where it hears the generator and the pan has
 // moved; they are those of the pan (a table look-up is a function of it), so here they are taken
 // on every frame, and what `mix` keeps of its look-ups (the pan and its gains) is set once at the
@@ -402,43 +409,57 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
         gain_lanes[j] = gains[i];
         pan_lanes[j] = pan[i];
     }
-    // Frame-major: each frame's fades, pan and pan gains, lane by lane.
-    alignas(16) float fades[max_frames][width], pans[max_frames][width], lefts[max_frames][width],
-        rights[max_frames][width];
+    // Each frame's fades, pan gains and pan, lane by lane.
+    struct Step {
+        float fades[width], lefts[width], rights[width], pans[width];
+    };
+    alignas(16) Step steps[max_frames];
+    // k * t and k * tp, as each step of `mix` takes them, change only with the targets.
+    floats4 kt[groups], ktp[groups], gi[groups], q[groups];
+    PanPoints points[groups];
+#pragma GCC unroll 2
     for (uint32_t g = 0; g < groups; ++g) {
-        const uint32_t lanes = std::min(n - std::min(n, 4 * g), 4u);
-        // k * t and k * tp, as each step of `mix` takes them, change only with the targets.
-        floats4 kt = k4 * ostrel::load4(t + 4 * g), ktp = k4 * ostrel::load4(tp + 4 * g);
-        floats4 gi = ostrel::load4(gain_lanes + 4 * g), q = ostrel::load4(pan_lanes + 4 * g);
-        PanPoints points;
-        points.left_index = points.right_index = ints4{-1, -1, -1, -1};
-        points.left_value = points.left_rise = points.right_value = points.right_rise = zero;
-        // The frames between renewals of the targets, and each renewal.
-        for (uint32_t f = 0, renew = 0; f < frames; ++renew) {
-            const uint32_t next = renew < renews ? block_renew_frames[renew] : frames;
-            for (; f < next; ++f) {
-                gi = keep * gi + kt;
-                q = keep * q + ktp;
+        kt[g] = k4 * ostrel::load4(t + 4 * g);
+        ktp[g] = k4 * ostrel::load4(tp + 4 * g);
+        gi[g] = ostrel::load4(gain_lanes + 4 * g);
+        q[g] = ostrel::load4(pan_lanes + 4 * g);
+        points[g].left_index = points[g].right_index = ints4{-1, -1, -1, -1};
+        points[g].left_value = points[g].left_rise = points[g].right_value = points[g].right_rise = zero;
+    }
+    // The frames between renewals of the targets, and each renewal.
+    for (uint32_t f = 0, renew = 0; f < frames; ++renew) {
+        const uint32_t next = renew < renews ? block_renew_frames[renew] : frames;
+        for (; f < next; ++f) {
+#pragma GCC unroll 2
+            for (uint32_t g = 0; g < groups; ++g) {
+                gi[g] = keep * gi[g] + kt[g];
+                q[g] = keep * q[g] + ktp[g];
                 floats4 left, right;
-                look_up_pan(table, q, points, left, right);
-                ostrel::store4(fades[f] + 4 * g, gi);
-                ostrel::store4(pans[f] + 4 * g, q);
-                ostrel::store4(lefts[f] + 4 * g, left);
-                ostrel::store4(rights[f] + 4 * g, right);
-            }
-            if (renew < renews) {
-                const float* row = renewed_gains.data() + renew * count;
-                const float* row_position = renewed_pan.data() + renew * count;
-                for (uint32_t j = 4 * g; j < 4 * g + lanes; ++j) {
-                    t[j] = row[slots[j]];
-                    tp[j] = row_position[slots[j]];
-                }
-                kt = k4 * ostrel::load4(t + 4 * g);
-                ktp = k4 * ostrel::load4(tp + 4 * g);
+                look_up_pan(table, q[g], points[g], left, right);
+                ostrel::store4(steps[f].fades + 4 * g, gi[g]);
+                ostrel::store4(steps[f].lefts + 4 * g, left);
+                ostrel::store4(steps[f].rights + 4 * g, right);
+                ostrel::store4(steps[f].pans + 4 * g, q[g]);
             }
         }
-        ostrel::store4(gain_lanes + 4 * g, gi);
-        ostrel::store4(pan_lanes + 4 * g, q);
+        if (renew < renews) {
+            const float* row = renewed_gains.data() + renew * count;
+            const float* row_position = renewed_pan.data() + renew * count;
+            for (uint32_t j = 0; j < n; ++j) {
+                t[j] = row[slots[j]];
+                tp[j] = row_position[slots[j]];
+            }
+#pragma GCC unroll 2
+            for (uint32_t g = 0; g < groups; ++g) {
+                kt[g] = k4 * ostrel::load4(t + 4 * g);
+                ktp[g] = k4 * ostrel::load4(tp + 4 * g);
+            }
+        }
+    }
+#pragma GCC unroll 2
+    for (uint32_t g = 0; g < groups; ++g) {
+        ostrel::store4(gain_lanes + 4 * g, gi[g]);
+        ostrel::store4(pan_lanes + 4 * g, q[g]);
     }
     // The frames on which each lane was heard: those of all lanes, and those of one lane where
     // not all were.
@@ -451,15 +472,16 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
     // outputs and the sums (which add the generators in turn) are.
     for (; f + 4 <= frames; f += 4) {
         floats4 lf[width], rf[width], sf[width];
+        const Step* step = steps + f;
         ints4 every = ~ints4{};
 #pragma GCC unroll 2
         for (uint32_t g = 0; g < groups; ++g) {
             floats4 gi[4], gl[4], gr[4];
 #pragma GCC unroll 4
             for (uint32_t c = 0; c < 4; ++c) {
-                gi[c] = ostrel::load4(fades[f + c] + 4 * g);
-                gl[c] = ostrel::load4(lefts[f + c] + 4 * g);
-                gr[c] = ostrel::load4(rights[f + c] + 4 * g);
+                gi[c] = ostrel::load4(step[c].fades + 4 * g);
+                gl[c] = ostrel::load4(step[c].lefts + 4 * g);
+                gr[c] = ostrel::load4(step[c].rights + 4 * g);
             }
             ostrel::transpose4(gi[0], gi[1], gi[2], gi[3]);
             ostrel::transpose4(gl[0], gl[1], gl[2], gl[3]);
@@ -498,11 +520,11 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
     }
     for (; f < frames; ++f) {
         for (uint32_t j = 0; j < n; ++j) {
-            const float sf = out[j][f] * fades[f][j];
+            const float sf = out[j][f] * steps[f].fades[j];
             if (sf != 0.0f) {
                 heard[j] |= uint64_t{1} << f;
-                l[f] += lefts[f][j] * sf;
-                r[f] += rights[f][j] * sf;
+                l[f] += steps[f].lefts[j] * sf;
+                r[f] += steps[f].rights[j] * sf;
             }
         }
     }
@@ -515,13 +537,13 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
         const uint64_t frames_heard = all_heard | heard[j];
         if (frames_heard == 0) continue;
         const float before = pan_looked_up[i];
-        const float seen = last_looked_up(&pans[0][j], width, frames_heard, before);
+        const float seen = last_looked_up(&steps[0].pans[j], sizeof(Step) / sizeof(float), frames_heard, before);
         if (std::memcmp(&seen, &before, sizeof seen) == 0) continue;
         pan_looked_up[i] = seen;
         if (frames_heard >> (frames - 1) != 0) {
             // Heard on the last frame: the gains of its pan, already looked up.
-            pan_left[i] = lefts[frames - 1][j];
-            pan_right[i] = rights[frames - 1][j];
+            pan_left[i] = steps[frames - 1].lefts[j];
+            pan_right[i] = steps[frames - 1].rights[j];
         } else {
             pan_gains(seen, pan_left[i], pan_right[i]);
         }
