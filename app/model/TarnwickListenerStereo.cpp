@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 #include <typeinfo>
@@ -255,10 +256,10 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
     const float* slot_right = pan_right.data();
     const float* renewed = renewed_gains.data();
     const float* renewed_position = renewed_pan.data();
-    // Generators whose fades or pan still move go four at a time; those before a settled one
+    // Generators whose fades or pan still move go side by side; those before a settled one
     // are added first, so every frame's sum keeps the order of the list.
-    size_t moving[4];
-    const float* moving_outputs[4];
+    size_t moving[moving_width];
+    const float* moving_outputs[moving_width];
     uint32_t pending = 0;
     for (size_t i = first; i < last; ++i) {
         TarnwickGenerator* g = room.generators[i];
@@ -275,7 +276,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
         if (!settled) {
             moving[pending] = i;
             moving_outputs[pending] = out;
-            if (++pending == 4) {
+            if (++pending == moving_width) {
                 mix_moving(count, moving, moving_outputs, pending);
                 pending = 0;
             }
@@ -309,166 +310,243 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
 
 namespace {
 
-// Four generators of a stereo listener whose fades or pan move, a lane each, stepped a frame
-// at a time as `mix` steps each of them.
-struct MovingLanes {
-    floats4 t, tp, gi, q, seen, gl, gr;
-    // The table points of the last look-up of either channel. The pan moves slowly, so the next
-    // look-up mostly falls between the same two points, which are then not read again.
+// The table points of the last look-up of either channel, for four lanes. The pan moves slowly,
+// so the next look-up mostly falls between the same two points, which are then not read again.
+struct PanPoints {
     ints4 left_index, right_index;
     floats4 left_value, left_rise, right_value, right_rise;
-
-    // Both channels' gains of pan_gains for the positions in q.
-    [[gnu::always_inline]] inline void look_up(const PanPoint* table, floats4& left, floats4& right) {
-        const floats4 minus_one = ostrel::splat4(-1.0f), one = ostrel::splat4(1.0f);
-        // pan_gains' limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
-        const floats4 position = ostrel::lesser4(one, ostrel::greater4(q, minus_one));
-        const floats4 size = ostrel::splat4(static_cast<float>(pan_table_size));
-        const floats4 x = (position + one) * ostrel::splat4(0.5f) * size;
-        const floats4 mirrored = size - x;
-        const ints4 i = __builtin_convertvector(x, ints4);
-        const ints4 m = __builtin_convertvector(mirrored, ints4);
-        if (ostrel::lanes_set((i != left_index) | (m != right_index)) != 0) {
-            left_index = i;
-            right_index = m;
-            for (uint32_t j = 0; j < 4; ++j) {
-                left_value[j] = table[i[j]].value;
-                left_rise[j] = table[i[j]].rise;
-                right_value[j] = table[m[j]].value;
-                right_rise[j] = table[m[j]].rise;
-            }
-        }
-        left = left_value + left_rise * (x - __builtin_convertvector(i, floats4));
-        right = right_value + right_rise * (mirrored - __builtin_convertvector(m, floats4));
-    }
-
-    // One frame: the fades, the output x through them, a new pan look-up where it is heard and
-    // has moved; gives each lane's share of the channels and whether it is heard.
-    [[gnu::always_inline]] inline void step(floats4 x, floats4 keep, floats4 k, const PanPoint* table, floats4& lf,
-                                            floats4& rf, floats4& sf) {
-        const floats4 zero = ostrel::splat4(0.0f);
-        gi = keep * gi + k * t;
-        q = keep * q + k * tp;
-        sf = x * gi;
-        const int look = ostrel::lanes_set((sf != zero) & (q != seen));
-        if (look == 0xf) {
-            look_up(table, gl, gr);
-            seen = q;
-        } else if (look != 0) {
-            const ints4 lanes = (sf != zero) & (q != seen);
-            floats4 left, right;
-            look_up(table, left, right);
-            seen = ostrel::select4(lanes, q, seen);
-            gl = ostrel::select4(lanes, left, gl);
-            gr = ostrel::select4(lanes, right, gr);
-        }
-        lf = gl * sf;
-        rf = gr * sf;
-    }
 };
+
+// The points at four indices, two lanes at a time: a point and its rise are side by side.
+inline void read_points(const PanPoint* table, ints4 index, floats4& value, floats4& rise) {
+    floats4 low, high;
+    std::memcpy(&low, &table[index[0]], sizeof(PanPoint));
+    std::memcpy(reinterpret_cast<char*>(&low) + sizeof(PanPoint), &table[index[1]], sizeof(PanPoint));
+    std::memcpy(&high, &table[index[2]], sizeof(PanPoint));
+    std::memcpy(reinterpret_cast<char*>(&high) + sizeof(PanPoint), &table[index[3]], sizeof(PanPoint));
+    value = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+    rise = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+}
+
+// Both channels' gains of pan_gains for the positions in q.
+[[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, floats4 q, PanPoints& points, floats4& left,
+                                               floats4& right) {
+    const floats4 minus_one = ostrel::splat4(-1.0f), one = ostrel::splat4(1.0f);
+    // pan_gains' limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
+    const floats4 position = ostrel::lesser4(one, ostrel::greater4(q, minus_one));
+    const floats4 size = ostrel::splat4(static_cast<float>(pan_table_size));
+    // pan_gains' (q + 1) * 0.5 * size in one product: q + 1 is 0 or at least 2^-24, far above
+    // the subnormals, so halving it is exact.
+    const floats4 x = (position + one) * ostrel::splat4(0.5f * static_cast<float>(pan_table_size));
+    const floats4 mirrored = size - x;
+    const ints4 i = __builtin_convertvector(x, ints4);
+    const ints4 m = __builtin_convertvector(mirrored, ints4);
+    if (ostrel::lanes_set((i == points.left_index) & (m == points.right_index)) != 0xf) {
+        points.left_index = i;
+        points.right_index = m;
+        read_points(table, i, points.left_value, points.left_rise);
+        read_points(table, m, points.right_value, points.right_rise);
+    }
+    left = points.left_value + points.left_rise * (x - __builtin_convertvector(i, floats4));
+    right = points.right_value + points.right_rise * (mirrored - __builtin_convertvector(m, floats4));
+}
+
+// The pan that `mix` leaves looked up after a block in which the generator was heard on the
+// frames of `heard` (bit f for frame f), with pan `pan[f * stride]` on frame f, and `before`
+// looked up before the block. `mix` looks up again only a pan that differs from the last, so
+// the last heard pan is the one, unless it equals the one before it: then the pan kept is the
+// first of that run of equal ones. Equal floats have equal bits, but for zeros.
+float last_looked_up(const float* pan, uint32_t stride, uint64_t heard, float before) {
+    int f = 63 - __builtin_clzll(heard);
+    const float last = pan[static_cast<uint32_t>(f) * stride];
+    if (last != 0.0f) return last == before ? before : last;
+    int first = f;
+    for (--f; f >= 0; --f) {
+        if ((heard >> f & 1u) == 0) continue;
+        if (pan[static_cast<uint32_t>(f) * stride] != last) return pan[static_cast<uint32_t>(first) * stride];
+        first = f;
+    }
+    return before == last ? before : pan[static_cast<uint32_t>(first) * stride];
+}
 
 }  // namespace
 
 void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n) {
-    static const float silent[TarnwickRoom::max_block_frames] = {};
+    if (n <= 4)
+        mix_moving_groups<1>(count, slots, outputs, n);
+    else
+        mix_moving_groups<2>(count, slots, outputs, n);
+}
+
+// A lane per generator, stepped a frame at a time as `mix` steps each of them, in two passes: the
+// fades and pan gains of every frame, all lanes side by side, and then the outputs through them
+// into the sums. `mix` looks the gains up only where it hears the generator and the pan has
+// moved; they are those of the pan (a table look-up is a function of it), so here they are taken
+// on every frame, and what `mix` keeps of its look-ups (the pan and its gains) is set once at the
+// end from the frames on which the generator was heard.
+template <uint32_t groups>
+void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots, const float* const* outputs,
+                                               uint32_t n) {
+    constexpr uint32_t width = 4 * groups;
+    constexpr uint32_t max_frames = TarnwickRoom::max_block_frames;
+    static const float silent[max_frames] = {};
     const PanPoint* table = quarter_cosine().data();
     const uint32_t frames = block_frames;
     const uint32_t renews = block_renews;
-    const floats4 k = ostrel::splat4(smoothing);
-    const floats4 keep = ostrel::splat4(1.0f - smoothing);
+    const float k = smoothing;
+    const floats4 k4 = ostrel::splat4(k);
+    const floats4 keep = ostrel::splat4(1.0f - k);
     const floats4 zero = ostrel::splat4(0.0f);
     // Lanes beyond n fade nothing and are never heard.
-    MovingLanes v;
-    v.t = v.tp = v.gi = v.q = v.seen = v.gl = v.gr = zero;
-    v.left_index = v.right_index = ints4{-1, -1, -1, -1};
-    v.left_value = v.left_rise = v.right_value = v.right_rise = zero;
-    const float* out[4] = {silent, silent, silent, silent};
+    alignas(16) float t[width] = {}, tp[width] = {}, gain_lanes[width] = {}, pan_lanes[width] = {};
+    const float* out[width];
+    for (uint32_t j = 0; j < width; ++j) out[j] = silent;
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
         out[j] = outputs[j];
-        v.t[j] = target_gains[i];
-        v.tp[j] = target_pan[i];
-        v.gi[j] = gains[i];
-        v.q[j] = pan[i];
-        v.seen[j] = pan_looked_up[i];
-        v.gl[j] = pan_left[i];
-        v.gr[j] = pan_right[i];
+        t[j] = target_gains[i];
+        tp[j] = target_pan[i];
+        gain_lanes[j] = gains[i];
+        pan_lanes[j] = pan[i];
     }
-    uint32_t next = renews > 0 ? block_renew_frames[0] : frames;
-    uint32_t renew = 0;
-    auto renew_on = [&](uint32_t f) {
-        if (f != next) return;
-        const float* row = renewed_gains.data() + renew * count;
-        const float* row_position = renewed_pan.data() + renew * count;
-        for (uint32_t j = 0; j < n; ++j) {
-            v.t[j] = row[slots[j]];
-            v.tp[j] = row_position[slots[j]];
-        }
-        ++renew;
-        next = renew < renews ? block_renew_frames[renew] : frames;
+    // Each frame's fades, pan gains and pan, lane by lane.
+    struct Step {
+        float fades[width], lefts[width], rights[width], pans[width];
     };
+    alignas(16) Step steps[max_frames];
+    // k * t and k * tp, as each step of `mix` takes them, change only with the targets.
+    floats4 kt[groups], ktp[groups], gi[groups], q[groups];
+    PanPoints points[groups];
+#pragma GCC unroll 2
+    for (uint32_t g = 0; g < groups; ++g) {
+        kt[g] = k4 * ostrel::load4(t + 4 * g);
+        ktp[g] = k4 * ostrel::load4(tp + 4 * g);
+        gi[g] = ostrel::load4(gain_lanes + 4 * g);
+        q[g] = ostrel::load4(pan_lanes + 4 * g);
+        points[g].left_index = points[g].right_index = ints4{-1, -1, -1, -1};
+        points[g].left_value = points[g].left_rise = points[g].right_value = points[g].right_rise = zero;
+    }
+    // The frames between renewals of the targets, and each renewal.
+    for (uint32_t f = 0, renew = 0; f < frames; ++renew) {
+        const uint32_t next = renew < renews ? block_renew_frames[renew] : frames;
+        for (; f < next; ++f) {
+#pragma GCC unroll 2
+            for (uint32_t g = 0; g < groups; ++g) {
+                gi[g] = keep * gi[g] + kt[g];
+                q[g] = keep * q[g] + ktp[g];
+                floats4 left, right;
+                look_up_pan(table, q[g], points[g], left, right);
+                ostrel::store4(steps[f].fades + 4 * g, gi[g]);
+                ostrel::store4(steps[f].lefts + 4 * g, left);
+                ostrel::store4(steps[f].rights + 4 * g, right);
+                ostrel::store4(steps[f].pans + 4 * g, q[g]);
+            }
+        }
+        if (renew < renews) {
+            const float* row = renewed_gains.data() + renew * count;
+            const float* row_position = renewed_pan.data() + renew * count;
+            for (uint32_t j = 0; j < n; ++j) {
+                t[j] = row[slots[j]];
+                tp[j] = row_position[slots[j]];
+            }
+#pragma GCC unroll 2
+            for (uint32_t g = 0; g < groups; ++g) {
+                kt[g] = k4 * ostrel::load4(t + 4 * g);
+                ktp[g] = k4 * ostrel::load4(tp + 4 * g);
+            }
+        }
+    }
+#pragma GCC unroll 2
+    for (uint32_t g = 0; g < groups; ++g) {
+        ostrel::store4(gain_lanes + 4 * g, gi[g]);
+        ostrel::store4(pan_lanes + 4 * g, q[g]);
+    }
+    // The frames on which each lane was heard: those of all lanes, and those of one lane where
+    // not all were.
+    uint64_t all_heard = 0;
+    uint64_t heard[width] = {};
     float* __restrict l = block_left;
     float* __restrict r = block_right;
     uint32_t f = 0;
-    // Four frames at a time, turned between generator-major (the outputs and the sums, which
-    // add the generators in turn) and frame-major (the steps).
+    // Four frames at a time, the steps turned from frame-major to generator-major, as the
+    // outputs and the sums (which add the generators in turn) are.
     for (; f + 4 <= frames; f += 4) {
-        floats4 x0 = ostrel::load4(out[0] + f), x1 = ostrel::load4(out[1] + f), x2 = ostrel::load4(out[2] + f),
-                x3 = ostrel::load4(out[3] + f);
-        ostrel::transpose4(x0, x1, x2, x3);
-        floats4 l0, l1, l2, l3, r0, r1, r2, r3, s0, s1, s2, s3;
-        renew_on(f);
-        v.step(x0, keep, k, table, l0, r0, s0);
-        renew_on(f + 1);
-        v.step(x1, keep, k, table, l1, r1, s1);
-        renew_on(f + 2);
-        v.step(x2, keep, k, table, l2, r2, s2);
-        renew_on(f + 3);
-        v.step(x3, keep, k, table, l3, r3, s3);
-        ostrel::transpose4(l0, l1, l2, l3);
-        ostrel::transpose4(r0, r1, r2, r3);
-        const floats4 lanes_left[4] = {l0, l1, l2, l3}, lanes_right[4] = {r0, r1, r2, r3};
+        floats4 lf[width], rf[width], sf[width];
+        const Step* step = steps + f;
+        ints4 every = ~ints4{};
+#pragma GCC unroll 2
+        for (uint32_t g = 0; g < groups; ++g) {
+            floats4 gi[4], gl[4], gr[4];
+#pragma GCC unroll 4
+            for (uint32_t c = 0; c < 4; ++c) {
+                gi[c] = ostrel::load4(step[c].fades + 4 * g);
+                gl[c] = ostrel::load4(step[c].lefts + 4 * g);
+                gr[c] = ostrel::load4(step[c].rights + 4 * g);
+            }
+            ostrel::transpose4(gi[0], gi[1], gi[2], gi[3]);
+            ostrel::transpose4(gl[0], gl[1], gl[2], gl[3]);
+            ostrel::transpose4(gr[0], gr[1], gr[2], gr[3]);
+#pragma GCC unroll 4
+            for (uint32_t c = 0; c < 4; ++c) {
+                const uint32_t j = 4 * g + c;
+                sf[j] = ostrel::load4(out[j] + f) * gi[c];
+                lf[j] = gl[c] * sf[j];
+                rf[j] = gr[c] * sf[j];
+                if (j < n) every &= sf[j] != zero;
+            }
+        }
         floats4 sum_left = ostrel::load4(l + f), sum_right = ostrel::load4(r + f);
         // Mostly every lane of all four frames is heard, and every share is added.
-        const int all = (1 << n) - 1;
-        if ((ostrel::lanes_set(s0 != zero) & ostrel::lanes_set(s1 != zero) & ostrel::lanes_set(s2 != zero) &
-             ostrel::lanes_set(s3 != zero) & all) == all) {
-            for (uint32_t j = 0; j < n; ++j) {
-                sum_left = sum_left + lanes_left[j];
-                sum_right = sum_right + lanes_right[j];
+        if (ostrel::lanes_set(every) == 0xf) {
+            all_heard |= uint64_t{0xf} << f;
+#pragma GCC unroll 8
+            for (uint32_t j = 0; j < width; ++j) {
+                if (j >= n) break;
+                sum_left = sum_left + lf[j];
+                sum_right = sum_right + rf[j];
             }
         } else {
-            ostrel::transpose4(s0, s1, s2, s3);
-            const floats4 heard[4] = {s0, s1, s2, s3};
-            for (uint32_t j = 0; j < n; ++j) {
-                const ints4 audible = heard[j] != zero;
-                sum_left = ostrel::select4(audible, sum_left + lanes_left[j], sum_left);
-                sum_right = ostrel::select4(audible, sum_right + lanes_right[j], sum_right);
+#pragma GCC unroll 8
+            for (uint32_t j = 0; j < width; ++j) {
+                if (j >= n) break;
+                const ints4 audible = sf[j] != zero;
+                heard[j] |= static_cast<uint64_t>(ostrel::lanes_set(audible)) << f;
+                sum_left = ostrel::select4(audible, sum_left + lf[j], sum_left);
+                sum_right = ostrel::select4(audible, sum_right + rf[j], sum_right);
             }
         }
         ostrel::store4(l + f, sum_left);
         ostrel::store4(r + f, sum_right);
     }
     for (; f < frames; ++f) {
-        floats4 lf, rf, sf;
-        renew_on(f);
-        v.step(floats4{out[0][f], out[1][f], out[2][f], out[3][f]}, keep, k, table, lf, rf, sf);
         for (uint32_t j = 0; j < n; ++j) {
-            if (sf[j] != 0.0f) {
-                l[f] += lf[j];
-                r[f] += rf[j];
+            const float sf = out[j][f] * steps[f].fades[j];
+            if (sf != 0.0f) {
+                heard[j] |= uint64_t{1} << f;
+                l[f] += steps[f].lefts[j] * sf;
+                r[f] += steps[f].rights[j] * sf;
             }
         }
     }
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
-        target_gains[i] = v.t[j];
-        target_pan[i] = v.tp[j];
-        gains[i] = v.gi[j];
-        pan[i] = v.q[j];
-        pan_looked_up[i] = v.seen[j];
-        pan_left[i] = v.gl[j];
-        pan_right[i] = v.gr[j];
+        target_gains[i] = t[j];
+        target_pan[i] = tp[j];
+        gains[i] = gain_lanes[j];
+        pan[i] = pan_lanes[j];
+        const uint64_t frames_heard = all_heard | heard[j];
+        if (frames_heard == 0) continue;
+        const float before = pan_looked_up[i];
+        const float seen = last_looked_up(&steps[0].pans[j], sizeof(Step) / sizeof(float), frames_heard, before);
+        if (std::memcmp(&seen, &before, sizeof seen) == 0) continue;
+        pan_looked_up[i] = seen;
+        if (frames_heard >> (frames - 1) != 0) {
+            // Heard on the last frame: the gains of its pan, already looked up.
+            pan_left[i] = steps[frames - 1].lefts[j];
+            pan_right[i] = steps[frames - 1].rights[j];
+        } else {
+            pan_gains(seen, pan_left[i], pan_right[i]);
+        }
     }
 }
 

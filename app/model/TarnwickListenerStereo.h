@@ -51,9 +51,14 @@ class TarnwickListenerStereo : public TarnwickListener {
 
     void carry_slots(const std::vector<int32_t>& from) override;
     void renew_targets(TarnwickRoom& room, uint32_t row) override;
-    // mix_range's share for n (at most 4) generators whose fades or pan move within the block:
-    // their slots, and their outputs for the block.
+    // Generators whose fades or pan move within the block are mixed this many side by side.
+    static constexpr uint32_t moving_width = 8;
+    // mix_range's share for n (at most moving_width) generators whose fades or pan move within
+    // the block: their slots, and their outputs for the block.
     void mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);
+    // The same in `groups` groups of four lanes.
+    template <uint32_t groups>
+    void mix_moving_groups(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);
 };
 
 // The equal-power pan law for a pan position q in -1..1: left = cos((q + 1) pi/4),

@@ -423,6 +423,11 @@ void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* na
                 EXPECT_EQ(s->direction[0], t.direction[0]) << i;
                 EXPECT_EQ(s->direction[1], t.direction[1]) << i;
                 EXPECT_EQ(s->pan, t.pan) << i;
+                // What the listener keeps of its pan look-ups, bit for bit: never-looked-up
+                // slots hold NaN.
+                expect_same_bits(s->pan_looked_up, t.pan_looked_up, "pan looked up", block);
+                expect_same_bits(s->pan_left, t.pan_left, "left gains", block);
+                expect_same_bits(s->pan_right, t.pan_right, "right gains", block);
             }
         }
         float top = 0.0f;
@@ -520,6 +525,38 @@ TEST(RoomBlock, MovingScenesRenderTheSamplesOfThePerSampleStep) {
              sampler->trigger_mask = 1;
              room->generators.push_back(sampler);
              room->prepare();
+             return room;
+         }},
+        {"a crowd carried in and out of hearing in runs of every length, with quick fades",
+         [] {
+             // Quick fades settle the generators at rest between the runs of moving ones, so
+             // that the listener's moving mix takes every count of generators side by side,
+             // besides groups cut by the room's.
+             auto room = make_crowd();
+             TarnwickTransporterCircle* t = add_circle(*room, 60.0f, 0.0f, 250.0f, 19.0f, 0.0);
+             auto* u = add_circle(*room, -80.0f, 30.0f, 150.0f, -11.0f, 0.3);
+             const int runs[] = {8, 3, 5, 7, 1, 9, 4, 6, 2, 16};
+             size_t run = 0;
+             int left = runs[0];
+             for (size_t i = 0; i < room->generators.size(); ++i) {
+                 TarnwickGenerator* g = room->generators[i];
+                 if (g == nullptr) continue;
+                 g->radius.value = 290.0f + 20.0f * static_cast<float>(i % 7);
+                 // Heard whenever within reach, so that whole groups are heard on every frame.
+                 g->mute = false;
+                 if (left-- == 0) {
+                     run = (run + 1) % std::size(runs);
+                     left = runs[run];
+                     continue;
+                 }
+                 (i % 2 == 0 ? t : u)->add_passenger(g);
+             }
+             // Where the stereo listener stands: its pan stays at zero while its fade moves.
+             auto* still = new TarnwickGeneratorOscillator(rate);
+             still->set_waveform(0);
+             room->generators.push_back(still);
+             room->prepare();
+             for (TarnwickListener* listener : room->listeners) listener->smoothing = 0.25f;
              return room;
          }},
         {"a path of one point",
