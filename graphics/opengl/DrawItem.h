@@ -56,8 +56,6 @@ struct DrawItem {
     int32_t transforms_block = -1;
     float depth = 0;
     uint8_t batchable = 0;
-    // An untextured fill drawn by the texture program in a textured batch.
-    uint8_t untextured = 0;
 };
 
 struct DrawBatch {

@@ -315,7 +315,6 @@ void UShapeRendererOpenGL_3::set_shader_program(PShader* program, unsigned role)
     }
     if (shader_programs.size() < SHADER_ROLE_COUNT) shader_programs.resize(SHADER_ROLE_COUNT, nullptr);
     shader_programs[role] = program;
-    if (role == SHADER_ROLE_COLOR || role == SHADER_ROLE_TEXTURE) built_in_fill_programs = false;
     set_up_roles();
 }
 

@@ -84,9 +84,6 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     void fence_streams();
 
     bool classify_shape(DrawItem& item, UShape& shape);
-    // In submission order: neighbouring flat fills, textured or not, opaque or translucent,
-    // drawn as one batch where that draws the same pixels.
-    void join_fill_items();
     void build_batches();
     void set_frame_uniforms(const mat4& view_projection, const mat4& view);
     void begin_pass(uint8_t pass, bool has_batches, const mat4& view, const mat4& projection);
@@ -114,10 +111,6 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     // early (in submission order only, where an early flush draws the same pixels).
     uint64_t held_vertices = 0;
     uint64_t flush_part_vertices = 8192;
-    // Whether join_fill_items may join items; and whether the colour and texture roles still
-    // have their built-in programs, whose texture program draws untextured vertices too.
-    bool join_fills = true;
-    bool built_in_fill_programs = true;
     int32_t depth_center_mode = 1;
     ShapeProcessor shape_processor;
     ShaderProgram current_program;

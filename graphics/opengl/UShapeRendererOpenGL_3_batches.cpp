@@ -65,51 +65,6 @@ bool UShapeRendererOpenGL_3::classify_shape(DrawItem& item, UShape& shape) {
     return true;
 }
 
-void UShapeRendererOpenGL_3::join_fill_items() {
-    // With the default blending and no depth test an opaque fill blends to exactly its own
-    // colour (alpha 1), so it may join translucent ones; and the built-in texture program draws
-    // an untextured fill in exactly its colour.
-    if (!join_fills || !built_in_fill_programs || graphics->hint_depth_test ||
-        graphics->get_blend_mode() != ALPHA_BLEND)
-        return;
-    const auto joinable = [](const DrawItem& item) {
-        return item.batchable && item.gl_mode == GL_TRIANGLES && item.light_state == NO_LIGHT_STATE &&
-               (item.program == DRAW_PROGRAM_COLOR || item.program == DRAW_PROGRAM_TEXTURE);
-    };
-    size_t begin = 0;
-    while (begin < draw_items.size()) {
-        if (!joinable(draw_items[begin])) {
-            ++begin;
-            continue;
-        }
-        // A run of joinable items with at most one texture among them.
-        uint32_t texture = 0;
-        bool translucent = false;
-        bool opaque = false;
-        size_t end = begin;
-        for (; end < draw_items.size() && joinable(draw_items[end]); ++end) {
-            const DrawItem& item = draw_items[end];
-            if (item.texture != 0) {
-                if (texture != 0 && item.texture != texture) break;
-                texture = item.texture;
-            }
-            (item.transparent ? translucent : opaque) = true;
-        }
-        if (texture != 0 || (translucent && opaque)) {
-            for (size_t i = begin; i < end; ++i) {
-                DrawItem& item = draw_items[i];
-                item.transparent = translucent ? 1 : 0;
-                if (texture != 0 && item.texture == 0) {
-                    item.program = DRAW_PROGRAM_TEXTURE;
-                    item.texture = texture;
-                    item.untextured = 1;
-                }
-            }
-        }
-        begin = end;
-    }
-}
-
 void UShapeRendererOpenGL_3::build_batches() {
     batches.clear();
     for (size_t i = 0; i < draw_items.size(); ++i) {

@@ -187,7 +187,6 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
         }
         draw_items.push_back(item);
     }
-    join_fill_items();
     upload_geometry();
     build_batches();
     gl_state_cache.bind_vertex_array(vertex_array);
@@ -241,11 +240,10 @@ void UShapeRendererOpenGL_3::upload_geometry() {
             }
             const uint32_t index = static_cast<uint32_t>(transforms.size() - 1);
             item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
-            const uint32_t id = (index % matrices_per_block + 1) | (item.untextured ? 0x8000u : 0u);
+            const uint32_t id = index % matrices_per_block + 1;
             for (uint32_t i = 0; i < item.count; ++i) {
                 out[i] = in[i];
-                // The lower half selects the matrix (and marks untextured vertices); the upper
-                // half (user data) is kept.
+                // The lower half selects the matrix; the upper half (user data) is kept.
                 out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
             }
         }

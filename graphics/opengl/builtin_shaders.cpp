@@ -7,8 +7,7 @@ namespace ostrel {
 namespace {
 
 // Every vertex stage of entries 0 to 8 picks its model matrix the same way: transform id 0 is
-// u_model_matrix, id k the block's matrix k - 1. Bit 15 of the id is no part of it: it marks a
-// vertex that the texture program draws untextured (see texture_fragment_source).
+// u_model_matrix, id k the block's matrix k - 1.
 #define OSTREL_MESH_INPUTS                                                              \
     "layout(location = 0) in vec4 a_position;\n"                                        \
     "layout(location = 1) in vec4 a_normal;\n"                                          \
@@ -22,8 +21,7 @@ namespace {
     "    mat4 uModel[256];\n"                                                           \
     "};\n"                                                                              \
     "mat4 model_matrix() {\n"                                                           \
-    "    uint id = a_transform_id & 0x7FFFu;\n"                                           \
-    "    return id == 0u ? u_model_matrix : uModel[id - 1u];\n"                           \
+    "    return a_transform_id == 0u ? u_model_matrix : uModel[a_transform_id - 1u];\n" \
     "}\n"
 
 const char color_vertex_source[] = OSTREL_MESH_INPUTS R"(
@@ -58,30 +56,24 @@ void main() {
 const char texture_vertex_source[] = OSTREL_MESH_INPUTS R"(
 out vec4 v_color;
 out vec2 v_tex_coord;
-flat out int v_untextured;
 
 void main() {
     gl_Position = u_view_projection_matrix * model_matrix() * a_position;
     v_color = a_color;
     v_tex_coord = a_tex_coord.xy;
-    v_untextured = int(a_transform_id >> 15u) & 1;
 }
 )";
 
-// An untextured triangle in a textured batch takes its colour alone, exactly as the colour
-// program gives it: the batch need not break for it.
 const char texture_fragment_source[] = R"(
 in vec4 v_color;
 in vec2 v_tex_coord;
-flat in int v_untextured;
 
 uniform sampler2D u_texture_unit;
 
 out vec4 FragColor;
 
 void main() {
-    vec4 texel = texture(u_texture_unit, v_tex_coord);
-    FragColor = (v_untextured != 0 ? vec4(1.0) : texel) * v_color;
+    FragColor = texture(u_texture_unit, v_tex_coord) * v_color;
 }
 )";
 

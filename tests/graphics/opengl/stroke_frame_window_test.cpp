@@ -58,7 +58,6 @@ class StrokeFrame : public GLTest {
         if (renderer != nullptr) {
             renderer->flush_part_vertices = part_vertices;
             renderer->shape_processor.index_shared_corners = index_shared_corners;
-            renderer->join_fills = join_fills;
         }
         return renderer;
     }
@@ -106,8 +105,6 @@ class StrokeFrame : public GLTest {
 
     // Whether the contexts made next outline their strokes indexed.
     bool index_shared_corners = true;
-    // Whether they join neighbouring fills of other programs and transparency into one batch.
-    bool join_fills = true;
     OstrelSettings saved_config;
     PGraphics* saved_g = nullptr;
     std::unique_ptr<PGraphicsOpenGL_3> context;
@@ -204,44 +201,6 @@ TEST_F(StrokeFrame, IndexedCornersDrawThePixelsOfWholeTriangles) {
             dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.uploaded_bytes;
         EXPECT_EQ(indexed, plain);
         EXPECT_LT(indexed_bytes, plain_bytes / 2);
-    }
-}
-
-TEST_F(StrokeFrame, FillsJoinedAcrossProgramsAndTransparencyDrawTheirOwnPixels) {
-    // Opaque and translucent strokes and discs with tinted icons between them, as the editor
-    // draws its entities; and icons of two images, which cannot share a batch.
-    PImage other(4, 4);
-    other.loadPixels();
-    for (int i = 0; i < 16; ++i) other.pixels[static_cast<size_t>(i)] = i % 2 == 0 ? 0xC0FFFFFFu : 0x40FFFFFFu;
-    other.updatePixels();
-    const auto scene = [&] {
-        editor_scene();
-        for (int i = 0; i < 8; ++i) {
-            const float x = 12.0f + 18.0f * static_cast<float>(i);
-            noStroke();
-            fill(60.0f, 200.0f, 90.0f, i % 3 == 0 ? 140.0f : 255.0f);
-            circle(x, 100.0f, 14.0f);
-            tint(255.0f, 255.0f, 255.0f, 200.0f);
-            image(i % 2 == 0 ? icon.get() : &other, x - 5.0f, 95.0f, 10.0f, 10.0f);
-            noTint();
-            noFill();
-            stroke(255.0f, 80.0f, 80.0f);
-            strokeWeight(1);
-            circle(x, 100.0f, 17.0f);
-        }
-    };
-    for (uint64_t part : {uint64_t{150}, UINT64_MAX}) {
-        SCOPED_TRACE(testing::Message() << "parts of " << part);
-        join_fills = false;
-        const std::vector<uint32_t> apart = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, part, scene);
-        const uint32_t apart_calls =
-            dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.draw_calls;
-        join_fills = true;
-        const std::vector<uint32_t> joined = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, part, scene);
-        const uint32_t joined_calls =
-            dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.draw_calls;
-        EXPECT_EQ(joined, apart);
-        EXPECT_LT(joined_calls * 2, apart_calls);
     }
 }
 
