@@ -146,7 +146,10 @@ void PGraphics::texture(PImage* img) { texture_image = img; }
 
 // The image is a textured rectangle; its fill is the tint, or white, and it always counts as
 // transparent.
-void PGraphics::image(PImage* img, float x, float y, float w, float h) {
+void PGraphics::image(PImage* img, float x, float y, float w, float h) { image_part(img, x, y, w, h, 0, 0, 1, 1); }
+
+void PGraphics::image_part(PImage* img, float x, float y, float w, float h, float u0, float v0, float u1,
+                           float v1) {
     if (img == nullptr) {
         error("'image' :: image is null");
         return;
@@ -163,14 +166,12 @@ void PGraphics::image(PImage* img, float x, float y, float w, float h) {
     const bool stroke_was = stroke_enabled;
     const color4 fill_was = fill_color;
     const bool fill_enabled_was = fill_enabled;
-    const int32_t rect_mode_was = rect_mode;
     noStroke();
     if (tint_enabled) {
         fill_f(tint_color[0], tint_color[1], tint_color[2], tint_color[3]);
     } else {
         fill_f(1, 1, 1, 1);
     }
-    rect_mode = CORNER;
     if (texture_image_pushed) {
         warning("unbalanced texture id *push*/pop");
     } else {
@@ -180,7 +181,15 @@ void PGraphics::image(PImage* img, float x, float y, float w, float h) {
     saved_force_transparent = force_transparent;
     force_transparent = true;
     texture(img);
-    rect(x, y, w, h, img->flip_vertically);
+    // What rect() draws for a transparent textured rectangle: one quad.
+    const float top = img->flip_vertically ? v1 : v0;
+    const float bottom = img->flip_vertically ? v0 : v1;
+    beginShape(QUADS);
+    vertex(x, y, 0, u0, top);
+    vertex(x + w, y, 0, u1, top);
+    vertex(x + w, y + h, 0, u1, bottom);
+    vertex(x, y + h, 0, u0, bottom);
+    endShape(false);
     if (texture_image_pushed) {
         texture_image = saved_texture_image;
         saved_texture_image = nullptr;
@@ -189,7 +198,6 @@ void PGraphics::image(PImage* img, float x, float y, float w, float h) {
         warning("unbalanced texture id push/*pop*");
     }
     force_transparent = saved_force_transparent;
-    rect_mode = rect_mode_was;
     fill_enabled = fill_enabled_was;
     fill_color = fill_was;
     stroke_enabled = stroke_was;

@@ -30,6 +30,9 @@ struct UShape {
     float miter_angle_limit = DEFAULT_MITER_ANGLE_LIMIT;
     bool filled = false;
     std::vector<Vertex> vertices;
+    // When not empty, the triangles as positions in vertices, three each (a filled TRIANGLES
+    // shape whose triangles share vertices); otherwise the vertices are the triangles.
+    std::vector<uint32_t> indices;
     mat4 model_matrix = MAT4_IDENTITY;
     bool transparent = false;
     bool closed = false;

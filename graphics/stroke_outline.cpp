@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace ostrel {
@@ -366,7 +367,8 @@ void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const 
 }
 
 void stroke_outline_2d_projected(const StrokeView& view, const float* m, const std::vector<Vertex>& vertices,
-                                 const StrokeStyle& style, bool closed, std::vector<Vertex>& out) {
+                                 const StrokeStyle& style, bool closed, std::vector<Vertex>& out,
+                                 std::vector<uint32_t>* indices) {
     // A context without a usable size has no pixels to outline in.
     if (vertices.empty() || !(view.width >= 1.0f && view.width <= 1.0e9f) ||
         !(view.height >= 1.0f && view.height <= 1.0e9f))
@@ -409,8 +411,31 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const s
 
     build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
                          style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
-    // Callers append strip after strip to one list: grow it geometrically, not to each sum.
     const size_t base = out.size();
+    if (indices != nullptr) {
+        // Every vertex of a strip differs only in its position, so a corner that repeats a
+        // recent one exactly is that vertex again: a quad starts where the one before it ended.
+        thread_local std::vector<StrokePoint> corners;
+        corners.clear();
+        const size_t index_base = indices->size();
+        if (indices->capacity() < index_base + outline.size())
+            indices->reserve(std::max(index_base + outline.size(), 2 * index_base));
+        constexpr size_t look_back = 8;
+        for (const StrokePoint& p : outline) {
+            size_t found = corners.size();
+            const size_t stop = corners.size() > look_back ? corners.size() - look_back : 0;
+            for (size_t k = corners.size(); k > stop; --k) {
+                if (std::memcmp(&corners[k - 1], &p, sizeof(StrokePoint)) == 0) {
+                    found = k - 1;
+                    break;
+                }
+            }
+            if (found == corners.size()) corners.push_back(p);
+            indices->push_back(static_cast<uint32_t>(base + found));
+        }
+        outline.swap(corners);
+    }
+    // Callers append strip after strip to one list: grow it geometrically, not to each sum.
     if (out.capacity() < base + outline.size()) out.reserve(std::max(base + outline.size(), 2 * base));
     out.resize(base + outline.size());
     Vertex* v = out.data() + base;

@@ -3,6 +3,7 @@
 // with the requested joins and caps, and handed back in normalized device coordinates.
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "graphics/Vertex.h"
@@ -49,9 +50,12 @@ void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const 
 
 // projection x view x model, the matrix stroke_outline_2d projects with.
 void stroke_full_matrix(const StrokeView& view, const float* model_matrix, float* out);
-// stroke_outline_2d with that matrix given, for many strips under one model matrix.
+// stroke_outline_2d with that matrix given, for many strips under one model matrix. With
+// indices, out gets each distinct corner of the outline once and indices its triangles, three
+// each, as positions in out (neighbouring quads of a strip share their corners).
 void stroke_outline_2d_projected(const StrokeView& view, const float* full_matrix, const std::vector<Vertex>& vertices,
-                                 const StrokeStyle& style, bool closed, std::vector<Vertex>& out);
+                                 const StrokeStyle& style, bool closed, std::vector<Vertex>& out,
+                                 std::vector<uint32_t>* indices = nullptr);
 
 // Appends the outline triangles of one strip in world coordinates: the strip's points after the
 // model matrix, outlined in their x-y plane at their mean depth, facing +z. The weight is in

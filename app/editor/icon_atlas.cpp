@@ -16,10 +16,8 @@
 IconAtlas icon_atlas;
 
 IconAtlas::~IconAtlas() {
-    for (ostrel::PImage*& cell : cell_images) {
-        delete cell;
-        cell = nullptr;
-    }
+    delete image;
+    image = nullptr;
 }
 
 bool load_icon_atlas(IconAtlas& atlas, const std::string& file_name) {
@@ -44,15 +42,12 @@ bool load_icon_atlas(IconAtlas& atlas, const std::string& file_name) {
     }
     const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
     for (size_t i = 0; i < count; ++i) image->pixels[i] = (image->pixels[i] & 0xFF000000u) | 0x00FFFFFFu;
-    for (int i = 0; i < 16; ++i) {
-        ostrel::PImage* cell =
-            image->get(icon_cell_size * (i % 4), icon_cell_size * (i / 4), icon_cell_size, icon_cell_size);
-        // Icons are drawn far smaller than a cell; mipmaps keep them smooth.
-        cell->generate_mipmaps = true;
-        delete atlas.cell_images[static_cast<size_t>(i)];
-        atlas.cell_images[static_cast<size_t>(i)] = cell;
-    }
-    delete image;
+    // Icons are drawn far smaller than a cell; mipmaps keep them smooth. The cells lie on a
+    // grid of 256, so down to cells of one pixel a mip level holds each cell's own mip level.
+    image->generate_mipmaps = true;
+    image->updatePixels();
+    delete atlas.image;
+    atlas.image = image;
     ostrel::console("icon atlas: ", path);
     return true;
 }
@@ -87,17 +82,26 @@ uint32_t icon_color_with_alpha(uint32_t color, float a) {
     return ostrel::color_pack_f(r, g, b, alpha * factor);
 }
 
-void draw_entity_icon_from_atlas(const std::array<ostrel::PImage*, 16>& cells, ostrel::PGraphics& g,
-                                 TarnwickEntity& entity, float x, float y, float size, float alpha,
-                                 const Theme& theme) {
+uint32_t icon_cell_pixel(const IconAtlas& atlas, int cell, int x, int y) {
+    if (atlas.image == nullptr || atlas.image->pixels == nullptr) return 0;
+    const size_t column = static_cast<size_t>(icon_cell_size * (cell % 4) + x);
+    const size_t row = static_cast<size_t>(icon_cell_size * (cell / 4) + y);
+    return atlas.image->pixels[row * icon_atlas_size + column];
+}
+
+void draw_entity_icon_from_atlas(const IconAtlas& atlas, ostrel::PGraphics& g, TarnwickEntity& entity, float x,
+                                 float y, float size, float alpha, const Theme& theme) {
     const int index = icon_cell_index(entity.type_name());
-    if (index < 0 || cells[static_cast<size_t>(index)] == nullptr) return;
+    if (index < 0 || atlas.image == nullptr) return;
     g.pushStyle();
     g.noStroke();
     g.fill(icon_color_with_alpha(theme.disc_for_kind(entity.kind()), alpha));
     g.circle(x, y, size);
     g.tint(icon_color_with_alpha(theme.glyph, alpha));
-    g.image(cells[static_cast<size_t>(index)], x - size / 2.0f, y - size / 2.0f, size, size);
+    constexpr float cell = static_cast<float>(icon_cell_size) / static_cast<float>(icon_atlas_size);
+    const float u = cell * static_cast<float>(index % 4);
+    const float v = cell * static_cast<float>(index / 4);
+    g.image_part(atlas.image, x - size / 2.0f, y - size / 2.0f, size, size, u, v, u + cell, v + cell);
     g.noTint();
     g.popStyle();
 }

@@ -99,7 +99,7 @@ void draw_icon_from_atlas(TarnwickCanvas* canvas, TarnwickEntity& entity, const 
                           float size) {
     auto* on_screen = dynamic_cast<PGraphicsCanvas*>(canvas);
     if (on_screen == nullptr) return;
-    draw_entity_icon_from_atlas(icon_atlas.cell_images, *on_screen->pg, entity, position[0], position[1],
+    draw_entity_icon_from_atlas(icon_atlas, *on_screen->pg, entity, position[0], position[1],
                                 clamped_icon_size(size), alpha, theme);
 }
 

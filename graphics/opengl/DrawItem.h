@@ -49,6 +49,10 @@ struct DrawItem {
     uint32_t count = 0;
     uint32_t first = 0;
     uint32_t base = 0;
+    // Items of the fill programs are drawn by index: index_count indices from first_index in the
+    // index stream (the shape's own, or one per vertex).
+    uint32_t index_count = 0;
+    uint32_t first_index = 0;
     int32_t transforms_block = -1;
     float depth = 0;
     uint8_t batchable = 0;
@@ -59,6 +63,8 @@ struct DrawBatch {
     uint32_t item_count = 0;
     uint32_t first = 0;
     uint32_t count = 0;
+    uint32_t first_index = 0;
+    uint32_t index_count = 0;
 };
 
 }  // namespace ostrel

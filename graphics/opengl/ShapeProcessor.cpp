@@ -31,6 +31,18 @@ bool warned_not_triangles = false;
 }  // namespace
 
 void ShapeProcessor::process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order) {
+    if (indexing_flush && shape.mode == TRIANGLE_FAN && shape.draw_kind == SHAPE_KIND_AS_MODE &&
+        shape.vertices.size() >= 3 && shape.shader == nullptr && shape.vertex_buffer == nullptr &&
+        !(shape.transparent && shape.closed_mesh) && graphics->fill_triangles_callback == nullptr) {
+        // A fan's triangles share its points: (0, i, i + 1) as the fan's conversion orders them.
+        const uint32_t n = static_cast<uint32_t>(shape.vertices.size());
+        shape.indices.clear();
+        shape.indices.reserve(static_cast<size_t>(n - 2) * 3);
+        for (uint32_t i = 1; i + 1 < n; ++i) shape.indices.insert(shape.indices.end(), {0, i, i + 1});
+        shape.mode = TRIANGLES;
+        triangles.push_back(std::move(shape));
+        return;
+    }
     convert_fill_shape_to_triangles(shape, graphics->polygon_triangulation_mode);
     if (!submission_order) {
         shape.mode = TRIANGLES;
@@ -45,6 +57,7 @@ void ShapeProcessor::process_fill_shape(std::vector<UShape>& triangles, UShape& 
 void ShapeProcessor::process_shapes(std::vector<UShape>& shapes, std::vector<UShape>& point_shapes,
                                     std::vector<UShape>& line_shapes, std::vector<UShape>& triangle_shapes) {
     if (shapes.empty() || graphics == nullptr) return;
+    indexing_flush = false;
     for (UShape& shape : shapes) {
         if (shape.instance_kind != 0) {
             triangle_shapes.push_back(std::move(shape));
@@ -60,6 +73,7 @@ void ShapeProcessor::process_shapes(std::vector<UShape>& shapes, std::vector<USh
 
 void ShapeProcessor::process_shapes_submission_order(std::vector<UShape>& shapes, std::vector<UShape>& out) {
     if (shapes.empty() || graphics == nullptr) return;
+    indexing_flush = index_shared_corners;
     for (UShape& shape : shapes) {
         if (shape.instance_kind != 0) {
             out.push_back(std::move(shape));
@@ -140,7 +154,7 @@ void ShapeProcessor::process_stroke_shape(std::vector<UShape>& triangles, std::v
             convert_stroke_shape_for_geometry_shader(*this, lines, shape);
             break;
         default:
-            convert_stroke_shape_to_triangles_2D(*this, triangles, shape);
+            convert_stroke_shape_to_triangles_2D(*this, triangles, shape, indexing_flush);
             break;
     }
 }

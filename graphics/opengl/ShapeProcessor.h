@@ -40,8 +40,14 @@ class ShapeProcessor {
     bool inverse_valid = false;
     // One primitive of the stroke being outlined, reused between primitives and shapes.
     std::vector<Vertex> primitive_strip;
+    // In a flush in submission order, stroke outlines and filled fans come out indexed, each
+    // corner their triangles share once (sorted mode orders single triangles and keeps them
+    // whole).
+    bool index_shared_corners = true;
 
   private:
+    // Whether the flush in progress indexes shared corners.
+    bool indexing_flush = false;
     void process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order);
 };
 

@@ -123,6 +123,9 @@ UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : last_frame_time(steady_clock_
     vertex_stream.target = GL_ARRAY_BUFFER;
     vertex_stream.element_size = 64;
     vertex_stream.growth_factor = 8;
+    index_stream.target = GL_ELEMENT_ARRAY_BUFFER;
+    index_stream.element_size = 4;
+    index_stream.growth_factor = 8;
     transforms_stream.target = GL_UNIFORM_BUFFER;
     transforms_stream.growth_factor = 8;
     transforms_stream.byte_limit = 0;
@@ -268,6 +271,10 @@ void UShapeRendererOpenGL_3::create_gpu_objects() {
     // The vertex's last word is two 16-bit integers: transform id and user data.
     glVertexAttribIPointer(4, 1, GL_UNSIGNED_SHORT, 64, reinterpret_cast<const void*>(60));
     glVertexAttribIPointer(5, 1, GL_UNSIGNED_SHORT, 64, reinterpret_cast<const void*>(62));
+    // The index stream is bound to the vertex array (the binding is the array's state).
+    replace_stream_buffer(index_stream);
+    index_stream.reallocate(0);
+    index_stream.byte_limit = stream_limit_bytes;
 
     GLint alignment = 256;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
@@ -440,7 +447,8 @@ void UShapeRendererOpenGL_3::submit_shape(UShape&& shape) {
 
 void UShapeRendererOpenGL_3::end_frame_statistics() {
     statistics = ostrel::end_frame_statistics(counters, last_frame_time, steady_clock_nanoseconds(),
-                                              vertex_stream.allocated_bytes + instance_stream.allocated_bytes);
+                                              vertex_stream.allocated_bytes + index_stream.allocated_bytes +
+                                                  instance_stream.allocated_bytes);
 }
 
 void UShapeRendererOpenGL_3::print_frame_info() const {

@@ -78,6 +78,7 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
                      const mat4& view, const mat4& projection);
     void draw_submission_order(std::vector<UShape>& list, const mat4& view, const mat4& projection);
     void upload_geometry();
+    void upload_indices();
     // The first block of this flush's matrices in transforms_stream.
     uint32_t upload_transforms();
     void fence_streams();
@@ -96,6 +97,8 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     PGraphics* graphics = nullptr;
     std::vector<PShader*> shader_programs;
     StreamBuffer vertex_stream;
+    // The triangles of the fill programs' items, as 32-bit positions in vertex_stream.
+    StreamBuffer index_stream;
     StreamBuffer transforms_stream;
     StreamBuffer instance_stream;
     uint32_t vertex_array = 0;

@@ -51,7 +51,8 @@ bool UShapeRendererOpenGL_3::classify_shape(DrawItem& item, UShape& shape) {
             const int32_t kind = shape.draw_kind == SHAPE_KIND_AS_MODE ? shape.mode : shape.draw_kind;
             if (kind != TRIANGLES) return false;
             item.gl_mode = GL_TRIANGLES;
-            item.count = round_down(item.count, 3);
+            // An indexed shape's vertices are not triangles of their own: all are uploaded.
+            if (shape.indices.empty()) item.count = round_down(item.count, 3);
             if (shape.lighting) item.light_state = static_cast<uint32_t>(shape.light_state_index);
             item.program = DRAW_PROGRAM_COLOR + (shape.texture_id != 0 ? 1 : 0) + (shape.lighting ? 2 : 0);
             break;
@@ -72,13 +73,14 @@ void UShapeRendererOpenGL_3::build_batches() {
             DrawBatch& last = batches.back();
             const DrawItem& tail = draw_items[last.first_item + last.item_count - 1];
             if (item.batchable && tail.batchable && same_batch_keys(item, tail) &&
-                last.first + last.count == item.base) {
+                last.first + last.count == item.base && last.first_index + last.index_count == item.first_index) {
                 ++last.item_count;
                 last.count += item.count;
+                last.index_count += item.index_count;
                 continue;
             }
         }
-        batches.push_back({static_cast<uint32_t>(i), 1, item.base, item.count});
+        batches.push_back({static_cast<uint32_t>(i), 1, item.base, item.count, item.first_index, item.index_count});
     }
 }
 
@@ -268,7 +270,12 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
             select_program(item.program);
             break;
     }
-    glDrawArrays(item.gl_mode, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+    if (batch.index_count > 0) {
+        glDrawElements(item.gl_mode, static_cast<GLsizei>(batch.index_count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.first_index) * 4));
+    } else {
+        glDrawArrays(item.gl_mode, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
+    }
     ++draw_calls;
 }
 

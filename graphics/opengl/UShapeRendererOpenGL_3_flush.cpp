@@ -268,10 +268,42 @@ void UShapeRendererOpenGL_3::upload_geometry() {
         instance_stream.unmap();
         counters.uploaded_bytes += static_cast<uint64_t>(i_count) * 96;
     }
+    upload_indices();
     const uint32_t first_block = upload_transforms();
     for (DrawItem& item : draw_items) {
         if (item.transforms_block != -1) item.transforms_block += static_cast<int32_t>(first_block);
     }
+}
+
+void UShapeRendererOpenGL_3::upload_indices() {
+    uint64_t total = 0;
+    for (DrawItem& item : draw_items) {
+        item.index_count = 0;
+        if (!item.batchable || item.program < DRAW_PROGRAM_COLOR || item.program > DRAW_PROGRAM_TEXTURE_LIGHTS)
+            continue;
+        const std::vector<uint32_t>& indices = item.shape->indices;
+        item.index_count = indices.empty() ? item.count : round_down(static_cast<uint32_t>(indices.size()), 3);
+        total += item.index_count;
+    }
+    // The index binding belongs to the vertex array: map it with that array bound.
+    gl_state_cache.bind_vertex_array(vertex_array);
+    const auto [pointer, first_index] = index_stream.map(static_cast<uint32_t>(total));
+    uint32_t* out = static_cast<uint32_t*>(pointer);
+    uint32_t at = first_index;
+    for (DrawItem& item : draw_items) {
+        item.first_index = at;
+        if (item.index_count == 0) continue;
+        const std::vector<uint32_t>& indices = item.shape->indices;
+        if (indices.empty()) {
+            for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + i;
+        } else {
+            for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + indices[i];
+        }
+        out += item.index_count;
+        at += item.index_count;
+    }
+    index_stream.unmap();
+    counters.uploaded_bytes += total * 4;
 }
 
 uint32_t UShapeRendererOpenGL_3::upload_transforms() {
@@ -293,6 +325,7 @@ uint32_t UShapeRendererOpenGL_3::upload_transforms() {
 
 void UShapeRendererOpenGL_3::fence_streams() {
     vertex_stream.fence();
+    index_stream.fence();
     transforms_stream.fence();
     instance_stream.fence();
 }

@@ -187,7 +187,8 @@ const std::array<double, 16>& update_inverse_view_projection(ShapeProcessor& pro
     return processor.inverse_view_projection;
 }
 
-void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape) {
+void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape,
+                                          bool indexed) {
     PGraphics* graphics = processor.graphics;
     if (graphics == nullptr || shape.vertices.empty()) return;
     // The primitives are outlined one by one from a reused strip instead of being cut into
@@ -202,7 +203,15 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     const bool closed = groups.group_size == 0 ? shape.closed : groups.closed;
     const size_t segments = closed && group > 2 ? group : group - 1;
     std::vector<Vertex> triangles;
-    triangles.reserve(std::max<size_t>(count / group * 6 * segments, 6));
+    std::vector<uint32_t> indices;
+    std::vector<uint32_t>* index_list = indexed ? &indices : nullptr;
+    if (indexed) {
+        // A quad of six indices adds two corners.
+        indices.reserve(std::max<size_t>(count / group * 6 * segments, 6));
+        triangles.reserve(std::max<size_t>(count / group * 2 * (segments + 1), 4));
+    } else {
+        triangles.reserve(std::max<size_t>(count / group * 6 * segments, 6));
+    }
 
     const StrokeView view{graphics->projection_matrix.data(), graphics->view_matrix.data(), graphics->width,
                           graphics->height};
@@ -210,13 +219,13 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     float full_matrix[16];
     stroke_full_matrix(view, shape.model_matrix.data(), full_matrix);
     if (groups.group_size == 0) {
-        stroke_outline_2d_projected(view, full_matrix, source, style, shape.closed, triangles);
+        stroke_outline_2d_projected(view, full_matrix, source, style, shape.closed, triangles, index_list);
     } else {
         std::vector<Vertex>& strip = processor.primitive_strip;
         for (size_t i = 0; i < count; i += group) {
             strip.assign(source.begin() + static_cast<std::ptrdiff_t>(i),
                          source.begin() + static_cast<std::ptrdiff_t>(i + group));
-            stroke_outline_2d_projected(view, full_matrix, strip, style, groups.closed, triangles);
+            stroke_outline_2d_projected(view, full_matrix, strip, style, groups.closed, triangles, index_list);
         }
     }
 
@@ -243,6 +252,7 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     result.mode = TRIANGLES;
     result.filled = true;
     result.vertices = std::move(triangles);
+    result.indices = std::move(indices);
     result.transparent = shape.transparent;
     out.push_back(std::move(result));
 }

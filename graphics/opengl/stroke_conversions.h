@@ -13,7 +13,9 @@ namespace ostrel {
 
 class ShapeProcessor;
 
-void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape);
+// Indexed: the result holds each distinct corner once and its triangles in `indices`.
+void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape,
+                                          bool indexed = false);
 // The inverse of projection x view of the processor's context, recomputed only when either
 // matrix changed since the last call.
 const std::array<double, 16>& update_inverse_view_projection(ShapeProcessor& processor);

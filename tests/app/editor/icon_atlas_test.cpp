@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -65,7 +66,7 @@ uint32_t marked_atlas_pixel(int x, int y) {
     return ostrel::color_pack(7, 8, 9, 10 + cell);
 }
 
-TEST(IconAtlasTest, CellsAreCutRowByRowAndWhitened) {
+TEST(IconAtlasTest, CellsLieRowByRowAndAreWhitened) {
     TemporarySketchFolder folder;
     folder.write_data_file("atlas.png", png_of(1024, 1024, marked_atlas_pixel));
     LogCapture log;
@@ -73,21 +74,20 @@ TEST(IconAtlasTest, CellsAreCutRowByRowAndWhitened) {
     ASSERT_TRUE(load_icon_atlas(atlas, "atlas.png"));
     EXPECT_EQ(log.console(), std::vector<std::string>{"icon atlas: " + folder.data_file("atlas.png")});
     EXPECT_TRUE(log.errors().empty());
+    ASSERT_NE(atlas.image, nullptr);
+    ASSERT_NE(atlas.image->pixels, nullptr);
+    EXPECT_EQ(atlas.image->width, 1024.0f);
+    EXPECT_EQ(atlas.image->height, 1024.0f);
+    EXPECT_TRUE(atlas.image->generate_mipmaps);
     for (int i = 0; i < 16; ++i) {
-        const ostrel::PImage* cell = atlas.cell_images[static_cast<size_t>(i)];
-        ASSERT_NE(cell, nullptr);
-        ASSERT_NE(cell->pixels, nullptr);
-        EXPECT_EQ(cell->width, 256.0f);
-        EXPECT_EQ(cell->height, 256.0f);
-        EXPECT_TRUE(cell->generate_mipmaps);
-        EXPECT_EQ(cell->pixels[0], ostrel::color_pack(255, 255, 255, 10 + i)) << i;
-        EXPECT_EQ(cell->pixels[2 * 256 + 1], ostrel::color_pack(255, 255, 255, 200)) << i;
-        EXPECT_EQ(cell->pixels[3 * 256 + 3] >> 24, 0u) << i;
-        EXPECT_EQ(cell->pixels[255 * 256 + 255], ostrel::color_pack(255, 255, 255, 10 + i)) << i;
+        EXPECT_EQ(icon_cell_pixel(atlas, i, 0, 0), ostrel::color_pack(255, 255, 255, 10 + i)) << i;
+        EXPECT_EQ(icon_cell_pixel(atlas, i, 1, 2), ostrel::color_pack(255, 255, 255, 200)) << i;
+        EXPECT_EQ(icon_cell_pixel(atlas, i, 3, 3) >> 24, 0u) << i;
+        EXPECT_EQ(icon_cell_pixel(atlas, i, 255, 255), ostrel::color_pack(255, 255, 255, 10 + i)) << i;
     }
 }
 
-TEST(IconAtlasTest, FailuresLeaveEveryCellEmpty) {
+TEST(IconAtlasTest, FailuresLeaveTheAtlasEmpty) {
     TemporarySketchFolder folder;
     const auto opaque = [](int, int) { return 0xFFFFFFFFu; };
     folder.write_data_file("short.png", png_of(1024, 1023, opaque));
@@ -114,7 +114,7 @@ TEST(IconAtlasTest, FailuresLeaveEveryCellEmpty) {
         EXPECT_FALSE(load_icon_atlas(atlas, c.file)) << c.file;
         EXPECT_EQ(log.errors(), c.errors) << c.file;
         EXPECT_TRUE(log.console().empty()) << c.file;
-        for (const ostrel::PImage* cell : atlas.cell_images) EXPECT_EQ(cell, nullptr) << c.file;
+        EXPECT_EQ(atlas.image, nullptr) << c.file;
     }
 }
 
@@ -122,11 +122,10 @@ TEST(IconAtlasTest, ShippedAtlasHoldsAPictogramInEveryUsedCell) {
     LogCapture log;
     IconAtlas atlas;
     ASSERT_TRUE(load_icon_atlas(atlas, std::string(OSTREL_TEST_DATA_DIR) + "/../data/tarnwick-entity-icons.png"));
+    ASSERT_NE(atlas.image, nullptr);
     for (int i = 0; i < 16; ++i) {
-        const ostrel::PImage* cell = atlas.cell_images[static_cast<size_t>(i)];
-        ASSERT_NE(cell, nullptr);
         size_t covered = 0;
-        for (size_t p = 0; p < 256 * 256; ++p) covered += (cell->pixels[p] >> 24) > 128 ? 1 : 0;
+        for (int p = 0; p < 256 * 256; ++p) covered += (icon_cell_pixel(atlas, i, p % 256, p / 256) >> 24) > 128 ? 1 : 0;
         // A pictogram, not a filled square; cells 2 and 3 are spare.
         if (i == 2 || i == 3) {
             EXPECT_EQ(covered, 0u) << i;
@@ -135,8 +134,8 @@ TEST(IconAtlasTest, ShippedAtlasHoldsAPictogramInEveryUsedCell) {
             EXPECT_LT(covered, 256u * 256u / 2u) << i;
         }
         // The disc it is drawn over is round: the cell's corners stay clear.
-        EXPECT_EQ(cell->pixels[0] >> 24, 0u) << i;
-        EXPECT_EQ(cell->pixels[255 * 256 + 255] >> 24, 0u) << i;
+        EXPECT_EQ(icon_cell_pixel(atlas, i, 0, 0) >> 24, 0u) << i;
+        EXPECT_EQ(icon_cell_pixel(atlas, i, 255, 255) >> 24, 0u) << i;
     }
 }
 
@@ -176,7 +175,7 @@ class RecordingGraphics : public ostrel::PGraphics {
     std::vector<std::string> calls;
     uint32_t fill_color = 0, tint_color = 0;
     float circle_args[3] = {};
-    float image_args[4] = {};
+    float image_args[8] = {};
     const ostrel::PImage* image_drawn = nullptr;
 
     void pushStyle() override { calls.push_back("pushStyle"); }
@@ -195,29 +194,28 @@ class RecordingGraphics : public ostrel::PGraphics {
         tint_color = c;
     }
     void noTint() override { calls.push_back("noTint"); }
-    void image(ostrel::PImage* img, float x, float y, float w, float h) override {
+    void image_part(ostrel::PImage* img, float x, float y, float w, float h, float u0, float v0, float u1,
+                    float v1) override {
         calls.push_back("image");
         image_drawn = img;
-        image_args[0] = x, image_args[1] = y, image_args[2] = w, image_args[3] = h;
+        const float args[8] = {x, y, w, h, u0, v0, u1, v1};
+        std::copy(args, args + 8, image_args);
     }
 };
 
-std::array<ostrel::PImage*, 16> stand_in_cells(std::vector<ostrel::PImage>& images) {
-    images.resize(16);
-    std::array<ostrel::PImage*, 16> cells{};
-    for (size_t i = 0; i < 16; ++i) cells[i] = &images[i];
-    return cells;
-}
+// An atlas whose image is a stand-in: the drawing only passes it on.
+struct StandInAtlas : IconAtlas {
+    StandInAtlas() { image = new ostrel::PImage(); }
+};
 
 TEST(IconAtlasTest, IconIsADiscInTheKindColourWithTheTintedCellOnTop) {
-    std::vector<ostrel::PImage> images;
-    const auto cells = stand_in_cells(images);
+    const StandInAtlas atlas;
     Theme t;
     t.generator_disc = ostrel::color_pack(200, 100, 50, 255);
     t.glyph = ostrel::color_pack(10, 20, 30, 255);
     TarnwickGeneratorOscillator oscillator(48000.0f);
     RecordingGraphics g;
-    draw_entity_icon_from_atlas(cells, g, oscillator, 100.0f, 50.0f, 48.0f, 1.0f, t);
+    draw_entity_icon_from_atlas(atlas, g, oscillator, 100.0f, 50.0f, 48.0f, 1.0f, t);
     EXPECT_EQ(g.calls, (std::vector<std::string>{"pushStyle", "noStroke", "fill", "circle", "tint", "image", "noTint",
                                                  "popStyle"}));
     EXPECT_EQ(g.fill_color, t.generator_disc);
@@ -225,16 +223,14 @@ TEST(IconAtlasTest, IconIsADiscInTheKindColourWithTheTintedCellOnTop) {
     EXPECT_EQ(g.circle_args[0], 100.0f);
     EXPECT_EQ(g.circle_args[1], 50.0f);
     EXPECT_EQ(g.circle_args[2], 48.0f);
-    EXPECT_EQ(g.image_drawn, cells[4]);
-    EXPECT_EQ(g.image_args[0], 76.0f);
-    EXPECT_EQ(g.image_args[1], 26.0f);
-    EXPECT_EQ(g.image_args[2], 48.0f);
-    EXPECT_EQ(g.image_args[3], 48.0f);
+    EXPECT_EQ(g.image_drawn, atlas.image);
+    // Cell 4 starts the second row of the 4 x 4 cells.
+    const std::vector<float> args(g.image_args, g.image_args + 8);
+    EXPECT_EQ(args, (std::vector<float>{76.0f, 26.0f, 48.0f, 48.0f, 0.0f, 0.25f, 0.25f, 0.5f}));
 }
 
 TEST(IconAtlasTest, AlphaFactorScalesDiscAndGlyph) {
-    std::vector<ostrel::PImage> images;
-    const auto cells = stand_in_cells(images);
+    const StandInAtlas atlas;
     const Theme t;
     struct Case {
         float alpha;
@@ -245,7 +241,7 @@ TEST(IconAtlasTest, AlphaFactorScalesDiscAndGlyph) {
     for (const Case& c : cases) {
         TarnwickGeneratorOscillator oscillator(48000.0f);
         RecordingGraphics g;
-        draw_entity_icon_from_atlas(cells, g, oscillator, 0.0f, 0.0f, 48.0f, c.alpha, t);
+        draw_entity_icon_from_atlas(atlas, g, oscillator, 0.0f, 0.0f, 48.0f, c.alpha, t);
         EXPECT_EQ(g.fill_color >> 24, c.alpha_byte) << c.alpha;
         EXPECT_EQ(g.tint_color >> 24, c.alpha_byte) << c.alpha;
         EXPECT_EQ(g.fill_color & 0xFFFFFFu, t.generator_disc & 0xFFFFFFu) << c.alpha;
@@ -253,27 +249,25 @@ TEST(IconAtlasTest, AlphaFactorScalesDiscAndGlyph) {
     }
 }
 
-TEST(IconAtlasTest, EntitiesWithoutACellOrAnEmptyCellDrawNothing) {
-    std::vector<ostrel::PImage> images;
-    auto cells = stand_in_cells(images);
+TEST(IconAtlasTest, EntitiesWithoutACellOrWithoutAnAtlasDrawNothing) {
+    const StandInAtlas atlas;
     const Theme t;
     TarnwickTransporterAB ab(48000.0f);
     TarnwickCommentBox comment;
     for (TarnwickEntity* e : std::vector<TarnwickEntity*>{&ab, &comment}) {
         RecordingGraphics g;
-        draw_entity_icon_from_atlas(cells, g, *e, 0.0f, 0.0f, 48.0f, 1.0f, t);
+        draw_entity_icon_from_atlas(atlas, g, *e, 0.0f, 0.0f, 48.0f, 1.0f, t);
         EXPECT_TRUE(g.calls.empty()) << e->type_name();
     }
-    cells[4] = nullptr;
+    const IconAtlas unloaded;
     TarnwickGeneratorOscillator oscillator(48000.0f);
     RecordingGraphics g;
-    draw_entity_icon_from_atlas(cells, g, oscillator, 0.0f, 0.0f, 48.0f, 1.0f, t);
+    draw_entity_icon_from_atlas(unloaded, g, oscillator, 0.0f, 0.0f, 48.0f, 1.0f, t);
     EXPECT_TRUE(g.calls.empty());
 }
 
 TEST(IconAtlasTest, HandlesUseTheTransporterDisc) {
-    std::vector<ostrel::PImage> images;
-    const auto cells = stand_in_cells(images);
+    const StandInAtlas atlas;
     Theme t;
     t.transporter_disc = ostrel::color_pack(1, 2, 3, 255);
     TarnwickTransporterAB ab(48000.0f);
@@ -281,9 +275,10 @@ TEST(IconAtlasTest, HandlesUseTheTransporterDisc) {
     ab.collect_children(handles);
     ASSERT_FALSE(handles.empty());
     RecordingGraphics g;
-    draw_entity_icon_from_atlas(cells, g, *handles[0], 0.0f, 0.0f, 48.0f, 1.0f, t);
+    draw_entity_icon_from_atlas(atlas, g, *handles[0], 0.0f, 0.0f, 48.0f, 1.0f, t);
     EXPECT_EQ(g.fill_color, t.transporter_disc);
-    EXPECT_EQ(g.image_drawn, cells[14]);
+    EXPECT_EQ(g.image_args[4], 0.5f);
+    EXPECT_EQ(g.image_args[5], 0.75f);
 }
 
 }  // namespace

@@ -155,7 +155,8 @@ TEST_F(ShapeRenderer, FillsInEveryShapeRenderMode) {
         // Same program, one stored matrix, contiguous vertices: one batch.
         EXPECT_EQ(s.draw_calls, 1u);
         EXPECT_EQ(s.total_shapes, 2u);
-        EXPECT_EQ(s.uploaded_bytes, 12u * 64);
+        // Twelve vertices, and an index for each: the fill programs draw by index.
+        EXPECT_EQ(s.uploaded_bytes, 12u * 64 + 12u * 4);
     }
 }
 
@@ -319,7 +320,7 @@ TEST_F(ShapeRenderer, TransparentClosedSolidIsDrawnBackFacesFirst) {
     EXPECT_EQ(draw().draw_calls, 1u);
 }
 
-TEST_F(ShapeRenderer, UploadedBytesCountVerticesAndInstances) {
+TEST_F(ShapeRenderer, UploadedBytesCountVerticesIndicesAndInstances) {
     graphics.shape_render_mode = SHAPE_RENDER_MODE_SORTED;
     submit(triangles_of(16, 1, 0, 0));
     UShape textured = triangles_of(16, 0, 1, 0);
@@ -331,7 +332,7 @@ TEST_F(ShapeRenderer, UploadedBytesCountVerticesAndInstances) {
         submit(quad);
     }
     const FrameStatistics s = draw();
-    EXPECT_EQ(s.uploaded_bytes, 96u * 64 + 4u * 96);
+    EXPECT_EQ(s.uploaded_bytes, 96u * 64 + 96u * 4 + 4u * 96);
     EXPECT_EQ(s.draw_calls, 3u);  // two fill batches and one of instances
     EXPECT_EQ(s.textured_shapes, 1u);
     EXPECT_GT(s.stream_bytes, 0u);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -53,7 +55,10 @@ class StrokeFrame : public GLTest {
         context->set_initialized(true);
         g = context.get();
         auto* renderer = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
-        if (renderer != nullptr) renderer->flush_part_vertices = part_vertices;
+        if (renderer != nullptr) {
+            renderer->flush_part_vertices = part_vertices;
+            renderer->shape_processor.index_shared_corners = index_shared_corners;
+        }
         return renderer;
     }
 
@@ -98,6 +103,8 @@ class StrokeFrame : public GLTest {
         }
     }
 
+    // Whether the contexts made next outline their strokes indexed.
+    bool index_shared_corners = true;
     OstrelSettings saved_config;
     PGraphics* saved_g = nullptr;
     std::unique_ptr<PGraphicsOpenGL_3> context;
@@ -134,19 +141,67 @@ TEST_F(StrokeFrame, AFrameInPartsKeepsTheVertexStreamToOnePart) {
         stroke(255.0f);
         for (int i = 0; i < 400; ++i) circle(static_cast<float>(i % 160), 60.0f, 40.0f);
     };
+    // Outlined indexed, the 170 000 vertices are some 58 000 corners and 170 000 indices.
     draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, rings);
     auto* whole = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
     ASSERT_NE(whole, nullptr);
     const uint64_t whole_bytes = whole->vertex_stream.allocated_bytes;
+    const uint64_t whole_index_bytes = whole->index_stream.allocated_bytes;
     const std::vector<uint32_t> whole_pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, rings);
     const std::vector<uint32_t> parted_pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, 8192, rings);
     auto* parted = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
-    EXPECT_GT(whole_bytes, uint64_t{170000} * 64);
-    // A part is 8192 recorded vertices, at most six outline vertices each, and the ring holds
-    // eight parts.
-    EXPECT_LE(parted->vertex_stream.allocated_bytes, uint64_t{8} * (8192 + 72) * 6 * 64);
+    EXPECT_GT(whole_bytes, uint64_t{57000} * 64);
+    EXPECT_GT(whole_index_bytes, uint64_t{170000} * 4);
+    // A part is 8192 recorded vertices, at most two corners and six indices each (and two
+    // corners more for a closed ring), and the ring holds eight parts.
+    EXPECT_LE(parted->vertex_stream.allocated_bytes, uint64_t{8} * (8192 + 72) * (2 * 64 + 1));
+    EXPECT_LE(parted->index_stream.allocated_bytes, uint64_t{8} * (8192 + 72) * 6 * 4);
     EXPECT_LT(parted->vertex_stream.allocated_bytes, whole_bytes / 2);
+    EXPECT_LT(parted->index_stream.allocated_bytes, whole_index_bytes / 2);
     EXPECT_EQ(parted_pixels, whole_pixels);
+}
+
+TEST_F(StrokeFrame, IndexedCornersDrawThePixelsOfWholeTriangles) {
+    // Every join and cap, open and closed strips, LINES, thick and translucent strokes, and
+    // filled discs (fans) opaque and translucent between them.
+    const auto scene = [this] {
+        editor_scene();
+        noStroke();
+        for (int i = 0; i < 10; ++i) {
+            fill(255.0f, 160.0f, 40.0f, i % 2 == 0 ? 255.0f : 120.0f);
+            circle(10.0f + 15.0f * static_cast<float>(i), 100.0f, 12.0f + static_cast<float>(i));
+        }
+        noFill();
+        strokeWeight(5);
+        stroke(200.0f, 100.0f, 255.0f, 160.0f);
+        int i = 0;
+        for (int join : {MITER_FAST, BEVEL_FAST, MITER, BEVEL, ROUND, JOIN_NONE}) {
+            for (int cap : {FLAT, ROUND, SQUARE}) {
+                strokeJoin(join);
+                strokeCap(cap);
+                const float x = 8.0f + 8.5f * static_cast<float>(i++), y = 20.0f;
+                beginShape();
+                vertex(x, y);
+                vertex(x + 6.0f, y + 30.0f);
+                vertex(x - 2.0f, y + 60.0f);
+                vertex(x + 4.0f, y + 90.0f);
+                endShape(i % 2 == 0);
+            }
+        }
+    };
+    for (uint64_t part : {uint64_t{100}, UINT64_MAX}) {
+        SCOPED_TRACE(testing::Message() << "parts of " << part);
+        index_shared_corners = false;
+        const std::vector<uint32_t> plain = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, part, scene);
+        const uint64_t plain_bytes =
+            dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.uploaded_bytes;
+        index_shared_corners = true;
+        const std::vector<uint32_t> indexed = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, part, scene);
+        const uint64_t indexed_bytes =
+            dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.uploaded_bytes;
+        EXPECT_EQ(indexed, plain);
+        EXPECT_LT(indexed_bytes, plain_bytes / 2);
+    }
 }
 
 TEST_F(StrokeFrame, PrimitiveStrokesAreOutlinedAsTheirOwnShapes) {
@@ -229,6 +284,73 @@ TEST_F(StrokeFrame, StrokesBesideTheCanvasAreSkippedAndThoseReachingIntoItKept) 
             endShape();
         });
         EXPECT_EQ(pixels[static_cast<size_t>(60 * W + c.x)] & 0xFFFFFFu, 0xFFFFFFu);
+    }
+}
+
+TEST_F(StrokeFrame, PartsOfOneImageDrawLikeTheImagesCutFromIt) {
+    // An atlas of 2 x 2 cells of 32 pixels, each a different blot clear of the cell's edges,
+    // drawn with mipmaps at icon sizes; the cut cells are the way icons were drawn before.
+    PImage atlas(64, 64);
+    atlas.loadPixels();
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            const int cell = (y / 32) * 2 + x / 32;
+            const float dx = static_cast<float>(x % 32) - 15.5f, dy = static_cast<float>(y % 32) - 15.5f;
+            const bool inside = dx * dx + dy * dy < static_cast<float>((8 + 2 * cell) * (8 + 2 * cell));
+            const uint32_t alpha = inside ? static_cast<uint32_t>(90 + 50 * cell + (x * 7 + y * 3) % 40) : 0u;
+            atlas.pixels[static_cast<size_t>(y * 64 + x)] = alpha << 24 | 0xFFFFFFu;
+        }
+    }
+    atlas.updatePixels();
+    atlas.generate_mipmaps = true;
+    std::vector<std::unique_ptr<PImage>> cells;
+    for (int i = 0; i < 4; ++i) {
+        cells.emplace_back(atlas.get(32 * (i % 2), 32 * (i / 2), 32, 32));
+        cells.back()->generate_mipmaps = true;
+    }
+    enum Glyphs { NONE, CUT, PARTS };
+    const auto icons = [&](Glyphs glyphs) {
+        noStroke();
+        for (int i = 0; i < 24; ++i) {
+            const int cell = i % 4;
+            const float size = 8.0f + 1.7f * static_cast<float>(i);
+            const float x = 4.0f + 13.0f * static_cast<float>(i % 12) + 0.3f * static_cast<float>(i);
+            const float y = 10.0f + 50.0f * static_cast<float>(i / 12);
+            fill(40.0f, 80.0f, 160.0f);
+            circle(x, y, size);
+            tint(255.0f, 220.0f, 180.0f, 230.0f);
+            if (glyphs == PARTS) {
+                const float u = 0.5f * static_cast<float>(cell % 2), v = 0.5f * static_cast<float>(cell / 2);
+                g->image_part(&atlas, x - size / 2, y - size / 2, size, size, u, v, u + 0.5f, v + 0.5f);
+            } else if (glyphs == CUT) {
+                image(cells[static_cast<size_t>(cell)].get(), x - size / 2, y - size / 2, size, size);
+            }
+            noTint();
+        }
+    };
+    for (int samples : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << samples << " samples");
+        config.antialiasing(samples);
+        const std::vector<uint32_t> discs = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] { icons(NONE); });
+        const std::vector<uint32_t> cut = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] { icons(CUT); });
+        const std::vector<uint32_t> parts = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] { icons(PARTS); });
+        size_t glyph_pixels = 0;
+        for (size_t i = 0; i < cut.size(); ++i) glyph_pixels += cut[i] != discs[i] ? 1 : 0;
+        EXPECT_GT(glyph_pixels, 500u) << "the glyphs are drawn";
+        // The texture coordinates of a part are other numbers than those of a cut cell, so a
+        // sample may round to the next level of a channel, and that only.
+        size_t rounded = 0;
+        int largest = 0;
+        for (size_t i = 0; i < cut.size(); ++i) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                const int a = static_cast<int>((cut[i] >> shift) & 0xFFu);
+                const int b = static_cast<int>((parts[i] >> shift) & 0xFFu);
+                largest = std::max(largest, std::abs(a - b));
+            }
+            rounded += cut[i] != parts[i] ? 1 : 0;
+        }
+        EXPECT_LE(largest, 1);
+        EXPECT_LE(rounded, glyph_pixels / 100);
     }
 }
 
