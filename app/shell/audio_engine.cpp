@@ -86,11 +86,18 @@ bool UnderrunDetector::update(uint64_t now_ns, uint32_t frames, uint32_t sample_
     const double elapsed = static_cast<double>(now_ns - start_ns) / 1e9;
     const uint64_t taken = frames_delivered - std::min<uint64_t>(frames_queued, frames_delivered);
     const double played = static_cast<double>(taken) / rate;
+    const double block = static_cast<double>(std::max(frames, frames_requested)) / rate;
     // Only the first block of a request finds less than a block queued ahead of it.
     if (frames_queued < frames) {
         if (has_request) {
-            pace_lag += usual_step();
-            steps[step_count % pace_steps] = (elapsed - request_elapsed) - (played - request_played);
+            const double step = (elapsed - request_elapsed) - (played - request_played);
+            const double usual = usual_step();
+            // A step within a block of the usual one is the device's own pace, which drifts with
+            // the load of the machine; only the excess of a longer step is lateness. Summing
+            // the mean instead would let the drift add up to a block and count a drop-out.
+            const bool known = step_count >= 3;
+            pace_lag += known && step - usual <= block ? step : usual;
+            steps[step_count % pace_steps] = step;
             ++step_count;
         }
         has_request = true;
@@ -100,7 +107,7 @@ bool UnderrunDetector::update(uint64_t now_ns, uint32_t frames, uint32_t sample_
     const double lag = elapsed - played - pace_lag;
     const double baseline = std::min(previous_window_min, window_min);
     bool late = false;
-    if (lag - baseline > static_cast<double>(std::max(frames, frames_requested)) / rate) {
+    if (lag - baseline > block) {
         late = true;
         window_min = lag;
         previous_window_min = lag;

@@ -60,8 +60,9 @@ uint32_t samples_per_entry(float sample_rate);
 // blocks in one request, or whose stream still held audio, is not late for the blocks it got
 // ahead; lateness is judged against the larger of one block and the device's request; and the
 // schedule follows the device's own pace: a device whose requests usually come a little later
-// than their audio lasts (SDL's dummy device sleeps between requests) is fed all the same, so
-// only a request that comes late against that usual pace counts.
+// than their audio lasts (SDL's dummy device sleeps a fixed time after each render, so its pace
+// also drifts with the render's time) is fed all the same, so only a request that comes more
+// than a block later than the usual interval counts.
 struct UnderrunDetector {
     static constexpr int pace_steps = 32;
 
@@ -80,7 +81,8 @@ struct UnderrunDetector {
     bool has_request = false;
     double request_elapsed = 0.0;
     double request_played = 0.0;
-    // The usual excess summed over every request so far.
+    // The device's pace summed over every request so far: each step that came within a block
+    // of the usual one, and the usual step in place of a longer one.
     double pace_lag = 0.0;
 
     // One block of `frames` at `sample_rate` whose render began at now_ns, with frames_queued

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <memory>
+#include <numbers>
 #include <thread>
 #include <vector>
 
@@ -445,19 +446,23 @@ TEST(UnderrunDetector, CountsOneStallOnce) {
 // A device at 48 kHz that takes `request_frames` per request (fractional when the stream
 // resamples) from a stream the output callback fills in whole blocks; requests come on the
 // device's clock, which runs `pace` times slower than the sample rate, each late by a small
-// jitter and, from `stall_at` on, by `stall_ns` more.
-int underruns_of_device(uint32_t block, double request_frames, double pace, size_t stall_at, uint64_t stall_ns) {
+// jitter and, from `stall_at` on, by `stall_ns` more. With `drift`, the pace swings by that
+// much either way over 70 requests, as SDL's dummy device does when the render's time per
+// block changes with the machine's load (its requests come a fixed sleep after each render).
+int underruns_of_device(uint32_t block, double request_frames, double pace, size_t stall_at, uint64_t stall_ns,
+                        double drift = 0.0) {
     constexpr double rate = 48000.0;
     UnderrunDetector detector;
     int late = 0;
     int64_t queued = 0;  // what the stream still holds when a request comes
-    for (size_t k = 0; k < 400; ++k) {
+    double clock_s = 0.0;
+    for (size_t k = 0; k < 1500; ++k) {
         const auto need = static_cast<int64_t>(std::floor(static_cast<double>(k + 1) * request_frames) -
                                                std::floor(static_cast<double>(k) * request_frames));
         const uint64_t jitter = (k % 3) * 400000;
-        const uint64_t arrival = 1000000000 +
-                                 static_cast<uint64_t>(static_cast<double>(k) * request_frames / rate * pace * 1e9) +
-                                 jitter + (k >= stall_at ? stall_ns : 0);
+        const uint64_t arrival = 1000000000 + static_cast<uint64_t>(clock_s * 1e9) + jitter +
+                                 (k >= stall_at ? stall_ns : 0);
+        clock_s += request_frames / rate * (pace + drift * std::sin(2.0 * std::numbers::pi * k / 70.0));
         int64_t handed = queued;
         for (int64_t remaining = need - queued; remaining > 0; remaining -= block) {
             late += detector.update(arrival, block, 48000, static_cast<uint32_t>(handed), static_cast<uint32_t>(need))
@@ -480,6 +485,7 @@ TEST(UnderrunDetector, RequestsThatKeepTheDeviceFedAreNotLate) {
         size_t stall_at;
         uint64_t stall_ns;
         int underruns;
+        double drift = 0.0;
     };
     const Case cases[] = {
         {"one block per request", 512, 512, 1.0, never, 0, 0},
@@ -493,9 +499,13 @@ TEST(UnderrunDetector, RequestsThatKeepTheDeviceFedAreNotLate) {
         {"a device that sleeps between requests: 15 % slower than its rate", 512, 512, 1.15, never, 0, 0},
         {"the slow device, one stall", 512, 512, 1.15, 100, 30000000, 1},
         {"sixteen blocks per request, one stall", 64, 1024, 1.0, 100, 30000000, 1},
+        {"the slow device, its pace drifting with the load", 512, 512, 1.3, never, 0, 0, 0.1},
+        {"the drifting device, one stall", 512, 512, 1.3, 700, 30000000, 1, 0.1},
+        {"two blocks per request, drifting", 512, 1024, 1.2, never, 0, 0, 0.1},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(underruns_of_device(c.block, c.request_frames, c.pace, c.stall_at, c.stall_ns), c.underruns)
+        EXPECT_EQ(underruns_of_device(c.block, c.request_frames, c.pace, c.stall_at, c.stall_ns, c.drift),
+                  c.underruns)
             << c.name;
     }
 }
