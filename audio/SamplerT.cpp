@@ -99,7 +99,7 @@ void SamplerT<T>::report_stop() {
 }
 
 template <typename T>
-T SamplerT<T>::read(int k, bool valid) const {
+inline T SamplerT<T>::read(int k, bool valid) const {
     if (valid && crossfade >= 2) {
         const int n = loop_end - loop_start + 1;
         // Never longer than the room before the loop, so the partner frame stays in the section.
@@ -118,19 +118,19 @@ T SamplerT<T>::read(int k, bool valid) const {
 }
 
 template <typename T>
-int SamplerT<T>::next(int k, bool valid) const {
+inline int SamplerT<T>::next(int k, bool valid) const {
     if (valid && k == loop_end) return loop_start;
     return std::min(k + 1, end);
 }
 
 template <typename T>
-int SamplerT<T>::previous(int k, bool valid) const {
+inline int SamplerT<T>::previous(int k, bool valid) const {
     if (valid && k == loop_start) return loop_end;
     return k > start ? k - 1 : start;
 }
 
 template <typename T>
-T SamplerT<T>::process() {
+inline T SamplerT<T>::take_sample() {
     if (length <= 0 || buffer == nullptr || !playing) {
         report_stop();
         return T(0);
@@ -201,6 +201,16 @@ T SamplerT<T>::process() {
         v *= std::max(T(0), g);
     }
     return v;
+}
+
+template <typename T>
+T SamplerT<T>::process() {
+    return take_sample();
+}
+
+template <typename T>
+void SamplerT<T>::render(T* out, int frames) {
+    for (int f = 0; f < frames; ++f) out[f] = take_sample();
 }
 
 template class SamplerT<float>;

@@ -116,6 +116,17 @@ void report_modulation_faults(TarnwickRoom& room) {
     for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
+void TarnwickGenerator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                                         TarnwickGeneratorLanes& lanes) {
+    radius_stepped = true;
+    for (uint32_t f = 0; f < frames; ++f) {
+        take_modulation(modulation[f]);
+        process_in_block(lanes);
+        out[f] = get_output();
+    }
+    radius_stepped = false;
+}
+
 void TarnwickGenerator::set_playing(bool) {}
 
 void TarnwickGenerator::reset_block() {}

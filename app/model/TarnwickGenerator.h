@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/FrameModulation.h"
 #include "app/model/ModulatedParameter.h"
 #include "app/model/StateVariableFilter.h"
 #include "app/model/TarnwickEntity.h"
@@ -42,6 +43,8 @@ class TarnwickGenerator : public TarnwickEntity {
     uint64_t trigger_mask = 0;
     uint64_t latched_trigger_mask = 0;
     bool modulation_fault_reported = false;
+    // Set while `render_modulated` runs: the room stepped the radius on each frame already.
+    bool radius_stepped = false;
 
     explicit TarnwickGenerator(float sample_rate);
 
@@ -76,13 +79,18 @@ class TarnwickGenerator : public TarnwickEntity {
             out[f] = get_output();
         }
     }
+    // `frames` samples whose manipulators ran before: frame f takes the offsets and triggers of
+    // `modulation[f]`, while the room has stepped the radius on each frame itself. Only for a
+    // generator that renders blocks.
+    virtual void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                                  TarnwickGeneratorLanes& lanes);
     // Whether the radius stays as it is while nothing modulates it, so that listeners may read
     // it once for a whole block.
     bool radius_settled() const { return radius.settled(); }
     // The base's share of a sample, inline so that subclasses' process can take it without a call.
     void process_parameters() {
         if (playback == TRIGGERED) process_trigger();
-        radius.modulate();
+        if (!radius_stepped) radius.modulate();
         cutoff.modulate();
         filter_q.modulate();
         // The coefficients depend on the cutoff and Q alone, so one computation serves both.
@@ -125,6 +133,32 @@ class TarnwickGenerator : public TarnwickEntity {
         volume.offset = 0.0f;
         filter_q.offset = 0.0f;
         if (pitch_target != nullptr) pitch_target->offset = 0.0f;
+    }
+    // This sample's offsets and triggers, the radius aside.
+    FrameModulation pending_modulation() const {
+        return {cutoff.offset,  volume.offset, filter_q.offset, pitch_target != nullptr ? pitch_target->offset : 0.0f,
+                trigger_count, trigger_mask};
+    }
+    void take_modulation(const FrameModulation& m) {
+        trigger_count = m.trigger_count;
+        trigger_mask = m.trigger_mask;
+        cutoff.offset = m.cutoff;
+        volume.offset = m.volume;
+        filter_q.offset = m.q;
+        if (pitch_target != nullptr) pitch_target->offset = m.pitch;
+    }
+    // Whether the parameter steps of a frame with these offsets would change nothing, the radius
+    // aside: the filter settings and the gain then stay as they are.
+    bool settled_under(const FrameModulation& m) {
+        if (!cutoff.settled_under(m.cutoff) || !filter_q.settled_under(m.q) || !volume.settled_under(m.volume))
+            return false;
+        if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
+        return gain + (volume.value * volume.factor - gain) * 0.001f == gain;
+    }
+    // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).
+    bool trigger_at_rest() const {
+        return trigger_count == latched_trigger_count && (trigger_mask & ~latched_trigger_mask) == 0 &&
+               release_hold == 0;
     }
     // Whether this sample's manipulators left anything for the next step to act on.
     bool modulation_pending() {

@@ -40,8 +40,12 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // depend on the order of the whole room's steps. Subclasses say for themselves.
     bool renders_blocks() override;
     void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
-    // Whether a sample's parameter steps would change nothing: the block then runs the signal
-    // path alone.
+    // Frames of equal modulation in a row whose parameter steps change nothing run as a block at
+    // rest does.
+    void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                          TarnwickGeneratorLanes& lanes) override;
+    // Whether a sample's steps would change nothing but the signal path: the block then runs it
+    // alone.
     bool at_rest() const;
     // Whether a sample's parameter steps alone would change nothing (envelope and gate aside).
     bool parameters_at_rest() const;
@@ -55,6 +59,14 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     bool set_waveform(int32_t index);
 
   private:
+    // The gate's rise would leave it where it is (or it does not rise).
+    bool gate_at_rest() const;
+    // Whether envelope, gate and trigger latch would stay as they are, so that the voice's shape
+    // holds: a continuous voice whose gate is up, or a triggered one between notes or sustaining.
+    bool shape_at_rest() const;
+    // The frames of a voice at rest, its signal path alone; with `may_defer` the lanes may take
+    // them until their flush.
+    void render_resting(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes, bool may_defer);
     // One sample; with `noise_steps`, a plain table read counts its noise step there instead of
     // taking it.
     void step(uint32_t* noise_steps);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "app/shell/sample_library.h"
 #include "documents/JSONObject.h"
@@ -147,6 +148,62 @@ void TarnwickGeneratorSampler::process() {
     pitch.modulate();
     if (sample && sample->speed != pitch.value * pitch.factor) sync_speed();
     last_output = voice_sample();
+}
+
+bool TarnwickGeneratorSampler::renders_blocks() { return typeid(*this) == typeid(TarnwickGeneratorSampler); }
+
+void TarnwickGeneratorSampler::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes&) {
+    // The room rendered ahead only a generator whose radius has settled, and cleared its offsets.
+    render_run(out, frames, FrameModulation{});
+}
+
+void TarnwickGeneratorSampler::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                                                TarnwickGeneratorLanes&) {
+    radius_stepped = true;
+    for (uint32_t f = 0; f < frames;) {
+        const FrameModulation& m = modulation[f];
+        uint32_t end = f + 1;
+        while (end < frames && modulation[end] == m) ++end;
+        take_modulation(m);
+        render_run(out + f, end - f, m);
+        f = end;
+    }
+    radius_stepped = false;
+}
+
+void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const FrameModulation& m) {
+    const bool settled = settled_under(m) && pitch.settled_under(m.pitch) &&
+                         (!sample || sample->speed == pitch.value * pitch.factor);
+    if (!settled) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            process();
+            out[f] = last_output;
+        }
+        return;
+    }
+    // A trigger may start the voice on any frame, and a switch fades out first.
+    if ((playback == TRIGGERED && !trigger_at_rest()) || pending_mode != 0 || mute || !sample) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (playback == TRIGGERED) process_trigger();
+            last_output = voice_sample();
+            out[f] = last_output;
+        }
+        return;
+    }
+    // voice_sample's output stage, the switch fade at 1; the trigger latch's steps change nothing.
+    sample->render(out, static_cast<int>(frames));
+    StateVariableFilter lowpass = filter;
+    const float g = gain;
+    float top = peak.load(std::memory_order_relaxed);
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float y = lowpass.process(out[f] * 1.0f) * g;
+        const float level = y < 0.0f ? -y : y;
+        if (level > top) top = level;
+        out[f] = y;
+    }
+    filter = lowpass;
+    if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
+    last_output = out[frames - 1];
 }
 
 float TarnwickGeneratorSampler::voice_sample() {
