@@ -223,7 +223,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
         TarnwickGenerator* g = generators[i];
         stepped[i] = g == nullptr           ? RENDERED_AHEAD
                      : !g->renders_blocks() ? STEPPED
-                     : !g->radius_settled() ? MODULATED
+                     : !g->radius_settled() ? RADIUS_STEPPED
                                             : RENDERED_AHEAD;
         any_stepped = any_stepped || stepped[i] != RENDERED_AHEAD;
     }
@@ -283,6 +283,9 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
                 stepped[i] = MODULATED;
             }
             kept[f] = g->pending_modulation();
+            // A settled radius without an offset would stay as it is.
+            if (stepped[i] == MODULATED && g->radius.offset == 0.0f) continue;
+            stepped[i] = RADIUS_STEPPED;
             g->radius.modulate();
         }
         for (TarnwickListener* listener : listeners)
@@ -308,7 +311,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
                 continue;
             }
             g->set_playing(playing);
-            if (stepped[i] == MODULATED) {
+            if (stepped[i] != RENDERED_AHEAD) {
                 g->render_modulated(out, frames, block_modulation.data() + i * max_block_frames, lanes);
                 continue;
             }

@@ -47,7 +47,8 @@ class TarnwickRoom {
     // Per generator, sized by `prepare`: how the block under way takes its frames, the outputs
     // of a generator stepped frame by frame, and what the manipulators left on each frame for
     // one that renders its block after the frames nonetheless.
-    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2 };
+    // A modulated generator's radius is stepped on every frame from the first that moves it.
+    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3 };
     std::vector<uint8_t> block_stepped;
     std::vector<float> block_frame_outputs;
     std::vector<FrameModulation> block_modulation;
