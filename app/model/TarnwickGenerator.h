@@ -136,7 +136,7 @@ class TarnwickGenerator : public TarnwickEntity {
     }
     // This sample's offsets and triggers, the radius aside.
     FrameModulation pending_modulation() const {
-        return {cutoff.offset,  volume.offset, filter_q.offset, pitch_target != nullptr ? pitch_target->offset : 0.0f,
+        return {cutoff.offset, volume.offset, filter_q.offset, pitch_target != nullptr ? pitch_target->offset : 0.0f,
                 trigger_count, trigger_mask};
     }
     void take_modulation(const FrameModulation& m) {

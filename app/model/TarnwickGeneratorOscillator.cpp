@@ -241,8 +241,8 @@ void TarnwickGeneratorOscillator::render_modulated(float* out, uint32_t frames, 
         while (end < frames && modulation[end] == m) ++end;
         take_modulation(m);
         // As settled as `parameters_at_rest`, under these offsets; the room steps the radius.
-        const bool settled = settled_under(m) && pitch.settled_under(m.pitch) &&
-                             wavetable->frequency == pitch.value * pitch.factor;
+        const bool settled =
+            settled_under(m) && pitch.settled_under(m.pitch) && wavetable->frequency == pitch.value * pitch.factor;
         if (settled && shape_at_rest()) {
             render_resting(out + f, end - f, lanes, end == frames);
         } else if (settled) {

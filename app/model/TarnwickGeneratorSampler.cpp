@@ -172,8 +172,8 @@ void TarnwickGeneratorSampler::render_modulated(float* out, uint32_t frames, con
 }
 
 void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const FrameModulation& m) {
-    const bool settled = settled_under(m) && pitch.settled_under(m.pitch) &&
-                         (!sample || sample->speed == pitch.value * pitch.factor);
+    const bool settled =
+        settled_under(m) && pitch.settled_under(m.pitch) && (!sample || sample->speed == pitch.value * pitch.factor);
     if (!settled) {
         for (uint32_t f = 0; f < frames; ++f) {
             process();

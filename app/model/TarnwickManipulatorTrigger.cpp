@@ -13,7 +13,7 @@ void TarnwickManipulatorTrigger::apply(TarnwickRoom& room) {
     int count = 0;
     const float r2 = radius * radius;
     const uint64_t bit = uint64_t{1} << (id % 64);
-    auto hit = [&](TarnwickGenerator* g) __attribute__((always_inline)) {
+    auto hit = [&](TarnwickGenerator * g) __attribute__((always_inline)) {
         ++g->trigger_count;
         g->trigger_mask |= bit;
         ++count;
