@@ -127,6 +127,20 @@ void TarnwickGenerator::render_modulated(float* out, uint32_t frames, const Fram
     radius_stepped = false;
 }
 
+void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, float scale) {
+    StateVariableFilter lowpass = filter;
+    const float g = gain;
+    float top = peak.load(std::memory_order_relaxed);
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float y = lowpass.process(samples[f] * scale) * g;
+        const float level = y < 0.0f ? -y : y;
+        if (level > top) top = level;
+        samples[f] = y;
+    }
+    filter = lowpass;
+    if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
+}
+
 void TarnwickGenerator::set_playing(bool) {}
 
 void TarnwickGenerator::reset_block() {}

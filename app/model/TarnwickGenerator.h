@@ -180,6 +180,8 @@ class TarnwickGenerator : public TarnwickEntity {
     TweakParameter playback_tweak_parameter();
     std::vector<TweakParameter> generator_tweak_parameters();
 
+    // output_stage of `samples[f] * scale` for each frame in place, the peak taken at the end.
+    void output_stage_block(float* samples, uint32_t frames, float scale);
     float output_stage(float x) {
         float y = filter.process(x) * gain;
         float level = y < 0.0f ? -y : y;

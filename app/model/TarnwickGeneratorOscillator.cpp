@@ -165,10 +165,6 @@ void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t frames, Ta
         lanes.add(*this, out, frames);
         return;
     }
-    const float a = std::max(envelope.level, gate);
-    const float g = gain;
-    float top = peak.load(std::memory_order_relaxed);
-    StateVariableFilter lowpass = filter;
     ostrel::Wavetable& table = *wavetable;
     if (table.plain_read()) {
         // The wavetable's own plain read; the lanes take its noise steps with the others'.
@@ -187,24 +183,15 @@ void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t frames, Ta
             phase = increment + phase;
             phase = ostrel::Wavetable::wrapped_phase(phase, n);
             x = value * amplitude + dc;
-            const float y = lowpass.process(x * a) * g;
-            const float level = y < 0.0f ? -y : y;
-            if (level > top) top = level;
-            out[f] = y;
+            out[f] = x;
         }
         table.phase = phase;
         table.output = x;
         lanes.noise_steps += frames;
     } else {
-        for (uint32_t f = 0; f < frames; ++f) {
-            const float y = lowpass.process(table.process() * a) * g;
-            const float level = y < 0.0f ? -y : y;
-            if (level > top) top = level;
-            out[f] = y;
-        }
+        for (uint32_t f = 0; f < frames; ++f) out[f] = table.process();
     }
-    filter = lowpass;
-    if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
+    output_stage_block(out, frames, std::max(envelope.level, gate));
     output = out[frames - 1];
 }
 

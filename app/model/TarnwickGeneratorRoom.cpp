@@ -91,20 +91,8 @@ void TarnwickGeneratorRoom::render_block(float* out, uint32_t frames, TarnwickGe
     // Settled, with the gate where it heads, the steps around the room's change nothing but
     // the filter: take_output alone is left.
     if (settled_under(FrameModulation{}) && gate == (mute ? 0.0f : 1.0f)) {
-        StateVariableFilter lowpass = filter;
-        const float g = gain;
-        const float shape = gate;
-        float top = peak.load(std::memory_order_relaxed);
-        for (uint32_t f = 0; f < frames; ++f) {
-            float x = mono[f];
-            if (clamp) x = std::clamp(x, -1.0f, 1.0f);
-            const float y = lowpass.process(x * shape) * g;
-            const float level = y < 0.0f ? -y : y;
-            if (level > top) top = level;
-            out[f] = y;
-        }
-        filter = lowpass;
-        if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
+        for (uint32_t f = 0; f < frames; ++f) out[f] = clamp ? std::clamp(mono[f], -1.0f, 1.0f) : mono[f];
+        output_stage_block(out, frames, gate);
         last_output = out[frames - 1];
         return;
     }

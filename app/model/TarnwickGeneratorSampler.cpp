@@ -192,17 +192,7 @@ void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const Fra
     }
     // voice_sample's output stage, the switch fade at 1; the trigger latch's steps change nothing.
     sample->render(out, static_cast<int>(frames));
-    StateVariableFilter lowpass = filter;
-    const float g = gain;
-    float top = peak.load(std::memory_order_relaxed);
-    for (uint32_t f = 0; f < frames; ++f) {
-        const float y = lowpass.process(out[f] * 1.0f) * g;
-        const float level = y < 0.0f ? -y : y;
-        if (level > top) top = level;
-        out[f] = y;
-    }
-    filter = lowpass;
-    if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
+    output_stage_block(out, frames, 1.0f);
     last_output = out[frames - 1];
 }
 
