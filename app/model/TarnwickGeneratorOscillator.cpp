@@ -133,17 +133,6 @@ bool TarnwickGeneratorOscillator::renders_blocks() {
     return typeid(*this) == typeid(TarnwickGeneratorOscillator) && wavetable->jitter == 0.0f;
 }
 
-bool TarnwickGeneratorOscillator::gate_at_rest() const {
-    return playback != CONTINUOUS || (gate_step_rate == sample_rate && std::min(1.0f, gate + gate_step) == gate);
-}
-
-bool TarnwickGeneratorOscillator::shape_at_rest() const {
-    // Sustaining, the envelope's step leaves its level.
-    if (envelope.state != ostrel::ADSR::IDLE && envelope.state != ostrel::ADSR::SUSTAIN) return false;
-    if (playback == CONTINUOUS) return gate_at_rest();
-    return !(gate > 0.0f) && trigger_at_rest();
-}
-
 bool TarnwickGeneratorOscillator::at_rest() const { return shape_at_rest() && parameters_at_rest(); }
 
 bool TarnwickGeneratorOscillator::parameters_at_rest() const {
@@ -154,8 +143,8 @@ bool TarnwickGeneratorOscillator::parameters_at_rest() const {
     return wavetable->frequency == pitch.value * pitch.factor;
 }
 
-void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes,
-                                                 bool may_defer) {
+inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes,
+                                                        bool may_defer) {
     if (mute) {
         for (uint32_t f = 0; f < frames; ++f) out[f] = 0.0f;
         output = 0.0f;
