@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -162,10 +163,13 @@ class TarnwickGenerator : public TarnwickEntity {
     }
     // Whether this sample's manipulators left anything for the next step to act on.
     bool modulation_pending() {
-        if (trigger_count != 0 || trigger_mask != 0) return true;
-        if (radius.offset != 0.0f || cutoff.offset != 0.0f || volume.offset != 0.0f || filter_q.offset != 0.0f)
-            return true;
-        return pitch_target != nullptr && pitch_target->offset != 0.0f;
+        // Asked for every generator on every manipulated frame, so without branches: an offset
+        // differs from zero (NaN included) exactly when its bits below the sign are not all 0.
+        const float pitch = pitch_target != nullptr ? pitch_target->offset : 0.0f;
+        const uint32_t offsets = std::bit_cast<uint32_t>(radius.offset) | std::bit_cast<uint32_t>(cutoff.offset) |
+                                 std::bit_cast<uint32_t>(volume.offset) | std::bit_cast<uint32_t>(filter_q.offset) |
+                                 std::bit_cast<uint32_t>(pitch);
+        return ((offsets << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
     }
     virtual void set_playing(bool playing);
     virtual void reset_block();
