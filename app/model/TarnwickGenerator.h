@@ -85,6 +85,22 @@ class TarnwickGenerator : public TarnwickEntity {
     // generator that renders blocks.
     virtual void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
                                   TarnwickGeneratorLanes& lanes);
+    // For `render_modulated`: run(first, end, m) for each run [first, end) of frames that the
+    // manipulators left alike, their offsets and triggers `m` taken first; the radius is the
+    // room's to step meanwhile.
+    template <typename Run>
+    void modulated_runs(uint32_t frames, const FrameModulation* modulation, Run run) {
+        radius_stepped = true;
+        for (uint32_t f = 0; f < frames;) {
+            const FrameModulation& m = modulation[f];
+            uint32_t end = f + 1;
+            while (end < frames && modulation[end] == m) ++end;
+            take_modulation(m);
+            run(f, end, m);
+            f = end;
+        }
+        radius_stepped = false;
+    }
     // Whether the radius stays as it is while nothing modulates it, so that listeners may read
     // it once for a whole block.
     bool radius_settled() const { return radius.settled(); }

@@ -209,33 +209,25 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, Tarn
 
 void TarnwickGeneratorOscillator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
                                                    TarnwickGeneratorLanes& lanes) {
-    radius_stepped = true;
-    for (uint32_t f = 0; f < frames;) {
-        // A run of frames that the manipulators left alike.
-        const FrameModulation& m = modulation[f];
-        uint32_t end = f + 1;
-        while (end < frames && modulation[end] == m) ++end;
-        take_modulation(m);
+    modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
         // As settled as `parameters_at_rest`, under these offsets; the room steps the radius.
         const bool settled =
             settled_under(m) && pitch.settled_under(m.pitch) && wavetable->frequency == pitch.value * pitch.factor;
         if (settled && shape_at_rest()) {
-            render_resting(out + f, end - f, lanes, end == frames);
+            render_resting(out + first, end - first, lanes, end == frames);
         } else if (settled) {
-            for (uint32_t k = f; k < end; ++k) {
+            for (uint32_t f = first; f < end; ++f) {
                 if (playback == TRIGGERED) process_trigger();
                 voice(&lanes.noise_steps);
-                out[k] = output;
+                out[f] = output;
             }
         } else {
-            for (uint32_t k = f; k < end; ++k) {
+            for (uint32_t f = first; f < end; ++f) {
                 step(&lanes.noise_steps);
-                out[k] = output;
+                out[f] = output;
             }
         }
-        f = end;
-    }
-    radius_stepped = false;
+    });
 }
 
 void TarnwickGeneratorOscillator::reset() {

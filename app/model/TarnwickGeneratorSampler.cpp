@@ -159,16 +159,9 @@ void TarnwickGeneratorSampler::render_block(float* out, uint32_t frames, Tarnwic
 
 void TarnwickGeneratorSampler::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
                                                 TarnwickGeneratorLanes&) {
-    radius_stepped = true;
-    for (uint32_t f = 0; f < frames;) {
-        const FrameModulation& m = modulation[f];
-        uint32_t end = f + 1;
-        while (end < frames && modulation[end] == m) ++end;
-        take_modulation(m);
-        render_run(out + f, end - f, m);
-        f = end;
-    }
-    radius_stepped = false;
+    modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
+        render_run(out + first, end - first, m);
+    });
 }
 
 void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const FrameModulation& m) {
