@@ -99,7 +99,7 @@ void SamplerT<T>::report_stop() {
 }
 
 template <typename T>
-T SamplerT<T>::read(int k, bool valid) const {
+inline T SamplerT<T>::read(int k, bool valid) const {
     if (valid && crossfade >= 2) {
         const int n = loop_end - loop_start + 1;
         // Never longer than the room before the loop, so the partner frame stays in the section.
@@ -118,19 +118,19 @@ T SamplerT<T>::read(int k, bool valid) const {
 }
 
 template <typename T>
-int SamplerT<T>::next(int k, bool valid) const {
+inline int SamplerT<T>::next(int k, bool valid) const {
     if (valid && k == loop_end) return loop_start;
     return std::min(k + 1, end);
 }
 
 template <typename T>
-int SamplerT<T>::previous(int k, bool valid) const {
+inline int SamplerT<T>::previous(int k, bool valid) const {
     if (valid && k == loop_start) return loop_end;
     return k > start ? k - 1 : start;
 }
 
 template <typename T>
-T SamplerT<T>::process() {
+inline T SamplerT<T>::take_sample() {
     if (length <= 0 || buffer == nullptr || !playing) {
         report_stop();
         return T(0);
@@ -201,6 +201,50 @@ T SamplerT<T>::process() {
         v *= std::max(T(0), g);
     }
     return v;
+}
+
+template <typename T>
+T SamplerT<T>::process() {
+    return take_sample();
+}
+
+template <typename T>
+void SamplerT<T>::render(T* out, int frames) {
+    if (frames <= 0) return;
+    // The first sample clamps the range and the loop, which then stay as they are.
+    out[0] = take_sample();
+    // Below `last` a forward playhead reads two plain frames with linear interpolation: no
+    // loop wrap or end, no crossfade seam, no edge fade. There take_sample reduces to the steps
+    // below, in its own order; anywhere else it runs in full.
+    const bool valid = loop_valid();
+    int last = end;
+    if (valid) {
+        last = std::min(last, loop_end);
+        const int n = loop_end - loop_start + 1;
+        const int x = std::min({n, loop_start - start, crossfade});
+        if (crossfade >= 2 && x >= 2) last = std::min(last, loop_end - x);
+    }
+    const bool plain = forward && interpolation == 1 && edge_fade < 1 && buffer != nullptr && length > 0;
+    for (int f = 1; f < frames; ++f) {
+        if (plain && playing && std::fabs(position) < 1.0e15) {
+            const double whole = std::floor(position);
+            const long long i = static_cast<long long>(whole);
+            if (i >= start && i + 1 <= last) {
+                const double frac = position - whole;
+                finished = false;
+                const int k0 = static_cast<int>(i);
+                position = k0 + frac + step;
+                const T t = static_cast<T>(frac);
+                const T a = buffer[k0];
+                const T b = buffer[k0 + 1];
+                T v = a + (b - a) * t;
+                v *= amplitude;
+                out[f] = v;
+                continue;
+            }
+        }
+        out[f] = take_sample();
+    }
 }
 
 template class SamplerT<float>;

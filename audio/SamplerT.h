@@ -35,6 +35,8 @@ class SamplerT {
     // The next output sample of the playhead, which then advances by step. Runs on the audio
     // thread: reads the buffer only, allocates nothing.
     T process();
+    // `frames` calls of process, their outputs in turn.
+    void render(T* out, int frames);
 
     std::vector<SamplerListener*> listeners;  // not owned
     float sample_rate;
@@ -60,11 +62,13 @@ class SamplerT {
     std::string name;
 
   private:
+    // process's body, for the loops to take inline.
+    [[gnu::always_inline]] T take_sample();
     bool loop_valid() const { return loop && loop_start != -1 && loop_end != -1 && loop_end >= loop_start; }
     void report_stop();
-    T read(int k, bool valid) const;
-    int next(int k, bool valid) const;
-    int previous(int k, bool valid) const;
+    [[gnu::always_inline]] T read(int k, bool valid) const;
+    [[gnu::always_inline]] int next(int k, bool valid) const;
+    [[gnu::always_inline]] int previous(int k, bool valid) const;
 };
 
 extern template class SamplerT<float>;

@@ -47,6 +47,13 @@ struct ModulatedParameter {
         return next == factor;
     }
 
+    // Whether a sample with this offset would leave the factor as it is. An offset that modulate
+    // would drop counts as a change, so that the sample that drops it runs.
+    bool settled_under(float with_offset) {
+        const float next = step(with_offset);
+        return std::isfinite(value * next) && next == factor;
+    }
+
   private:
     // A manipulator that stays put gives the same offset on every sample.
     float exp2_offset = 0.0f;

@@ -116,6 +116,31 @@ void report_modulation_faults(TarnwickRoom& room) {
     for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
+void TarnwickGenerator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                                         TarnwickGeneratorLanes& lanes) {
+    radius_stepped = true;
+    for (uint32_t f = 0; f < frames; ++f) {
+        take_modulation(modulation[f]);
+        process_in_block(lanes);
+        out[f] = get_output();
+    }
+    radius_stepped = false;
+}
+
+void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, float scale) {
+    StateVariableFilter lowpass = filter;
+    const float g = gain;
+    float top = peak.load(std::memory_order_relaxed);
+    for (uint32_t f = 0; f < frames; ++f) {
+        const float y = lowpass.process(samples[f] * scale) * g;
+        const float level = y < 0.0f ? -y : y;
+        if (level > top) top = level;
+        samples[f] = y;
+    }
+    filter = lowpass;
+    if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
+}
+
 void TarnwickGenerator::set_playing(bool) {}
 
 void TarnwickGenerator::reset_block() {}

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "app/model/FrameModulation.h"
 #include "app/model/ModulatedParameter.h"
 #include "app/model/StateVariableFilter.h"
 #include "app/model/TarnwickEntity.h"
@@ -42,6 +44,8 @@ class TarnwickGenerator : public TarnwickEntity {
     uint64_t trigger_mask = 0;
     uint64_t latched_trigger_mask = 0;
     bool modulation_fault_reported = false;
+    // Set while `render_modulated` runs: the room stepped the radius on each frame already.
+    bool radius_stepped = false;
 
     explicit TarnwickGenerator(float sample_rate);
 
@@ -76,13 +80,34 @@ class TarnwickGenerator : public TarnwickEntity {
             out[f] = get_output();
         }
     }
+    // `frames` samples whose manipulators ran before: frame f takes the offsets and triggers of
+    // `modulation[f]`, while the room has stepped the radius on each frame itself. Only for a
+    // generator that renders blocks.
+    virtual void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                                  TarnwickGeneratorLanes& lanes);
+    // For `render_modulated`: run(first, end, m) for each run [first, end) of frames that the
+    // manipulators left alike, their offsets and triggers `m` taken first; the radius is the
+    // room's to step meanwhile.
+    template <typename Run>
+    void modulated_runs(uint32_t frames, const FrameModulation* modulation, Run run) {
+        radius_stepped = true;
+        for (uint32_t f = 0; f < frames;) {
+            const FrameModulation& m = modulation[f];
+            uint32_t end = f + 1;
+            while (end < frames && modulation[end] == m) ++end;
+            take_modulation(m);
+            run(f, end, m);
+            f = end;
+        }
+        radius_stepped = false;
+    }
     // Whether the radius stays as it is while nothing modulates it, so that listeners may read
     // it once for a whole block.
     bool radius_settled() const { return radius.settled(); }
     // The base's share of a sample, inline so that subclasses' process can take it without a call.
     void process_parameters() {
         if (playback == TRIGGERED) process_trigger();
-        radius.modulate();
+        if (!radius_stepped) radius.modulate();
         cutoff.modulate();
         filter_q.modulate();
         // The coefficients depend on the cutoff and Q alone, so one computation serves both.
@@ -126,12 +151,41 @@ class TarnwickGenerator : public TarnwickEntity {
         filter_q.offset = 0.0f;
         if (pitch_target != nullptr) pitch_target->offset = 0.0f;
     }
+    // This sample's offsets and triggers, the radius aside.
+    FrameModulation pending_modulation() const {
+        return {cutoff.offset, volume.offset, filter_q.offset, pitch_target != nullptr ? pitch_target->offset : 0.0f,
+                trigger_count, trigger_mask};
+    }
+    void take_modulation(const FrameModulation& m) {
+        trigger_count = m.trigger_count;
+        trigger_mask = m.trigger_mask;
+        cutoff.offset = m.cutoff;
+        volume.offset = m.volume;
+        filter_q.offset = m.q;
+        if (pitch_target != nullptr) pitch_target->offset = m.pitch;
+    }
+    // Whether the parameter steps of a frame with these offsets would change nothing, the radius
+    // aside: the filter settings and the gain then stay as they are.
+    bool settled_under(const FrameModulation& m) {
+        if (!cutoff.settled_under(m.cutoff) || !filter_q.settled_under(m.q) || !volume.settled_under(m.volume))
+            return false;
+        if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
+        return gain + (volume.value * volume.factor - gain) * 0.001f == gain;
+    }
+    // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).
+    bool trigger_at_rest() const {
+        return trigger_count == latched_trigger_count && (trigger_mask & ~latched_trigger_mask) == 0 &&
+               release_hold == 0;
+    }
     // Whether this sample's manipulators left anything for the next step to act on.
     bool modulation_pending() {
-        if (trigger_count != 0 || trigger_mask != 0) return true;
-        if (radius.offset != 0.0f || cutoff.offset != 0.0f || volume.offset != 0.0f || filter_q.offset != 0.0f)
-            return true;
-        return pitch_target != nullptr && pitch_target->offset != 0.0f;
+        // Asked for every generator on every manipulated frame, so without branches: an offset
+        // differs from zero (NaN included) exactly when its bits below the sign are not all 0.
+        const float pitch = pitch_target != nullptr ? pitch_target->offset : 0.0f;
+        const uint32_t offsets = std::bit_cast<uint32_t>(radius.offset) | std::bit_cast<uint32_t>(cutoff.offset) |
+                                 std::bit_cast<uint32_t>(volume.offset) | std::bit_cast<uint32_t>(filter_q.offset) |
+                                 std::bit_cast<uint32_t>(pitch);
+        return ((offsets << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
     }
     virtual void set_playing(bool playing);
     virtual void reset_block();
@@ -146,6 +200,8 @@ class TarnwickGenerator : public TarnwickEntity {
     TweakParameter playback_tweak_parameter();
     std::vector<TweakParameter> generator_tweak_parameters();
 
+    // output_stage of `samples[f] * scale` for each frame in place, the peak taken at the end.
+    void output_stage_block(float* samples, uint32_t frames, float scale);
     float output_stage(float x) {
         float y = filter.process(x) * gain;
         float level = y < 0.0f ? -y : y;

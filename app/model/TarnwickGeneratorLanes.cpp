@@ -90,8 +90,10 @@ void TarnwickGeneratorLanes::flush() {
     }
     const floats4 two = {2.0f, 2.0f, 2.0f, 2.0f};
     const floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Only the groups that hold a voice.
+    const uint32_t used = (count + 3) / 4;
     for (uint32_t f = 0; f < frames; ++f) {
-        for (uint32_t k = 0; k < groups; ++k) {
+        for (uint32_t k = 0; k < used; ++k) {
             // The phase is in [0, size), so truncation is the scalar path's index.
             const ints4 index = __builtin_convertvector(phase[k], ints4);
             const floats4 value = {tables[4 * k][index[0]], tables[4 * k + 1][index[1]], tables[4 * k + 2][index[2]],
@@ -108,7 +110,7 @@ void TarnwickGeneratorLanes::flush() {
     // The filters apart from the table reads, so that their chains of dependent steps are all
     // that is left in the loop and the groups' chains overlap.
     for (uint32_t f = 0; f < frames; ++f) {
-        for (uint32_t k = 0; k < groups; ++k) {
+        for (uint32_t k = 0; k < used; ++k) {
             const floats4 d = ys[f][k] - ic2[k];
             const floats4 band = a1[k] * ic1[k] + a2[k] * d;
             const floats4 low = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
@@ -121,7 +123,7 @@ void TarnwickGeneratorLanes::flush() {
         }
     }
     // Frame-major to voice-major, four by four.
-    for (uint32_t k = 0; k < groups; ++k) {
+    for (uint32_t k = 0; k < used; ++k) {
         float* const o[4] = {outs[4 * k], outs[4 * k + 1], outs[4 * k + 2], outs[4 * k + 3]};
         uint32_t f = 0;
         for (; f + 4 <= frames; f += 4) {

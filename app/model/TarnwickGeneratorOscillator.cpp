@@ -133,11 +133,7 @@ bool TarnwickGeneratorOscillator::renders_blocks() {
     return typeid(*this) == typeid(TarnwickGeneratorOscillator) && wavetable->jitter == 0.0f;
 }
 
-bool TarnwickGeneratorOscillator::at_rest() const {
-    if (playback != CONTINUOUS || envelope.state != ostrel::ADSR::IDLE) return false;
-    if (gate_step_rate != sample_rate || std::min(1.0f, gate + gate_step) != gate) return false;
-    return parameters_at_rest();
-}
+bool TarnwickGeneratorOscillator::at_rest() const { return shape_at_rest() && parameters_at_rest(); }
 
 bool TarnwickGeneratorOscillator::parameters_at_rest() const {
     if (!radius.settled() || !cutoff.settled() || !filter_q.settled() || !volume.settled() || !pitch.settled())
@@ -147,63 +143,55 @@ bool TarnwickGeneratorOscillator::parameters_at_rest() const {
     return wavetable->frequency == pitch.value * pitch.factor;
 }
 
+inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes,
+                                                        bool may_defer) {
+    if (mute) {
+        for (uint32_t f = 0; f < frames; ++f) out[f] = 0.0f;
+        output = 0.0f;
+        return;
+    }
+    if (may_defer && frames <= TarnwickGeneratorLanes::max_frames && TarnwickGeneratorLanes::fits(*this)) {
+        lanes.add(*this, out, frames);
+        return;
+    }
+    ostrel::Wavetable& table = *wavetable;
+    if (table.plain_read()) {
+        // The wavetable's own plain read; the lanes take its noise steps with the others'.
+        const float n = static_cast<float>(table.size);
+        const float* values = table.table;
+        const uint32_t size = table.size;
+        const float increment = table.phase_increment;
+        const float amplitude = table.amplitude;
+        const float dc = table.dc_offset;
+        float phase = table.phase;
+        float x = table.output;
+        for (uint32_t f = 0; f < frames; ++f) {
+            uint32_t index = static_cast<uint32_t>(phase);
+            if (index >= size) index -= size;
+            const float value = values[index];
+            phase = increment + phase;
+            phase = ostrel::Wavetable::wrapped_phase(phase, n);
+            x = value * amplitude + dc;
+            out[f] = x;
+        }
+        table.phase = phase;
+        table.output = x;
+        lanes.noise_steps += frames;
+    } else {
+        for (uint32_t f = 0; f < frames; ++f) out[f] = table.process();
+    }
+    output_stage_block(out, frames, std::max(envelope.level, gate));
+    output = out[frames - 1];
+}
+
 void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
     // At rest every smoothing step reproduces its value, so only the signal path is left.
     if (at_rest()) {
-        if (mute) {
-            for (uint32_t f = 0; f < frames; ++f) out[f] = 0.0f;
-            output = 0.0f;
-            return;
-        }
-        if (frames <= TarnwickGeneratorLanes::max_frames && TarnwickGeneratorLanes::fits(*this)) {
-            lanes.add(*this, out, frames);
-            return;
-        }
-        const float a = std::max(envelope.level, gate);
-        const float g = gain;
-        float top = peak.load(std::memory_order_relaxed);
-        StateVariableFilter lowpass = filter;
-        ostrel::Wavetable& table = *wavetable;
-        if (table.plain_read()) {
-            // The wavetable's own plain read; the lanes take its noise steps with the others'.
-            const float n = static_cast<float>(table.size);
-            const float* values = table.table;
-            const uint32_t size = table.size;
-            const float increment = table.phase_increment;
-            const float amplitude = table.amplitude;
-            const float dc = table.dc_offset;
-            float phase = table.phase;
-            float x = table.output;
-            for (uint32_t f = 0; f < frames; ++f) {
-                uint32_t index = static_cast<uint32_t>(phase);
-                if (index >= size) index -= size;
-                const float value = values[index];
-                phase = increment + phase;
-                phase = ostrel::Wavetable::wrapped_phase(phase, n);
-                x = value * amplitude + dc;
-                const float y = lowpass.process(x * a) * g;
-                const float level = y < 0.0f ? -y : y;
-                if (level > top) top = level;
-                out[f] = y;
-            }
-            table.phase = phase;
-            table.output = x;
-            lanes.noise_steps += frames;
-        } else {
-            for (uint32_t f = 0; f < frames; ++f) {
-                const float y = lowpass.process(table.process() * a) * g;
-                const float level = y < 0.0f ? -y : y;
-                if (level > top) top = level;
-                out[f] = y;
-            }
-        }
-        filter = lowpass;
-        if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
-        output = out[frames - 1];
+        render_resting(out, frames, lanes, true);
         return;
     }
     if (parameters_at_rest()) {
-        // Settled settings under a moving envelope or gate (a triggered voice, a gate still
+        // Settled settings under a moving envelope or gate (a sounding note, a gate still
         // rising): every parameter step would reproduce its value, and nothing changes them
         // within the block.
         for (uint32_t f = 0; f < frames; ++f) {
@@ -217,6 +205,29 @@ void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, Tarn
         step(&lanes.noise_steps);
         out[f] = output;
     }
+}
+
+void TarnwickGeneratorOscillator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                                                   TarnwickGeneratorLanes& lanes) {
+    modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
+        // As settled as `parameters_at_rest`, under these offsets; the room steps the radius.
+        const bool settled =
+            settled_under(m) && pitch.settled_under(m.pitch) && wavetable->frequency == pitch.value * pitch.factor;
+        if (settled && shape_at_rest()) {
+            render_resting(out + first, end - first, lanes, end == frames);
+        } else if (settled) {
+            for (uint32_t f = first; f < end; ++f) {
+                if (playback == TRIGGERED) process_trigger();
+                voice(&lanes.noise_steps);
+                out[f] = output;
+            }
+        } else {
+            for (uint32_t f = first; f < end; ++f) {
+                step(&lanes.noise_steps);
+                out[f] = output;
+            }
+        }
+    });
 }
 
 void TarnwickGeneratorOscillator::reset() {

@@ -2,6 +2,7 @@
 // A table-lookup oscillator of nine waveforms, shaped by a short gate (CONTINUOUS) or by an
 // envelope (TRIGGERED), sent through the generator's filter, gain and peak meter.
 
+#include <algorithm>
 #include <memory>
 
 #include "app/model/TarnwickGenerator.h"
@@ -40,8 +41,12 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // depend on the order of the whole room's steps. Subclasses say for themselves.
     bool renders_blocks() override;
     void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
-    // Whether a sample's parameter steps would change nothing: the block then runs the signal
-    // path alone.
+    // Frames of equal modulation in a row whose parameter steps change nothing run as a block at
+    // rest does.
+    void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                          TarnwickGeneratorLanes& lanes) override;
+    // Whether a sample's steps would change nothing but the signal path: the block then runs it
+    // alone.
     bool at_rest() const;
     // Whether a sample's parameter steps alone would change nothing (envelope and gate aside).
     bool parameters_at_rest() const;
@@ -55,6 +60,22 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     bool set_waveform(int32_t index);
 
   private:
+    // The gate's rise would leave it where it is (or it does not rise).
+    bool gate_at_rest() const {
+        return playback != CONTINUOUS || (gate_step_rate == sample_rate && std::min(1.0f, gate + gate_step) == gate);
+    }
+    // Whether envelope, gate and trigger latch would stay as they are, so that the voice's shape
+    // holds: a continuous voice whose gate is up, or a triggered one between notes or sustaining.
+    bool shape_at_rest() const {
+        // Sustaining, the envelope's step leaves its level.
+        if (envelope.state != ostrel::ADSR::IDLE && envelope.state != ostrel::ADSR::SUSTAIN) return false;
+        if (playback == CONTINUOUS) return gate_at_rest();
+        return !(gate > 0.0f) && trigger_at_rest();
+    }
+    // The frames of a voice at rest, its signal path alone; with `may_defer` the lanes may take
+    // them until their flush. Inline in both block paths, which every resting voice takes.
+    [[gnu::always_inline]] inline void render_resting(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes,
+                                                      bool may_defer);
     // One sample; with `noise_steps`, a plain table read counts its noise step there instead of
     // taking it.
     void step(uint32_t* noise_steps);

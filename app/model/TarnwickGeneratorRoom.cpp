@@ -88,6 +88,14 @@ void TarnwickGeneratorRoom::render_block(float* out, uint32_t frames, TarnwickGe
     float left[TarnwickRoom::max_block_frames], right[TarnwickRoom::max_block_frames];
     float mono[TarnwickRoom::max_block_frames];
     room.process_block(transport_playing, frames, left, right, mono, nullptr);
+    // Settled, with the gate where it heads, the steps around the room's change nothing but
+    // the filter: take_output alone is left.
+    if (settled_under(FrameModulation{}) && gate == (mute ? 0.0f : 1.0f)) {
+        for (uint32_t f = 0; f < frames; ++f) out[f] = clamp ? std::clamp(mono[f], -1.0f, 1.0f) : mono[f];
+        output_stage_block(out, frames, gate);
+        last_output = out[frames - 1];
+        return;
+    }
     for (uint32_t f = 0; f < frames; ++f) {
         bool held = false;
         step_gate(held);

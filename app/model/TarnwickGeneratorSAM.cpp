@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "app/model/speech/synthesize_speech.h"
 #include "documents/JSONObject.h"
@@ -10,6 +11,8 @@ TarnwickGeneratorSAM::TarnwickGeneratorSAM(float sample_rate) : TarnwickGenerato
     text = "tarnwick";
     render_speech();
 }
+
+bool TarnwickGeneratorSAM::renders_blocks() { return typeid(*this) == typeid(TarnwickGeneratorSAM); }
 
 void TarnwickGeneratorSAM::render_speech() {
     SpeechVoice voice;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <typeinfo>
 
 #include "app/shell/sample_library.h"
 #include "documents/JSONObject.h"
@@ -147,6 +148,45 @@ void TarnwickGeneratorSampler::process() {
     pitch.modulate();
     if (sample && sample->speed != pitch.value * pitch.factor) sync_speed();
     last_output = voice_sample();
+}
+
+bool TarnwickGeneratorSampler::renders_blocks() { return typeid(*this) == typeid(TarnwickGeneratorSampler); }
+
+void TarnwickGeneratorSampler::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes&) {
+    // The room rendered ahead only a generator whose radius has settled, and cleared its offsets.
+    render_run(out, frames, FrameModulation{});
+}
+
+void TarnwickGeneratorSampler::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                                                TarnwickGeneratorLanes&) {
+    modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
+        render_run(out + first, end - first, m);
+    });
+}
+
+void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const FrameModulation& m) {
+    const bool settled =
+        settled_under(m) && pitch.settled_under(m.pitch) && (!sample || sample->speed == pitch.value * pitch.factor);
+    if (!settled) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            process();
+            out[f] = last_output;
+        }
+        return;
+    }
+    // A trigger may start the voice on any frame, and a switch fades out first.
+    if ((playback == TRIGGERED && !trigger_at_rest()) || pending_mode != 0 || mute || !sample) {
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (playback == TRIGGERED) process_trigger();
+            last_output = voice_sample();
+            out[f] = last_output;
+        }
+        return;
+    }
+    // voice_sample's output stage, the switch fade at 1; the trigger latch's steps change nothing.
+    sample->render(out, static_cast<int>(frames));
+    output_stage_block(out, frames, 1.0f);
+    last_output = out[frames - 1];
 }
 
 float TarnwickGeneratorSampler::voice_sample() {

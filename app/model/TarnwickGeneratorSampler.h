@@ -41,6 +41,11 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     void process() override;
     // It reads its own sample alone.
     bool steps_alone() override { return true; }
+    // Subclasses say for themselves.
+    bool renders_blocks() override;
+    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
+    void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
+                          TarnwickGeneratorLanes& lanes) override;
     void reset() override;
     void note_on() override;
     void note_off() override {}
@@ -58,6 +63,9 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     std::string section_text(float fraction) const;
 
   protected:
+    // Frames that all take the offsets and triggers `m`: with every parameter step giving its
+    // value back, only the voice runs.
+    void render_run(float* out, uint32_t frames, const FrameModulation& m);
     void adopt_sample();
     void sync_speed();
     void place_loop();

@@ -35,16 +35,25 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
     const int target_type = get_target_type();
     const float r = radius;
     if (!(r > 0.0f)) return;
-    const bool shaped = std::fabs(curve) >= 1e-4f;
     const size_t count = room.generators.size();
+    const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
+                                  std::bit_cast<uint32_t>(curve_norm)};
+    if (!std::equal(settings, settings + 3, kept_for)) {
+        std::fill(kept_weights.begin(), kept_weights.end(), KeptWeight{});
+        std::copy_n(settings, 3, kept_for);
+    }
+    KeptWeight* kept = kept_weights.data();
+    const size_t kept_count = kept_weights.size();
     auto reach = [&](size_t i, TarnwickGenerator * g, float d2) __attribute__((always_inline)) {
         ModulatedParameter* target = g->get_modulation_target(target_type);
         if (target == nullptr) return;
-        float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
-        if (shaped) {
-            const float f = shaped_weight(i, -curve * w) / curve_norm;
-            if (f < 0.0f) return;
-            w = std::min(1.0f, f);
+        // Within reach the distance is a number, never the NaN of an empty entry.
+        float w;
+        if (i < kept_count && kept[i].distance == std::bit_cast<uint32_t>(d2)) {
+            w = kept[i].weight;
+        } else {
+            w = weight_at(i, d2);
+            if (i < kept_count) kept[i] = {std::bit_cast<uint32_t>(d2), w};
         }
         if (!(w > 0.0f)) return;
         if (!mute) target->offset += max_offset * w;
@@ -80,6 +89,16 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
     }
 }
 
+float TarnwickManipulator::weight_at(size_t slot, float d2) {
+    float w = std::clamp(1.0f - std::sqrt(d2) / radius, 0.0f, 1.0f);
+    if (std::fabs(curve) >= 1e-4f) {
+        const float f = shaped_weight(slot, -curve * w) / curve_norm;
+        if (f < 0.0f) return -1.0f;
+        w = std::min(1.0f, f);
+    }
+    return w;
+}
+
 float TarnwickManipulator::shaped_weight(size_t slot, float exponent) {
     // A generator and a manipulator that stay put give the same exponent on every frame.
     if (slot >= shaped_cache.size()) return std::expm1(exponent);
@@ -95,6 +114,7 @@ float TarnwickManipulator::shaped_weight(size_t slot, float exponent) {
 void TarnwickManipulator::prepare(size_t generators) {
     if (links.capacity() < generators) links.reserve(generators);
     if (shaped_cache.size() < generators) shaped_cache.resize(generators);
+    if (kept_weights.size() < generators) kept_weights.resize(generators);
 }
 
 std::string TarnwickManipulator::amount_text() {

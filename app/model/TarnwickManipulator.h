@@ -35,6 +35,16 @@ class TarnwickManipulator : public TarnwickEntity {
         float value = std::numeric_limits<float>::quiet_NaN();
     };
     std::vector<ShapedWeight> shaped_cache;
+    // Per generator slot: the squared distance (by bits) of the last weight worked out there and
+    // that weight, below zero where the generator was out of reach. A generator and a
+    // manipulator that stay put give the same distance on every frame. The weights were worked
+    // out with `kept_for`: radius, curve and its norm, by bits.
+    struct KeptWeight {
+        uint32_t distance = 0x7fc00000u;
+        float weight = -1.0f;
+    };
+    std::vector<KeptWeight> kept_weights;
+    uint32_t kept_for[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
@@ -66,6 +76,9 @@ class TarnwickManipulator : public TarnwickEntity {
   protected:
     // expm1(exponent), from the cache when the generator in `slot` gave the same exponent last.
     float shaped_weight(size_t slot, float exponent);
+    // The weight of a generator in `slot` at squared distance `d2` within reach, below zero (or
+    // NaN) where it takes no part.
+    float weight_at(size_t slot, float d2);
     void draw_links(TarnwickCanvas* g, float alpha);
 };
 

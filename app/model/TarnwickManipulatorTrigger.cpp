@@ -5,6 +5,7 @@
 #include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickTransporter.h"
 #include "app/model/scene_drawing.h"
+#include "audio/dsp_vectors.h"
 #include "util/clock.h"
 
 void TarnwickManipulatorTrigger::apply(TarnwickRoom& room) {
@@ -12,16 +13,41 @@ void TarnwickManipulatorTrigger::apply(TarnwickRoom& room) {
     int count = 0;
     const float r2 = radius * radius;
     const uint64_t bit = uint64_t{1} << (id % 64);
-    for (TarnwickGenerator* g : room.generators) {
-        if (g == nullptr || mute || g->playback != TarnwickGenerator::TRIGGERED) continue;
-        const float* p = g->get_position();
-        const float dx = position[0] - p[0];
-        const float dy = position[1] - p[1];
-        if (!(r2 > dx * dx + dy * dy)) continue;
+    auto hit = [&](TarnwickGenerator * g) __attribute__((always_inline)) {
         ++g->trigger_count;
         g->trigger_mask |= bit;
         ++count;
+        const float* p = g->position;
         if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], 1.0f});
+    };
+    const size_t generators = room.generators.size();
+    if (mute) {
+        // Triggers nothing.
+    } else if (room.positions_gathered) {
+        // Four distance tests at a time, as the modulating kinds do; the triggered generators
+        // within reach then follow in list order. Empty slots and padding are NaN, never within.
+        using ostrel::floats4;
+        const floats4 x = ostrel::splat4(position[0]), y = ostrel::splat4(position[1]);
+        const floats4 reach2 = ostrel::splat4(r2);
+        for (size_t first = 0; first < generators; first += 4) {
+            const floats4 dx = x - ostrel::load4(room.frame_x.data() + first);
+            const floats4 dy = y - ostrel::load4(room.frame_y.data() + first);
+            const floats4 d2 = dx * dx + dy * dy;
+            for (int within = ostrel::lanes_set(d2 < reach2); within != 0; within &= within - 1) {
+                TarnwickGenerator* g =
+                    room.generators[first + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(within)))];
+                if (g->playback == TarnwickGenerator::TRIGGERED) hit(g);
+            }
+        }
+    } else {
+        for (TarnwickGenerator* g : room.generators) {
+            if (g == nullptr || g->playback != TarnwickGenerator::TRIGGERED) continue;
+            const float* p = g->get_position();
+            const float dx = position[0] - p[0];
+            const float dy = position[1] - p[1];
+            if (!(r2 > dx * dx + dy * dy)) continue;
+            hit(g);
+        }
     }
     if (count > generator_hits) fired.exchange(true);
     generator_hits = count;

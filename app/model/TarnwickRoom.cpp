@@ -168,7 +168,9 @@ bool TarnwickRoom::can_process_block(uint32_t frames) {
     if (frames == 0 || frames > max_block_frames) return false;
     if (block_outputs.size() < block_group * max_block_frames) return false;
     const size_t count = generators.size();
-    if (block_stepped.size() < count || block_frame_outputs.size() < count * max_block_frames) return false;
+    if (block_stepped.size() < count || block_frame_outputs.size() < count * max_block_frames ||
+        block_modulation.size() < count * max_block_frames)
+        return false;
     if (!steps_alone()) return false;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr && !listener->can_mix_block(*this)) return false;
@@ -213,13 +215,17 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
         if (listener != nullptr) listener->begin_block(*this, frames);
     const size_t count = generators.size();
     uint8_t* stepped = block_stepped.data();
-    // A generator that cannot render ahead, or whose radius glides (the listeners read it), is
-    // stepped from the first frame; one that a manipulator reaches, from that frame on.
+    // A generator that cannot render ahead is stepped on every frame. One whose radius glides
+    // (the listeners read it) has its radius stepped on every frame and renders the rest of its
+    // block after the frames, as does one that a manipulator reaches, from that frame on.
     bool any_stepped = false;
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
-        stepped[i] = g != nullptr && (!g->renders_blocks() || !g->radius_settled());
-        any_stepped = any_stepped || stepped[i];
+        stepped[i] = g == nullptr           ? RENDERED_AHEAD
+                     : !g->renders_blocks() ? STEPPED
+                     : !g->radius_settled() ? RADIUS_STEPPED
+                                            : RENDERED_AHEAD;
+        any_stepped = any_stepped || stepped[i] != RENDERED_AHEAD;
     }
     // The frames in turn for all that moves, as the per-sample step has them. Without
     // manipulators the generators' positions are read only by the listeners' look-ups, so a
@@ -259,19 +265,28 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
         }
         for (TarnwickTransporter* t : transporters)
             if (t != nullptr) t->process_trigger();
-        // Only a manipulator makes a generator change over to the per-frame step.
+        // Only a manipulator makes a generator keep what it left on each frame.
         for (size_t i = 0; (manipulated || any_stepped) && i < count; ++i) {
             TarnwickGenerator* g = generators[i];
             if (g == nullptr) continue;
-            float* out = block_frame_outputs.data() + i * max_block_frames;
-            if (!stepped[i]) {
-                if (!manipulated || !g->modulation_pending()) continue;
-                catch_up(*g, playing, out, f);
-                stepped[i] = 1;
+            if (stepped[i] == STEPPED) {
+                g->set_playing(playing);
+                g->process_in_block(lanes);
+                block_frame_outputs[i * max_block_frames + f] = g->get_output();
+                continue;
             }
-            g->set_playing(playing);
-            g->process_in_block(lanes);
-            out[f] = g->get_output();
+            FrameModulation* kept = block_modulation.data() + i * max_block_frames;
+            if (stepped[i] == RENDERED_AHEAD) {
+                if (!manipulated || !g->modulation_pending()) continue;
+                // The frames before saw no modulation.
+                std::fill_n(kept, f, FrameModulation{});
+                stepped[i] = MODULATED;
+            }
+            kept[f] = g->pending_modulation();
+            // A settled radius without an offset would stay as it is.
+            if (stepped[i] == MODULATED && g->radius.offset == 0.0f) continue;
+            stepped[i] = RADIUS_STEPPED;
+            g->radius.modulate();
         }
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
@@ -291,13 +306,17 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             TarnwickGenerator* g = generators[i];
             if (g == nullptr) continue;
             float* out = outputs + (i - first) * max_block_frames;
-            if (stepped[i]) {
+            if (stepped[i] == STEPPED) {
                 std::copy_n(block_frame_outputs.data() + i * max_block_frames, frames, out);
+                continue;
+            }
+            g->set_playing(playing);
+            if (stepped[i] != RENDERED_AHEAD) {
+                g->render_modulated(out, frames, block_modulation.data() + i * max_block_frames, lanes);
                 continue;
             }
             // Nothing set triggers or offsets of such a generator within the block.
             g->clear_modulation();
-            g->set_playing(playing);
             g->render_block(out, frames, lanes);
         }
         lanes.flush();
@@ -336,30 +355,6 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     last_right = right[frames - 1];
 }
 
-void TarnwickRoom::catch_up(TarnwickGenerator& g, bool playing, float* out, uint32_t frames) {
-    // The frames before this one saw no modulation; this frame's stays for its own step.
-    const int32_t count = g.trigger_count;
-    const uint64_t mask = g.trigger_mask;
-    ModulatedParameter* pitch = g.get_modulation_target(TarnwickGenerator::PITCH);
-    const float offsets[5] = {g.radius.offset, g.cutoff.offset, g.volume.offset, g.filter_q.offset,
-                              pitch != nullptr ? pitch->offset : 0.0f};
-    g.clear_modulation();
-    if (frames > 0) {
-        TarnwickGeneratorLanes lanes;
-        g.set_playing(playing);
-        g.render_block(out, frames, lanes);
-        lanes.flush();
-        lanes.step_noise();
-    }
-    g.trigger_count = count;
-    g.trigger_mask = mask;
-    g.radius.offset = offsets[0];
-    g.cutoff.offset = offsets[1];
-    g.volume.offset = offsets[2];
-    g.filter_q.offset = offsets[3];
-    if (pitch != nullptr) pitch->offset = offsets[4];
-}
-
 void TarnwickRoom::reset_block() {
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->level = 0.0f;
@@ -386,6 +381,7 @@ void TarnwickRoom::prepare() {
     frame_y.assign(padded, std::numeric_limits<float>::quiet_NaN());
     block_stepped.resize(generators.size());
     block_frame_outputs.resize(generators.size() * max_block_frames);
+    block_modulation.resize(generators.size() * max_block_frames);
 }
 
 void TarnwickRoom::restart() {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/model/BlockTiming.h"
+#include "app/model/FrameModulation.h"
 #include "app/model/TarnwickRoomView.h"
 
 class TarnwickEntity;
@@ -43,10 +44,14 @@ class TarnwickRoom {
     static constexpr size_t block_group = 32;
     // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
     std::vector<float> block_outputs;
-    // Per generator, sized by `prepare`: whether the block under way steps it frame by frame
-    // (rather than rendering its block after the frames), and the outputs of those frames.
+    // Per generator, sized by `prepare`: how the block under way takes its frames, the outputs
+    // of a generator stepped frame by frame, and what the manipulators left on each frame for
+    // one that renders its block after the frames nonetheless.
+    // A modulated generator's radius is stepped on every frame from the first that moves it.
+    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3 };
     std::vector<uint8_t> block_stepped;
     std::vector<float> block_frame_outputs;
+    std::vector<FrameModulation> block_modulation;
     // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
     // for the padding to whole vectors; sized by `prepare`. The step gathers them for its
     // manipulators, which may read them only while `positions_gathered` is set.
@@ -107,7 +112,4 @@ class TarnwickRoom {
     void manipulate();
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
-    // Renders the first `frames` frames of a generator that a manipulator reaches on the next,
-    // as they were: without that frame's modulation.
-    void catch_up(TarnwickGenerator& g, bool playing, float* out, uint32_t frames);
 };

@@ -1,6 +1,7 @@
 #include "app/model/TarnwickTransporterPath.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "app/model/TarnwickCanvas.h"
@@ -116,8 +117,22 @@ void TarnwickTransporterPath::place_carry_point() {
     }
     const double t = phase;
     const size_t segments = closed ? n : n - 1;
-    double total = 0.0;
-    for (size_t i = 1; i <= segments; ++i) total += distance3(points[i - 1]->position, points[i % n]->position);
+    if (!lengths_kept()) {
+        const bool keep = n <= kept_points;
+        double total = 0.0;
+        for (size_t i = 1; i <= segments; ++i) {
+            const float length = distance3(points[i - 1]->position, points[i % n]->position);
+            total += length;
+            if (keep) kept_lengths[i - 1] = length;
+        }
+        kept_total = total;
+        kept_count = keep ? n : 0;
+        kept_closed = closed;
+        for (size_t i = 0; keep && i < n; ++i)
+            for (int k = 0; k < 3; ++k) kept_corners[i][k] = points[i]->position[k];
+    }
+    const bool kept = kept_count == n;
+    const double total = kept_total;
     if (!(total > 0.0)) {
         for (int i = 0; i < 3; ++i) carry_point[i] = points[0]->position[i];
         return;
@@ -126,7 +141,7 @@ void TarnwickTransporterPath::place_carry_point() {
     size_t i = 1;
     double s = 0.0;
     for (;; ++i) {
-        s = distance3(points[i - 1]->position, points[i % n]->position);
+        s = kept ? kept_lengths[i - 1] : distance3(points[i - 1]->position, points[i % n]->position);
         if (s >= d || i == segments) break;
         d -= s;
     }
@@ -135,6 +150,17 @@ void TarnwickTransporterPath::place_carry_point() {
     const double u = s > 0.0 ? d / s : 0.0;
     carry_point[0] = static_cast<float>(p[0] + u * (q[0] - p[0]));
     carry_point[1] = static_cast<float>(p[1] + u * (q[1] - p[1]));
+}
+
+bool TarnwickTransporterPath::lengths_kept() const {
+    const size_t n = points.size();
+    if (kept_count != n || kept_closed != closed) return false;
+    // Compared by bits: a NaN corner is a corner like any other.
+    for (size_t i = 0; i < n; ++i)
+        for (int k = 0; k < 3; ++k)
+            if (std::bit_cast<uint32_t>(kept_corners[i][k]) != std::bit_cast<uint32_t>(points[i]->position[k]))
+                return false;
+    return true;
 }
 
 bool TarnwickTransporterPath::is_near(const float* point, float distance) {

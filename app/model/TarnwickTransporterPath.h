@@ -38,4 +38,16 @@ class TarnwickTransporterPath : public TarnwickTransporter {
 
     // Inserts a new point at the index (clamped to the end) and returns it.
     TarnwickHandle* add_point(size_t index, float x, float y);
+
+  private:
+    // The segments' lengths and their sum, kept while the points stay where they are (equal
+    // points give equal lengths), for paths of up to `kept_points` points.
+    static constexpr size_t kept_points = 16;
+    float kept_corners[kept_points][3] = {};
+    float kept_lengths[kept_points] = {};
+    double kept_total = 0.0;
+    size_t kept_count = 0;
+    bool kept_closed = false;
+    // Whether the kept lengths are those of the points as they are now.
+    bool lengths_kept() const;
 };

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "audio/SamplerT.h"
@@ -237,3 +240,121 @@ TEST(SamplerPlayback, PositionOutsideTheSectionIsClampedOrStopped) {
 }
 
 }  // namespace
+
+namespace {
+
+// A sample that is not a ramp, so that interpolation and crossfades show in every bit.
+std::vector<float> wave(int length) {
+    std::vector<float> v(static_cast<size_t>(length));
+    for (int i = 0; i < length; ++i) v[static_cast<size_t>(i)] = std::sin(0.05f * static_cast<float>(i)) * 0.6f;
+    return v;
+}
+
+}  // namespace
+
+// `render` takes a short loop over plain frames; it must give process's samples, and leave the
+// voice as process leaves it, wherever the playhead runs: across loop seams and wraps, to the
+// end of a one-shot, backwards, between fractional positions, through edge fades.
+TEST(SamplerPlayback, RenderGivesTheSamplesOfProcessBitForBit) {
+    struct Case {
+        const char* name;
+        void (*set)(SamplerT<float>&);
+    };
+    const Case cases[] = {
+        {"one shot to its end", [](SamplerT<float>& v) { v.interpolation = 1; }},
+        {"crossfaded loop, fractional step",
+         [](SamplerT<float>& v) {
+             v.interpolation = 1;
+             v.step = 1.37;
+             v.loop = true;
+             v.loop_start = 200;
+             v.loop_end = 700;
+             v.crossfade = 120;
+         }},
+        {"loop without crossfade, step above a frame",
+         [](SamplerT<float>& v) {
+             v.interpolation = 1;
+             v.step = 2.5;
+             v.loop = true;
+             v.loop_start = 100;
+             v.loop_end = 350;
+         }},
+        {"linear crossfade, loop reaching the end",
+         [](SamplerT<float>& v) {
+             v.interpolation = 1;
+             v.step = 0.75;
+             v.loop = true;
+             v.loop_start = 300;
+             v.loop_end = 999;
+             v.crossfade = 64;
+             v.equal_power = false;
+         }},
+        {"backwards",
+         [](SamplerT<float>& v) {
+             v.interpolation = 1;
+             v.forward = false;
+             v.position = 990.5;
+             v.step = 1.1;
+         }},
+        {"section with edge fades",
+         [](SamplerT<float>& v) {
+             v.interpolation = 1;
+             v.start = 100;
+             v.end = 800;
+             v.position = 100.0;
+             v.edge_fade = 40;
+         }},
+        {"cubic",
+         [](SamplerT<float>& v) {
+             v.interpolation = 2;
+             v.step = 0.9;
+         }},
+        {"range repaired on the first sample",
+         [](SamplerT<float>& v) {
+             v.interpolation = 1;
+             v.end = 5000;
+             v.loop = true;
+             v.loop_start = 400;
+             v.loop_end = 5000;
+             v.crossfade = 50;
+         }},
+        {"playhead far off",
+         [](SamplerT<float>& v) {
+             v.interpolation = 1;
+             v.position = 1.0e16;
+         }},
+    };
+    std::vector<float> frames = wave(1000);
+    for (const Case& c : cases) {
+        for (int block : {64, 37, 1}) {
+            SamplerT<float> a(frames.data(), 1000, 48000.0f), b(frames.data(), 1000, 48000.0f);
+            CountingListener la, lb;
+            a.listeners.push_back(&la);
+            b.listeners.push_back(&lb);
+            for (SamplerT<float>* v : {&a, &b}) {
+                v->playing = true;
+                v->amplitude = 0.7f;
+                c.set(*v);
+            }
+            std::vector<float> expected, got;
+            for (int i = 0; i < 3000; ++i) expected.push_back(a.process());
+            for (int i = 0; i < 3000; i += block) {
+                const int n = std::min(block, 3000 - i);
+                float out[64];
+                b.render(out, n);
+                got.insert(got.end(), out, out + n);
+            }
+            SCOPED_TRACE(testing::Message() << c.name << ", blocks of " << block);
+            ASSERT_EQ(expected.size(), got.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                ASSERT_EQ(std::bit_cast<uint32_t>(expected[i]), std::bit_cast<uint32_t>(got[i])) << "sample " << i;
+            EXPECT_EQ(std::bit_cast<uint64_t>(a.position), std::bit_cast<uint64_t>(b.position));
+            EXPECT_EQ(a.playing, b.playing);
+            EXPECT_EQ(a.finished, b.finished);
+            EXPECT_EQ(la.count, lb.count);
+            EXPECT_EQ(a.start, b.start);
+            EXPECT_EQ(a.end, b.end);
+            EXPECT_EQ(a.loop_end, b.loop_end);
+        }
+    }
+}

@@ -97,42 +97,48 @@ TEST(Manipulator, WeightsByDistanceAndCurve) {
     EXPECT_EQ(room.generators[0]->radius.offset, 0.0f);
 }
 
-// A prepared manipulator keeps the shape of its curve per generator; a generator that stays,
-// moves or goes out of reach must get the offset of the formula on every frame.
-TEST(Manipulator, CurvedWeightsAreExactOnEveryFrame) {
-    TarnwickRoom room;
-    auto* near = static_cast<TestGenerator*>(add<TarnwickGenerator>(room.generators, new TestGenerator, 10, 0));
-    room.generators.push_back(nullptr);
-    auto* moving = static_cast<TestGenerator*>(add<TarnwickGenerator>(room.generators, new TestGenerator, 30, 0));
-    auto* m = new TarnwickManipulatorCutoff;
-    room.manipulators.push_back(m);
-    m->max_offset = -3.0f;
-    m->set_curve(2.5f);
-    room.prepare();
-    auto expected = [m](const TarnwickGenerator& g) {
-        const float dx = m->position[0] - g.position[0];
-        const float dy = m->position[1] - g.position[1];
-        const float d2 = dx * dx + dy * dy;
-        if (!(d2 < m->radius * m->radius)) return 0.0f;
-        const float w = std::clamp(1.0f - std::sqrt(d2) / m->radius, 0.0f, 1.0f);
-        const float f = std::expm1(-m->curve * w) / m->curve_norm;
-        return f < 0.0f ? 0.0f : m->max_offset * std::min(1.0f, f);
-    };
-    const float moves[] = {30.0f, 30.0f, 45.5f, 45.5f, 120.0f, 30.0f, 0.0f, 0.0f};
-    for (size_t frame = 0; frame < std::size(moves); ++frame) {
-        place(*moving, moves[frame], 0.0f);
-        if (frame == 5) m->set_curve(-1.5f);
-        // Alone, and in the room's step, which hands it the positions four at a time.
-        for (TarnwickGenerator* g : room.generators)
-            if (g != nullptr) g->clear_modulation();
-        m->apply(room);
-        EXPECT_EQ(near->cutoff.offset, expected(*near)) << frame;
-        EXPECT_EQ(moving->cutoff.offset, expected(*moving)) << frame;
-        float l, r, mono;
-        room.process_sample(true, l, r, mono, nullptr);
-        EXPECT_EQ(near->cutoff.offset, expected(*near)) << frame;
-        EXPECT_EQ(moving->cutoff.offset, expected(*moving)) << frame;
-        EXPECT_EQ(m->links.size(), expected(*moving) != 0.0f ? 2u : 1u) << frame;
+// A prepared manipulator keeps per generator the weight it worked out and the shape of its
+// curve; a generator that stays, moves or goes out of reach, and a radius or curve changed
+// between frames, must give the offset of the formula on every frame.
+TEST(Manipulator, KeptWeightsAreExactOnEveryFrame) {
+    for (float curve : {2.5f, 0.0f}) {
+        TarnwickRoom room;
+        auto* near = static_cast<TestGenerator*>(add<TarnwickGenerator>(room.generators, new TestGenerator, 10, 0));
+        room.generators.push_back(nullptr);
+        auto* moving = static_cast<TestGenerator*>(add<TarnwickGenerator>(room.generators, new TestGenerator, 30, 0));
+        auto* m = new TarnwickManipulatorCutoff;
+        room.manipulators.push_back(m);
+        m->max_offset = -3.0f;
+        m->set_curve(curve);
+        room.prepare();
+        auto expected = [m](const TarnwickGenerator& g) {
+            const float dx = m->position[0] - g.position[0];
+            const float dy = m->position[1] - g.position[1];
+            const float d2 = dx * dx + dy * dy;
+            if (!(d2 < m->radius * m->radius)) return 0.0f;
+            const float w = std::clamp(1.0f - std::sqrt(d2) / m->radius, 0.0f, 1.0f);
+            if (std::fabs(m->curve) < 1e-4f) return m->max_offset * w;
+            const float f = std::expm1(-m->curve * w) / m->curve_norm;
+            return f < 0.0f ? 0.0f : m->max_offset * std::min(1.0f, f);
+        };
+        const float moves[] = {30.0f, 30.0f, 45.5f, 45.5f, 120.0f, 30.0f, 30.0f, 0.0f, 0.0f};
+        for (size_t frame = 0; frame < std::size(moves); ++frame) {
+            SCOPED_TRACE(testing::Message() << "curve " << curve << ", frame " << frame);
+            place(*moving, moves[frame], 0.0f);
+            if (frame == 5 && curve != 0.0f) m->set_curve(-1.5f);
+            if (frame == 6) m->radius = 60.0f;
+            // Alone, and in the room's step, which hands it the positions four at a time.
+            for (TarnwickGenerator* g : room.generators)
+                if (g != nullptr) g->clear_modulation();
+            m->apply(room);
+            EXPECT_EQ(near->cutoff.offset, expected(*near));
+            EXPECT_EQ(moving->cutoff.offset, expected(*moving));
+            float l, r, mono;
+            room.process_sample(true, l, r, mono, nullptr);
+            EXPECT_EQ(near->cutoff.offset, expected(*near));
+            EXPECT_EQ(moving->cutoff.offset, expected(*moving));
+            EXPECT_EQ(m->links.size(), expected(*moving) != 0.0f ? 2u : 1u);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickGeneratorRoom.h"
+#include "app/model/TarnwickGeneratorSAM.h"
 #include "app/model/TarnwickGeneratorSampler.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickManipulator.h"
@@ -733,4 +734,118 @@ TEST(RoomBlock, AManipulatorEndsAVoiceInTheMiddleOfABlock) {
     expect_same_bits(expected.left, got.left, "left", block);
     expect_same_bits(expected.right, got.right, "right", block);
     expect_same_bits(expected.mono, got.mono, "mono", block);
+}
+
+namespace {
+
+// A looping sampler of make_sample's rise at the given place and speed.
+TarnwickGeneratorSampler* add_sampler(TarnwickRoom& room, float x, float y, float speed) {
+    auto* sampler = new TarnwickGeneratorSampler(make_sample(), rate, "rise");
+    const float p[3] = {x, y, 0.0f};
+    sampler->set_position(p);
+    sampler->radius.value = 700.0f;
+    sampler->pitch.value = speed;
+    room.generators.push_back(sampler);
+    room.prepare();
+    return sampler;
+}
+
+}  // namespace
+
+// Manipulators that stay put leave the same offsets on every frame, so the factors they move
+// come to rest under them and the voices' blocks take the resting paths (the lanes, a sampler's
+// short loop, a room generator's output stage alone); others move through them meanwhile. Long
+// enough for the glides to end.
+TEST(RoomBlock, VoicesAtRestUnderStillManipulatorsRenderTheSamplesOfThePerSampleStep) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TarnwickRoom> (*make)();
+    };
+    const Case cases[] = {
+        {"still manipulators over oscillators and samplers, a cutoff passing over them",
+         [] {
+             auto room = make_scene(false);
+             // Generator i of make_scene stands at angle pi * i / 11 on a circle of 300.
+             add_manipulator<TarnwickManipulatorPitch>(*room, 300.0f, 0.0f, 60.0f, 0.3f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, -300.0f, 0.0f, 60.0f, -0.5f)->set_curve(2.0f);
+             add_manipulator<TarnwickManipulatorQ>(*room, 0.0f, -300.0f, 80.0f, 1.5f);
+             // Generator 2 is triggered and sustains its note.
+             add_manipulator<TarnwickManipulatorRadius>(*room, 246.0f, -162.0f, 50.0f, 0.4f);
+             add_sampler(*room, 100.0f, 100.0f, 1.0f);
+             add_sampler(*room, -100.0f, 100.0f, 1.37f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, 100.0f, 100.0f, 40.0f, -0.3f);
+             add_manipulator<TarnwickManipulatorPitch>(*room, -100.0f, 100.0f, 40.0f, 0.2f);
+             auto* sweep = add_manipulator<TarnwickManipulatorCutoff>(*room, 0.0f, 0.0f, 120.0f, -2.0f);
+             TarnwickTransporterAB* ab = add_ab(*room, -400.0f, -150.0f, 400.0f, -150.0f, 2.0f);
+             ab->add_passenger(sweep);
+             return room;
+         }},
+        {"a speech voice walks a closed path through still manipulators",
+         [] {
+             auto room = make_scene(true);
+             auto* voice = new TarnwickGeneratorSAM(rate);
+             voice->radius.value = 600.0f;
+             room->generators.push_back(voice);
+             room->prepare();
+             auto* path = new TarnwickTransporterPath(rate);
+             path->add_point(0, -200.0f, -100.0f);
+             path->add_point(1, 200.0f, -100.0f);
+             path->add_point(2, 200.0f, 150.0f);
+             path->speed = 3.0f;
+             room->transporters.push_back(path);
+             path->add_passenger(voice);
+             add_manipulator<TarnwickManipulatorRadius>(*room, 0.0f, -100.0f, 90.0f, 0.3f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, 200.0f, 20.0f, 100.0f, -0.4f)->set_curve(2.0f);
+             add_manipulator<TarnwickManipulatorPitch>(*room, 200.0f, 150.0f, 120.0f, -0.25f);
+             return room;
+         }},
+        {"a room generator whose room has its own still manipulator and a voice circling it",
+         [] {
+             auto room = make_scene(false);
+             auto* nested = new TarnwickGeneratorRoom(rate);
+             nested->radius.value = 500.0f;
+             nested->clamp = true;
+             for (int i = 0; i < 2; ++i) {
+                 auto* o = new TarnwickGeneratorOscillator(rate);
+                 o->set_waveform(i == 0 ? 8 : 5);
+                 o->pitch.value = 82.0f * static_cast<float>(i + 1);
+                 o->radius.value = 220.0f;
+                 o->cutoff.value = 600.0f;
+                 const float p[3] = {i == 0 ? -30.0f : 30.0f, 0.0f, 0.0f};
+                 o->set_position(p);
+                 nested->room.generators.push_back(o);
+             }
+             nested->room.listeners.push_back(new TarnwickListener);
+             TarnwickTransporterCircle* inner = add_circle(nested->room, 0.0f, 0.0f, 60.0f, 4.0f, 0.0);
+             inner->add_passenger(nested->room.generators[0]);
+             add_manipulator<TarnwickManipulatorQ>(nested->room, 60.0f, 60.0f, 120.0f, 2.0f);
+             room->generators.push_back(nested);
+             room->prepare();
+             return room;
+         }},
+    };
+    for (const Case& c : cases) expect_blocks_match(c.make, c.name, 40000);
+}
+
+// A manipulator that stays put gives one offset on every frame: the factor it moves must reach
+// a value that the next step gives back, or the block step would never find the voice at rest.
+TEST(RoomBlock, GlidesUnderAStillManipulatorComeToRest) {
+    const FrameModulation cases[] = {
+        {2.0f, 0.0f, 0.0f, 0.0f, 0, 0},   {0.0f, -0.4f, 0.0f, 0.0f, 0, 0},  {0.0f, 0.0f, 1.5f, 0.0f, 0, 0},
+        {0.0f, 0.0f, 0.0f, -0.25f, 0, 0}, {-3.0f, 0.3f, -1.0f, 0.5f, 0, 0},
+    };
+    for (const FrameModulation& m : cases) {
+        TarnwickGeneratorOscillator o(rate);
+        o.set_waveform(0);
+        o.cutoff.value = 900.0f;
+        int steps = 0;
+        auto resting = [&] { return o.settled_under(m) && o.pitch.settled_under(m.pitch); };
+        while (!resting() && steps < 100000) {
+            o.take_modulation(m);
+            o.process();
+            ++steps;
+        }
+        EXPECT_TRUE(resting()) << m.cutoff << " " << m.volume << " " << m.q << " " << m.pitch;
+        EXPECT_LT(steps, 30000) << m.cutoff << " " << m.volume << " " << m.q << " " << m.pitch;
+    }
 }
