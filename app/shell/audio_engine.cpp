@@ -94,9 +94,11 @@ bool UnderrunDetector::update(uint64_t now_ns, uint32_t frames, uint32_t sample_
             const double usual = usual_step();
             // A step within a block of the usual one is the device's own pace, which drifts with
             // the load of the machine; only the excess of a longer step is lateness. Summing
-            // the mean instead would let the drift add up to a block and count a drop-out.
+            // the mean instead would let the drift add up to a block and count a drop-out. The
+            // first few steps set the pace: a device that sleeps between requests shows its
+            // slower pace from the start, while the first frame is still being drawn.
             const bool known = step_count >= 3;
-            pace_lag += known && step - usual <= block ? step : usual;
+            pace_lag += !known || step - usual <= block ? step : usual;
             steps[step_count % pace_steps] = step;
             ++step_count;
         }

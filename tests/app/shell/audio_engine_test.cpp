@@ -430,9 +430,10 @@ TEST(UnderrunDetector, CountsOneStallOnce) {
     };
     const Case cases[] = {
         {"steady", std::vector<uint64_t>(50, 0), 0},
-        {"jitter below a block", {0, 3000000, 0, 9000000, 1000000, 0}, 0},
-        {"one stall", {0, 0, 0, 30000000, 30000000, 30000000}, 1},
-        {"two stalls", {0, 0, 20000000, 20000000, 45000000, 45000000}, 2},
+        {"jitter below a block", {0, 0, 0, 0, 3000000, 0, 9000000, 1000000, 0}, 0},
+        {"one stall", {0, 0, 0, 0, 0, 30000000, 30000000, 30000000}, 1},
+        {"two stalls", {0, 0, 0, 0, 20000000, 20000000, 45000000, 45000000}, 2},
+        {"a late start sets the pace", {0, 8000000, 16000000, 24000000, 32000000, 40000000}, 0},
     };
     for (const Case& c : cases) {
         UnderrunDetector detector;
@@ -512,9 +513,10 @@ TEST(UnderrunDetector, RequestsThatKeepTheDeviceFedAreNotLate) {
 
 TEST(UnderrunDetector, WindowRollsAfterTenSeconds) {
     UnderrunDetector detector;
-    detector.update(0, 48000, 48000);
-    detector.update(11000000000ull, 48000, 48000);  // 10 s late: counted, then the window rolls
-    EXPECT_DOUBLE_EQ(detector.window_start, 11.0);
+    for (uint64_t s = 0; s < 4; ++s) EXPECT_FALSE(detector.update(s * 1000000000ull, 48000, 48000));
+    // 10 s late: counted, then the window rolls
+    EXPECT_TRUE(detector.update(14000000000ull, 48000, 48000));
+    EXPECT_DOUBLE_EQ(detector.window_start, 14.0);
     EXPECT_DOUBLE_EQ(detector.window_min, 10.0);
     EXPECT_DOUBLE_EQ(detector.previous_window_min, 10.0);
 }
