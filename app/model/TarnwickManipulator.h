@@ -9,6 +9,7 @@
 
 #include "app/model/TarnwickEntity.h"
 
+struct ModulatedParameter;
 class TarnwickRoom;
 class TarnwickTransporter;
 
@@ -45,6 +46,19 @@ class TarnwickManipulator : public TarnwickEntity {
     };
     std::vector<KeptWeight> kept_weights;
     uint32_t kept_for[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
+    // What the last frame found within reach among the generators that no transporter carries:
+    // their slots in list order, targets and weights, found at `kept_reach_at` (position and
+    // radius, by bits) on the room's frame `kept_reach_frame`. On the next frame of the same
+    // block a manipulator that stays put finds them again, so it tests only the carried ones.
+    struct KeptReach {
+        uint32_t slot;
+        ModulatedParameter* target;
+        float weight;
+    };
+    std::vector<KeptReach> kept_reach;
+    const TarnwickRoom* kept_reach_room = nullptr;
+    uint64_t kept_reach_frame = 0;
+    uint32_t kept_reach_at[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
