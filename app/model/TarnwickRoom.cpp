@@ -98,6 +98,7 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
     // Anything may have moved since the last sample.
     keeps_reach = false;
+    lean_frame = false;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         t->advance(playing);
@@ -150,12 +151,28 @@ void TarnwickRoom::manipulate() {
     const bool gather = !manipulators.empty() && frame_x.size() >= padded && frame_y.size() >= padded;
     float* x = frame_x.data();
     float* y = frame_y.data();
-    for (size_t i = 0; i < count; ++i) {
-        TarnwickGenerator* g = generators[i];
-        if (g != nullptr) g->clear_modulation();
-        if (!gather) continue;
-        x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
-        y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
+    if (gather && lean_frame) {
+        // Since the frame before, only the transporters moved generators, and only what a
+        // manipulator reached then or the block steps on every frame can hold offsets or
+        // triggers: the rest are as they were cleared and gathered.
+        const size_t words = (count + 63) / 64;
+        for (size_t word = 0; word < words; ++word)
+            for (uint64_t bits = frame_reached[word] | block_visited[word]; bits != 0; bits &= bits - 1)
+                if (TarnwickGenerator* g = generators[word * 64 + static_cast<size_t>(__builtin_ctzll(bits))])
+                    g->clear_modulation();
+        for (size_t k = 0; k < carried_count; ++k) {
+            const size_t i = carried_slots[k];
+            x[i] = generators[i]->position[0];
+            y[i] = generators[i]->position[1];
+        }
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            TarnwickGenerator* g = generators[i];
+            if (g != nullptr) g->clear_modulation();
+            if (!gather) continue;
+            x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
+            y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
+        }
     }
     positions_gathered = gather;
     ++manipulated_frame;
@@ -304,7 +321,9 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             // Timed on every 16th frame, as the per-sample step's stages are.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
+            lean_frame = f > 0 && keeps_reach && visits_marked;
             manipulate();
+            lean_frame = false;
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }
         for (TarnwickTransporter* t : transporters)

@@ -73,6 +73,9 @@ class TarnwickRoom {
     // rendered ahead); sized by `prepare`.
     std::vector<uint64_t> frame_reached;
     std::vector<uint64_t> block_visited;
+    // Set by the block step for `manipulate` on every frame but its first where the room
+    // keeps reach and marks its visits.
+    bool lean_frame = false;
     void mark_reached(size_t slot) {
         if (slot / 64 < frame_reached.size()) frame_reached[slot / 64] |= uint64_t{1} << (slot % 64);
     }
