@@ -32,7 +32,7 @@ void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*
 
 void TarnwickManipulator::apply(TarnwickRoom& room) {
     links.clear();
-    const int target_type = get_target_type();
+    const int target_type = modulation_target >= 0 ? modulation_target : get_target_type();
     const float r = radius;
     if (!(r > 0.0f)) return;
     const size_t count = room.generators.size();

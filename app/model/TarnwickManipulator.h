@@ -59,6 +59,10 @@ class TarnwickManipulator : public TarnwickEntity {
     const TarnwickRoom* kept_reach_room = nullptr;
     uint64_t kept_reach_frame = 0;
     uint32_t kept_reach_at[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
+    // The modulating kinds' target and whether `apply_to_transporters` does anything, as
+    // plain members: the room asks on every frame.
+    int modulation_target = -1;
+    bool acts_on_transporters = true;
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
@@ -100,6 +104,10 @@ class TarnwickManipulator : public TarnwickEntity {
 template <int Target, int Octaves>
 class TarnwickModulatingManipulator : public TarnwickManipulator {
   public:
+    TarnwickModulatingManipulator() {
+        modulation_target = Target;
+        acts_on_transporters = false;
+    }
     int get_target_type() override { return Target; }
     float amount_display_scale() override { return Octaves ? 1.0f : 100.0f; }
 };

@@ -176,11 +176,15 @@ void TarnwickRoom::manipulate() {
     }
     positions_gathered = gather;
     ++manipulated_frame;
-    std::fill(frame_reached.begin(), frame_reached.end(), 0);
+    // A room of up to 64 generators has one word, cleared without a call.
+    if (frame_reached.size() == 1)
+        frame_reached[0] = 0;
+    else
+        std::fill(frame_reached.begin(), frame_reached.end(), 0);
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
         m->apply(*this);
-        m->apply_to_transporters(transporters);
+        if (m->acts_on_transporters) m->apply_to_transporters(transporters);
     }
     positions_gathered = false;
 }
