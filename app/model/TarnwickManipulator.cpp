@@ -32,7 +32,7 @@ void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*
 
 void TarnwickManipulator::apply(TarnwickRoom& room) {
     links.clear();
-    const int target_type = get_target_type();
+    const int target_type = modulation_target >= 0 ? modulation_target : get_target_type();
     const float r = radius;
     if (!(r > 0.0f)) return;
     const size_t count = room.generators.size();
@@ -44,23 +44,69 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
     }
     KeptWeight* kept = kept_weights.data();
     const size_t kept_count = kept_weights.size();
-    auto reach = [&](size_t i, TarnwickGenerator * g, float d2) __attribute__((always_inline)) {
+    // The target and weight of a generator within reach, then what that makes of its offset.
+    auto weigh = [&](size_t i, TarnwickGenerator * g, float d2, float& w) __attribute__((always_inline)) {
         ModulatedParameter* target = g->get_modulation_target(target_type);
-        if (target == nullptr) return;
+        if (target == nullptr) return target;
         // Within reach the distance is a number, never the NaN of an empty entry.
-        float w;
         if (i < kept_count && kept[i].distance == std::bit_cast<uint32_t>(d2)) {
             w = kept[i].weight;
         } else {
             w = weight_at(i, d2);
             if (i < kept_count) kept[i] = {std::bit_cast<uint32_t>(d2), w};
         }
-        if (!(w > 0.0f)) return;
-        if (!mute) target->offset += max_offset * w;
+        return target;
+    };
+    auto act = [&](size_t i, TarnwickGenerator * g, ModulatedParameter * target, float w)
+                   __attribute__((always_inline)) {
+        if (target == nullptr || !(w > 0.0f)) return;
+        if (!mute) {
+            target->offset += max_offset * w;
+            room.mark_reached(i);
+        }
         const float* p = g->position;
         if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
     };
+    auto reach = [&](size_t i, TarnwickGenerator * g, float d2) __attribute__((always_inline)) {
+        float w = 0.0f;
+        ModulatedParameter* target = weigh(i, g, d2, w);
+        act(i, g, target, w);
+    };
     if (room.positions_gathered) {
+        const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
+                                std::bit_cast<uint32_t>(r)};
+        const bool still = room.keeps_reach && kept_reach_room == &room &&
+                           kept_reach_frame + 1 == room.manipulated_frame && std::equal(at, at + 3, kept_reach_at);
+        kept_reach_frame = room.manipulated_frame;
+        if (still) {
+            // The generators that stayed put within reach give what they gave on the frame
+            // before; the carried ones are tested anew with the operations of the
+            // four-at-a-time test. Both in list order.
+            const KeptReach* kept_within = kept_reach.data();
+            const size_t kept_within_count = kept_reach.size();
+            const uint32_t* carried = room.carried_slots.data();
+            const size_t carried_count = room.carried_count;
+            const float reach2 = r * r;
+            size_t a = 0, b = 0;
+            while (a < kept_within_count || b < carried_count) {
+                if (b == carried_count || (a < kept_within_count && kept_within[a].slot < carried[b])) {
+                    const KeptReach& k = kept_within[a++];
+                    act(k.slot, room.generators[k.slot], k.target, k.weight);
+                    continue;
+                }
+                const size_t i = carried[b++];
+                const float dx = position[0] - room.frame_x[i];
+                const float dy = position[1] - room.frame_y[i];
+                const float d2 = dx * dx + dy * dy;
+                if (d2 < reach2) reach(i, room.generators[i], d2);
+            }
+            return;
+        }
+        // Kept only where the room says what its transporters carry, and never grown here.
+        const bool keep = room.keeps_reach && kept_reach.capacity() >= count && room.slot_carried.size() >= count;
+        kept_reach.clear();
+        kept_reach_room = keep ? &room : nullptr;
+        std::copy_n(at, 3, kept_reach_at);
         // Four distance tests at a time, the same operations as the scalar ones; the generators
         // within reach then follow in list order. Empty slots and padding are NaN, never within.
         using ostrel::floats4;
@@ -72,7 +118,11 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
             const floats4 d2 = dx * dx + dy * dy;
             for (int within = ostrel::lanes_set(d2 < reach2); within != 0; within &= within - 1) {
                 const size_t i = first + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(within)));
-                reach(i, room.generators[i], d2[i - first]);
+                TarnwickGenerator* g = room.generators[i];
+                float w = 0.0f;
+                ModulatedParameter* target = weigh(i, g, d2[i - first], w);
+                if (keep && room.slot_carried[i] == 0) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
+                act(i, g, target, w);
             }
         }
         return;
@@ -115,6 +165,9 @@ void TarnwickManipulator::prepare(size_t generators) {
     if (links.capacity() < generators) links.reserve(generators);
     if (shaped_cache.size() < generators) shaped_cache.resize(generators);
     if (kept_weights.size() < generators) kept_weights.resize(generators);
+    if (kept_reach.capacity() < generators) kept_reach.reserve(generators);
+    // The room's slots may have changed.
+    kept_reach_room = nullptr;
 }
 
 std::string TarnwickManipulator::amount_text() {

@@ -9,6 +9,7 @@
 
 #include "app/model/TarnwickEntity.h"
 
+struct ModulatedParameter;
 class TarnwickRoom;
 class TarnwickTransporter;
 
@@ -45,6 +46,23 @@ class TarnwickManipulator : public TarnwickEntity {
     };
     std::vector<KeptWeight> kept_weights;
     uint32_t kept_for[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
+    // What the last frame found within reach among the generators that no transporter carries:
+    // their slots in list order, targets and weights, found at `kept_reach_at` (position and
+    // radius, by bits) on the room's frame `kept_reach_frame`. On the next frame of the same
+    // block a manipulator that stays put finds them again, so it tests only the carried ones.
+    struct KeptReach {
+        uint32_t slot;
+        ModulatedParameter* target;
+        float weight;
+    };
+    std::vector<KeptReach> kept_reach;
+    const TarnwickRoom* kept_reach_room = nullptr;
+    uint64_t kept_reach_frame = 0;
+    uint32_t kept_reach_at[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
+    // The modulating kinds' target and whether `apply_to_transporters` does anything, as
+    // plain members: the room asks on every frame.
+    int modulation_target = -1;
+    bool acts_on_transporters = true;
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
@@ -86,6 +104,10 @@ class TarnwickManipulator : public TarnwickEntity {
 template <int Target, int Octaves>
 class TarnwickModulatingManipulator : public TarnwickManipulator {
   public:
+    TarnwickModulatingManipulator() {
+        modulation_target = Target;
+        acts_on_transporters = false;
+    }
     int get_target_type() override { return Target; }
     float amount_display_scale() override { return Octaves ? 1.0f : 100.0f; }
 };

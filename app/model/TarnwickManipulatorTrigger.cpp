@@ -13,7 +13,8 @@ void TarnwickManipulatorTrigger::apply(TarnwickRoom& room) {
     int count = 0;
     const float r2 = radius * radius;
     const uint64_t bit = uint64_t{1} << (id % 64);
-    auto hit = [&](TarnwickGenerator * g) __attribute__((always_inline)) {
+    auto hit = [&](size_t i, TarnwickGenerator * g) __attribute__((always_inline)) {
+        room.mark_reached(i);
         ++g->trigger_count;
         g->trigger_mask |= bit;
         ++count;
@@ -34,19 +35,20 @@ void TarnwickManipulatorTrigger::apply(TarnwickRoom& room) {
             const floats4 dy = y - ostrel::load4(room.frame_y.data() + first);
             const floats4 d2 = dx * dx + dy * dy;
             for (int within = ostrel::lanes_set(d2 < reach2); within != 0; within &= within - 1) {
-                TarnwickGenerator* g =
-                    room.generators[first + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(within)))];
-                if (g->playback == TarnwickGenerator::TRIGGERED) hit(g);
+                const size_t i = first + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(within)));
+                TarnwickGenerator* g = room.generators[i];
+                if (g->playback == TarnwickGenerator::TRIGGERED) hit(i, g);
             }
         }
     } else {
-        for (TarnwickGenerator* g : room.generators) {
+        for (size_t i = 0; i < generators; ++i) {
+            TarnwickGenerator* g = room.generators[i];
             if (g == nullptr || g->playback != TarnwickGenerator::TRIGGERED) continue;
             const float* p = g->get_position();
             const float dx = position[0] - p[0];
             const float dy = position[1] - p[1];
             if (!(r2 > dx * dx + dy * dy)) continue;
-            hit(g);
+            hit(i, g);
         }
     }
     if (count > generator_hits) fired.exchange(true);

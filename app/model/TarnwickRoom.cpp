@@ -96,6 +96,9 @@ uint64_t now_ns() {
 
 void TarnwickRoom::process_sample(bool playing, float& left, float& right, float& mono, BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
+    // Anything may have moved since the last sample.
+    keeps_reach = false;
+    lean_frame = false;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         t->advance(playing);
@@ -148,18 +151,40 @@ void TarnwickRoom::manipulate() {
     const bool gather = !manipulators.empty() && frame_x.size() >= padded && frame_y.size() >= padded;
     float* x = frame_x.data();
     float* y = frame_y.data();
-    for (size_t i = 0; i < count; ++i) {
-        TarnwickGenerator* g = generators[i];
-        if (g != nullptr) g->clear_modulation();
-        if (!gather) continue;
-        x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
-        y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
+    if (gather && lean_frame) {
+        // Since the frame before, only the transporters moved generators, and only what a
+        // manipulator reached then or the block steps on every frame can hold offsets or
+        // triggers: the rest are as they were cleared and gathered.
+        const size_t words = (count + 63) / 64;
+        for (size_t word = 0; word < words; ++word)
+            for (uint64_t bits = frame_reached[word] | block_visited[word]; bits != 0; bits &= bits - 1)
+                if (TarnwickGenerator* g = generators[word * 64 + static_cast<size_t>(__builtin_ctzll(bits))])
+                    g->clear_modulation();
+        for (size_t k = 0; k < carried_count; ++k) {
+            const size_t i = carried_slots[k];
+            x[i] = generators[i]->position[0];
+            y[i] = generators[i]->position[1];
+        }
+    } else {
+        for (size_t i = 0; i < count; ++i) {
+            TarnwickGenerator* g = generators[i];
+            if (g != nullptr) g->clear_modulation();
+            if (!gather) continue;
+            x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
+            y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
+        }
     }
     positions_gathered = gather;
+    ++manipulated_frame;
+    // A room of up to 64 generators has one word, cleared without a call.
+    if (frame_reached.size() == 1)
+        frame_reached[0] = 0;
+    else
+        std::fill(frame_reached.begin(), frame_reached.end(), 0);
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
         m->apply(*this);
-        m->apply_to_transporters(transporters);
+        if (m->acts_on_transporters) m->apply_to_transporters(transporters);
     }
     positions_gathered = false;
 }
@@ -208,6 +233,30 @@ void TarnwickRoom::defer_carries() {
             if (t != nullptr) t->carry_deferred = false;
 }
 
+bool TarnwickRoom::mark_carried() {
+    const size_t count = generators.size();
+    if (slot_carried.size() < count || carried_slots.size() < count) return false;
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr) g->carried = false;
+    for (TarnwickTransporter* t : transporters) {
+        if (t == nullptr) continue;
+        for (TarnwickEntity* p : t->passengers) {
+            if (p == nullptr) continue;
+            const int kind = p->kind();
+            if (kind == GENERATOR) static_cast<TarnwickGenerator*>(p)->carried = true;
+            // A carried transporter (a handle says its owner's kind) moves its own passengers.
+            if (kind == TRANSPORTER) return false;
+        }
+    }
+    carried_count = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const bool carried = generators[i] != nullptr && generators[i]->carried;
+        slot_carried[i] = carried;
+        if (carried) carried_slots[carried_count++] = static_cast<uint32_t>(i);
+    }
+    return true;
+}
+
 void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, float* right, float* mono,
                                  BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
@@ -219,6 +268,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     // (the listeners read it) has its radius stepped on every frame and renders the rest of its
     // block after the frames, as does one that a manipulator reaches, from that frame on.
     bool any_stepped = false;
+    bool steps_rooms = false;
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
         stepped[i] = g == nullptr           ? RENDERED_AHEAD
@@ -226,12 +276,27 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
                      : !g->radius_settled() ? RADIUS_STEPPED
                                             : RENDERED_AHEAD;
         any_stepped = any_stepped || stepped[i] != RENDERED_AHEAD;
+        // A nested room stepped within the frames could carry one of this room's generators.
+        if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
     }
     // The frames in turn for all that moves, as the per-sample step has them. Without
     // manipulators the generators' positions are read only by the listeners' look-ups, so a
     // carrier of generators alone places them only for those and for the block's last frame.
     defer_carries();
     const bool manipulated = !manipulators.empty();
+    // The frame before the block's first is not one of it.
+    ++manipulated_frame;
+    keeps_reach = manipulated && !steps_rooms && mark_carried();
+    // The slots the frames visit: those not rendered ahead, and each frame's reached ones.
+    const size_t visit_words = (count + 63) / 64;
+    const bool visits_marked = block_visited.size() >= visit_words && frame_reached.size() >= visit_words;
+    if (visits_marked) {
+        std::fill_n(block_visited.begin(), visit_words, 0);
+        for (size_t i = 0; i < count; ++i)
+            if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
+        // Without manipulators nothing reaches a generator; what they marked before is gone.
+        if (!manipulated) std::fill_n(frame_reached.begin(), visit_words, 0);
+    }
     // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
     // what a manipulator just removed left behind is dropped as the per-sample step drops it.
     if (!manipulated)
@@ -260,33 +325,45 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             // Timed on every 16th frame, as the per-sample step's stages are.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
+            lean_frame = f > 0 && keeps_reach && visits_marked;
             manipulate();
+            lean_frame = false;
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }
         for (TarnwickTransporter* t : transporters)
             if (t != nullptr) t->process_trigger();
         // Only a manipulator makes a generator keep what it left on each frame.
-        for (size_t i = 0; (manipulated || any_stepped) && i < count; ++i) {
+        auto keep_frame = [&](size_t i) __attribute__((always_inline)) {
             TarnwickGenerator* g = generators[i];
-            if (g == nullptr) continue;
+            if (g == nullptr) return;
             if (stepped[i] == STEPPED) {
                 g->set_playing(playing);
                 g->process_in_block(lanes);
                 block_frame_outputs[i * max_block_frames + f] = g->get_output();
-                continue;
+                return;
             }
             FrameModulation* kept = block_modulation.data() + i * max_block_frames;
             if (stepped[i] == RENDERED_AHEAD) {
-                if (!manipulated || !g->modulation_pending()) continue;
+                if (!manipulated || !g->modulation_pending()) return;
                 // The frames before saw no modulation.
                 std::fill_n(kept, f, FrameModulation{});
                 stepped[i] = MODULATED;
+                if (visits_marked) block_visited[i / 64] |= uint64_t{1} << (i % 64);
             }
             kept[f] = g->pending_modulation();
             // A settled radius without an offset would stay as it is.
-            if (stepped[i] == MODULATED && g->radius.offset == 0.0f) continue;
+            if (stepped[i] == MODULATED && g->radius.offset == 0.0f) return;
             stepped[i] = RADIUS_STEPPED;
             g->radius.modulate();
+        };
+        if (visits_marked) {
+            // Every other generator is rendered ahead and was left nothing on this frame, so
+            // the loop over all would pass it by. In list order.
+            for (size_t word = 0; word < visit_words; ++word)
+                for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
+                    keep_frame(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+        } else {
+            for (size_t i = 0; (manipulated || any_stepped) && i < count; ++i) keep_frame(i);
         }
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
@@ -380,6 +457,10 @@ void TarnwickRoom::prepare() {
     frame_x.assign(padded, std::numeric_limits<float>::quiet_NaN());
     frame_y.assign(padded, std::numeric_limits<float>::quiet_NaN());
     block_stepped.resize(generators.size());
+    slot_carried.resize(generators.size());
+    carried_slots.resize(generators.size());
+    frame_reached.assign((generators.size() + 63) / 64, 0);
+    block_visited.resize((generators.size() + 63) / 64);
     block_frame_outputs.resize(generators.size() * max_block_frames);
     block_modulation.resize(generators.size() * max_block_frames);
 }

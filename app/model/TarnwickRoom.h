@@ -58,6 +58,27 @@ class TarnwickRoom {
     std::vector<float> frame_x;
     std::vector<float> frame_y;
     bool positions_gathered = false;
+    // Within a block only the transporters move generators. At its start the step lists the
+    // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
+    // when nothing else can move a generator before its end (no transporter is carried).
+    // `manipulated_frame` counts the manipulated frames, with a gap before each block, so
+    // that a manipulator can tell the frame before of the same block from any other.
+    std::vector<uint8_t> slot_carried;
+    std::vector<uint32_t> carried_slots;
+    size_t carried_count = 0;
+    bool keeps_reach = false;
+    uint64_t manipulated_frame = 0;
+    // A bit per generator slot whose offsets or triggers a manipulator set on the frame under
+    // way, and one per slot that the block under way steps on every frame from there on (not
+    // rendered ahead); sized by `prepare`.
+    std::vector<uint64_t> frame_reached;
+    std::vector<uint64_t> block_visited;
+    // Set by the block step for `manipulate` on every frame but its first where the room
+    // keeps reach and marks its visits.
+    bool lean_frame = false;
+    void mark_reached(size_t slot) {
+        if (slot / 64 < frame_reached.size()) frame_reached[slot / 64] |= uint64_t{1} << (slot % 64);
+    }
 
     TarnwickRoom() = default;
     TarnwickRoom(const TarnwickRoom&) = delete;
@@ -112,4 +133,7 @@ class TarnwickRoom {
     void manipulate();
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
+    // Lists the carried generators for the block under way; false when a carried transporter
+    // (or handle) may move others too.
+    bool mark_carried();
 };

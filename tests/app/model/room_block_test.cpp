@@ -431,6 +431,17 @@ void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* na
                 expect_same_bits(s->pan_right, t.pan_right, "right gains", block);
             }
         }
+        // What the manipulators found within reach on the last frame, in list order.
+        for (size_t i = 0; i < a->manipulators.size(); ++i) {
+            const std::vector<ManipulatorLink>& x = a->manipulators[i]->links;
+            const std::vector<ManipulatorLink>& y = b->manipulators[i]->links;
+            ASSERT_EQ(x.size(), y.size()) << i;
+            for (size_t k = 0; k < x.size(); ++k) {
+                EXPECT_EQ(x[k].x, y[k].x) << i << " " << k;
+                EXPECT_EQ(x[k].y, y[k].y) << i << " " << k;
+                EXPECT_EQ(x[k].weight, y[k].weight) << i << " " << k;
+            }
+        }
         float top = 0.0f;
         for (float v : expected.left) top = std::max(top, std::fabs(v));
         EXPECT_GT(top, 0.0f);
@@ -674,6 +685,49 @@ TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
              TarnwickTransporterCircle* outer = add_circle(*room, 0.0f, 0.0f, 100.0f, 7.0f, 0.0);
              outer->add_passenger(nested);
              add_manipulator<TarnwickManipulatorVolume>(*room, 100.0f, 0.0f, 80.0f, -0.9f);
+             return room;
+         }},
+        // Manipulators that stay put keep what they found among the generators at rest, and
+        // test only the carried ones anew on each frame of a block.
+        {"still manipulators over resting generators, reached by carried ones mid-block",
+         [] {
+             auto room = make_crowd();
+             // Through the crowd's half circle, entering and leaving the manipulators' circles.
+             TarnwickTransporterCircle* t = add_circle(*room, 0.0f, -200.0f, 90.0f, 17.0f, 0.0);
+             TarnwickTransporterCircle* u = add_circle(*room, 120.0f, -160.0f, 60.0f, -23.0f, 0.5);
+             t->add_passenger(room->generators[3]);
+             t->add_passenger(room->generators[70]);
+             u->add_passenger(room->generators[66]);
+             add_manipulator<TarnwickManipulatorPitch>(*room, 0.0f, -200.0f, 50.0f, 0.4f)->set_curve(-1.5f);
+             add_manipulator<TarnwickManipulatorCutoff>(*room, -140.0f, -140.0f, 70.0f, -3.0f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, 140.0f, -140.0f, 45.0f, -0.8f)->set_curve(2.0f);
+             add_manipulator<TarnwickManipulatorQ>(*room, 60.0f, -190.0f, 40.0f, 2.0f);
+             add_manipulator<TarnwickManipulatorRadius>(*room, -60.0f, -190.0f, 60.0f, -0.5f);
+             // Reaches nothing until a carried generator passes, and muted one over the same.
+             add_manipulator<TarnwickManipulatorPitch>(*room, 0.0f, -290.0f, 25.0f, -0.3f);
+             add_manipulator<TarnwickManipulatorCutoff>(*room, 0.0f, -200.0f, 80.0f, 2.0f)->mute = true;
+             add_manipulator<TarnwickManipulatorTrigger>(*room, 100.0f, -160.0f, 50.0f, 0.0f);
+             return room;
+         }},
+        {"a manipulator carried past resting generators reaches them mid-block",
+         [] {
+             auto room = make_scene(true);
+             auto* m = add_manipulator<TarnwickManipulatorVolume>(*room, 0.0f, 0.0f, 70.0f, -0.7f);
+             add_manipulator<TarnwickManipulatorPitch>(*room, 0.0f, 0.0f, 400.0f, 0.2f);
+             TarnwickTransporterCircle* t = add_circle(*room, 0.0f, 0.0f, 290.0f, 31.0f, 0.0);
+             t->add_passenger(m);
+             return room;
+         }},
+        {"a carried transporter moves what still manipulators reach",
+         [] {
+             auto room = make_scene(false);
+             TarnwickTransporterCircle* outer = add_circle(*room, 0.0f, 0.0f, 120.0f, 11.0f, 0.0);
+             TarnwickTransporterCircle* inner = add_circle(*room, 0.0f, 0.0f, 80.0f, -17.0f, 0.0);
+             outer->add_passenger(inner);
+             inner->add_passenger(room->generators[1]);
+             inner->add_passenger(room->generators[4]);
+             add_manipulator<TarnwickManipulatorCutoff>(*room, 150.0f, 0.0f, 90.0f, -3.0f);
+             add_manipulator<TarnwickManipulatorQ>(*room, -150.0f, 0.0f, 90.0f, 2.0f);
              return room;
          }},
     };
