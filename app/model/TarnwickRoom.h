@@ -112,4 +112,8 @@ class TarnwickRoom {
     void manipulate();
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
+    // With every carrier's passengers placed late: steps each transporter from frame `first`
+    // up to the next frame whose positions a listener reads (or the block's last), places its
+    // passengers there, and returns the frame after it.
+    uint32_t step_carriers_to_read(bool playing, uint32_t first, uint32_t frames);
 };
