@@ -257,6 +257,36 @@ bool TarnwickRoom::mark_carried() {
     return true;
 }
 
+uint32_t TarnwickRoom::step_carriers_to_read(bool playing, uint32_t first, uint32_t frames) {
+    uint32_t read = first;
+    for (; read + 1 < frames; ++read) {
+        bool renews = false;
+        for (TarnwickListener* listener : listeners)
+            if (listener != nullptr && listener->renews_on(read)) renews = true;
+        if (renews) break;
+    }
+    for (TarnwickTransporter* t : transporters) {
+        if (t == nullptr) continue;
+        if (t->trigger_count == 0 && t->last_trigger_count == 0) {
+            // Without triggers, taking them on each frame only clears what is clear already.
+            t->step_phases(playing, read - first + 1);
+            t->place_carry_point();
+            t->carry_passengers();
+            t->process_trigger();
+            continue;
+        }
+        for (uint32_t f = first; f < read; ++f) {
+            t->step_phase(playing);
+            t->process_trigger();
+        }
+        t->step_phase(playing);
+        t->place_carry_point();
+        t->carry_passengers();
+        t->process_trigger();
+    }
+    return read + 1;
+}
+
 void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, float* right, float* mono,
                                  BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
@@ -306,20 +336,31 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     // Nothing in such a room reads the noise state, so the steps of the block are taken at once
     // at its end.
     TarnwickGeneratorLanes lanes;
+    // When every carrier carries generators alone and nothing but the listeners' look-ups reads
+    // them, a transporter's frames depend on nothing the others do: each one takes its frames up
+    // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
+    bool carriers_alone = !manipulated && !any_stepped;
+    for (TarnwickTransporter* t : transporters)
+        if (t != nullptr && !t->carry_deferred) carriers_alone = false;
+    uint32_t carried_to = 0;
     for (uint32_t f = 0; f < frames; ++f) {
         bool read = f + 1 == frames;
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr && listener->renews_on(f)) read = true;
-        for (TarnwickTransporter* t : transporters) {
-            if (t == nullptr) continue;
-            if (t->carry_deferred) {
-                t->step_phase(playing);
-                if (!read) continue;
-                t->place_carry_point();
-            } else {
-                t->advance(playing);
+        if (carriers_alone) {
+            if (f >= carried_to) carried_to = step_carriers_to_read(playing, f, frames);
+        } else {
+            for (TarnwickTransporter* t : transporters) {
+                if (t == nullptr) continue;
+                if (t->carry_deferred) {
+                    t->step_phase(playing);
+                    if (!read) continue;
+                    t->place_carry_point();
+                } else {
+                    t->advance(playing);
+                }
+                t->carry_passengers();
             }
-            t->carry_passengers();
         }
         if (manipulated) {
             // Timed on every 16th frame, as the per-sample step's stages are.
@@ -330,8 +371,9 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             lean_frame = false;
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }
-        for (TarnwickTransporter* t : transporters)
-            if (t != nullptr) t->process_trigger();
+        if (!carriers_alone)
+            for (TarnwickTransporter* t : transporters)
+                if (t != nullptr) t->process_trigger();
         // Only a manipulator makes a generator keep what it left on each frame.
         auto keep_frame = [&](size_t i) __attribute__((always_inline)) {
             TarnwickGenerator* g = generators[i];

@@ -136,4 +136,8 @@ class TarnwickRoom {
     // Lists the carried generators for the block under way; false when a carried transporter
     // (or handle) may move others too.
     bool mark_carried();
+    // With every carrier's passengers placed late: steps each transporter from frame `first`
+    // up to the next frame whose positions a listener reads (or the block's last), places its
+    // passengers there, and returns the frame after it.
+    uint32_t step_carriers_to_read(bool playing, uint32_t first, uint32_t frames);
 };

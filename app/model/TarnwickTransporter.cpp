@@ -145,8 +145,38 @@ void TarnwickTransporter::restart() {
 
 double TarnwickTransporter::advance_phase(bool wrap, bool playing) {
     if (sync) return phase_from_clock(wrap, playing);
+    step_free_phase(wrap, playing, static_cast<double>(speed) / sample_rate);
+    return phase;
+}
+
+void TarnwickTransporter::advance_phase_frames(bool wrap, bool playing, uint32_t frames) {
+    if (sync) {
+        for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing);
+        return;
+    }
+    // Speed and rate stay for the block, so the step divided once is every frame's step.
+    const double step = static_cast<double>(speed) / sample_rate;
+    if (loop && playing && !muted) {
+        // What step_free_phase does to a playing loop, with the phase kept in a register.
+        double p = phase;
+        bool wrapped = moved;
+        for (uint32_t f = 0; f < frames; ++f) {
+            p += step;
+            const double whole = p > 0.0 && p < 1.0 ? 0.0 : std::floor(p);
+            p -= whole;
+            if (!wrap && whole != 0.0) wrapped = true;
+            if (!std::isfinite(p)) p = start;
+        }
+        phase = p;
+        moved = wrapped;
+        if (frames > 0) finished = false;
+        return;
+    }
+    for (uint32_t f = 0; f < frames; ++f) step_free_phase(wrap, playing, step);
+}
+
+void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) {
     if (playing && !muted && !(wrap && !loop && travelled >= 1.0)) {
-        const double step = static_cast<double>(speed) / sample_rate;
         phase += step;
         if (wrap && !loop) {
             travelled += std::fabs(step);
@@ -154,7 +184,8 @@ double TarnwickTransporter::advance_phase(bool wrap, bool playing) {
         }
     }
     if (wrap || loop) {
-        const double whole = std::floor(phase);
+        // Inside (0, 1) the floor is +0, and the phase stays as subtracting it would leave it.
+        const double whole = phase > 0.0 && phase < 1.0 ? 0.0 : std::floor(phase);
         phase -= whole;
         if (!wrap && whole != 0.0) moved = true;
         if (loop) finished = false;
@@ -165,7 +196,6 @@ double TarnwickTransporter::advance_phase(bool wrap, bool playing) {
     }
     // A non-finite speed from a file would poison the phase for good.
     if (!std::isfinite(phase)) phase = start;
-    return phase;
 }
 
 double TarnwickTransporter::phase_from_clock(bool wrap, bool playing) {

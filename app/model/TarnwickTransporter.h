@@ -48,6 +48,10 @@ class TarnwickTransporter : public TarnwickEntity {
     }
     // The phase's share of `advance`.
     virtual void step_phase(bool playing) = 0;
+    // `step_phase` on each of `frames` frames in turn, with nothing read in between.
+    virtual void step_phases(bool playing, uint32_t frames) {
+        for (uint32_t f = 0; f < frames; ++f) step_phase(playing);
+    }
     // The carry point of the current phase. The room's block step places it only on the frames
     // on which something reads it.
     virtual void place_carry_point() = 0;
@@ -65,6 +69,8 @@ class TarnwickTransporter : public TarnwickEntity {
     void process_trigger();
     void restart();
     double advance_phase(bool wrap, bool playing);
+    // `advance_phase` on each of `frames` frames in turn.
+    void advance_phase_frames(bool wrap, bool playing, uint32_t frames);
     double phase_from_clock(bool wrap, bool playing);
     void set_sync(bool on);
     void set_beat_index(int32_t index);
@@ -79,6 +85,10 @@ class TarnwickTransporter : public TarnwickEntity {
 
   protected:
     double cycle_beats() const;
+
+  private:
+    // One frame of a free (unsynced) phase moving by `step`.
+    void step_free_phase(bool wrap, bool playing, double step);
 };
 
 int32_t nearest_beat_length_index(double beats);

@@ -25,6 +25,7 @@ class TarnwickTransporterCircle : public TarnwickTransporter {
     void from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
     void step_phase(bool playing) override;
+    void step_phases(bool playing, uint32_t frames) override { advance_phase_frames(true, playing, frames); }
     void place_carry_point() override;
 
     TweakParameter rotation_tweak_parameter();

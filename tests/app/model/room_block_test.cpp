@@ -571,6 +571,41 @@ TEST(RoomBlock, MovingScenesRenderTheSamplesOfThePerSampleStep) {
              for (TarnwickListener* listener : room->listeners) listener->smoothing = 0.25f;
              return room;
          }},
+        {"a carrier for every generator, of every kind, some ending, one sharing a passenger",
+         [] {
+             auto room = make_scene(true);
+             size_t k = 0;
+             for (TarnwickGenerator* g : room->generators) {
+                 if (g == nullptr) continue;
+                 g->radius.value = 260.0f;
+                 const float s = static_cast<float>(k);
+                 TarnwickTransporter* t = nullptr;
+                 if (k % 3 == 0) {
+                     t = add_circle(*room, 30.0f * s - 100.0f, 20.0f, 120.0f + 10.0f * s, 7.0f + s, 0.1 * s);
+                 } else if (k % 3 == 1) {
+                     // One-shot lines that end within the render.
+                     auto* ab = add_ab(*room, -300.0f, 40.0f * s, 300.0f, -40.0f * s, 40.0f + 9.0f * s);
+                     ab->set_loop(k % 2 == 0);
+                     t = ab;
+                 } else {
+                     auto* path = new TarnwickTransporterPath(rate);
+                     path->add_point(0, -200.0f, -100.0f + s);
+                     path->add_point(1, 150.0f, 250.0f);
+                     path->add_point(2, 220.0f - 20.0f * s, -80.0f);
+                     path->speed = -5.0f - s;
+                     room->transporters.push_back(path);
+                     t = path;
+                 }
+                 t->add_passenger(g);
+                 ++k;
+             }
+             // The last carrier also carries the first one's generator: it places it last.
+             room->transporters.back()->add_passenger(room->generators[0]);
+             // Left behind by a manipulator removed before the block: restarts its carrier.
+             room->transporters[1]->trigger_count = 1;
+             room->transporters[1]->finished = true;
+             return room;
+         }},
         {"a path of one point",
          [] {
              auto room = make_scene(false);
