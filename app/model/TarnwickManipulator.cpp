@@ -8,7 +8,6 @@
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
-#include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
@@ -109,22 +108,13 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
         std::copy_n(at, 3, kept_reach_at);
         // Four distance tests at a time, the same operations as the scalar ones; the generators
         // within reach then follow in list order. Empty slots and padding are NaN, never within.
-        using ostrel::floats4;
-        const floats4 x = ostrel::splat4(position[0]), y = ostrel::splat4(position[1]);
-        const floats4 reach2 = ostrel::splat4(r * r);
-        for (size_t first = 0; first < count; first += 4) {
-            const floats4 dx = x - ostrel::load4(room.frame_x.data() + first);
-            const floats4 dy = y - ostrel::load4(room.frame_y.data() + first);
-            const floats4 d2 = dx * dx + dy * dy;
-            for (int within = ostrel::lanes_set(d2 < reach2); within != 0; within &= within - 1) {
-                const size_t i = first + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(within)));
-                TarnwickGenerator* g = room.generators[i];
-                float w = 0.0f;
-                ModulatedParameter* target = weigh(i, g, d2[i - first], w);
-                if (keep && room.slot_carried[i] == 0) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
-                act(i, g, target, w);
-            }
-        }
+        room.visit_gathered_within(position[0], position[1], r * r, count, [&](size_t i, float d2) {
+            TarnwickGenerator* g = room.generators[i];
+            float w = 0.0f;
+            ModulatedParameter* target = weigh(i, g, d2, w);
+            if (keep && room.slot_carried[i] == 0) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
+            act(i, g, target, w);
+        });
         return;
     }
     for (size_t i = 0; i < count; ++i) {

@@ -5,7 +5,6 @@
 #include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickTransporter.h"
 #include "app/model/scene_drawing.h"
-#include "audio/dsp_vectors.h"
 #include "util/clock.h"
 
 void TarnwickManipulatorTrigger::apply(TarnwickRoom& room) {
@@ -27,19 +26,10 @@ void TarnwickManipulatorTrigger::apply(TarnwickRoom& room) {
     } else if (room.positions_gathered) {
         // Four distance tests at a time, as the modulating kinds do; the triggered generators
         // within reach then follow in list order. Empty slots and padding are NaN, never within.
-        using ostrel::floats4;
-        const floats4 x = ostrel::splat4(position[0]), y = ostrel::splat4(position[1]);
-        const floats4 reach2 = ostrel::splat4(r2);
-        for (size_t first = 0; first < generators; first += 4) {
-            const floats4 dx = x - ostrel::load4(room.frame_x.data() + first);
-            const floats4 dy = y - ostrel::load4(room.frame_y.data() + first);
-            const floats4 d2 = dx * dx + dy * dy;
-            for (int within = ostrel::lanes_set(d2 < reach2); within != 0; within &= within - 1) {
-                const size_t i = first + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(within)));
-                TarnwickGenerator* g = room.generators[i];
-                if (g->playback == TarnwickGenerator::TRIGGERED) hit(i, g);
-            }
-        }
+        room.visit_gathered_within(position[0], position[1], r2, generators, [&](size_t i, float) {
+            TarnwickGenerator* g = room.generators[i];
+            if (g->playback == TarnwickGenerator::TRIGGERED) hit(i, g);
+        });
     } else {
         for (size_t i = 0; i < generators; ++i) {
             TarnwickGenerator* g = room.generators[i];

@@ -9,6 +9,7 @@
 #include "app/model/BlockTiming.h"
 #include "app/model/FrameModulation.h"
 #include "app/model/TarnwickRoomView.h"
+#include "audio/dsp_vectors.h"
 
 class TarnwickEntity;
 class TarnwickGenerator;
@@ -58,6 +59,22 @@ class TarnwickRoom {
     std::vector<float> frame_x;
     std::vector<float> frame_y;
     bool positions_gathered = false;
+    // Calls visit(slot, squared distance) for the gathered slots below `count` whose squared
+    // distance from (x, y) is below reach2, in list order, four tests at a time with the scalar
+    // test's operations (dx * dx + dy * dy); empty slots and padding are NaN, never within.
+    template <typename Visit>
+    void visit_gathered_within(float x, float y, float reach2, size_t count, Visit&& visit) const {
+        const ostrel::floats4 x4 = ostrel::splat4(x), y4 = ostrel::splat4(y), reach4 = ostrel::splat4(reach2);
+        for (size_t first = 0; first < count; first += 4) {
+            const ostrel::floats4 dx = x4 - ostrel::load4(frame_x.data() + first);
+            const ostrel::floats4 dy = y4 - ostrel::load4(frame_y.data() + first);
+            const ostrel::floats4 d2 = dx * dx + dy * dy;
+            for (int within = ostrel::lanes_set(d2 < reach4); within != 0; within &= within - 1) {
+                const int lane = __builtin_ctz(static_cast<unsigned>(within));
+                visit(first + static_cast<size_t>(lane), d2[lane]);
+            }
+        }
+    }
     // Within a block only the transporters move generators. At its start the step lists the
     // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
     // when nothing else can move a generator before its end (no transporter is carried).
