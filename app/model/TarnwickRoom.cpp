@@ -257,14 +257,16 @@ bool TarnwickRoom::mark_carried() {
     return true;
 }
 
+bool TarnwickRoom::positions_read_on(uint32_t frame, uint32_t frames) const {
+    if (frame + 1 == frames) return true;
+    for (TarnwickListener* listener : listeners)
+        if (listener != nullptr && listener->renews_on(frame)) return true;
+    return false;
+}
+
 uint32_t TarnwickRoom::step_carriers_to_read(bool playing, uint32_t first, uint32_t frames) {
     uint32_t read = first;
-    for (; read + 1 < frames; ++read) {
-        bool renews = false;
-        for (TarnwickListener* listener : listeners)
-            if (listener != nullptr && listener->renews_on(read)) renews = true;
-        if (renews) break;
-    }
+    while (!positions_read_on(read, frames)) ++read;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         if (t->trigger_count == 0 && t->last_trigger_count == 0) {
@@ -344,9 +346,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
         if (t != nullptr && !t->carry_deferred) carriers_alone = false;
     uint32_t carried_to = 0;
     for (uint32_t f = 0; f < frames; ++f) {
-        bool read = f + 1 == frames;
-        for (TarnwickListener* listener : listeners)
-            if (listener != nullptr && listener->renews_on(f)) read = true;
+        const bool read = positions_read_on(f, frames);
         if (carriers_alone) {
             if (f >= carried_to) carried_to = step_carriers_to_read(playing, f, frames);
         } else {

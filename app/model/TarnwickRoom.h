@@ -157,4 +157,7 @@ class TarnwickRoom {
     // up to the next frame whose positions a listener reads (or the block's last), places its
     // passengers there, and returns the frame after it.
     uint32_t step_carriers_to_read(bool playing, uint32_t first, uint32_t frames);
+    // Whether something reads the generators' positions on `frame` of a block of `frames`: a
+    // listener's look-up, or the block's last frame.
+    bool positions_read_on(uint32_t frame, uint32_t frames) const;
 };
