@@ -168,7 +168,8 @@ class PGraphics : public virtual PImage {
     virtual void image(PImage* img, float x, float y);
     // The part [u0, u1] x [v0, v1] (0 to 1 across the image) drawn as image(img, x, y, w, h)
     // draws the whole: many small pictures cut from one image then share its texture.
-    virtual void image_part(PImage* img, float x, float y, float w, float h, float u0, float v0, float u1, float v1);
+    virtual void image_part(PImage* img, float x, float y, float w, float h, float u0, float v0, float u1,
+                            float v1);
     virtual void texture(PImage* img);
     virtual void pointSize(float size);
     virtual void rectMode(int mode);

@@ -158,6 +158,7 @@ int max_graphics_size() {
                                                  : 0;
     return limit > 0 && limit < DEFAULT_MAX_GRAPHICS_SIZE ? static_cast<int>(limit) : DEFAULT_MAX_GRAPHICS_SIZE;
 }
+
 int renderer_id() { return 184; }
 
 }  // namespace SUBSYSTEM_GRAPHICS_SDL2D
