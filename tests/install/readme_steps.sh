@@ -82,17 +82,21 @@ while IFS= read -r command; do
   echo "== in the sketch's folder: $command"
   case "$command" in
     ./*)
-      # The sketch draws until it is closed: after a few seconds SIGTERM closes it as the window's
-      # close button would, and it must end cleanly without an error.
+      # The sketch draws until it is closed: it must still run after a few seconds, when SIGTERM
+      # closes it as the window's close button would, and then end cleanly without an error.
       status=0
+      started=$(date +%s)
       (cd "$sketch" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-        timeout -s TERM --preserve-status 4 sh -c "exec $command") > "$WORK_DIR/run.log" 2>&1 || status=$?
+        timeout -s TERM -k 20 --preserve-status 4 sh -c "exec $command") < /dev/null > "$WORK_DIR/run.log" 2>&1 ||
+        status=$?
       cat "$WORK_DIR/run.log"
+      [ $(($(date +%s) - started)) -ge 4 ] || fail "the sketch ended by itself before it was closed"
       [ "$status" -eq 0 ] || fail "the sketch ended with status $status"
       ! grep -q "ERROR" "$WORK_DIR/run.log" || fail "the sketch logged an error"
       ;;
     *)
-      (cd "$sketch" && sh -c "$command") > "$WORK_DIR/step.log" 2>&1 || { cat "$WORK_DIR/step.log"; fail "$command"; }
+      (cd "$sketch" && sh -c "$command") < /dev/null > "$WORK_DIR/step.log" 2>&1 ||
+        { cat "$WORK_DIR/step.log"; fail "$command"; }
       ;;
   esac
 done < "$WORK_DIR/sketch-commands"
