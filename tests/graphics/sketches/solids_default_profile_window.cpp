@@ -1,11 +1,5 @@
 // A lit box and sphere with the default render profile: drawn inside out.
+#define SOLIDS_RENDERER ostrel::RENDERER_DEFAULT
+#define SOLIDS_PROFILE_IN_SETUP false
+#define SOLIDS_VARIANT "default_profile"
 #include "tests/graphics/sketches/solids_sketch.h"
-
-void settings() {
-    solids::renderer = ostrel::RENDERER_DEFAULT;
-    solids::profile_in_setup = false;
-    solids::variant = "default_profile";
-    solids::settings();
-}
-void setup() { solids::setup(); }
-void draw() { solids::draw(); }

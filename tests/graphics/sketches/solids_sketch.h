@@ -1,11 +1,12 @@
 #pragma once
 // A lit box and a lit sphere drawn the way the README says 3D is drawn, by a real renderer: the
-// frame is read back, the colours at the solids' centres printed and the frame kept in the build
-// folder (solids-<variant>.png) for a look. Each sketch that includes this picks the renderer and
-// how render profile 1 is chosen: the default profile draws them inside out (far faces, dark
-// where they face away from the light, over the near ones) and shows a square that lies behind
-// the box; profile 1 tests depth. SDL 2D has neither lighting (every face has the fill colour)
-// nor a depth test (the square shows), and saveFrame reads nothing.
+// frame is read back, the colours at chosen points printed and the frame kept in the build folder
+// (solids-<variant>.png) for a look. Each sketch that includes this defines SOLIDS_RENDERER (the
+// renderer code), SOLIDS_PROFILE_IN_SETUP (whether setup() chooses profile 1) and SOLIDS_VARIANT
+// (the frame's name). The default profile draws the solids inside out (far faces, dark where they
+// face away from the light, over the near ones) and shows a square that lies behind the box;
+// profile 1 tests depth. SDL 2D has neither lighting (every face has the fill colour) nor a depth
+// test (the square shows), and saveFrame reads nothing.
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -18,9 +19,9 @@
 
 namespace solids {
 
-inline int renderer = ostrel::RENDERER_DEFAULT;
-inline bool profile_in_setup = false;
-inline const char* variant = "default";
+constexpr int renderer = SOLIDS_RENDERER;
+constexpr bool profile_in_setup = SOLIDS_PROFILE_IN_SETUP;
+constexpr const char* variant = SOLIDS_VARIANT;
 
 inline void settings() {
     setenv("SDL_VIDEO_DRIVER", "x11", 0);
@@ -92,3 +93,7 @@ inline void draw() {
 }
 
 }  // namespace solids
+
+void settings() { solids::settings(); }
+void setup() { solids::setup(); }
+void draw() { solids::draw(); }
