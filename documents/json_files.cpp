@@ -6,6 +6,7 @@
 #include "documents/json_parser.h"
 #include "runtime/logging.h"
 #include "util/files.h"
+#include "util/formatting.h"
 
 namespace ostrel {
 
@@ -19,7 +20,7 @@ JSONObject* loadJSONObject(const std::string& path) {
         json_parser parser(text);
         return parser.parse_root_object().release();
     } catch (const std::exception& e) {
-        warning("loadJSONObject: parse error in '", path, "': ", e.what());
+        warning("loadJSONObject: parse error in '", escape_control_bytes(path), "': ", e.what());
         return nullptr;
     }
 }
@@ -34,7 +35,7 @@ JSONArray* loadJSONArray(const std::string& path) {
         json_parser parser(text);
         return parser.parse_root_array().release();
     } catch (const std::exception& e) {
-        warning("loadJSONArray: parse error in '", path, "': ", e.what());
+        warning("loadJSONArray: parse error in '", escape_control_bytes(path), "': ", e.what());
         return nullptr;
     }
 }
