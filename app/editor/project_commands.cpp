@@ -221,7 +221,12 @@ void toggle_recording() {
     }
     const std::string folder =
         current_project.empty() ? resource_path("recordings") : (fs::path(current_project) / "recordings").string();
-    if (start_recording(folder, ostrel::get_audio_sample_rate())) show_status("RECORD ON");
+    std::string reason;
+    // As with a failed save, the performer sees that nothing is being recorded, and why.
+    if (start_recording(folder, ostrel::get_audio_sample_rate(), current_project, &reason))
+        show_status("RECORD ON");
+    else
+        show_status("RECORD FAILED: " + reason);
 }
 
 void toggle_fullscreen() {

@@ -74,6 +74,9 @@ void create_resource_folders() {
 }
 
 void open_startup_project() {
+    // A take that a killed instrument left behind plays for its length again; a project's own
+    // recordings are repaired as it opens.
+    repair_recordings(resource_path("recordings"));
     if (startup_project.empty() || !open_project(startup_project)) {
         std::vector<ostrel::SamplerT<float>*> library;
         load_samples(library, "");
@@ -99,8 +102,8 @@ void draw_icon_from_atlas(TarnwickCanvas* canvas, TarnwickEntity& entity, const 
                           float size) {
     auto* on_screen = dynamic_cast<PGraphicsCanvas*>(canvas);
     if (on_screen == nullptr) return;
-    draw_entity_icon_from_atlas(icon_atlas, *on_screen->pg, entity, position[0], position[1],
-                                clamped_icon_size(size), alpha, theme);
+    draw_entity_icon_from_atlas(icon_atlas, *on_screen->pg, entity, position[0], position[1], clamped_icon_size(size),
+                                alpha, theme);
 }
 
 }  // namespace
