@@ -119,15 +119,19 @@ bool parse_hex_color(std::string text, uint32_t& color) {
     return true;
 }
 
-bool parse_count_argument(const std::vector<std::string>& args, int& index, int32_t& out) {
-    if (!has_argument(args, index + 1)) return false;
+CountArgument parse_count_argument(const std::vector<std::string>& args, int& index, int32_t& out) {
+    if (!has_argument(args, index + 1)) return CountArgument::not_a_count;
     const std::string& text = args[static_cast<std::size_t>(index) + 1];
-    if (text.size() > 9 || !all_digits(text)) return false;
+    if (!all_digits(text)) return CountArgument::not_a_count;
     index += 1;
+    // Leading zeros add no size.
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    const std::string digits = text.substr(first);
+    if (digits.size() > 9) return CountArgument::out_of_range;
     int32_t value = 0;
-    to_int32(text, value);
+    to_int32(digits, value);
     out = value;
-    return value > 0;
+    return value > 0 ? CountArgument::ok : CountArgument::not_a_count;
 }
 
 bool help_requested(const std::vector<std::string>& args) {
@@ -149,6 +153,17 @@ void parse_options(const std::vector<std::string>& args) {
         const std::string& a = args[static_cast<std::size_t>(i)];
         const bool has_next = i + 1 < count;
         const auto next = [&]() -> const std::string& { return args[static_cast<std::size_t>(i) + 1]; };
+        // A count option's value, or its warning: what it expects, and the fallback taken.
+        const auto count = [&](const char* what, const char* fallback, int32_t& out) {
+            const std::string given = has_next ? next() : std::string();
+            const CountArgument read = parse_count_argument(args, i, out);
+            if (read == CountArgument::out_of_range)
+                ostrel::warning("'", a, "' expects ", what, " from 1 to ", max_count_argument, ", got '", given, "'. ",
+                                fallback, ".");
+            else if (read == CountArgument::not_a_count)
+                ostrel::warning("'", a, "' expects ", what, ". ", fallback, ".");
+            return read == CountArgument::ok;
+        };
 
         if (a == "--profile-frames") {
             profile_frames = true;
@@ -219,33 +234,20 @@ void parse_options(const std::vector<std::string>& args) {
             }
         } else if (a == "--seconds") {
             int32_t seconds = 0;
-            if (parse_count_argument(args, i, seconds))
-                benchmark.seconds = static_cast<float>(seconds);
-            else
-                ostrel::warning("'--seconds' expects a number of seconds. ignoring it.");
+            if (count("a number of seconds", "ignoring it", seconds)) benchmark.seconds = static_cast<float>(seconds);
         } else if (a == "--report" || a == "--out") {
             if (has_next)
                 (a == "--report" ? benchmark.report_path : benchmark.out_path) = args[static_cast<std::size_t>(++i)];
             else
                 ostrel::warning("'", a, "' expects a file. ignoring it.");
         } else if (a == "--buffer") {
-            if (!parse_count_argument(args, i, requested_buffer_size)) {
-                ostrel::warning("'--buffer' expects a number of frames. using default.");
-                requested_buffer_size = -1;
-            }
+            if (!count("a number of frames", "using default", requested_buffer_size)) requested_buffer_size = -1;
         } else if (a == "--sample-rate") {
-            if (!parse_count_argument(args, i, requested_sample_rate)) {
-                ostrel::warning("'--sample-rate' expects a rate in Hz. using default.");
-                requested_sample_rate = -1;
-            }
+            if (!count("a rate in Hz", "using default", requested_sample_rate)) requested_sample_rate = -1;
         } else if (a == "--fps") {
-            if (!parse_count_argument(args, i, fps_cap)) {
-                ostrel::warning("'--fps' expects frames per second. using the display refresh rate.");
-                fps_cap = 0;
-            }
+            if (!count("frames per second", "using the display refresh rate", fps_cap)) fps_cap = 0;
         } else if (a == "--scene-density") {
-            if (!parse_count_argument(args, i, scene_density)) {
-                ostrel::warning("'--scene-density' expects a pixel density. using native.");
+            if (!count("a pixel density", "using native", scene_density)) {
                 scene_density = 0;
             } else if (scene_density > max_scene_density) {
                 ostrel::warning("'--scene-density' expects a pixel density of at most ", max_scene_density, ". using ",
@@ -311,6 +313,7 @@ void arguments(const std::vector<std::string>& args) {
     if (help_requested(args)) print_help_and_exit();
     parse_options(args);
     settle_resource_folder();
+    if (benchmark.active && !benchmark_output_allowed(benchmark.report_path)) std::exit(1);
     if (benchmark.active && benchmark.offline) {
         clamp_offline_options();
         run_offline_render();
