@@ -13,7 +13,7 @@ namespace ostrel {
 JSONObject* loadJSONObject(const std::string& path) {
     const std::string text = loadString(path);
     if (text.empty()) {
-        warning("loadJSONObject: could not read '", path, "'");
+        warning("loadJSONObject: could not read '", escape_control_bytes(path), "'");
         return nullptr;
     }
     try {
@@ -28,7 +28,7 @@ JSONObject* loadJSONObject(const std::string& path) {
 JSONArray* loadJSONArray(const std::string& path) {
     const std::string text = loadString(path);
     if (text.empty()) {
-        warning("loadJSONArray: could not read '", path, "'");
+        warning("loadJSONArray: could not read '", escape_control_bytes(path), "'");
         return nullptr;
     }
     try {

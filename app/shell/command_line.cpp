@@ -14,6 +14,7 @@
 #include "runtime/callbacks.h"
 #include "runtime/logging.h"
 #include "util/colors.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 const char* const tarnwick_usage_text = R"USAGE(usage: tarnwick [options]
@@ -176,25 +177,29 @@ void parse_options(const std::vector<std::string>& args) {
         } else if (a.starts_with("--window-size=")) {
             const std::string value = a.substr(14);
             if (!parse_size(value, window_width, window_height))
-                ostrel::warning("'--window-size' expects 'WIDTHxHEIGHT', got '", value, "'. using default.");
+                ostrel::warning("'--window-size' expects 'WIDTHxHEIGHT', got '", ostrel::escape_control_bytes(value),
+                                "'. using default.");
             bound_window_size("--window-size", window_width, window_height);
         } else if (a.starts_with("--background-color=")) {
             const std::string value = a.substr(19);
             if (parse_hex_color(value, scene_background))
                 background_overridden = true;
             else
-                ostrel::warning("'--background-color' expects '#RRGGBB', got '", value, "'. using theme.");
+                ostrel::warning("'--background-color' expects '#RRGGBB', got '", ostrel::escape_control_bytes(value),
+                                "'. using theme.");
         } else if (a.starts_with("--foreground-color=")) {
             const std::string value = a.substr(19);
             if (parse_hex_color(value, scene_foreground))
                 foreground_overridden = true;
             else
-                ostrel::warning("'--foreground-color' expects '#RRGGBB', got '", value, "'. using theme.");
+                ostrel::warning("'--foreground-color' expects '#RRGGBB', got '", ostrel::escape_control_bytes(value),
+                                "'. using theme.");
         } else if (a.starts_with("--second-window-size=")) {
             const std::string value = a.substr(21);
             second_window_requested = true;
             if (!parse_size(value, second_window_width, second_window_height))
-                ostrel::warning("'--second-window-size' expects 'WIDTHxHEIGHT', got '", value, "'. using default.");
+                ostrel::warning("'--second-window-size' expects 'WIDTHxHEIGHT', got '",
+                                ostrel::escape_control_bytes(value), "'. using default.");
             bound_window_size("--second-window-size", second_window_width, second_window_height);
         } else if (a == "--second-window") {
             second_window_requested = true;
@@ -262,7 +267,7 @@ void parse_options(const std::vector<std::string>& args) {
             else
                 ostrel::warning("'--resource-path' expects a folder. using default.");
         } else {
-            ostrel::warning("ignoring unknown argument '", a, "'");
+            ostrel::warning("ignoring unknown argument '", ostrel::escape_control_bytes(a), "'");
         }
     }
 }

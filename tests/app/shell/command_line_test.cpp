@@ -168,6 +168,7 @@ TEST(CommandLine, OptionLoop) {
         {{"--seconds", "4294967296"},
          {"'--seconds' expects a number of seconds from 1 to 999999999, got '4294967296'. ignoring it."},
          [] { EXPECT_EQ(benchmark.seconds, 10.0f); }},
+        {{"\x1b[2J\xc2\x9b"}, {"ignoring unknown argument '\\x1B[2J\\xC2\\x9B'"}, [] {}},
         {{"--window-size=1280x720"},
          {},
          [] {
