@@ -71,8 +71,11 @@ bool open_project(const std::string& path) {
                         "' is not a project ( a `.tarnwick` folder holding `project.json` ). nothing changes.");
         return false;
     }
-    remove_save_leftovers(folder);
-    repair_recordings((fs::path(folder) / "recordings").string());
+    // What a killed instrument left in the project is cleared up; an offline render only reads it.
+    if (!benchmark.offline) {
+        remove_save_leftovers(folder);
+        repair_recordings((fs::path(folder) / "recordings").string());
+    }
     std::vector<ostrel::SamplerT<float>*> samples;
     load_samples(samples, folder);
 

@@ -214,13 +214,16 @@ TEST_F(OfflineRenderTest, OutputsMayNotReachIntoTheProject) {
     EXPECT_FALSE(fs::exists(project / "samples" / "new.wav"));
     EXPECT_FALSE(fs::exists(project / "fresh.wav"));
 
-    // Beside the project, and through a link leading out of it, the render writes.
+    // Beside the project, and through a link leading out of it, the render writes; the project
+    // it reads stays as it is, even what a killed instrument left there.
+    touch(project / "project.json.tmp", "{\"vers");
     fs::create_symlink(temp.path / "elsewhere.wav", temp.path / "out-link.wav");
     for (const fs::path& out : {temp.path / "song.wav", temp.path / "out-link.wav"}) {
         benchmark.out_path = out.string();
         EXPECT_EQ(render_offline(), 0) << out;
     }
     EXPECT_TRUE(fs::is_regular_file(temp.path / "elsewhere.wav"));
+    EXPECT_EQ(read_file(project / "project.json.tmp"), "{\"vers");
 }
 
 TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
