@@ -32,6 +32,7 @@
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickTransporter.h"
+#include "app/model/entity_muting.h"
 #include "app/shell/Benchmark.h"
 #include "app/shell/TarnwickOSC.h"
 #include "app/shell/app_globals.h"
