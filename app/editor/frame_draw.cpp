@@ -39,7 +39,6 @@
 #include "app/shell/audio_engine.h"
 #include "app/shell/command_line.h"
 #include "app/shell/project_editor_state.h"
-#include "app/shell/startup.h"
 #include "graphics/PGraphics.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/PWindow.h"
@@ -50,6 +49,8 @@
 #include "util/clock.h"
 #include "util/formatting.h"
 #include "util/window_settings.h"
+
+ostrel::PWindow* second_window = nullptr;
 
 namespace {
 

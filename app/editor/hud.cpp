@@ -18,11 +18,13 @@
 #include "app/shell/key_bindings.h"
 #include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
-#include "app/shell/startup.h"
 #include "graphics/PGraphics.h"
 #include "runtime/main_loop.h"
 #include "util/clock.h"
 #include "util/formatting.h"
+
+ostrel::PFont* hud_font = nullptr;
+ostrel::PFont* hud_font_italic = nullptr;
 
 namespace {
 
