@@ -20,9 +20,10 @@ exported_by() { sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\
 
 # Includes of graphics internals that runtime cannot do without, as file=included-path.
 # Secondary windows are runtime's, yet each frame blits their OpenGL canvases into them; no
-# field of the graphics record carries that copy.
+# field of the graphics record carries that copy. The start-up report gives the size of the
+# renderers' shared vertex record.
 allowed="runtime/PWindow.cpp=graphics/opengl/PGraphicsOpenGL.h runtime/PWindow.cpp=graphics/opengl/GLStateCache.h
-runtime/PWindow.cpp=graphics/opengl/gl_api.h"
+runtime/PWindow.cpp=graphics/opengl/gl_api.h runtime/startup.cpp=graphics/Vertex.h"
 
 graphics_face=$(exported_by graphics/graphics.h | tr '\n' ' ')
 allowed=$(echo "$allowed" | tr '\n' ' ')
