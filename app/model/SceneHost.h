@@ -16,6 +16,8 @@ template <typename T>
 class SamplerT;
 }
 
+using SampleNamesSource = std::vector<std::string> (*)();
+
 struct SceneHost {
     const SceneSettings* settings = nullptr;
     const double* beat = nullptr;
@@ -23,7 +25,7 @@ struct SceneHost {
     float (*step_frequency)(float frequency, int32_t steps) = nullptr;
     // The loaded samples' names in library order, and a new sampler sharing the buffer of the
     // one of a name (null without one).
-    std::vector<std::string> (*sample_names)() = nullptr;
+    SampleNamesSource sample_names = nullptr;
     ostrel::SamplerT<float>* (*sampler_for_sample)(const std::string& name) = nullptr;
 };
 

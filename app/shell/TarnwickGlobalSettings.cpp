@@ -10,13 +10,6 @@
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
 
-SampleNamesSource sample_names_source = nullptr;
-
-std::vector<std::string> loaded_sample_names() {
-    if (sample_names_source == nullptr) return {};
-    return sample_names_source();
-}
-
 TarnwickGlobalSettings& global_settings() {
     static TarnwickGlobalSettings settings;
     return settings;
@@ -106,7 +99,7 @@ float TarnwickGlobalSettings::step_frequency(float frequency, int32_t steps) con
     return static_cast<float>(frequency_of_note(note, tune));
 }
 
-int32_t TarnwickGlobalSettings::sample_index() const { return sample_index(loaded_sample_names()); }
+int32_t TarnwickGlobalSettings::sample_index() const { return sample_index(host_sample_names()); }
 
 int32_t TarnwickGlobalSettings::sample_index(const std::vector<std::string>& names) const {
     if (names.empty()) return -1;
@@ -115,7 +108,7 @@ int32_t TarnwickGlobalSettings::sample_index(const std::vector<std::string>& nam
     return 0;
 }
 
-void TarnwickGlobalSettings::to_json(ostrel::JSONObject& out) const { to_json(out, loaded_sample_names()); }
+void TarnwickGlobalSettings::to_json(ostrel::JSONObject& out) const { to_json(out, host_sample_names()); }
 
 void TarnwickGlobalSettings::to_json(ostrel::JSONObject& out, const std::vector<std::string>& names) const {
     if (!sample.empty()) {

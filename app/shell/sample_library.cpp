@@ -84,7 +84,6 @@ std::map<std::string, std::string> scan_samples(const std::string& folder, const
 }
 
 void load_samples(std::vector<ostrel::SamplerT<float>*>& result, const std::string& project_folder) {
-    sample_names_source = sample_names;
     const std::string library = resource_path("samples");
     std::map<std::string, std::string> names = scan_samples(library);
     if (!project_folder.empty()) {
