@@ -45,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_directory(const std::string& folder) {
+bool folder_exists(const std::string& folder) {
     std::error_code error;
     return !folder.empty() && fs::is_directory(folder, error);
 }
@@ -164,7 +164,7 @@ void save_project_command() {
 
 void save_project_as_new() {
     const std::string folder = new_project_path(resource_path("projects"));
-    if (is_directory(current_project)) copy_project(current_project, folder);
+    if (folder_exists(current_project)) copy_project(current_project, folder);
     if (!save_project(folder)) ostrel::warning("could not save the project to '", folder, "'");
 }
 

@@ -289,7 +289,7 @@ namespace {
 
 // Opening a project and restoring an undo step end the editing modes first.
 [[maybe_unused]] const bool reset_hooked = [] {
-    editor_hooks.reset_editor_state = reset_editor_state;
+    editor_hooks.end_modes = reset_editor_state;
     return true;
 }();
 

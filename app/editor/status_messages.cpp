@@ -13,7 +13,7 @@ namespace {
 
 // The shell's confirmations (opened, saved, recording off) land in the same lines.
 [[maybe_unused]] const bool status_hooked = [] {
-    editor_hooks.show_status = show_status;
+    editor_hooks.status_line = show_status;
     return true;
 }();
 

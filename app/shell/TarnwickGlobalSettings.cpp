@@ -20,7 +20,7 @@ namespace {
 // The scene plays by the live settings and steps pitches along their scale.
 [[maybe_unused]] const bool settings_hosted = [] {
     scene_host.settings = &global_settings();
-    scene_host.step_frequency = [](float frequency, int32_t steps) {
+    scene_host.scale_step = [](float frequency, int32_t steps) {
         return global_settings().step_frequency(frequency, steps);
     };
     return true;

@@ -26,15 +26,15 @@ std::deque<std::string> status_history;
 constinit EditorHooks editor_hooks;
 
 void report_status(const std::string& text) {
-    if (editor_hooks.show_status != nullptr) {
-        editor_hooks.show_status(text);
+    if (editor_hooks.status_line != nullptr) {
+        editor_hooks.status_line(text);
     } else {
         ostrel::console(text);
     }
 }
 
 void reset_editor_modes() {
-    if (editor_hooks.reset_editor_state != nullptr) editor_hooks.reset_editor_state();
+    if (editor_hooks.end_modes != nullptr) editor_hooks.end_modes();
 }
 
 std::string project_name_from_path(const std::string& folder) {

@@ -47,9 +47,9 @@ extern std::deque<std::string> status_history;
 
 struct EditorHooks {
     // Prints a confirmation and keeps it in status_history.
-    void (*show_status)(const std::string& text) = nullptr;
+    void (*status_line)(const std::string& text) = nullptr;
     // Ends the transient editing modes before a project or an undo step replaces the scene.
-    void (*reset_editor_state)() = nullptr;
+    void (*end_modes)() = nullptr;
 };
 
 extern constinit EditorHooks editor_hooks;

@@ -18,8 +18,8 @@ namespace {
 
 // Sampler generators choose among the loaded samples and share their buffers.
 [[maybe_unused]] const bool samples_hosted = [] {
-    scene_host.sample_names = sample_names;
-    scene_host.sampler_for_sample = make_sampler_for_sample;
+    scene_host.list_samples = sample_names;
+    scene_host.share_sample = make_sampler_for_sample;
     return true;
 }();
 

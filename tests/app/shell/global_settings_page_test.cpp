@@ -12,10 +12,10 @@ std::vector<std::string> two_samples() { return {"bell", "kick"}; }
 std::vector<std::string> no_samples() { return {}; }
 
 struct SampleSource {
-    explicit SampleSource(SampleNamesSource source) : saved(scene_host.sample_names) {
-        scene_host.sample_names = source;
+    explicit SampleSource(SampleNamesSource source) : saved(scene_host.list_samples) {
+        scene_host.list_samples = source;
     }
-    ~SampleSource() { scene_host.sample_names = saved; }
+    ~SampleSource() { scene_host.list_samples = saved; }
     SampleNamesSource saved;
 };
 

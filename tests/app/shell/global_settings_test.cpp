@@ -87,11 +87,11 @@ TEST(GlobalSettings, SampleKeyFollowsTheLoadedSamples) {
 TEST(GlobalSettings, SampleNamesComeFromTheInstalledSource) {
     TarnwickGlobalSettings s;
     EXPECT_EQ(s.sample_index(), -1);
-    const SampleNamesSource saved = scene_host.sample_names;
-    scene_host.sample_names = [] { return std::vector<std::string>{"a", "b"}; };
+    const SampleNamesSource saved = scene_host.list_samples;
+    scene_host.list_samples = [] { return std::vector<std::string>{"a", "b"}; };
     s.sample = "b";
     EXPECT_EQ(s.sample_index(), 1);
-    scene_host.sample_names = saved;
+    scene_host.list_samples = saved;
 }
 
 TEST(GlobalSettings, RoundTripKeepsEveryField) {
