@@ -26,10 +26,6 @@ namespace {
     return true;
 }();
 
-}  // namespace
-
-namespace {
-
 double frequency_of_note(double note, double tune) { return tune * std::exp2((note - 69.0) / 12.0); }
 
 int64_t floor_div(int64_t a, int64_t b) {
