@@ -25,6 +25,9 @@ exported_by() { sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\
 allowed="runtime/PWindow.cpp=graphics/opengl/PGraphicsOpenGL.h runtime/PWindow.cpp=graphics/opengl/GLStateCache.h
 runtime/PWindow.cpp=graphics/opengl/gl_api.h runtime/startup.cpp=graphics/Vertex.h"
 
+found=$(mktemp) || exit 2
+trap 'rm -f "$found"' INT TERM
+
 graphics_face=$(exported_by graphics/graphics.h | tr '\n' ' ')
 allowed=$(echo "$allowed" | tr '\n' ' ')
 
@@ -75,15 +78,15 @@ allowed=$(echo "$allowed" | tr '\n' ' ')
     $3 ~ /^app\// {
       from = layer($1); to = layer($3)
       if (from != to && !((from, to) in example)) { example[from, to] = $0; edge[from, ++count[from]] = to }
-      rooms[from] = 1; rooms[to] = 1
+      known[from] = 1; known[to] = 1
     }
-    END { for (r in rooms) if (state[r] == 0) visit(r) }'
-} | sort -u > "${TMPDIR:-/tmp}/check-layers.$$"
+    END { for (r in known) if (state[r] == 0) visit(r) }'
+} | sort -u > "$found"
 
 status=0
-if [ -s "${TMPDIR:-/tmp}/check-layers.$$" ]; then
-  sed 's/^/layers: /' "${TMPDIR:-/tmp}/check-layers.$$"
+if [ -s "$found" ]; then
+  sed 's/^/layers: /' "$found"
   status=1
 fi
-rm -f "${TMPDIR:-/tmp}/check-layers.$$"
+rm -f "$found"
 exit $status
