@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/editor/status_messages.h"
 #include "app/shell/WavRecorder.h"
+#include "app/shell/project_editor_state.h"
 #include "app/shell/sample_library.h"
 #include "runtime/logging.h"
 #include "util/formatting.h"
@@ -88,7 +88,7 @@ bool stop_recording() {
         length += " of a " + recorded_time(wav_recorder.frames_written + wav_recorder.frames_dropped, rate) +
                   " take, " + std::to_string(missing) + " frames lost";
     ostrel::console("RECORD off: '", ostrel::escape_control_bytes(wav_recorder.path), "' ( ", length, " )");
-    show_status("RECORD OFF");
+    report_status("RECORD OFF");
     return true;
 }
 

@@ -9,6 +9,8 @@
 #include "app/editor/PGraphicsCanvas.h"
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_creation.h"
+#include "app/editor/frame_draw.h"
+#include "app/editor/hud.h"
 #include "app/editor/icon_atlas.h"
 #include "app/editor/splash.h"
 #include "app/editor/theme.h"
@@ -46,9 +48,6 @@
 #include "util/window_settings.h"
 
 TarnwickOSC tarnwick_osc;
-ostrel::PFont* hud_font = nullptr;
-ostrel::PFont* hud_font_italic = nullptr;
-ostrel::PWindow* second_window = nullptr;
 const std::string hint_character_set = std::string(ostrel::DEFAULT_FONT_CHARSET) + "CTRL\xE2\x87\xA7" + "ALT";
 
 void tarnwick_settings() {
