@@ -154,23 +154,43 @@ TEST_F(SampleLoading, Mp3LoadsByExtensionAndStreamsByContent) {
 }
 
 // sox's MS-ADPCM encoding of a 50 ms stereo tone, two blocks of 1024 bytes. A block whose header
-// names a predictor beyond the decoder's seven would have it read past its coefficient table.
+// names a predictor beyond the decoder's seven would have it read past its coefficient table,
+// wherever the decoder meets it: the decoder reads block after block beyond a data chunk that
+// claims less than its blocks, up to the frame count that the header claims.
 TEST_F(SampleLoading, MsAdpcmBlocksWithAnUnknownPredictorAreRefused) {
-    const std::string good =
-        read(std::filesystem::path(OSTREL_TEST_DATA_DIR) / "audio/fixtures/tone-msadpcm-stereo.wav");
+    const std::filesystem::path fixtures = std::filesystem::path(OSTREL_TEST_DATA_DIR) / "audio/fixtures";
+    const std::string good = read(fixtures / "tone-msadpcm-stereo.wav");
     const size_t data = good.find("data") + 8;
     ASSERT_GT(good.size(), data + 1024 + 1);
     write("data/good.wav", good);
     std::unique_ptr<Sampler> decoded(loadSample("good.wav", false));
     ASSERT_NE(decoded, nullptr);
     EXPECT_GT(decoded->length, 1000);
-    for (const size_t at : {data + 1, data + 1024}) {
+    const auto damaged_at = [&](size_t at) {
         std::string damaged = good;
         damaged[at] = 65;
-        write("data/damaged.wav", damaged);
+        return damaged;
+    };
+    // The data chunk claims a single byte; the second block lies beyond it.
+    std::string short_chunk = damaged_at(data + 1024);
+    short_chunk.replace(data - 4, 4, std::string("\1\0\0\0", 4));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"first block, right channel", damaged_at(data + 1)},
+        {"second block, left channel", damaged_at(data + 1024)},
+        {"a block past a short data chunk", short_chunk},
+        {"a file the fuzzer found", read(fixtures / "msadpcm-blocks-past-data-chunk.wav")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("data/damaged.wav", c.bytes);
         LogCapture log;
-        EXPECT_EQ(loadSample("damaged.wav", false), nullptr) << at - data;
+        EXPECT_EQ(loadSample("damaged.wav", false), nullptr);
         EXPECT_EQ(log.errors(), std::vector<std::string>{"loadSample(): decode failed: 'damaged.wav'"});
+        std::unique_ptr<AudioFileReader> stream(loadAudioStream("damaged.wav"));
+        EXPECT_EQ(stream, nullptr);
     }
 }
 
