@@ -2,31 +2,21 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "audio/WavWriter.h"
+#include "support/address_space_limit.h"
 #include "util/util_test_support.h"
 
 using namespace ostrel;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ADDRESS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ADDRESS_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -194,6 +184,42 @@ TEST_F(SampleLoading, MsAdpcmBlocksWithAnUnknownPredictorAreRefused) {
     }
 }
 
+// A float file may hold any bit pattern: what is no finite number becomes silence and what is
+// beyond the sane range is clamped, counted in one warning; the rest stays as it was.
+TEST_F(SampleLoading, ValuesThatAreNoNumberOrBeyondTheRangeAreMadeSane) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        std::vector<float> values, loaded;
+        const char* warning;
+    } cases[] = {
+        {{0.25f, std::nanf(""), -1.0f},
+         {0.25f, 0.0f, -1.0f},
+         "'loadSample' :: 'odd.wav' holds 1 value that is not finite (set to 0)."},
+        {{inf, -inf, 3e38f, -20.0f, 16.0f, 1e-3f},
+         {0.0f, 0.0f, 16.0f, -16.0f, 16.0f, 1e-3f},
+         "'loadSample' :: 'odd.wav' holds 2 values that are not finite (set to 0) and 2 values beyond ±16 "
+         "(clamped)."},
+        {{0.5f, -16.0f, 2.0f}, {0.5f, -16.0f, 2.0f}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning ? c.warning : "sane");
+        {
+            WavWriter w;
+            ASSERT_TRUE(w.open((root / "data" / "odd.wav").string(), 1, 44100));
+            ASSERT_EQ(w.write(c.values.data(), c.values.size()), c.values.size());
+            ASSERT_TRUE(w.close());
+        }
+        LogCapture log;
+        std::unique_ptr<Sampler> s(loadSample("odd.wav", false));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(std::vector<float>(s->buffer, s->buffer + s->length), c.loaded);
+        std::vector<std::string> expected;
+        if (c.warning) expected.push_back(c.warning);
+        expected.push_back(no_device_44100);
+        EXPECT_EQ(log.warnings(), expected);
+    }
+}
+
 // Each MP3 was made by lame from the WAV beside it (sox's 0.2 s sweep): decoded, it has the
 // WAV's length and lines up with it frame for frame, so a loop of it has no gap.
 TEST_F(SampleLoading, Mp3HoldsExactlyTheFramesItWasEncodedFrom) {
@@ -287,39 +313,41 @@ TEST_F(SampleLoading, SamplesBeyondTheLimitsAreSkipped) {
     EXPECT_LE(sample_memory_limit(), size_t{1} << 30);
 }
 
-// Memory that cannot be had skips the sample with a warning; the process goes on. The child
-// process runs under an address-space limit, which the address sanitizer cannot run under.
+// A refusal's two sizes never read alike: as many decimals as it takes for them to differ.
+TEST(SampleMemorySizes, ShowEnoughDigitsToDiffer) {
+    const uint64_t kb = 1024, mb = kb << 10, gb = mb << 10;
+    const struct {
+        uint64_t bytes, limit;
+        const char *size, *most;
+    } cases[] = {
+        {96000, 40 * kb, "94 KB", "40 KB"},
+        {40 * kb + 1, 40 * kb, "41 KB", "40 KB"},
+        {3 * gb, gb, "3.0 GB", "1.0 GB"},
+        {gb + 4096, gb, "1.000004 GB", "1.000000 GB"},
+        {3 * mb / 2 + 1, 3 * mb / 2, "1.6 MB", "1.5 MB"},
+        {900 * mb, gb, "900 MB", "1.0 GB"},
+    };
+    for (const auto& c : cases) {
+        const auto [size, most] = memory_sizes_text(c.bytes, c.limit);
+        EXPECT_EQ(size, c.size) << c.bytes;
+        EXPECT_EQ(most, c.most) << c.bytes;
+    }
+}
+
+// Memory that cannot be had skips the sample with a warning; the process goes on.
 TEST_F(SampleLoading, RunningOutOfMemorySkipsTheSample) {
-#if defined(ADDRESS_SANITIZED)
-    GTEST_SKIP() << "an address-space limit and the address sanitizer do not go together";
-#else
     write_wav("low.wav", 1, 1 << 20, 8000);  // 4 MB; at 384 kHz about 200 MB, held three times over
     default_device_sample_rate = [] { return 384000u; };
     set_sample_memory_limit(size_t{4} << 30);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        std::ifstream status("/proc/self/statm");
-        size_t pages = 0;
-        status >> pages;
-        limit.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGE_SIZE)) + (size_t{300} << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(77);
+    const LimitedRun run = run_with_address_space_limit(size_t{300} << 20, [] {
         LogCapture log;
         Sampler* s = loadSample("low.wav", true);
-        const auto warnings = log.warnings();
-        const bool told = warnings.size() == 1 && warnings[0] ==
-                                                      "'loadSample' :: not enough memory for 'low.wav'. "
-                                                      "skipping it.";
-        _exit(s == nullptr && told ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no address-space limit here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-#endif
+        return s == nullptr && log.warnings() == std::vector<std::string>{
+                                                     "'loadSample' :: not enough memory for "
+                                                     "'low.wav'. skipping it."};
+    });
+    if (run == LimitedRun::not_run) GTEST_SKIP() << "no address-space limit here";
+    EXPECT_EQ(run, LimitedRun::passed);
 }
 
 TEST_F(SampleLoading, StreamFailures) {
