@@ -35,13 +35,16 @@ struct TextCount {
     }
     void keep_record(size_t record_cells) {
         if (records++ == 0) columns = record_cells;
-        over = over || (columns > 0 && records > max_table_cells / columns);
+        over = over || columns > max_table_columns || (columns > 0 && records > max_table_cells / columns);
     }
     // The refusal's reason, or empty.
     std::string refusal() const {
         if (longest > max_table_line_bytes)
             return "a line of " + std::to_string(longest) + " bytes, more than the " +
                    std::to_string(max_table_line_bytes) + " a table's line may have";
+        if (columns > max_table_columns)
+            return "a first row of " + std::to_string(columns) + " cells, more than the " +
+                   std::to_string(max_table_columns) + " columns a table may have";
         const size_t padded = columns > 0 && records > SIZE_MAX / columns ? SIZE_MAX : records * columns;
         const size_t held = std::max(cells, padded);
         if (held > max_table_cells)

@@ -66,10 +66,17 @@ TEST_F(TableFiles, SavesIntoTheSketchFolderAndReportsFailure) {
 }
 
 // Small files that would take gigabytes as cells: many cells, few cells padded to a wide first
-// row, one long line. Each is refused before its cells are stored, naming the file, its figure
-// and the limit.
+// row, a row of ten million columns, one long line. Each is refused before its cells are stored, naming the file, its
+// figure and the limit.
 TEST_F(TableFiles, TextBeyondTheLimitsIsRefusedBeforeItIsStored) {
+    const auto repeated = [](const std::string& line, size_t times) {
+        std::string text;
+        text.reserve(line.size() * times);
+        for (size_t i = 0; i < times; ++i) text += line;
+        return text;
+    };
     std::string padded = std::string(99999, ',') + "\n";
+    std::string wide_row = std::string(size_t{10} << 20, ',') + "\nx\n";
     for (int i = 0; i < 200; ++i) padded += "x\n";
     const struct {
         const char* file;
@@ -77,11 +84,12 @@ TEST_F(TableFiles, TextBeyondTheLimitsIsRefusedBeforeItIsStored) {
         const char* options;
         std::string refusal;
     } cases[] = {
-        {"commas.csv", std::string(max_table_cells, ','), "",
-         "16777217 cells, more than the 16777216 a table may hold"},
-        {"tabs.tsv", std::string(max_table_cells, '\t') + "x", "tsv",
-         "16777217 cells, more than the 16777216 a table may hold"},
+        {"commas.csv", repeated(",\n", max_table_cells / 2 + 1), "",
+         "16777218 cells, more than the 16777216 a table may hold"},
+        {"tabs.tsv", repeated("x\t\n", max_table_cells / 2 + 1), "tsv",
+         "16777218 cells, more than the 16777216 a table may hold"},
         {"padded.csv", padded, "header", "20100000 cells, more than the 16777216 a table may hold"},
+        {"wide.csv", wide_row, "", "a first row of 10485761 cells, more than the 1048576 columns a table may have"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -101,8 +109,8 @@ TEST_F(TableFiles, TextBeyondTheLimitsIsRefusedBeforeItIsStored) {
         EXPECT_EQ(table.getColumnCount(), 0);
     }
     // Just within the limit the cells are there.
-    write("data/wide.csv", std::string(999, ',') + "\n" + std::string(999, ',') + "\n");
-    const auto wide = loadTable("wide.csv");
+    write("data/within.csv", std::string(999, ',') + "\n" + std::string(999, ',') + "\n");
+    const auto wide = loadTable("within.csv");
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->getColumnCount(), 1000);
     EXPECT_EQ(wide->getRowCount(), 2);
