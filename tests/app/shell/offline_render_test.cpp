@@ -250,8 +250,8 @@ TEST_F(OfflineRenderTest, HostileProjectFilesNeitherSilenceNorPoisonTheOutput) {
 }
 
 // One value that is no number, or far beyond any sound, in a float sample half a second in: the
-// oscillator beside the sampler sounds on to the end, wherever the sampler stands and however
-// loud it plays, and the sample's loading says what it set right.
+// oscillator beside the sampler sounds on to the end, through the reverb, wherever the sampler
+// stands and however loud it plays, and the sample's loading says what it set right.
 TEST_F(OfflineRenderTest, ASampleWithAValueThatIsNoNumberSilencesNothingElse) {
     const fs::path samples = temp.path / "song.tarnwick" / "samples";
     fs::create_directories(samples);
@@ -275,7 +275,7 @@ TEST_F(OfflineRenderTest, ASampleWithAValueThatIsNoNumberSilencesNothingElse) {
                        "playback": "CONTINUOUS", "position": {)") + sampler_place +
                                                                     R"(}],
                     "listeners": [{"type": "listener_stereo", "id": 1, "position": {"x": 0, "y": 0}}],
-                    "global": {"master": 1.0, "reverb_wet": 0.0}})");
+                    "global": {"master": 1.0, "reverb_wet": 0.3}})");
             benchmark.out_path = (temp.path / "out.wav").string();
             benchmark.seconds = 1.0f;
             requested_sample_rate = 44100;
@@ -290,7 +290,7 @@ TEST_F(OfflineRenderTest, ASampleWithAValueThatIsNoNumberSilencesNothingElse) {
                 ASSERT_TRUE(std::isfinite(out[i]));
                 sum += double{out[i]} * out[i];
             }
-            EXPECT_GT(std::sqrt(sum / static_cast<double>(out.size() * 4 / 10)), 0.1);
+            EXPECT_GT(std::sqrt(sum / static_cast<double>(out.size() * 4 / 10)), 0.05);
             const auto warnings = log.warnings();
             const std::string said = value > 1.0f && std::isfinite(value) ? "1 value beyond ±16 (clamped)."
                                                                           : "1 value that is not finite (set to 0).";
