@@ -107,6 +107,10 @@ TEST_F(TableFiles, TextBeyondTheLimitsIsRefusedBeforeItIsStored) {
         EXPECT_FALSE(table.parse(line, options, refusal));
         EXPECT_EQ(refusal, "a line of 268435457 bytes, more than the 268435456 a table's line may have");
         EXPECT_EQ(table.getColumnCount(), 0);
+        LogCapture log;
+        EXPECT_FALSE(table.parse(line, options));
+        EXPECT_EQ(log.warnings(),
+                  (std::vector<std::string>{"'parse' :: the text is too large to read as a table: " + refusal}));
     }
     // Just within the limit the cells are there.
     write("data/within.csv", std::string(999, ',') + "\n" + std::string(999, ',') + "\n");
