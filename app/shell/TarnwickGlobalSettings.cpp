@@ -8,6 +8,7 @@
 #include "app/shell/scales.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 SampleNamesSource sample_names_source = nullptr;
 
@@ -161,7 +162,7 @@ void TarnwickGlobalSettings::from_json(const ostrel::JSONObject& in) {
         std::string name = in.getString("scale");
         int32_t index = scale_index(name);
         if (index < 0) {
-            ostrel::warning("unknown scale '", name, "'. using default.");
+            ostrel::warning("unknown scale '", ostrel::escape_control_bytes(name), "'. using default.");
         } else {
             scale = index;
         }
@@ -170,7 +171,7 @@ void TarnwickGlobalSettings::from_json(const ostrel::JSONObject& in) {
         std::string name = in.getString("root");
         int32_t index = root_index(name);
         if (index < 0) {
-            ostrel::warning("unknown root '", name, "'. using default.");
+            ostrel::warning("unknown root '", ostrel::escape_control_bytes(name), "'. using default.");
         } else {
             root = index;
         }
