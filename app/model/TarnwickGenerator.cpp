@@ -137,6 +137,16 @@ void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, floa
         if (level > top) top = level;
         samples[f] = y;
     }
+    // A sample that is no number leaves the filter's state so for good (and an overflow leaves
+    // it infinite or no number), so the state after the block tells whether any went through.
+    if (!std::isfinite(lowpass.ic1eq) || !std::isfinite(lowpass.ic2eq) || !std::isfinite(top)) [[unlikely]] {
+        lowpass.ic1eq = lowpass.ic2eq = 0.0f;
+        top = peak.load(std::memory_order_relaxed);
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (!std::isfinite(samples[f])) samples[f] = 0.0f;
+            top = std::max(top, std::fabs(samples[f]));
+        }
+    }
     filter = lowpass;
     if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
 }

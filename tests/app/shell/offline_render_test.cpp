@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "app/model/TarnwickEntity.h"
 #include "app/shell/Reverb.h"
@@ -15,6 +16,7 @@
 #include "app/shell/sample_library.h"
 #include "app/shell/shell_test_support.h"
 #include "app/shell/small_disk.h"
+#include "audio/WavWriter.h"
 #include "support/log_capture.h"
 
 namespace {
@@ -313,6 +315,62 @@ TEST_F(OfflineRenderTest, HostileProjectFilesNeitherSilenceNorPoisonTheOutput) {
                   1);
         benchmark.reserve();
         top_room.clear();
+    }
+}
+
+// One value that is no number, or far beyond any sound, in a float sample half a second in: the
+// oscillator beside the sampler sounds on to the end, through the reverb, wherever the sampler
+// stands and however loud it plays, and the sample's loading says what it set right.
+TEST_F(OfflineRenderTest, ASampleWithAValueThatIsNoNumberSilencesNothingElse) {
+    const fs::path samples = temp.path / "song.tarnwick" / "samples";
+    fs::create_directories(samples);
+    const float values[] = {std::nanf(""), std::numeric_limits<float>::infinity(), 3e38f};
+    for (const float value : values) {
+        for (const char* sampler_place : {R"("x": 0, "y": 0}, "volume": 0.5)", R"("x": 5000, "y": 0}, "volume": 0)"}) {
+            SCOPED_TRACE(testing::Message() << value << " " << sampler_place);
+            std::vector<float> tone(44100);
+            for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * std::sin(static_cast<float>(i) * 0.05f);
+            tone[22050] = value;
+            {
+                ostrel::WavWriter writer;
+                ASSERT_TRUE(writer.open((samples / "s.wav").string(), 1, 44100));
+                ASSERT_EQ(writer.write(tone.data(), tone.size()), tone.size());
+                ASSERT_TRUE(writer.close());
+            }
+            touch(temp.path / "song.tarnwick" / "project.json", std::string(R"({"version": 4, "generators": [
+                      {"type": "generator_oscillator", "id": 2, "position": {"x": 0, "y": 0}, "frequency": 220,
+                       "radius": 400, "volume": 0.5},
+                      {"type": "generator_sampler", "id": 100, "radius": 400, "sample_name": "s",
+                       "playback": "CONTINUOUS", "position": {)") + sampler_place +
+                                                                    R"(}],
+                    "listeners": [{"type": "listener_stereo", "id": 1, "position": {"x": 0, "y": 0}}],
+                    "global": {"master": 1.0, "reverb_wet": 0.3}})");
+            benchmark.out_path = (temp.path / "out.wav").string();
+            benchmark.seconds = 1.0f;
+            requested_sample_rate = 44100;
+            delete reverb;
+            reverb = nullptr;
+            LogCapture log;
+            ASSERT_EQ(render_offline(), 0);
+            const std::vector<float> out = read_wav_samples(temp.path / "out.wav");
+            ASSERT_EQ(out.size(), size_t{44 * 1024} * 2);
+            double sum = 0.0;
+            for (size_t i = out.size() * 6 / 10; i < out.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(out[i]));
+                sum += double{out[i]} * out[i];
+            }
+            EXPECT_GT(std::sqrt(sum / static_cast<double>(out.size() * 4 / 10)), 0.05);
+            const auto warnings = log.warnings();
+            const std::string said = value > 1.0f && std::isfinite(value) ? "1 value beyond ±16 (clamped)."
+                                                                          : "1 value that is not finite (set to 0).";
+            EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                                 "'loadSample' :: '" + (samples / "s.wav").string() + "' holds " + said),
+                      1)
+                << testing::PrintToString(warnings);
+            benchmark.reserve();
+            top_room.clear();
+            clear_samplers(loaded_samples);
+        }
     }
 }
 
