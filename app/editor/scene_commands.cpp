@@ -6,9 +6,9 @@
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
+#include "app/editor/parameter_mode.h"
 #include "app/editor/text_editing.h"
 #include "app/editor/tweak_entry.h"
-#include "app/editor/parameter_mode.h"
 #include "app/editor/undo.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGenerator.h"
@@ -17,6 +17,7 @@
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickTransporter.h"
 #include "app/model/TarnwickTransporterPath.h"
+#include "app/shell/TransportState.h"
 #include "app/shell/audio_engine.h"
 #include "runtime/hid_events.h"
 #include "runtime/logging.h"
@@ -240,7 +241,7 @@ void audition_selected() {
     TarnwickEntity* e = owner_or_self(selected_entity);
     if (auto* transporter = dynamic_cast<TarnwickTransporter*>(e)) {
         if (transporter->loop) return;
-        transporter->restart();
+        transporter->restart(transport_state().beat);
         ostrel::console("restart transporter");
         return;
     }
@@ -255,7 +256,7 @@ void align_transporters() {
     if (current_room == &top_room)
         align_transporters_pending = true;
     else
-        current_room->align_transporters();
+        current_room->align_transporters(transport_state().beat);
 }
 
 void reset_view() {

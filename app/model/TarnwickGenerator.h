@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/BlockContext.h"
 #include "app/model/FrameModulation.h"
 #include "app/model/ModulatedParameter.h"
 #include "app/model/StateVariableFilter.h"
@@ -189,7 +190,9 @@ class TarnwickGenerator : public TarnwickEntity {
                                  std::bit_cast<uint32_t>(pitch);
         return ((offsets << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
     }
-    virtual void set_playing(bool playing);
+    // The transport of the frames that the next steps take: the block `render_block` and
+    // `render_modulated` take, or the frame that `process` takes.
+    virtual void set_transport(const BlockContext& /*block*/) {}
     virtual void reset_block();
     virtual void prepare();
     virtual void reset();

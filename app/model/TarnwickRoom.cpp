@@ -94,14 +94,17 @@ uint64_t now_ns() {
 
 }  // namespace
 
-void TarnwickRoom::process_sample(bool playing, float& left, float& right, float& mono, BlockTiming* timing) {
+void TarnwickRoom::process_sample(const BlockContext& block, float& left, float& right, float& mono,
+                                  BlockTiming* timing) {
+    const bool playing = block.playing;
+    const double beat = block.beat_of(0);
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
     // Anything may have moved since the last sample.
     keeps_reach = false;
     lean_frame = false;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
-        t->advance(playing);
+        t->advance(playing, beat);
         t->carry_passengers();
     }
     uint64_t t1 = 0;
@@ -116,10 +119,10 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
         timing->manipulators += t2 - t1;
     }
     for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) t->process_trigger();
+        if (t != nullptr) t->process_trigger(beat);
     for (TarnwickGenerator* g : generators) {
         if (g == nullptr) continue;
-        g->set_playing(playing);
+        g->set_transport(block);
         g->process();
     }
     uint64_t t3 = 0;
@@ -203,9 +206,6 @@ bool TarnwickRoom::can_process_block(uint32_t frames) {
 }
 
 bool TarnwickRoom::steps_alone() {
-    // A synced transporter reads the beat, which the audio engine moves between frames.
-    for (TarnwickTransporter* t : transporters)
-        if (t != nullptr && t->sync) return false;
     for (TarnwickGenerator* g : generators)
         if (g != nullptr && !g->steps_alone()) return false;
     return true;
@@ -264,33 +264,35 @@ bool TarnwickRoom::positions_read_on(uint32_t frame, uint32_t frames) const {
     return false;
 }
 
-uint32_t TarnwickRoom::step_carriers_to_read(bool playing, uint32_t first, uint32_t frames) {
+uint32_t TarnwickRoom::step_carriers_to_read(const BlockContext& block, uint32_t first, uint32_t frames) {
+    const bool playing = block.playing;
     uint32_t read = first;
     while (!positions_read_on(read, frames)) ++read;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         if (t->trigger_count == 0 && t->last_trigger_count == 0) {
             // Without triggers, taking them on each frame only clears what is clear already.
-            t->step_phases(playing, read - first + 1);
+            t->step_phases(block.from(first), read - first + 1);
             t->place_carry_point();
             t->carry_passengers();
-            t->process_trigger();
+            t->process_trigger(block.beat_of(read));
             continue;
         }
         for (uint32_t f = first; f < read; ++f) {
-            t->step_phase(playing);
-            t->process_trigger();
+            t->step_phase(playing, block.beat_of(f));
+            t->process_trigger(block.beat_of(f));
         }
-        t->step_phase(playing);
+        t->step_phase(playing, block.beat_of(read));
         t->place_carry_point();
         t->carry_passengers();
-        t->process_trigger();
+        t->process_trigger(block.beat_of(read));
     }
     return read + 1;
 }
 
-void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, float* right, float* mono,
+void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                                  BlockTiming* timing) {
+    const bool playing = block.playing;
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->begin_block(*this, frames);
@@ -348,16 +350,16 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     for (uint32_t f = 0; f < frames; ++f) {
         const bool read = positions_read_on(f, frames);
         if (carriers_alone) {
-            if (f >= carried_to) carried_to = step_carriers_to_read(playing, f, frames);
+            if (f >= carried_to) carried_to = step_carriers_to_read(block, f, frames);
         } else {
             for (TarnwickTransporter* t : transporters) {
                 if (t == nullptr) continue;
                 if (t->carry_deferred) {
-                    t->step_phase(playing);
+                    t->step_phase(playing, block.beat_of(f));
                     if (!read) continue;
                     t->place_carry_point();
                 } else {
-                    t->advance(playing);
+                    t->advance(playing, block.beat_of(f));
                 }
                 t->carry_passengers();
             }
@@ -373,13 +375,13 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
         }
         if (!carriers_alone)
             for (TarnwickTransporter* t : transporters)
-                if (t != nullptr) t->process_trigger();
+                if (t != nullptr) t->process_trigger(block.beat_of(f));
         // Only a manipulator makes a generator keep what it left on each frame.
         auto keep_frame = [&](size_t i) __attribute__((always_inline)) {
             TarnwickGenerator* g = generators[i];
             if (g == nullptr) return;
             if (stepped[i] == STEPPED) {
-                g->set_playing(playing);
+                g->set_transport(block.from(f));
                 g->process_in_block(lanes);
                 block_frame_outputs[i * max_block_frames + f] = g->get_output();
                 return;
@@ -429,7 +431,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
                 std::copy_n(block_frame_outputs.data() + i * max_block_frames, frames, out);
                 continue;
             }
-            g->set_playing(playing);
+            g->set_transport(block);
             if (stepped[i] != RENDERED_AHEAD) {
                 g->render_modulated(out, frames, block_modulation.data() + i * max_block_frames, lanes);
                 continue;
@@ -507,19 +509,22 @@ void TarnwickRoom::prepare() {
     block_modulation.resize(generators.size() * max_block_frames);
 }
 
-void TarnwickRoom::restart() {
+void TarnwickRoom::restart(double beat) {
     for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) t->restart();
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr) g->reset();
+        if (t != nullptr) t->restart(beat);
+    for (TarnwickGenerator* g : generators) {
+        if (g == nullptr) continue;
+        g->reset();
+        if (TarnwickRoom* nested = g->nested_room()) nested->restart(beat);
+    }
 }
 
-void TarnwickRoom::align_transporters() {
+void TarnwickRoom::align_transporters(double beat) {
     for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) t->restart();
+        if (t != nullptr) t->restart(beat);
     for (TarnwickGenerator* g : generators)
         if (g != nullptr)
-            if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters();
+            if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters(beat);
 }
 
 int TarnwickRoom::nesting_height() {

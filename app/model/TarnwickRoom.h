@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/model/BlockContext.h"
 #include "app/model/BlockTiming.h"
 #include "app/model/FrameModulation.h"
 #include "app/model/TarnwickRoomView.h"
@@ -110,11 +111,11 @@ class TarnwickRoom {
 
     // One audio sample: transporters move and carry, manipulators modulate and trigger,
     // generators compute, listeners mix. `timing` is null except on sampled frames.
-    void process_sample(bool playing, float& left, float& right, float& mono, BlockTiming* timing);
+    void process_sample(const BlockContext& block, float& left, float& right, float& mono, BlockTiming* timing);
     // The most frames one `process_block` renders.
     static constexpr uint32_t max_block_frames = 64;
-    // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: no
-    // synced transporters, and every generator and listener able to work in blocks.
+    // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: every
+    // generator and listener able to work in blocks.
     bool can_process_block(uint32_t frames);
     // Whether the step of this room, as a room generator's, reads nothing but its own entities
     // and what stays put within a block.
@@ -125,12 +126,16 @@ class TarnwickRoom {
     // Then a group of generators renders the block of those left, and each listener mixes the
     // group, group after group. Only after `can_process_block` said yes; `timing` gets the
     // whole block's times.
-    void process_block(bool playing, uint32_t frames, float* left, float* right, float* mono, BlockTiming* timing);
+    void process_block(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
+                       BlockTiming* timing);
     void reset_block();
     // Main thread, after every structural change: sizes what the audio thread writes.
     void prepare();
-    void restart();
-    void align_transporters();
+    // Restarts every transporter (a synced one from `beat`) and resets every generator, nested
+    // rooms included.
+    void restart(double beat);
+    // Restarts every transporter of this room and of the rooms nested in it, from `beat`.
+    void align_transporters(double beat);
     // The number of room levels below this one (0 without room generators).
     int nesting_height();
     // This room or one nested in it, at any depth.
@@ -156,7 +161,7 @@ class TarnwickRoom {
     // With every carrier's passengers placed late: steps each transporter from frame `first`
     // up to the next frame whose positions a listener reads (or the block's last), places its
     // passengers there, and returns the frame after it.
-    uint32_t step_carriers_to_read(bool playing, uint32_t first, uint32_t frames);
+    uint32_t step_carriers_to_read(const BlockContext& block, uint32_t first, uint32_t frames);
     // Whether something reads the generators' positions on `frame` of a block of `frames`: a
     // listener's look-up, or the block's last frame.
     bool positions_read_on(uint32_t frame, uint32_t frames) const;
