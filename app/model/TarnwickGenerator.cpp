@@ -5,10 +5,10 @@
 #include <limits>
 #include <numbers>
 
+#include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
-#include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
 #include "util/colors.h"
@@ -76,7 +76,7 @@ void TarnwickGenerator::process_trigger() {
         latched_trigger_count = trigger_count;
         latched_trigger_mask = trigger_mask;
         release_hold = 0;
-        if (previous <= 0 || global_settings().retrigger) note_on();
+        if (previous <= 0 || host_settings().retrigger) note_on();
     } else if (trigger_count < latched_trigger_count) {
         ++release_hold;
         if (release_hold >= static_cast<int32_t>(sample_rate * 0.005f)) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "app/model/BeatDivision.h"
+#include "app/model/SceneHost.h"
 #include "app/shell/scales.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
@@ -20,6 +21,19 @@ TarnwickGlobalSettings& global_settings() {
     static TarnwickGlobalSettings settings;
     return settings;
 }
+
+namespace {
+
+// The scene plays by the live settings and steps pitches along their scale.
+[[maybe_unused]] const bool settings_hosted = [] {
+    scene_host.settings = &global_settings();
+    scene_host.step_frequency = [](float frequency, int32_t steps) {
+        return global_settings().step_frequency(frequency, steps);
+    };
+    return true;
+}();
+
+}  // namespace
 
 namespace {
 

@@ -2,6 +2,7 @@
 
 #include "app/model/BeatDivision.h"
 #include "app/model/TarnwickGenerator.h"
+#include "app/model/TweakParameter.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/TransportState.h"
 #include "app/shell/scales.h"

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/model/SceneHost.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/command_line.h"
@@ -14,6 +15,13 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Sampler generators choose among the loaded samples and share their buffers.
+[[maybe_unused]] const bool samples_hosted = [] {
+    scene_host.sample_names = sample_names;
+    scene_host.sampler_for_sample = make_sampler_for_sample;
+    return true;
+}();
 
 bool is_sample_file(const fs::directory_entry& entry) {
     std::error_code error;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/model/TweakParameter.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/TransportState.h"
 #include "app/shell/scales.h"
