@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickGeneratorLanes.h"
@@ -127,10 +126,6 @@ void TarnwickGeneratorOscillator::voice(uint32_t* noise_steps) {
     table.phase = ostrel::Wavetable::wrapped_phase(table.phase_increment + table.phase, static_cast<float>(table.size));
     table.output = value * table.amplitude + table.dc_offset;
     output = output_stage(table.output * a);
-}
-
-bool TarnwickGeneratorOscillator::renders_blocks() {
-    return typeid(*this) == typeid(TarnwickGeneratorOscillator) && wavetable->jitter == 0.0f;
 }
 
 bool TarnwickGeneratorOscillator::at_rest() const { return shape_at_rest() && parameters_at_rest(); }

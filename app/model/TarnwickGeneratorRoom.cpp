@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
@@ -73,10 +72,6 @@ void TarnwickGeneratorRoom::process() {
         room.last_right = 0.0f;
     }
     take_output(x);
-}
-
-bool TarnwickGeneratorRoom::renders_blocks() {
-    return typeid(*this) == typeid(TarnwickGeneratorRoom) && room.steps_alone();
 }
 
 void TarnwickGeneratorRoom::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {

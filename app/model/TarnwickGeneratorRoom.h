@@ -16,7 +16,7 @@ namespace ostrel {
 class PFont;
 }
 
-class TarnwickGeneratorRoom : public TarnwickGenerator, public TarnwickTextEditable {
+class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTextEditable {
   public:
     // The font of every room generator's label; the shell sets it at start-up.
     static ostrel::PFont* room_label_font;
@@ -53,7 +53,7 @@ class TarnwickGeneratorRoom : public TarnwickGenerator, public TarnwickTextEdita
     void process() override;
     // Its room's step reads the beat only through synced transporters.
     bool steps_alone() override { return room.steps_alone(); }
-    bool renders_blocks() override;
+    bool renders_blocks() override { return room.steps_alone(); }
     // The room's own block step where it runs on every frame of the block, else `process`.
     void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
     void set_transport(const BlockContext& block) override {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 #include <unordered_map>
 
 #include "app/model/TarnwickCanvas.h"
@@ -109,11 +108,7 @@ void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
     right = out;
 }
 
-bool TarnwickListener::can_mix_block(TarnwickRoom& room) {
-    // A subclass may mix otherwise; it says for itself whether it can mix blocks.
-    if (typeid(*this) != typeid(TarnwickListener)) return false;
-    return slots_fit(room);
-}
+bool TarnwickListener::can_mix_block(TarnwickRoom& room) { return slots_fit(room); }
 
 bool TarnwickListener::slots_fit(TarnwickRoom& room) {
     const size_t count = room.generators.size();

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
-#include <typeinfo>
 
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
@@ -203,7 +202,6 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
 }
 
 bool TarnwickListenerStereo::can_mix_block(TarnwickRoom& room) {
-    if (typeid(*this) != typeid(TarnwickListenerStereo)) return false;
     const size_t count = room.generators.size();
     if (pan.size() < count || target_pan.size() < count || pan_looked_up.size() < count || pan_left.size() < count ||
         pan_right.size() < count || renewed_pan.size() < max_renews * count)

@@ -57,7 +57,7 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
         return target;
     };
     auto act = [&](size_t i, TarnwickGenerator * g, ModulatedParameter * target, float w)
-                   __attribute__((always_inline)) {
+        __attribute__((always_inline)) {
         if (target == nullptr || !(w > 0.0f)) return;
         if (!mute) {
             target->offset += max_offset * w;
