@@ -61,15 +61,18 @@ void TarnwickGeneratorRoom::take_output(float x) {
 
 void TarnwickGeneratorRoom::process() {
     // The frame after those taken since the transport was set.
-    const double beat = transport.beat_of(transport_frame++);
+    const uint32_t frame = transport_frame++;
     bool held = false;
     float x = 0.0f;
-    if (step_gate(held, beat)) {
+    if (step_gate(held, transport.beat_of(frame))) {
         float left = 0.0f, right = 0.0f;
-        room.process_sample(BlockContext(held && transport.playing, beat), left, right, x, nullptr);
+        room.process_sample(transport.from(frame, held && transport.playing), left, right, x, nullptr);
     } else {
         room.last_left = 0.0f;
         room.last_right = 0.0f;
+        // A room played alone below this one is not stepped either: it still gives what it last did.
+        if (FrameTap* solo = transport.solo; solo != nullptr && room.holds_room(solo->room))
+            solo->put(solo->room->last_left, solo->room->last_right);
     }
     take_output(x);
 }

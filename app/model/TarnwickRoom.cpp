@@ -144,6 +144,7 @@ void TarnwickRoom::process_sample(const BlockContext& block, float& left, float&
     if (timing != nullptr) timing->listeners += now_ns() - t3;
     last_left = left;
     last_right = right;
+    if (block.solo != nullptr && block.solo->room == this) block.solo->put(left, right);
 }
 
 void TarnwickRoom::manipulate() {
@@ -474,6 +475,8 @@ void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, flo
     if (timing != nullptr) timing->listeners += now_ns() - t0;
     last_left = left[frames - 1];
     last_right = right[frames - 1];
+    if (block.solo != nullptr && block.solo->room == this)
+        for (uint32_t f = 0; f < frames; ++f) block.solo->put(left[f], right[f]);
 }
 
 void TarnwickRoom::reset_block() {

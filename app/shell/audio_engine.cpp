@@ -98,10 +98,11 @@ uint32_t step_transport(uint32_t frames, float rate, double* beats) {
 // The room's stage of `frames` frames of `block` into the three sums, and with solo inside a
 // nested room that room's output of each frame into `solo_out`. `first` is the frames' place in
 // the engine's call, whose every 16th frame is timed.
-void step_room(const BlockContext& block, uint32_t first, uint32_t frames, float* const sums[3],
-               float* const solo_out[2], BlockTiming* timing) {
-    const bool soloed = solo && current_room != &top_room;
-    if (!soloed && top_room.can_process_block(frames)) {
+void step_room(BlockContext block, uint32_t first, uint32_t frames, float* const sums[3], float* const solo_out[2],
+               BlockTiming* timing) {
+    FrameTap tap{current_room, solo_out[0], solo_out[1], frames};
+    if (solo && current_room != &top_room) block.solo = &tap;
+    if (top_room.can_process_block(frames)) {
         BlockTiming block_timing;
         top_room.process_block(block, frames, sums[0], sums[1], sums[2], timing != nullptr ? &block_timing : nullptr);
         // Scaled down to the share of the sampled frames, as the callers scale it up.
@@ -111,22 +112,14 @@ void step_room(const BlockContext& block, uint32_t first, uint32_t frames, float
             timing->generators += block_timing.generators / timing_stride;
             timing->listeners += block_timing.listeners / timing_stride;
         }
-        return;
+    } else {
+        // A room the block step cannot take yet (not prepared since its last change).
+        for (uint32_t f = 0; f < frames; ++f)
+            top_room.process_sample(block.from(f), sums[0][f], sums[1][f], sums[2][f],
+                                    (first + f) % timing_stride == 0 ? timing : nullptr);
     }
-    // Frame by frame: the soloed room's output is kept as each frame makes it.
-    const bool blocks_of_one = top_room.can_process_block(1);
-    for (uint32_t f = 0; f < frames; ++f) {
-        BlockTiming* timed = (first + f) % timing_stride == 0 ? timing : nullptr;
-        if (blocks_of_one) {
-            top_room.process_block(block.from(f), 1, sums[0] + f, sums[1] + f, sums[2] + f, nullptr);
-        } else {
-            top_room.process_sample(block.from(f), sums[0][f], sums[1][f], sums[2][f], timed);
-        }
-        if (soloed) {
-            solo_out[0][f] = current_room->last_left;
-            solo_out[1][f] = current_room->last_right;
-        }
-    }
+    // A soloed room that no longer stands in the top room gives its last output.
+    while (block.solo != nullptr && tap.taken < frames) tap.put(current_room->last_left, current_room->last_right);
 }
 
 }  // namespace

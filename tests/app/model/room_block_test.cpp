@@ -953,3 +953,64 @@ TEST(RoomBlock, GlidesUnderAStillManipulatorComeToRest) {
         EXPECT_LT(steps, 30000) << m.cutoff << " " << m.volume << " " << m.q << " " << m.pitch;
     }
 }
+
+// Played alone, a nested room hands over its output of every frame: the block step gives, frame
+// by frame, what the room kept after each per-sample step, also on the frames on which the
+// triggered room generator above it stands closed and the room is not stepped at all.
+TEST(RoomBlock, ASoloedRoomGivesItsOutputOfEveryFrame) {
+    auto make = [] {
+        auto room = make_scene(false);
+        auto* outer = new TarnwickGeneratorRoom(rate);
+        outer->radius.value = 500.0f;
+        outer->set_playback(TarnwickGenerator::TRIGGERED, true);
+        auto* inner = new TarnwickGeneratorRoom(rate);
+        inner->radius.value = 300.0f;
+        auto* o = new TarnwickGeneratorOscillator(rate);
+        o->set_waveform(2);
+        o->radius.value = 200.0f;
+        inner->room.generators.push_back(o);
+        inner->room.listeners.push_back(new TarnwickListenerStereo);
+        add_circle(inner->room, 0.0f, 0.0f, 50.0f, 9.0f, 0.0)->add_passenger(o);
+        outer->room.generators.push_back(inner);
+        outer->room.listeners.push_back(new TarnwickListener);
+        room->generators.push_back(outer);
+        // In and out of a trigger's circle a few times a second.
+        add_circle(*room, 0.0f, 0.0f, 100.0f, 5.0f, 0.0)->add_passenger(outer);
+        add_manipulator<TarnwickManipulatorTrigger>(*room, 100.0f, 0.0f, 60.0f, 0.2f);
+        room->prepare();
+        return room;
+    };
+    auto soloed = [](TarnwickRoom& room) {
+        return &static_cast<TarnwickGeneratorRoom*>(
+                    static_cast<TarnwickGeneratorRoom*>(room.generators.back())->room.generators[0])
+                    ->room;
+    };
+    constexpr uint32_t frames = 20000;
+    auto a = make();
+    std::vector<float> expected;
+    for (uint32_t f = 0; f < frames; ++f) {
+        float l, r, m;
+        a->process_sample(true, l, r, m, nullptr);
+        expected.push_back(soloed(*a)->last_left);
+    }
+    for (uint32_t block : {64u, 37u}) {
+        auto b = make();
+        std::vector<float> got;
+        float l[TarnwickRoom::max_block_frames], r[TarnwickRoom::max_block_frames], m[TarnwickRoom::max_block_frames];
+        float solo_left[TarnwickRoom::max_block_frames], solo_right[TarnwickRoom::max_block_frames];
+        for (uint32_t f = 0; f < frames; f += block) {
+            const uint32_t n = std::min(block, frames - f);
+            FrameTap tap{soloed(*b), solo_left, solo_right, n};
+            BlockContext context(true);
+            context.solo = &tap;
+            b->process_block(context, n, l, r, m, nullptr);
+            ASSERT_EQ(tap.taken, n);
+            got.insert(got.end(), solo_left, solo_left + n);
+        }
+        expect_same_bits(expected, got, "soloed left", block);
+    }
+    // The closed stretches hold the last output.
+    size_t held = 0;
+    for (uint32_t f = 1; f < frames; ++f) held += expected[f] != 0.0f && expected[f] == expected[f - 1];
+    EXPECT_GT(held, 1000u);
+}
