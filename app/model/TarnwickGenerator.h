@@ -122,7 +122,14 @@ class TarnwickGenerator : public TarnwickEntity {
             filter.compute_coefficients();
         }
         volume.modulate();
-        gain += (volume.value * volume.factor - gain) * 0.001f;
+        gain = next_gain();
+    }
+    // The gain one sample later, a thousandth of the way to the volume's setting.
+    float next_gain() const { return gain + (volume.value * volume.factor - gain) * 0.001f; }
+    // Whether the filter holds the coefficients of the current settings and the gain has come
+    // to the volume's fixed point.
+    bool filter_and_gain_settled() const {
+        return effective_cutoff() == filter.cutoff_hz && effective_q() == filter.q && next_gain() == gain;
     }
     // Inline and not virtual: manipulators and the room's reset ask for it on every frame.
     ModulatedParameter* get_modulation_target(int target) {
@@ -170,10 +177,8 @@ class TarnwickGenerator : public TarnwickEntity {
     // Whether the parameter steps of a frame with these offsets would change nothing, the radius
     // aside: the filter settings and the gain then stay as they are.
     bool settled_under(const FrameModulation& m) {
-        if (!cutoff.settled_under(m.cutoff) || !filter_q.settled_under(m.q) || !volume.settled_under(m.volume))
-            return false;
-        if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
-        return gain + (volume.value * volume.factor - gain) * 0.001f == gain;
+        return cutoff.settled_under(m.cutoff) && filter_q.settled_under(m.q) && volume.settled_under(m.volume) &&
+               filter_and_gain_settled();
     }
     // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).
     bool trigger_at_rest() const {

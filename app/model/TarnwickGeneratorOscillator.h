@@ -75,9 +75,13 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
         return !(gate > 0.0f) && trigger_at_rest();
     }
     // The frames of a voice at rest, its signal path alone; with `may_defer` the lanes may take
-    // them until their flush. Inline in both block paths, which every resting voice takes.
+    // them until their flush. Inline in the one block path, which every resting voice takes.
     [[gnu::always_inline]] inline void render_resting(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes,
                                                       bool may_defer);
+    // A run of frames of one modulation, `settled` when its parameter steps would change
+    // nothing: the signal path alone while the shape holds too, the voice alone while it moves,
+    // else the whole step. Both block renders take their frames through it.
+    void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes);
     // One sample; with `noise_steps`, a plain table read counts its noise step there instead of
     // taking it.
     void step(uint32_t* noise_steps);
