@@ -18,6 +18,7 @@ class TarnwickListener;
 class TarnwickTransporter;
 class TarnwickCommentBox;
 class TarnwickManipulator;
+class TarnwickGeneratorLanes;
 struct EntityLoadContext;
 
 namespace ostrel {
@@ -151,6 +152,26 @@ class TarnwickRoom {
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 
   private:
+    // How the block under way takes its frames, decided at its start.
+    struct BlockPlan {
+        bool manipulated = false;
+        // Some generator is stepped or keeps modulation on every frame from the start.
+        bool any_stepped = false;
+        // Each transporter takes its frames up to the next look-up alone.
+        bool carriers_alone = false;
+        // The frames visit only the slots marked in `block_visited` and `frame_reached`.
+        bool visits_marked = false;
+        size_t visit_words = 0;
+    };
+    // The block step's stages: the plan and the listeners' start, the control stage (frame by
+    // frame, returning the nanoseconds its manipulators took on the timed frames), the audio
+    // stage of generators [first, last) into `block_outputs`, and the listeners' sums.
+    BlockPlan plan_block(uint32_t frames);
+    uint64_t control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan,
+                           TarnwickGeneratorLanes& lanes, BlockTiming* timing);
+    void render_group(const BlockContext& block, uint32_t frames, size_t first, size_t last,
+                      TarnwickGeneratorLanes& lanes);
+    void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
     // The manipulators' share of a frame: offsets and triggers from a clean slate.
     void manipulate();
     // Marks the transporters whose passengers the block step may place late.
