@@ -70,11 +70,9 @@ class TarnwickGenerator : public TarnwickEntity {
     // state may be counted in `lanes` instead, which takes the steps at the block's end.
     virtual void process_in_block(TarnwickGeneratorLanes& /*lanes*/) { process(); }
     // Whether `render_block` may run this generator's samples back to back, ahead of the rest
-    // of the room: true only where no other entity sees or changes what it reads meanwhile.
+    // of the room: true only where no other entity sees or changes what it reads meanwhile. A
+    // room holding a generator that does not is stepped sample by sample.
     virtual bool renders_blocks() { return false; }
-    // Whether its sample reads nothing that the room's other generators change, so that the
-    // room's block step may take its samples frame by frame apart from theirs.
-    virtual bool steps_alone() { return renders_blocks(); }
     // `frames` calls of process, each output stored in turn. A generator may instead hand its
     // samples to `lanes`, which writes them at its next flush.
     virtual void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& /*lanes*/) {

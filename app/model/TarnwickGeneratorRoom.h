@@ -51,9 +51,7 @@ class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTex
 
     float get_output() override { return last_output; }
     void process() override;
-    // Its room's step reads the beat only through synced transporters.
-    bool steps_alone() override { return room.steps_alone(); }
-    bool renders_blocks() override { return room.steps_alone(); }
+    bool renders_blocks() override { return room.renders_blocks(); }
     // The room's own block step where it runs on every frame of the block, else `process`.
     void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
     void set_transport(const BlockContext& block) override {

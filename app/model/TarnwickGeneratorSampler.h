@@ -42,7 +42,6 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     float get_output() final { return last_output; }
     void process() final;
     // It reads its own sample alone.
-    bool steps_alone() final { return true; }
     bool renders_blocks() final { return true; }
     void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) final;
     void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,

@@ -200,15 +200,15 @@ bool TarnwickRoom::can_process_block(uint32_t frames) {
     if (block_stepped.size() < count || block_frame_outputs.size() < count * max_block_frames ||
         block_modulation.size() < count * max_block_frames)
         return false;
-    if (!steps_alone()) return false;
+    if (!renders_blocks()) return false;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr && !listener->can_mix_block(*this)) return false;
     return true;
 }
 
-bool TarnwickRoom::steps_alone() {
+bool TarnwickRoom::renders_blocks() {
     for (TarnwickGenerator* g : generators)
-        if (g != nullptr && !g->steps_alone()) return false;
+        if (g != nullptr && !g->renders_blocks()) return false;
     return true;
 }
 

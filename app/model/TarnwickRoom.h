@@ -118,9 +118,9 @@ class TarnwickRoom {
     // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: every
     // generator and listener able to work in blocks.
     bool can_process_block(uint32_t frames);
-    // Whether the step of this room, as a room generator's, reads nothing but its own entities
-    // and what stays put within a block.
-    bool steps_alone();
+    // Whether every generator of this room renders blocks, so that a room generator may render
+    // its room's block.
+    bool renders_blocks();
     // `frames` samples at once. Frame by frame, as the per-sample step: the transporters move
     // and carry, the manipulators modulate and trigger, the generators that are modulated (or
     // cannot render ahead) take their sample, and the listeners turn and look up their targets.
