@@ -45,16 +45,6 @@ class TarnwickRoom {
     // The generators the block step renders before the listeners mix them: few enough that
     // their outputs stay in the first-level cache.
     static constexpr size_t block_group = 32;
-    // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
-    std::vector<float> block_outputs;
-    // Per generator, sized by `prepare`: how the block under way takes its frames, the outputs
-    // of a generator stepped frame by frame, and what the manipulators left on each frame for
-    // one that renders its block after the frames nonetheless.
-    // A modulated generator's radius is stepped on every frame from the first that moves it.
-    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3 };
-    std::vector<uint8_t> block_stepped;
-    std::vector<float> block_frame_outputs;
-    std::vector<FrameModulation> block_modulation;
     // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
     // for the padding to whole vectors; sized by `prepare`. The step gathers them for its
     // manipulators, which may read them only while `positions_gathered` is set.
@@ -87,14 +77,7 @@ class TarnwickRoom {
     size_t carried_count = 0;
     bool keeps_reach = false;
     uint64_t manipulated_frame = 0;
-    // A bit per generator slot whose offsets or triggers a manipulator set on the frame under
-    // way, and one per slot that the block under way steps on every frame from there on (not
-    // rendered ahead); sized by `prepare`.
-    std::vector<uint64_t> frame_reached;
-    std::vector<uint64_t> block_visited;
-    // Set by the block step for `manipulate` on every frame but its first where the room
-    // keeps reach and marks its visits.
-    bool lean_frame = false;
+    // Marks a generator slot whose offsets or triggers a manipulator set on the frame under way.
     void mark_reached(size_t slot) {
         if (slot / 64 < frame_reached.size()) frame_reached[slot / 64] |= uint64_t{1} << (slot % 64);
     }
@@ -152,6 +135,24 @@ class TarnwickRoom {
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 
   private:
+    // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
+    std::vector<float> block_outputs;
+    // Per generator, sized by `prepare`: how the block under way takes its frames, the outputs
+    // of a generator stepped frame by frame, and what the manipulators left on each frame for
+    // one that renders its block after the frames nonetheless.
+    // A modulated generator's radius is stepped on every frame from the first that moves it.
+    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3 };
+    std::vector<uint8_t> block_stepped;
+    std::vector<float> block_frame_outputs;
+    std::vector<FrameModulation> block_modulation;
+    // A bit per generator slot that a manipulator reached on the frame under way, and one per
+    // slot that the block under way steps on every frame from there on (not rendered ahead);
+    // sized by `prepare`.
+    std::vector<uint64_t> frame_reached;
+    std::vector<uint64_t> block_visited;
+    // Set by the block step for `manipulate` on every frame but its first where the room
+    // keeps reach and marks its visits.
+    bool lean_frame = false;
     // How the block under way takes its frames, decided at its start.
     struct BlockPlan {
         bool manipulated = false;
