@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -70,21 +71,37 @@ class RenderCorpus : public ::testing::Test {
     LogCapture log;
 };
 
-TEST_F(RenderCorpus, EveryProjectRendersItsRecordedSamples) {
+std::map<std::string, std::string> recorded_digests() {
     std::map<std::string, std::string> recorded;
     std::ifstream in(corpus_folder / "digests.txt");
     for (std::string line; std::getline(in, line);) {
         const size_t split = line.rfind(' ');
         if (split != std::string::npos) recorded[line.substr(0, split)] = line.substr(split + 1);
     }
-    for (const auto& [project, folder] : corpus())
-        for (const Config& c : configs) {
-            const std::string name = config_key(project.name, c);
-            SCOPED_TRACE(name);
-            ASSERT_TRUE(recorded.count(name)) << "no digest recorded";
-            EXPECT_EQ(render_corpus_project(project, folder, c.rate, c.buffer), recorded[name]);
-        }
+    return recorded;
 }
+
+// One test per project, so that they run side by side and a failure names its project.
+class RenderCorpusProject : public RenderCorpus, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(RenderCorpusProject, RendersItsRecordedSamples) {
+    static const std::map<std::string, std::string> recorded = recorded_digests();
+    const auto [project, folder] = corpus()[GetParam()];
+    for (const Config& c : configs) {
+        const std::string name = config_key(project.name, c);
+        SCOPED_TRACE(name);
+        const auto digest = recorded.find(name);
+        ASSERT_NE(digest, recorded.end()) << "no digest recorded";
+        EXPECT_EQ(render_corpus_project(project, folder, c.rate, c.buffer), digest->second);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, RenderCorpusProject, ::testing::Range(size_t{0}, corpus().size()),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             std::string name = corpus()[info.param].first.name;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
 
 TEST_F(RenderCorpus, DISABLED_WriteCorpus) {
     const char* target = std::getenv("TARNWICK_CORPUS_FOLDER");
