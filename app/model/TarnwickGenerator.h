@@ -246,6 +246,20 @@ class TarnwickGenerator : public TarnwickEntity {
 
 const std::vector<std::string>& playback_labels();
 
+// The weight at squared distance d2 inside radius r, for the listeners' hearing and the
+// manipulators' reach alike: 1 at the centre falling to 0 at the rim, shaped by
+// expm1(-curve w) / curve_norm unless the curve is about 0; -1 where the shape falls below 0.
+template <typename Expm1>
+float curved_weight(float d2, float r, float curve, float curve_norm, Expm1&& expm1) {
+    float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
+    if (std::fabs(curve) >= 0.0001f) {
+        const float h = expm1(-curve * w) / curve_norm;
+        if (h < 0.0f) return -1.0f;
+        w = std::min(1.0f, h);
+    }
+    return w;
+}
+
 // `take_modulation_fault` of every generator of the room and of the rooms nested in it, for the
 // caller to log once it has let go of the scene.
 void collect_modulation_faults(TarnwickRoom& room, std::vector<std::string>& warnings);

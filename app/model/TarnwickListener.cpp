@@ -61,12 +61,8 @@ float TarnwickListener::target_gain(TarnwickGenerator& generator) {
     if (!(r > 0.0f)) return 0.0f;
     float d2 = dx * dx + dy * dy;
     if (!(d2 < r * r)) return 0.0f;
-    float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
-    if (std::fabs(generator.curve) >= 0.0001f) {
-        float h = std::expm1(-generator.curve * w) / generator.curve_norm;
-        if (h < 0.0f) return 0.0f;
-        w = std::min(1.0f, h);
-    }
+    const float w = curved_weight(d2, r, generator.curve, generator.curve_norm, [](float x) { return std::expm1(x); });
+    if (w < 0.0f) return 0.0f;
     if (w > 0.0f && links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
     return w;
 }
