@@ -91,13 +91,13 @@ void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
         if (g == nullptr) continue;
         if (i < slots && ids[i] == g->id) {
             if (renew) target[i] = target_gain(*g);
-            gain[i] = (1.0f - k) * gain[i] + k * target[i];
+            gain[i] = fade(gain[i], target[i], k);
             sum += g->get_output() * gain[i];
         } else {
             sum += g->get_output() * target_gain(*g);
         }
     }
-    current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+    step_volume();
     float out = sum * current_volume;
     level = std::max(level, std::fabs(out));
     left = out;
@@ -152,7 +152,7 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
         const float* out = outputs + (i - first) * stride;
         float t = target[i];
         float gi = gain[i];
-        bool settled = (1.0f - k) * gi + k * t == gi;
+        bool settled = fade(gi, t, k) == gi;
         for (uint32_t r = 0; r < renews; ++r) settled = settled && renewed[r * count + i] == t;
         if (settled) {
             uint32_t f = 0;
@@ -170,7 +170,7 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
                 ++r;
                 next = r < renews ? block_renew_frames[r] : frames;
             }
-            gi = (1.0f - k) * gi + k * t;
+            gi = fade(gi, t, k);
             sum[f] += out[f] * gi;
         }
         gain[i] = gi;
@@ -179,9 +179,8 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
 }
 
 void TarnwickListener::end_block(float* left, float* right) {
-    const float k = smoothing;
     for (uint32_t f = 0; f < block_frames; ++f) {
-        current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+        step_volume();
         float out = block_left[f] * current_volume;
         level = std::max(level, std::fabs(out));
         left[f] = out;

@@ -171,8 +171,8 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
                 target[i] = target_gain(*g);
                 target_position[i] = pan_position(*g, f3);
             }
-            gain[i] = (1.0f - k) * gain[i] + k * target[i];
-            const float q = (1.0f - k) * position_pan[i] + k * target_position[i];
+            gain[i] = fade(gain[i], target[i], k);
+            const float q = fade(position_pan[i], target_position[i], k);
             position_pan[i] = q;
             const float s = g->get_output() * gain[i];
             if (s != 0.0f) {
@@ -193,7 +193,7 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
             }
         }
     }
-    current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+    step_volume();
     l *= current_volume;
     r *= current_volume;
     level = std::max(level, std::max(std::fabs(l), std::fabs(r)));
@@ -268,7 +268,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
         const float gi = gain[i];
         const float q = position_pan[i];
         // Settled fades and a pan already looked up stay as they are for the whole block.
-        bool settled = (1.0f - k) * gi + k * t == gi && (1.0f - k) * q + k * tp == q && q == looked_up[i];
+        bool settled = fade(gi, t, k) == gi && fade(q, tp, k) == q && q == looked_up[i];
         for (uint32_t n = 0; n < block_renews; ++n)
             settled = settled && renewed[n * count + i] == t && renewed_position[n * count + i] == tp;
         if (!settled) {
@@ -579,9 +579,8 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
 }
 
 void TarnwickListenerStereo::end_block(float* left, float* right) {
-    const float k = smoothing;
     for (uint32_t f = 0; f < block_frames; ++f) {
-        current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+        step_volume();
         const float lf = block_left[f] * current_volume;
         const float rf = block_right[f] * current_volume;
         level = std::max(level, std::max(std::fabs(lf), std::fabs(rf)));
