@@ -29,13 +29,7 @@ struct Config {
     uint32_t rate, buffer;
 };
 
-// The sanitizer build renders each project once; the others render all four.
-#if defined(__SANITIZE_ADDRESS__)
-const std::vector<Config> configs = {{44100, 1024}};
-#else
 const std::vector<Config> configs = {{44100, 1024}, {44100, 100}, {48000, 1024}, {48000, 100}};
-#endif
-const std::vector<Config> recorded_configs = {{44100, 1024}, {44100, 100}, {48000, 1024}, {48000, 100}};
 
 // The example project, rendered from where it lies.
 std::vector<std::pair<CorpusProject, fs::path>> corpus() {
@@ -112,7 +106,7 @@ TEST_F(RenderCorpus, DISABLED_WriteCorpus) {
     for (const CorpusProject& p : corpus_projects())
         write_corpus_project(p, folder / "projects" / (p.name + ".tarnwick"));
     for (const auto& [project, path] : corpus())
-        for (const Config& c : recorded_configs) {
+        for (const Config& c : configs) {
             const fs::path at = project.document.empty() ? path : folder / "projects" / (project.name + ".tarnwick");
             const std::string digest = render_corpus_project(project, at, c.rate, c.buffer);
             ASSERT_FALSE(digest.empty()) << project.name;
