@@ -18,11 +18,13 @@
 #include "app/shell/key_bindings.h"
 #include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
-#include "app/shell/startup.h"
 #include "graphics/PGraphics.h"
 #include "runtime/main_loop.h"
 #include "util/clock.h"
 #include "util/formatting.h"
+
+ostrel::PFont* hud_font = nullptr;
+ostrel::PFont* hud_font_italic = nullptr;
 
 namespace {
 
@@ -43,7 +45,7 @@ void labelled(ostrel::PGraphics* g, const std::string& label, const std::string&
 
 const std::string indent(9, ' ');
 
-void draw_caret(ostrel::PGraphics* g, const std::string& line, float x, float y) {
+void draw_line_caret(ostrel::PGraphics* g, const std::string& line, float x, float y) {
     const size_t bytes = std::min(line.size(), static_cast<size_t>(9 + hud_caret_column));
     draw_text_caret(g, x + g->textWidth(line.substr(0, bytes).c_str()), y);
 }
@@ -236,7 +238,7 @@ void draw_hud(ostrel::PGraphics* g, float x, float y) {
         const float line_y = y;
         draw_text_line(g, line, "", x, y);
         if (selected && hud_caret_column >= 0 && !hud_boxed && (ostrel::frameCount / 30) % 2 == 0) {
-            draw_caret(g, line, x, line_y);
+            draw_line_caret(g, line, x, line_y);
         }
     }
     g->textFont(nullptr);

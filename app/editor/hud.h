@@ -6,9 +6,14 @@
 #include <string>
 
 namespace ostrel {
+class PFont;
 class PGraphics;
-}
+}  // namespace ostrel
 struct KeyBinding;
+
+// "JetBrainsMono-Thin.ttf" and its italic at 24 px, loaded at start-up: the text and titles.
+extern ostrel::PFont* hud_font;
+extern ostrel::PFont* hud_font_italic;
 
 // The first n code points of the text, padded with spaces to n.
 std::string pad_label(const std::string& text, size_t n);

@@ -15,6 +15,7 @@
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
 #include "app/editor/scene_commands.h"
+#include "app/editor/status_messages.h"
 #include "app/editor/text_editing.h"
 #include "app/editor/tweak_entry.h"
 #include "app/model/BeatDivision.h"
@@ -44,7 +45,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_directory(const std::string& folder) {
+bool folder_exists(const std::string& folder) {
     std::error_code error;
     return !folder.empty() && fs::is_directory(folder, error);
 }
@@ -76,11 +77,9 @@ void new_project() {
     load_samples(samples, "");
     {
         std::lock_guard<std::mutex> lock(scene_mutex);
+        // A typed snap or grid commits before the fresh settings take them over.
         reset_editor_state();
-        room_stack.clear();
-        current_room = &top_room;
-        solo = false;
-        TarnwickGlobalSettings& settings = global_settings();
+        const TarnwickGlobalSettings& settings = global_settings();
         app_state.snap = settings.snap;
         app_state.grid = settings.grid;
         app_state.show_info = osd_info;
@@ -108,24 +107,10 @@ void new_project() {
         fresh.reverb_damp = 0.5f;
         fresh.snap = app_state.snap;
         fresh.grid = app_state.grid;
-        settings = fresh;
 
         TarnwickRoom empty;
         empty.view = TarnwickRoomView();
-        top_room.swap(empty);
-        empty.clear();
-        loaded_samples.swap(samples);
-
-        std::copy(top_room.view.pan, top_room.view.pan + 3, view_pan);
-        view_zoom = top_room.view.scale;
-        play_transport = top_room.view.play;
-
-        transport_state().rewind();
-        if (osc_input != nullptr) osc_input->clear_reported();
-        next_entity_id = 1;
-        top_room.prepare();
-        set_current_project("");
-        reset_session_history();
+        replace_project(fresh, empty.view.play, empty, samples, 1, "");
     }
     clear_samplers(samples);
     show_status("NEW PROJECT");
@@ -179,7 +164,7 @@ void save_project_command() {
 
 void save_project_as_new() {
     const std::string folder = new_project_path(resource_path("projects"));
-    if (is_directory(current_project)) copy_project(current_project, folder);
+    if (folder_exists(current_project)) copy_project(current_project, folder);
     if (!save_project(folder)) ostrel::warning("could not save the project to '", folder, "'");
 }
 

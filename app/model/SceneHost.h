@@ -16,15 +16,17 @@ template <typename T>
 class SamplerT;
 }
 
+using SampleNamesSource = std::vector<std::string> (*)();
+
 struct SceneHost {
     const SceneSettings* settings = nullptr;
     const double* beat = nullptr;
     // The frequency moved by steps along the settings' scale.
-    float (*step_frequency)(float frequency, int32_t steps) = nullptr;
+    float (*scale_step)(float frequency, int32_t steps) = nullptr;
     // The loaded samples' names in library order, and a new sampler sharing the buffer of the
     // one of a name (null without one).
-    std::vector<std::string> (*sample_names)() = nullptr;
-    ostrel::SamplerT<float>* (*sampler_for_sample)(const std::string& name) = nullptr;
+    SampleNamesSource list_samples = nullptr;
+    ostrel::SamplerT<float>* (*share_sample)(const std::string& name) = nullptr;
 };
 
 extern constinit SceneHost scene_host;

@@ -10,13 +10,6 @@
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
 
-SampleNamesSource sample_names_source = nullptr;
-
-std::vector<std::string> loaded_sample_names() {
-    if (sample_names_source == nullptr) return {};
-    return sample_names_source();
-}
-
 TarnwickGlobalSettings& global_settings() {
     static TarnwickGlobalSettings settings;
     return settings;
@@ -27,15 +20,11 @@ namespace {
 // The scene plays by the live settings and steps pitches along their scale.
 [[maybe_unused]] const bool settings_hosted = [] {
     scene_host.settings = &global_settings();
-    scene_host.step_frequency = [](float frequency, int32_t steps) {
+    scene_host.scale_step = [](float frequency, int32_t steps) {
         return global_settings().step_frequency(frequency, steps);
     };
     return true;
 }();
-
-}  // namespace
-
-namespace {
 
 double frequency_of_note(double note, double tune) { return tune * std::exp2((note - 69.0) / 12.0); }
 
@@ -106,7 +95,7 @@ float TarnwickGlobalSettings::step_frequency(float frequency, int32_t steps) con
     return static_cast<float>(frequency_of_note(note, tune));
 }
 
-int32_t TarnwickGlobalSettings::sample_index() const { return sample_index(loaded_sample_names()); }
+int32_t TarnwickGlobalSettings::sample_index() const { return sample_index(host_sample_names()); }
 
 int32_t TarnwickGlobalSettings::sample_index(const std::vector<std::string>& names) const {
     if (names.empty()) return -1;
@@ -115,7 +104,7 @@ int32_t TarnwickGlobalSettings::sample_index(const std::vector<std::string>& nam
     return 0;
 }
 
-void TarnwickGlobalSettings::to_json(ostrel::JSONObject& out) const { to_json(out, loaded_sample_names()); }
+void TarnwickGlobalSettings::to_json(ostrel::JSONObject& out) const { to_json(out, host_sample_names()); }
 
 void TarnwickGlobalSettings::to_json(ostrel::JSONObject& out, const std::vector<std::string>& names) const {
     if (!sample.empty()) {

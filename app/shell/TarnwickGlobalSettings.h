@@ -14,12 +14,6 @@ class JSONObject;
 }
 class TweakParameter;
 
-// The names of the loaded samples in library order. The sample library installs its lookup;
-// without one no sample is loaded.
-using SampleNamesSource = std::vector<std::string> (*)();
-extern SampleNamesSource sample_names_source;
-std::vector<std::string> loaded_sample_names();
-
 class TarnwickGlobalSettings : public SceneSettings {
   public:
     static constexpr int32_t DEFAULT_SCALE = 17;  // "MAJOR_CHORD_7"

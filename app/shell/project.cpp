@@ -1,5 +1,6 @@
 #include "app/shell/project.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -82,30 +83,34 @@ bool open_project(const std::string& path) {
     }
     {
         std::lock_guard<std::mutex> lock(scene_mutex);
-        reset_editor_state();
-        room_stack.clear();
-        current_room = &top_room;
-        solo = false;
-        global_settings() = state->settings;
-        play_transport = state->view.play;
-        transport_state().rewind();
-        if (osc_input != nullptr) osc_input->clear_reported();
-        top_room.swap(state->room);
-        state->room.clear();
-        std::swap(samples, loaded_samples);
-        view_pan[0] = top_room.view.pan[0];
-        view_pan[1] = top_room.view.pan[1];
-        view_pan[2] = top_room.view.pan[2];
-        view_zoom = top_room.view.scale;
-        next_entity_id = static_cast<uint32_t>(state->id_counter);
-        top_room.prepare();
-        set_current_project(folder);
-        reset_session_history();
+        replace_project(state->settings, state->view.play, state->room, samples,
+                        static_cast<uint32_t>(state->id_counter), folder);
     }
     clear_samplers(samples);
     ostrel::console("opened project '", current_project, "'");
-    show_status("OPENED");
+    report_status("OPENED");
     return true;
+}
+
+void replace_project(const TarnwickGlobalSettings& settings, bool play, TarnwickRoom& room,
+                     std::vector<ostrel::SamplerT<float>*>& samples, uint32_t next_id, const std::string& folder) {
+    reset_editor_modes();
+    room_stack.clear();
+    current_room = &top_room;
+    solo = false;
+    global_settings() = settings;
+    play_transport = play;
+    transport_state().rewind();
+    if (osc_input != nullptr) osc_input->clear_reported();
+    top_room.swap(room);
+    room.clear();
+    std::swap(samples, loaded_samples);
+    std::copy(top_room.view.pan, top_room.view.pan + 3, view_pan);
+    view_zoom = top_room.view.scale;
+    next_entity_id = next_id;
+    top_room.prepare();
+    set_current_project(folder);
+    reset_session_history();
 }
 
 bool save_project(const std::string& folder) {
@@ -113,7 +118,7 @@ bool save_project(const std::string& folder) {
     fs::create_directories(folder, error);
     if (error) {
         ostrel::warning("could not create project folder '", folder, "': ", error.message());
-        show_status("SAVE FAILED: " + error.message());
+        report_status("SAVE FAILED: " + error.message());
         return false;
     }
     std::set<std::string> names;
@@ -136,14 +141,14 @@ bool save_project(const std::string& folder) {
     std::string reason;
     if (!write_project_document(json, path, &reason)) {
         ostrel::warning("could not save state to '", path, "': ", reason);
-        show_status("SAVE FAILED: " + reason);
+        report_status("SAVE FAILED: " + reason);
         return false;
     }
     ostrel::console("saved state to '", path, "'");
     copy_used_samples(folder, resource_path("samples"), names);
     set_current_project(folder);
     ostrel::console("saved project '", current_project, "'");
-    show_status("SAVED");
+    report_status("SAVED");
     return true;
 }
 

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/editor/status_messages.h"
 #include "app/shell/WavRecorder.h"
+#include "app/shell/project_editor_state.h"
 #include "runtime/logging.h"
 
 namespace fs = std::filesystem;
@@ -62,6 +62,6 @@ bool stop_recording() {
     std::snprintf(duration, sizeof duration, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
                   static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
     ostrel::console("RECORD off: '", wav_recorder.path, "' ( ", duration, " )");
-    show_status("RECORD OFF");
+    report_status("RECORD OFF");
     return true;
 }

@@ -18,8 +18,8 @@ namespace {
 
 // Sampler generators choose among the loaded samples and share their buffers.
 [[maybe_unused]] const bool samples_hosted = [] {
-    scene_host.sample_names = sample_names;
-    scene_host.sampler_for_sample = make_sampler_for_sample;
+    scene_host.list_samples = sample_names;
+    scene_host.share_sample = make_sampler_for_sample;
     return true;
 }();
 
@@ -84,7 +84,6 @@ std::map<std::string, std::string> scan_samples(const std::string& folder, const
 }
 
 void load_samples(std::vector<ostrel::SamplerT<float>*>& result, const std::string& project_folder) {
-    sample_names_source = sample_names;
     const std::string library = resource_path("samples");
     std::map<std::string, std::string> names = scan_samples(library);
     if (!project_folder.empty()) {

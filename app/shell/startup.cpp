@@ -9,6 +9,8 @@
 #include "app/editor/PGraphicsCanvas.h"
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_creation.h"
+#include "app/editor/frame_draw.h"
+#include "app/editor/hud.h"
 #include "app/editor/icon_atlas.h"
 #include "app/editor/splash.h"
 #include "app/editor/theme.h"
@@ -45,9 +47,6 @@
 #include "util/window_settings.h"
 
 TarnwickOSC tarnwick_osc;
-ostrel::PFont* hud_font = nullptr;
-ostrel::PFont* hud_font_italic = nullptr;
-ostrel::PWindow* second_window = nullptr;
 const std::string hint_character_set = std::string(ostrel::DEFAULT_FONT_CHARSET) + "CTRL\xE2\x87\xA7" + "ALT";
 
 void tarnwick_settings() {
@@ -99,8 +98,8 @@ void draw_icon_from_atlas(TarnwickCanvas* canvas, TarnwickEntity& entity, const 
                           float size) {
     auto* on_screen = dynamic_cast<PGraphicsCanvas*>(canvas);
     if (on_screen == nullptr) return;
-    draw_entity_icon_from_atlas(icon_atlas, *on_screen->pg, entity, position[0], position[1],
-                                clamped_icon_size(size), alpha, theme);
+    draw_entity_icon_from_atlas(icon_atlas, *on_screen->pg, entity, position[0], position[1], clamped_icon_size(size),
+                                alpha, theme);
 }
 
 }  // namespace

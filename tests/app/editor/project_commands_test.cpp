@@ -10,6 +10,7 @@
 #include "app/model/BeatDivision.h"
 #include "app/model/TarnwickListener.h"
 #include "app/shell/app_globals.h"
+#include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/project_folders.h"
 #include "app/shell/sample_library.h"
@@ -56,6 +57,24 @@ TEST_F(ProjectCommands, NewKeepsTheUsersChoicesOnly) {
     EXPECT_FALSE(undo_available);
     EXPECT_TRUE(current_project.empty());
     EXPECT_EQ(status_history, std::deque<std::string>{"NEW PROJECT"});
+}
+
+// Opening goes through the shell, which reaches the editor only through the hooks it fills.
+TEST_F(ProjectCommands, OpeningAProjectEndsTheEditingModesAndSaysSo) {
+    const std::string saved = first_save();
+    auto* listener = new TarnwickListener();
+    current_room->listeners.push_back(listener);
+    selected_entity = listener;
+    edited_entity = listener;
+    multi_selection = {listener};
+    press('t');
+    ASSERT_NE(pending_create, nullptr);
+    ASSERT_TRUE(open_project(saved));
+    EXPECT_EQ(selected_entity, nullptr);
+    EXPECT_EQ(edited_entity, nullptr);
+    EXPECT_TRUE(multi_selection.empty());
+    EXPECT_EQ(pending_create, nullptr);
+    EXPECT_EQ(status_history, std::deque<std::string>{"OPENED"});
 }
 
 TEST_F(ProjectCommands, SavingAnUntitledProjectUnderANameRenamesIt) {
