@@ -32,6 +32,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,13 +370,25 @@ struct WavWriter::State {
 WavWriter::WavWriter() = default;
 WavWriter::~WavWriter() { close(); }
 
-bool WavWriter::open(const std::string& path, uint32_t channels, uint32_t sample_rate) {
+bool WavWriter::open(const std::string& path, uint32_t channels, uint32_t sample_rate, bool create_new) {
     if (state || channels == 0) {
         return false;
     }
     auto next = std::make_unique<State>();
     std::memset(&next->wav, 0, sizeof next->wav);
-    next->file = std::fopen(path.c_str(), "wb");
+    if (create_new) {
+        // Exclusive: nothing planted at the name (a link among them) is followed or overwritten.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        next->file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (fd >= 0 && next->file == nullptr) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            errno = error;
+        }
+    } else {
+        next->file = std::fopen(path.c_str(), "wb");
+    }
     if (next->file == nullptr) {
         return false;
     }
@@ -390,7 +403,11 @@ bool WavWriter::open(const std::string& path, uint32_t channels, uint32_t sample
     format.bitsPerSample = 32;
     if (!ma_dr_wav_init_write(&next->wav, &format, State::on_write, State::on_seek, next.get(), nullptr) ||
         next->failed) {
+        // The caller reads the reason from errno.
+        const int error = next->error != 0 ? next->error : errno;
         std::fclose(next->file);
+        if (create_new) ::unlink(path.c_str());
+        errno = error;
         return false;
     }
     next->bytes_per_frame = channels * 4;
@@ -427,6 +444,24 @@ bool WavWriter::flush() {
         return false;
     }
     return true;
+}
+
+bool WavWriter::update_header() {
+    if (!state || state->failed) {
+        return false;
+    }
+    // Written in place, beside the stream: the writing position stays where the data ends.
+    const uint64_t data_bytes = state->frames * state->bytes_per_frame;
+    const uint64_t data_pos = state->wav.dataChunkDataPos;
+    const auto le32 = [](uint64_t value, unsigned char* out) {
+        const auto v = static_cast<uint32_t>(std::min<uint64_t>(value, 0xFFFFFFFFull));
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    unsigned char riff[4], data[4];
+    le32(data_pos - 8 + data_bytes, riff);
+    le32(data_bytes, data);
+    const int fd = fileno(state->file);
+    return ::pwrite(fd, riff, 4, 4) == 4 && ::pwrite(fd, data, 4, static_cast<off_t>(data_pos - 4)) == 4;
 }
 
 bool WavWriter::close() {

@@ -22,6 +22,3 @@ std::string key_text(const KeyBinding& binding);
 void key_hint_line(ostrel::PGraphics* g, const KeyBinding& binding, size_t width, float x, float& y);
 void draw_key_hints(ostrel::PGraphics* g, float x, float y);
 void draw_hud(ostrel::PGraphics* g, float x, float y);
-
-// "%02d:%02d:%02d" of the whole seconds in the frames.
-std::string recorded_time(uint64_t frames, uint32_t rate);

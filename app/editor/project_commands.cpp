@@ -40,6 +40,7 @@
 #include "runtime/main_loop.h"
 #include "runtime/platform.h"
 #include "util/audio_settings.h"
+#include "util/formatting.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,8 @@ void save_into(const std::string& folder) {
         return;
     }
     if (!save_project(folder)) {
-        ostrel::warning("could not save to '", folder, "'. saving as a new project instead.");
+        ostrel::warning("could not save to '", ostrel::escape_control_bytes(folder),
+                        "'. saving as a new project instead.");
         save_project_as_new();
     }
 }
@@ -132,7 +134,8 @@ void save_project_command() {
     }
     std::error_code error;
     if (fs::exists(target, error)) {
-        ostrel::warning("'", target, "' already exists. saving as a new project instead.");
+        ostrel::warning("'", ostrel::escape_control_bytes(target),
+                        "' already exists. saving as a new project instead.");
         save_project_as_new();
         return;
     }
@@ -144,12 +147,14 @@ void save_project_command() {
         const std::string old = current_project;
         fs::rename(old, target, error);
         if (error) {
-            ostrel::warning("could not rename '", old, "' to '", target, "': ", error.message(),
+            ostrel::warning("could not rename '", ostrel::escape_control_bytes(old), "' to '",
+                            ostrel::escape_control_bytes(target), "': ", error.message(),
                             ". saving as a new project instead.");
             save_project_as_new();
             return;
         }
-        ostrel::console("renamed project '", old, "' to '", target, "'");
+        ostrel::console("renamed project '", ostrel::escape_control_bytes(old), "' to '",
+                        ostrel::escape_control_bytes(target), "'");
         set_current_project(target);
         save_into(target);
         return;
@@ -165,7 +170,8 @@ void save_project_command() {
 void save_project_as_new() {
     const std::string folder = new_project_path(resource_path("projects"));
     if (folder_exists(current_project)) copy_project(current_project, folder);
-    if (!save_project(folder)) ostrel::warning("could not save the project to '", folder, "'");
+    if (!save_project(folder))
+        ostrel::warning("could not save the project to '", ostrel::escape_control_bytes(folder), "'");
 }
 
 // The choice reaches the main thread at a later main-loop step.
@@ -206,7 +212,12 @@ void toggle_recording() {
     }
     const std::string folder =
         current_project.empty() ? resource_path("recordings") : (fs::path(current_project) / "recordings").string();
-    if (start_recording(folder, ostrel::get_audio_sample_rate())) show_status("RECORD ON");
+    std::string reason;
+    // As with a failed save, the performer sees that nothing is being recorded, and why.
+    if (start_recording(folder, ostrel::get_audio_sample_rate(), current_project, &reason))
+        show_status("RECORD ON");
+    else
+        show_status("RECORD FAILED: " + reason);
 }
 
 void toggle_fullscreen() {

@@ -165,7 +165,9 @@ void TarnwickGeneratorRoom::from_json(const ostrel::JSONObject& json) {
                               sample_lookup ? std::move(sample_lookup) : SampleLookup(host_sampler_for_sample)};
     sample_lookup = nullptr;
     if (room.depth > TarnwickRoom::max_depth) {
-        ostrel::warning("rooms nest at most ", TarnwickRoom::max_depth, " deep. room ", id, " is not loaded.");
+        // The rooms around it fail with it, so the whole load stops: say why, not that one room is missing.
+        ostrel::warning("rooms nest at most ", TarnwickRoom::max_depth, " deep, and room ", id,
+                        " lies deeper: the rooms holding it cannot load.");
         nested_room_loaded = false;
         return;
     }

@@ -9,6 +9,7 @@
 #include "app/shell/scales.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 TarnwickGlobalSettings& global_settings() {
     static TarnwickGlobalSettings settings;
@@ -164,7 +165,7 @@ void TarnwickGlobalSettings::from_json(const ostrel::JSONObject& in) {
         std::string name = in.getString("scale");
         int32_t index = scale_index(name);
         if (index < 0) {
-            ostrel::warning("unknown scale '", name, "'. using default.");
+            ostrel::warning("unknown scale '", ostrel::escape_control_bytes(name), "'. using default.");
         } else {
             scale = index;
         }
@@ -173,7 +174,7 @@ void TarnwickGlobalSettings::from_json(const ostrel::JSONObject& in) {
         std::string name = in.getString("root");
         int32_t index = root_index(name);
         if (index < 0) {
-            ostrel::warning("unknown root '", name, "'. using default.");
+            ostrel::warning("unknown root '", ostrel::escape_control_bytes(name), "'. using default.");
         } else {
             root = index;
         }

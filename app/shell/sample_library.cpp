@@ -91,7 +91,7 @@ void load_samples(std::vector<ostrel::SamplerT<float>*>& result, const std::stri
             names[name] = path;
     }
     if (names.empty()) {
-        ostrel::warning("no .wav or .mp3 files found in '", library, "'",
+        ostrel::warning("no .wav or .mp3 files found in '", ostrel::escape_control_bytes(library), "'",
                         project_folder.empty() ? "" : " or in the project");
     }
     // An offline render converts to its own rate, not to the (absent) device's.

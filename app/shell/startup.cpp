@@ -42,6 +42,7 @@
 #include "runtime/platform.h"
 #include "util/audio_settings.h"
 #include "util/font_loading.h"
+#include "util/formatting.h"
 #include "util/image_loading.h"
 #include "util/paths.h"
 #include "util/window_settings.h"
@@ -65,14 +66,17 @@ void create_resource_folders() {
         std::error_code error;
         std::filesystem::create_directories(path, error);
         if (error) {
-            ostrel::warning("could not create folder '", path, "': ", error.message());
+            ostrel::warning("could not create folder '", ostrel::escape_control_bytes(path), "': ", error.message());
         } else {
-            ostrel::console("created folder '", path, "'");
+            ostrel::console("created folder '", ostrel::escape_control_bytes(path), "'");
         }
     }
 }
 
 void open_startup_project() {
+    // A take that a killed instrument left behind plays for its length again; a project's own
+    // recordings are repaired as it opens.
+    repair_recordings(resource_path("recordings"));
     if (startup_project.empty() || !open_project(startup_project)) {
         std::vector<ostrel::SamplerT<float>*> library;
         load_samples(library, "");
@@ -115,7 +119,7 @@ void load_fonts() {
 void set_cursor_from_data() {
     const std::string p = ostrel::dataPath("tarnwick-cursor.png");
     if (!ostrel::file_exists(p)) {
-        ostrel::warning("cursor image not found at '", p, "', keeping system cursor");
+        ostrel::warning("cursor image not found at '", ostrel::escape_control_bytes(p), "', keeping system cursor");
         return;
     }
     ostrel::PImage* image = ostrel::loadImage("tarnwick-cursor.png");
@@ -127,7 +131,8 @@ void set_cursor_from_data() {
         ostrel::console("cursor: ", p);
         return;
     }
-    ostrel::warning("cursor image could not be loaded from '", p, "', keeping system cursor");
+    ostrel::warning("cursor image could not be loaded from '", ostrel::escape_control_bytes(p),
+                    "', keeping system cursor");
     delete image;
 }
 

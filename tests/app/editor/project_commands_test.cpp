@@ -1,6 +1,7 @@
 #include "app/editor/project_commands.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -179,10 +180,10 @@ TEST_F(ProjectCommands, DisplayToggles) {
     EXPECT_EQ(log.console().size(), 3u);
 }
 
-TEST_F(ProjectCommands, RecordWithoutADeviceOnlyWarns) {
+TEST_F(ProjectCommands, RecordWithoutADeviceSaysSo) {
     press_ctrl('R');
     EXPECT_EQ(log.warnings().back(), "no audio device, nothing to record");
-    EXPECT_TRUE(status_history.empty());
+    EXPECT_EQ(status_history, std::deque<std::string>{"RECORD FAILED: no audio device"});
 }
 
 TEST_F(ProjectCommands, ReloadListsKeptNewAndGoneSamples) {

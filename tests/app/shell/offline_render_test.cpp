@@ -14,11 +14,17 @@
 #include "app/shell/project.h"
 #include "app/shell/sample_library.h"
 #include "app/shell/shell_test_support.h"
+#include "app/shell/small_disk.h"
 #include "support/log_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct WavInfo {
     uint16_t format = 0, channels = 0, bits = 0;
@@ -93,6 +99,7 @@ class OfflineRenderTest : public ::testing::Test {
         benchmark.active = false;
         benchmark.project.clear();
         benchmark.out_path.clear();
+        benchmark.report_path.clear();
         benchmark.seconds = 10.0f;
         requested_buffer_size = -1;
         next_entity_id = saved_counter;
@@ -166,20 +173,57 @@ TEST_F(OfflineRenderTest, HostileSamplesAreSkipped) {
     EXPECT_EQ(warnings[3], "failed to load sample: " + (samples / "one-hertz.wav").string());
 }
 
-TEST_F(OfflineRenderTest, OutMayNotLieInsideTheProject) {
+// Every output option, pointed into the project by a path, by a hard link and by a link: the
+// render refuses before it writes, and the project's files stay as they were.
+TEST_F(OfflineRenderTest, OutputsMayNotReachIntoTheProject) {
     const fs::path project = temp.path / "song.tarnwick";
+    touch(project / "samples" / "kick.wav", "kick");
+    const std::string document = read_file(project / "project.json");
     fs::create_symlink(project, temp.path / "alias");
-    for (const fs::path& out :
-         {project / "project.json", project / "samples" / "new.wav", temp.path / "alias" / "x.wav"}) {
-        benchmark.out_path = out.string();
-        LogCapture log;
-        EXPECT_EQ(render_offline(), 1) << out;
-        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + out.string() +
-                                                          "': it lies inside the project being rendered"}));
+    fs::create_hard_link(project / "samples" / "kick.wav", temp.path / "hard.wav");
+    fs::create_hard_link(project / "project.json", temp.path / "hard.json");
+    fs::create_symlink(project / "samples" / "new.wav", temp.path / "dangling.wav");
+    fs::create_symlink("alias/fresh.wav", temp.path / "dangling-relative.wav");
+    fs::create_symlink("dangling.wav", temp.path / "chain.wav");
+    fs::create_symlink(project / "project.json", temp.path / "linked.json");
+    const std::string inside = "': it lies inside the project being rendered";
+    const std::string same = "': it is a file of the project being rendered";
+    const struct {
+        fs::path output;
+        std::string reason;
+    } cases[] = {
+        {project / "project.json", inside},      {project / "samples" / "new.wav", inside},
+        {temp.path / "alias" / "x.wav", inside}, {project / ".." / "song.tarnwick" / "y.wav", inside},
+        {temp.path / "hard.wav", same},          {temp.path / "hard.json", same},
+        {temp.path / "dangling.wav", inside},    {temp.path / "dangling-relative.wav", inside},
+        {temp.path / "chain.wav", inside},       {temp.path / "linked.json", inside},
+    };
+    for (std::string* option : {&benchmark.out_path, &benchmark.report_path}) {
+        for (const auto& c : cases) {
+            benchmark.out_path.clear();
+            benchmark.report_path.clear();
+            *option = c.output.string();
+            LogCapture log;
+            EXPECT_EQ(render_offline(), 1) << c.output;
+            EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + c.output.string() + c.reason}));
+        }
     }
-    std::ifstream document(project / "project.json");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(document), {}).substr(0, 1), "{");
-    EXPECT_FALSE(fs::exists(project / "samples"));
+    benchmark.report_path.clear();
+    EXPECT_EQ(read_file(project / "project.json"), document);
+    EXPECT_EQ(read_file(project / "samples" / "kick.wav"), "kick");
+    EXPECT_FALSE(fs::exists(project / "samples" / "new.wav"));
+    EXPECT_FALSE(fs::exists(project / "fresh.wav"));
+
+    // Beside the project, and through a link leading out of it, the render writes; the project
+    // it reads stays as it is, even what a killed instrument left there.
+    touch(project / "project.json.tmp", "{\"vers");
+    fs::create_symlink(temp.path / "elsewhere.wav", temp.path / "out-link.wav");
+    for (const fs::path& out : {temp.path / "song.wav", temp.path / "out-link.wav"}) {
+        benchmark.out_path = out.string();
+        EXPECT_EQ(render_offline(), 0) << out;
+    }
+    EXPECT_TRUE(fs::is_regular_file(temp.path / "elsewhere.wav"));
+    EXPECT_EQ(read_file(project / "project.json.tmp"), "{\"vers");
 }
 
 TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
@@ -187,7 +231,16 @@ TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
         benchmark.out_path = (temp.path / "no" / "such" / "folder" / "out.wav").string();
         LogCapture log;
         EXPECT_EQ(render_offline(), 1);
-        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + benchmark.out_path + "'"}));
+        EXPECT_EQ(log.errors(),
+                  (std::vector<std::string>{"cannot write '" + benchmark.out_path + "': No such file or directory"}));
+    }
+    {
+        // Even the header does not fit: the reason, and the device is left alone.
+        benchmark.out_path = "/dev/full";
+        LogCapture log;
+        EXPECT_EQ(render_offline(), 1);
+        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '/dev/full': No space left on device"}));
+        EXPECT_TRUE(fs::exists("/dev/full"));
     }
     {
         benchmark.project = (temp.path / "missing.tarnwick").string();
@@ -196,6 +249,22 @@ TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
         EXPECT_EQ(log.errors(),
                   (std::vector<std::string>{"cannot open '" + benchmark.project + "' for the offline render"}));
     }
+}
+
+// The render runs in a child with its own mount namespace, onto a tiny memory file system that
+// fills part of the way through.
+TEST_F(OfflineRenderTest, FullDiskGivesTheReasonAndRemovesThePart) {
+    const fs::path disk = temp.path / "disk";
+    benchmark.seconds = 1.0f;  // 352 KB of float stereo at 44.1 kHz
+    expect_on_small_disk(disk, "64k", [&] {
+        benchmark.out_path = (disk / "out.wav").string();
+        LogCapture log;
+        const int status = render_offline();
+        const bool reported =
+            log.errors() == std::vector<std::string>{"cannot write '" + benchmark.out_path +
+                                                     "': No space left on device. removed the part written."};
+        return status == 1 && reported && !fs::exists(disk / "out.wav");
+    });
 }
 
 // Projects whose own numbers would once have stopped the instrument for the whole session.
