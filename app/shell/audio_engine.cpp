@@ -36,7 +36,8 @@ LevelHistory level_history;
 
 namespace {
 
-constexpr uint32_t chunk_frames = 64;
+// The audio thread holds scene_mutex for one room block at a time.
+constexpr uint32_t chunk_frames = TarnwickRoom::max_block_frames;
 constexpr uint32_t timing_stride = 16;
 
 UnderrunDetector underrun_detector;
