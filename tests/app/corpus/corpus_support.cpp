@@ -436,6 +436,36 @@ CorpusProject rooms() {
         {tone_sample()}};
 }
 
+// Triggered room generators restart their rooms, whose synced transporters take new origins on
+// the grid from the beat of that frame; one such room is played alone while its generator opens
+// and closes.
+CorpusProject triggered_rooms() {
+    Room beats;
+    beats.generators = {osc(301, 0, 0, "SQUARE", 330, {key("volume", "0.4")}), osc(302, 20, 0, "SINE", 495)};
+    beats.transporters = {circle(303, 0, 0, 30, timing(1, true, true, 0.25, {301})),
+                          ab(304, 305, 306, -40, 0, 40, 0, timing(1, false, true, 0.5, {302}, {key("start", "0.3")}))};
+    beats.listeners = {stereo(307, 0, 0, 0)};
+    Room second;
+    second.generators = {osc(401, 0, 0, "TRIANGLE", 220), sampler(402, 10, 0, "tone", {key("volume", "0.5")})};
+    second.transporters = {circle(403, 0, 0, 25, timing(1, true, true, -1, {401})),
+                           path(404, {405, -30, 0, 406, 30, 0}, false, timing(1, false, true, 0.25, {402}))};
+    second.listeners = {listener(407, 0, 0)};
+    Room r;
+    r.generators = {room_generator(1, 0, 80, beats, {key("playback", text("TRIGGERED"))}),
+                    room_generator(2, 80, 0, second, {key("playback", text("TRIGGERED"))})};
+    r.transporters = {circle(10, 0, 0, 80, timing(2.2, true, false, 1, {1})),
+                      circle(11, 0, 0, 80, timing(-1.6, true, true, 1, {2}, {key("phase", "0.5")}))};
+    r.manipulators = {manipulator("trigger", 30, 80, 0, 30, 0.2), manipulator("trigger", 31, -80, 0, 30, 0.2)};
+    r.listeners = {stereo(20, 0, 0, 0)};
+    return {"triggered-rooms",
+            1.2f,
+            {global(0.1f, CorpusChange::SOLO, 0, 1), global(0.3f, CorpusChange::BPM, 170),
+             global(0.45f, CorpusChange::ALIGN), global(0.6f, CorpusChange::SOLO, 0, 2),
+             global(0.8f, CorpusChange::SOLO), parameter(0.9f, 303, "MUTE", 1)},
+            document(r, {key("bpm", "140"), key("quantize", "0.5")}),
+            {tone_sample()}};
+}
+
 // A project that starts stopped and is played later.
 CorpusProject stopped() {
     Room r;
@@ -507,6 +537,7 @@ std::vector<CorpusProject> corpus_projects() {
             samplers(),
             voices(),
             rooms(),
+            triggered_rooms(),
             stopped()};
 }
 
