@@ -18,6 +18,7 @@
 #include "app/model/TarnwickTransporter.h"
 #include "app/model/TarnwickTransporterPath.h"
 #include "app/model/entity_muting.h"
+#include "app/shell/TransportState.h"
 #include "app/shell/audio_engine.h"
 #include "runtime/hid_events.h"
 #include "runtime/logging.h"
@@ -221,7 +222,7 @@ void audition_selected() {
     TarnwickEntity* e = owner_or_self(selected_entity);
     if (auto* transporter = dynamic_cast<TarnwickTransporter*>(e)) {
         if (transporter->loop) return;
-        transporter->restart();
+        transporter->restart(transport_state().beat);
         ostrel::console("restart transporter");
         return;
     }
@@ -236,7 +237,7 @@ void align_transporters() {
     if (current_room == &top_room)
         align_transporters_pending = true;
     else
-        current_room->align_transporters();
+        current_room->align_transporters(transport_state().beat);
 }
 
 void reset_view() {

@@ -151,8 +151,6 @@ void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, floa
     if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
 }
 
-void TarnwickGenerator::set_playing(bool) {}
-
 void TarnwickGenerator::reset_block() {}
 
 void TarnwickGenerator::prepare() {}

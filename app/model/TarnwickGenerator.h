@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model/BlockContext.h"
 #include "app/model/FrameModulation.h"
 #include "app/model/ModulatedParameter.h"
 #include "app/model/StateVariableFilter.h"
@@ -69,11 +70,9 @@ class TarnwickGenerator : public TarnwickEntity {
     // state may be counted in `lanes` instead, which takes the steps at the block's end.
     virtual void process_in_block(TarnwickGeneratorLanes& /*lanes*/) { process(); }
     // Whether `render_block` may run this generator's samples back to back, ahead of the rest
-    // of the room: true only where no other entity sees or changes what it reads meanwhile.
+    // of the room: true only where no other entity sees or changes what it reads meanwhile. A
+    // room holding a generator that does not is stepped sample by sample.
     virtual bool renders_blocks() { return false; }
-    // Whether its sample reads nothing that the room's other generators change, so that the
-    // room's block step may take its samples frame by frame apart from theirs.
-    virtual bool steps_alone() { return renders_blocks(); }
     // `frames` calls of process, each output stored in turn. A generator may instead hand its
     // samples to `lanes`, which writes them at its next flush.
     virtual void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& /*lanes*/) {
@@ -121,7 +120,14 @@ class TarnwickGenerator : public TarnwickEntity {
             filter.compute_coefficients();
         }
         volume.modulate();
-        gain += (volume.value * volume.factor - gain) * 0.001f;
+        gain = next_gain();
+    }
+    // The gain one sample later, a thousandth of the way to the volume's setting.
+    float next_gain() const { return gain + (volume.value * volume.factor - gain) * 0.001f; }
+    // Whether the filter holds the coefficients of the current settings and the gain has come
+    // to the volume's fixed point.
+    bool filter_and_gain_settled() const {
+        return effective_cutoff() == filter.cutoff_hz && effective_q() == filter.q && next_gain() == gain;
     }
     // Inline and not virtual: manipulators and the room's reset ask for it on every frame.
     ModulatedParameter* get_modulation_target(int target) {
@@ -169,10 +175,8 @@ class TarnwickGenerator : public TarnwickEntity {
     // Whether the parameter steps of a frame with these offsets would change nothing, the radius
     // aside: the filter settings and the gain then stay as they are.
     bool settled_under(const FrameModulation& m) {
-        if (!cutoff.settled_under(m.cutoff) || !filter_q.settled_under(m.q) || !volume.settled_under(m.volume))
-            return false;
-        if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
-        return gain + (volume.value * volume.factor - gain) * 0.001f == gain;
+        return cutoff.settled_under(m.cutoff) && filter_q.settled_under(m.q) && volume.settled_under(m.volume) &&
+               filter_and_gain_settled();
     }
     // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).
     bool trigger_at_rest() const {
@@ -189,7 +193,9 @@ class TarnwickGenerator : public TarnwickEntity {
                                  std::bit_cast<uint32_t>(pitch);
         return ((offsets << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
     }
-    virtual void set_playing(bool playing);
+    // The transport of the frames that the next steps take: the block `render_block` and
+    // `render_modulated` take, or the frame that `process` takes.
+    virtual void set_transport(const BlockContext& /*block*/) {}
     virtual void reset_block();
     virtual void prepare();
     virtual void reset();
@@ -246,6 +252,20 @@ class TarnwickGenerator : public TarnwickEntity {
 };
 
 const std::vector<std::string>& playback_labels();
+
+// The weight at squared distance d2 inside radius r, for the listeners' hearing and the
+// manipulators' reach alike: 1 at the centre falling to 0 at the rim, shaped by
+// expm1(-curve w) / curve_norm unless the curve is about 0; -1 where the shape falls below 0.
+template <typename Expm1>
+float curved_weight(float d2, float r, float curve, float curve_norm, Expm1&& expm1) {
+    float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
+    if (std::fabs(curve) >= 0.0001f) {
+        const float h = expm1(-curve * w) / curve_norm;
+        if (h < 0.0f) return -1.0f;
+        w = std::min(1.0f, h);
+    }
+    return w;
+}
 
 // `take_modulation_fault` of every generator of the room and of the rooms nested in it, for the
 // caller to log once it has let go of the scene.

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickGeneratorLanes.h"
@@ -129,18 +128,12 @@ void TarnwickGeneratorOscillator::voice(uint32_t* noise_steps) {
     output = output_stage(table.output * a);
 }
 
-bool TarnwickGeneratorOscillator::renders_blocks() {
-    return typeid(*this) == typeid(TarnwickGeneratorOscillator) && wavetable->jitter == 0.0f;
-}
-
 bool TarnwickGeneratorOscillator::at_rest() const { return shape_at_rest() && parameters_at_rest(); }
 
 bool TarnwickGeneratorOscillator::parameters_at_rest() const {
     if (!radius.settled() || !cutoff.settled() || !filter_q.settled() || !volume.settled() || !pitch.settled())
         return false;
-    if (effective_cutoff() != filter.cutoff_hz || effective_q() != filter.q) return false;
-    if (gain + (volume.value * volume.factor - gain) * 0.001f != gain) return false;
-    return wavetable->frequency == pitch.value * pitch.factor;
+    return filter_and_gain_settled() && wavetable->frequency == pitch.value * pitch.factor;
 }
 
 inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes,
@@ -184,27 +177,28 @@ inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t fra
     output = out[frames - 1];
 }
 
-void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
+void TarnwickGeneratorOscillator::render_run(float* out, uint32_t frames, bool settled, bool may_defer,
+                                             TarnwickGeneratorLanes& lanes) {
     // At rest every smoothing step reproduces its value, so only the signal path is left.
-    if (at_rest()) {
-        render_resting(out, frames, lanes, true);
+    if (settled && shape_at_rest()) {
+        render_resting(out, frames, lanes, may_defer);
         return;
     }
-    if (parameters_at_rest()) {
-        // Settled settings under a moving envelope or gate (a sounding note, a gate still
-        // rising): every parameter step would reproduce its value, and nothing changes them
-        // within the block.
-        for (uint32_t f = 0; f < frames; ++f) {
+    // Settled settings under a moving envelope or gate (a sounding note, a gate still rising):
+    // every parameter step would reproduce its value, and nothing changes them within the run.
+    for (uint32_t f = 0; f < frames; ++f) {
+        if (!settled) {
+            step(&lanes.noise_steps);
+        } else {
             if (playback == TRIGGERED) process_trigger();
             voice(&lanes.noise_steps);
-            out[f] = output;
         }
-        return;
-    }
-    for (uint32_t f = 0; f < frames; ++f) {
-        step(&lanes.noise_steps);
         out[f] = output;
     }
+}
+
+void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
+    render_run(out, frames, parameters_at_rest(), true, lanes);
 }
 
 void TarnwickGeneratorOscillator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
@@ -213,20 +207,7 @@ void TarnwickGeneratorOscillator::render_modulated(float* out, uint32_t frames, 
         // As settled as `parameters_at_rest`, under these offsets; the room steps the radius.
         const bool settled =
             settled_under(m) && pitch.settled_under(m.pitch) && wavetable->frequency == pitch.value * pitch.factor;
-        if (settled && shape_at_rest()) {
-            render_resting(out + first, end - first, lanes, end == frames);
-        } else if (settled) {
-            for (uint32_t f = first; f < end; ++f) {
-                if (playback == TRIGGERED) process_trigger();
-                voice(&lanes.noise_steps);
-                out[f] = output;
-            }
-        } else {
-            for (uint32_t f = first; f < end; ++f) {
-                step(&lanes.noise_steps);
-                out[f] = output;
-            }
-        }
+        render_run(out + first, end - first, settled, end == frames, lanes);
     });
 }
 

@@ -9,6 +9,8 @@
 #include "audio/ADSR.h"
 #include "audio/Wavetable.h"
 
+// A subclass may listen to notes; how a sample is made is this class's alone, so that its block
+// renders give what its per-sample step gives.
 class TarnwickGeneratorOscillator : public TarnwickGenerator {
   public:
     static constexpr int32_t DEFAULT_WAVEFORM = 6;  // "SAWTOOTH_HARMONICS"
@@ -34,17 +36,17 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     std::vector<TweakParameter> get_tweak_parameters() override;
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
-    float get_output() override { return output; }
-    void process() override { step(nullptr); }
-    void process_in_block(TarnwickGeneratorLanes& lanes) override;
+    float get_output() final { return output; }
+    void process() final { step(nullptr); }
+    void process_in_block(TarnwickGeneratorLanes& lanes) final;
     // A jittering wavetable reads the noise state that other oscillators step, so its samples
-    // depend on the order of the whole room's steps. Subclasses say for themselves.
-    bool renders_blocks() override;
-    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
+    // depend on the order of the whole room's steps.
+    bool renders_blocks() final { return wavetable->jitter == 0.0f; }
+    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) final;
     // Frames of equal modulation in a row whose parameter steps change nothing run as a block at
     // rest does.
     void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                          TarnwickGeneratorLanes& lanes) override;
+                          TarnwickGeneratorLanes& lanes) final;
     // Whether a sample's steps would change nothing but the signal path: the block then runs it
     // alone.
     bool at_rest() const;
@@ -73,9 +75,13 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
         return !(gate > 0.0f) && trigger_at_rest();
     }
     // The frames of a voice at rest, its signal path alone; with `may_defer` the lanes may take
-    // them until their flush. Inline in both block paths, which every resting voice takes.
+    // them until their flush. Inline in the one block path, which every resting voice takes.
     [[gnu::always_inline]] inline void render_resting(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes,
                                                       bool may_defer);
+    // A run of frames of one modulation, `settled` when its parameter steps would change
+    // nothing: the signal path alone while the shape holds too, the voice alone while it moves,
+    // else the whole step. Both block renders take their frames through it.
+    void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes);
     // One sample; with `noise_steps`, a plain table read counts its noise step there instead of
     // taking it.
     void step(uint32_t* noise_steps);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
@@ -30,7 +29,7 @@ std::string TarnwickGeneratorRoom::label() {
 
 void TarnwickGeneratorRoom::collect_nested(std::vector<TarnwickEntity*>& out) { room.collect_entities_recursive(out); }
 
-bool TarnwickGeneratorRoom::step_gate(bool& held) {
+bool TarnwickGeneratorRoom::step_gate(bool& held, double beat) {
     TarnwickGenerator::process();
     const float step = 1.0f / (sample_rate * 0.005f);
     held = playback == CONTINUOUS || note_held;
@@ -38,7 +37,7 @@ bool TarnwickGeneratorRoom::step_gate(bool& held) {
     if (restart_pending) {
         gate = std::max(gate - step, 0.0f);
         if (gate <= 0.0f) {
-            room.restart();
+            room.restart(beat);
             restart_pending = false;
         }
         if (!held) run = gate > 0.0f;
@@ -61,20 +60,21 @@ void TarnwickGeneratorRoom::take_output(float x) {
 }
 
 void TarnwickGeneratorRoom::process() {
+    // The frame after those taken since the transport was set.
+    const uint32_t frame = transport_frame++;
     bool held = false;
     float x = 0.0f;
-    if (step_gate(held)) {
+    if (step_gate(held, transport.beat_of(frame))) {
         float left = 0.0f, right = 0.0f;
-        room.process_sample(held && transport_playing, left, right, x, nullptr);
+        room.process_sample(transport.from(frame, held && transport.playing), left, right, x, nullptr);
     } else {
         room.last_left = 0.0f;
         room.last_right = 0.0f;
+        // A room played alone below this one is not stepped either: it still gives what it last did.
+        if (FrameTap* solo = transport.solo; solo != nullptr && room.holds_room(solo->room))
+            solo->put(solo->room->last_left, solo->room->last_right);
     }
     take_output(x);
-}
-
-bool TarnwickGeneratorRoom::renders_blocks() {
-    return typeid(*this) == typeid(TarnwickGeneratorRoom) && room.steps_alone();
 }
 
 void TarnwickGeneratorRoom::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
@@ -87,7 +87,7 @@ void TarnwickGeneratorRoom::render_block(float* out, uint32_t frames, TarnwickGe
     }
     float left[TarnwickRoom::max_block_frames], right[TarnwickRoom::max_block_frames];
     float mono[TarnwickRoom::max_block_frames];
-    room.process_block(transport_playing, frames, left, right, mono, nullptr);
+    room.process_block(transport, frames, left, right, mono, nullptr);
     // Settled, with the gate where it heads, the steps around the room's change nothing but
     // the filter: take_output alone is left.
     if (settled_under(FrameModulation{}) && gate == (mute ? 0.0f : 1.0f)) {
@@ -98,7 +98,7 @@ void TarnwickGeneratorRoom::render_block(float* out, uint32_t frames, TarnwickGe
     }
     for (uint32_t f = 0; f < frames; ++f) {
         bool held = false;
-        step_gate(held);
+        step_gate(held, transport.beat_of(f));
         take_output(mono[f]);
         out[f] = last_output;
     }
@@ -109,8 +109,8 @@ void TarnwickGeneratorRoom::prepare() {
 }
 
 void TarnwickGeneratorRoom::reset() {
+    // The room restarts its nested room after this.
     TarnwickGenerator::reset();
-    room.restart();
     note_held = false;
     restart_pending = false;
     if (playback == TRIGGERED) gate = 0.0f;

@@ -16,7 +16,7 @@ namespace ostrel {
 class PFont;
 }
 
-class TarnwickGeneratorRoom : public TarnwickGenerator, public TarnwickTextEditable {
+class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTextEditable {
   public:
     // The font of every room generator's label; the shell sets it at start-up.
     static ostrel::PFont* room_label_font;
@@ -27,7 +27,9 @@ class TarnwickGeneratorRoom : public TarnwickGenerator, public TarnwickTextEdita
     float gate = 0.0f;
     bool note_held = false;
     bool restart_pending = false;
-    bool transport_playing = true;
+    // The transport of the frames the next steps take, and how many of them `process` took.
+    BlockContext transport;
+    uint32_t transport_frame = 0;
     bool clamp = false;
     bool nested_room_loaded = true;
     // The loader's lookup, kept only until the nested room has been loaded from it.
@@ -49,12 +51,13 @@ class TarnwickGeneratorRoom : public TarnwickGenerator, public TarnwickTextEdita
 
     float get_output() override { return last_output; }
     void process() override;
-    // Its room's step reads the beat only through synced transporters.
-    bool steps_alone() override { return room.steps_alone(); }
-    bool renders_blocks() override;
+    bool renders_blocks() override { return room.renders_blocks(); }
     // The room's own block step where it runs on every frame of the block, else `process`.
     void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
-    void set_playing(bool playing) override { transport_playing = playing; }
+    void set_transport(const BlockContext& block) override {
+        transport = block;
+        transport_frame = 0;
+    }
     void reset_block() override { room.reset_block(); }
     void prepare() override;
     void reset() override;
@@ -65,7 +68,8 @@ class TarnwickGeneratorRoom : public TarnwickGenerator, public TarnwickTextEdita
 
   private:
     // The sample's steps before and after the room's: the parameters and the gate (giving
-    // whether the room runs, and whether it is held), then the output stage.
-    bool step_gate(bool& held);
+    // whether the room runs, and whether it is held; a restart takes `beat`), then the output
+    // stage.
+    bool step_gate(bool& held, double beat);
     void take_output(float x);
 };

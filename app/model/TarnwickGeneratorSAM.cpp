@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 
 #include "app/model/speech/synthesize_speech.h"
 #include "documents/JSONObject.h"
@@ -11,8 +10,6 @@ TarnwickGeneratorSAM::TarnwickGeneratorSAM(float sample_rate) : TarnwickGenerato
     text = "tarnwick";
     render_speech();
 }
-
-bool TarnwickGeneratorSAM::renders_blocks() { return typeid(*this) == typeid(TarnwickGeneratorSAM); }
 
 void TarnwickGeneratorSAM::render_speech() {
     SpeechVoice voice;

@@ -28,7 +28,6 @@ class TarnwickGeneratorSAM : public TarnwickGeneratorSampler, public TarnwickTex
     void from_json(const ostrel::JSONObject& json) override;
 
     void text_changed() override { render_speech(); }
-    bool renders_blocks() override;
 
     // Renders the text afresh and installs it as the sample (silent when nothing renders).
     virtual void render_speech();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <typeinfo>
 
 #include "app/model/SceneHost.h"
 #include "documents/JSONObject.h"
@@ -149,8 +148,6 @@ void TarnwickGeneratorSampler::process() {
     if (sample && sample->speed != pitch.value * pitch.factor) sync_speed();
     last_output = voice_sample();
 }
-
-bool TarnwickGeneratorSampler::renders_blocks() { return typeid(*this) == typeid(TarnwickGeneratorSampler); }
 
 void TarnwickGeneratorSampler::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes&) {
     // The room rendered ahead only a generator whose radius has settled, and cleared its offsets.

@@ -37,15 +37,15 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
 
-    float get_output() override { return last_output; }
-    void process() override;
+    // How a sample is made is this class's alone (the speech generator plays its rendered text
+    // the same way), so that its block renders give what its per-sample step gives.
+    float get_output() final { return last_output; }
+    void process() final;
     // It reads its own sample alone.
-    bool steps_alone() override { return true; }
-    // Subclasses say for themselves.
-    bool renders_blocks() override;
-    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
+    bool renders_blocks() final { return true; }
+    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) final;
     void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                          TarnwickGeneratorLanes& lanes) override;
+                          TarnwickGeneratorLanes& lanes) final;
     void reset() override;
     void note_on() override;
     void note_off() override {}

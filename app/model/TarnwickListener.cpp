@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <typeinfo>
 #include <unordered_map>
 
 #include "app/model/TarnwickCanvas.h"
@@ -62,12 +61,8 @@ float TarnwickListener::target_gain(TarnwickGenerator& generator) {
     if (!(r > 0.0f)) return 0.0f;
     float d2 = dx * dx + dy * dy;
     if (!(d2 < r * r)) return 0.0f;
-    float w = std::clamp(1.0f - std::sqrt(d2) / r, 0.0f, 1.0f);
-    if (std::fabs(generator.curve) >= 0.0001f) {
-        float h = std::expm1(-generator.curve * w) / generator.curve_norm;
-        if (h < 0.0f) return 0.0f;
-        w = std::min(1.0f, h);
-    }
+    const float w = curved_weight(d2, r, generator.curve, generator.curve_norm, [](float x) { return std::expm1(x); });
+    if (w < 0.0f) return 0.0f;
     if (w > 0.0f && links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
     return w;
 }
@@ -96,24 +91,20 @@ void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
         if (g == nullptr) continue;
         if (i < slots && ids[i] == g->id) {
             if (renew) target[i] = target_gain(*g);
-            gain[i] = (1.0f - k) * gain[i] + k * target[i];
+            gain[i] = fade(gain[i], target[i], k);
             sum += g->get_output() * gain[i];
         } else {
             sum += g->get_output() * target_gain(*g);
         }
     }
-    current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+    step_volume();
     float out = sum * current_volume;
     level = std::max(level, std::fabs(out));
     left = out;
     right = out;
 }
 
-bool TarnwickListener::can_mix_block(TarnwickRoom& room) {
-    // A subclass may mix otherwise; it says for itself whether it can mix blocks.
-    if (typeid(*this) != typeid(TarnwickListener)) return false;
-    return slots_fit(room);
-}
+bool TarnwickListener::can_mix_block(TarnwickRoom& room) { return slots_fit(room); }
 
 bool TarnwickListener::slots_fit(TarnwickRoom& room) {
     const size_t count = room.generators.size();
@@ -161,7 +152,7 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
         const float* out = outputs + (i - first) * stride;
         float t = target[i];
         float gi = gain[i];
-        bool settled = (1.0f - k) * gi + k * t == gi;
+        bool settled = fade(gi, t, k) == gi;
         for (uint32_t r = 0; r < renews; ++r) settled = settled && renewed[r * count + i] == t;
         if (settled) {
             uint32_t f = 0;
@@ -179,7 +170,7 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
                 ++r;
                 next = r < renews ? block_renew_frames[r] : frames;
             }
-            gi = (1.0f - k) * gi + k * t;
+            gi = fade(gi, t, k);
             sum[f] += out[f] * gi;
         }
         gain[i] = gi;
@@ -188,9 +179,8 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
 }
 
 void TarnwickListener::end_block(float* left, float* right) {
-    const float k = smoothing;
     for (uint32_t f = 0; f < block_frames; ++f) {
-        current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+        step_volume();
         float out = block_left[f] * current_volume;
         level = std::max(level, std::fabs(out));
         left[f] = out;

@@ -73,6 +73,10 @@ class TarnwickListener : public TarnwickEntity {
     virtual void end_block(float* left, float* right);
 
     float target_gain(TarnwickGenerator& generator);
+    // One sample's fade of a gain (or pan) towards its target, as every mix takes it.
+    static float fade(float gain, float target, float k) { return (1.0f - k) * gain + k * target; }
+    // One sample's fade of the listener's volume towards its setting, silence when muted.
+    void step_volume() { current_volume += ((muted ? 0.0f : volume) - current_volume) * smoothing; }
     TweakParameter volume_tweak_parameter();
     TweakParameter mute_tweak_parameter();
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
-#include <typeinfo>
 
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
@@ -172,8 +171,8 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
                 target[i] = target_gain(*g);
                 target_position[i] = pan_position(*g, f3);
             }
-            gain[i] = (1.0f - k) * gain[i] + k * target[i];
-            const float q = (1.0f - k) * position_pan[i] + k * target_position[i];
+            gain[i] = fade(gain[i], target[i], k);
+            const float q = fade(position_pan[i], target_position[i], k);
             position_pan[i] = q;
             const float s = g->get_output() * gain[i];
             if (s != 0.0f) {
@@ -194,7 +193,7 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
             }
         }
     }
-    current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+    step_volume();
     l *= current_volume;
     r *= current_volume;
     level = std::max(level, std::max(std::fabs(l), std::fabs(r)));
@@ -203,7 +202,6 @@ void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) 
 }
 
 bool TarnwickListenerStereo::can_mix_block(TarnwickRoom& room) {
-    if (typeid(*this) != typeid(TarnwickListenerStereo)) return false;
     const size_t count = room.generators.size();
     if (pan.size() < count || target_pan.size() < count || pan_looked_up.size() < count || pan_left.size() < count ||
         pan_right.size() < count || renewed_pan.size() < max_renews * count)
@@ -270,7 +268,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
         const float gi = gain[i];
         const float q = position_pan[i];
         // Settled fades and a pan already looked up stay as they are for the whole block.
-        bool settled = (1.0f - k) * gi + k * t == gi && (1.0f - k) * q + k * tp == q && q == looked_up[i];
+        bool settled = fade(gi, t, k) == gi && fade(q, tp, k) == q && q == looked_up[i];
         for (uint32_t n = 0; n < block_renews; ++n)
             settled = settled && renewed[n * count + i] == t && renewed_position[n * count + i] == tp;
         if (!settled) {
@@ -384,36 +382,37 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
 // moved; they are those of the pan (a table look-up is a function of it), so here they are taken
 // on every frame, and what `mix` keeps of its look-ups (the pan and its gains) is set once at the
 // end from the frames on which the generator was heard.
-template <uint32_t groups>
-void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots, const float* const* outputs,
-                                               uint32_t n) {
-    constexpr uint32_t width = 4 * groups;
-    constexpr uint32_t max_frames = TarnwickRoom::max_block_frames;
-    static const float silent[max_frames] = {};
-    const PanPoint* table = quarter_cosine().data();
-    const uint32_t frames = block_frames;
-    const uint32_t renews = block_renews;
-    const float k = smoothing;
-    const floats4 k4 = ostrel::splat4(k);
-    const floats4 keep = ostrel::splat4(1.0f - k);
-    const floats4 zero = ostrel::splat4(0.0f);
-    // Lanes beyond n fade nothing and are never heard.
-    alignas(16) float t[width] = {}, tp[width] = {}, gain_lanes[width] = {}, pan_lanes[width] = {};
-    const float* out[width];
-    for (uint32_t j = 0; j < width; ++j) out[j] = silent;
-    for (uint32_t j = 0; j < n; ++j) {
-        const size_t i = slots[j];
-        out[j] = outputs[j];
-        t[j] = target_gains[i];
-        tp[j] = target_pan[i];
-        gain_lanes[j] = gains[i];
-        pan_lanes[j] = pan[i];
-    }
-    // Each frame's fades, pan gains and pan, lane by lane.
+namespace {
+
+// Eight or four generators side by side in the moving mix: their outputs, targets, fades and
+// pans, each frame's fades, pan gains and pan, and the frames on which each was heard.
+template <uint32_t width>
+struct MovingLanes {
     struct Step {
         float fades[width], lefts[width], rights[width], pans[width];
     };
-    alignas(16) Step steps[max_frames];
+    alignas(16) float t[width] = {}, tp[width] = {}, gain[width] = {}, pan[width] = {};
+    const float* out[width];
+    alignas(16) Step steps[TarnwickRoom::max_block_frames];
+    // The frames on which each lane was heard: those of all lanes, and those of one lane where
+    // not all were.
+    uint64_t all_heard = 0;
+    uint64_t heard[width] = {};
+};
+
+// The first pass: each frame's fades, pan gains and pan, lane by lane, the targets renewed on
+// their frames (rows of `renewed_gains` and `renewed_pan`, `count` slots each).
+template <uint32_t groups>
+[[gnu::always_inline]] inline void step_moving_lanes(MovingLanes<4 * groups>& lanes, uint32_t frames, float k,
+                                                     uint32_t renews, const uint32_t* renew_frames,
+                                                     const float* renewed_gains, const float* renewed_pan, size_t count,
+                                                     const size_t* slots, uint32_t n) {
+    const PanPoint* table = quarter_cosine().data();
+    const floats4 k4 = ostrel::splat4(k);
+    const floats4 keep = ostrel::splat4(1.0f - k);
+    const floats4 zero = ostrel::splat4(0.0f);
+    float* t = lanes.t;
+    float* tp = lanes.tp;
     // k * t and k * tp, as each step of `mix` takes them, change only with the targets.
     floats4 kt[groups], ktp[groups], gi[groups], q[groups];
     PanPoints points[groups];
@@ -421,14 +420,14 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
     for (uint32_t g = 0; g < groups; ++g) {
         kt[g] = k4 * ostrel::load4(t + 4 * g);
         ktp[g] = k4 * ostrel::load4(tp + 4 * g);
-        gi[g] = ostrel::load4(gain_lanes + 4 * g);
-        q[g] = ostrel::load4(pan_lanes + 4 * g);
+        gi[g] = ostrel::load4(lanes.gain + 4 * g);
+        q[g] = ostrel::load4(lanes.pan + 4 * g);
         points[g].left_index = points[g].right_index = ints4{-1, -1, -1, -1};
         points[g].left_value = points[g].left_rise = points[g].right_value = points[g].right_rise = zero;
     }
     // The frames between renewals of the targets, and each renewal.
     for (uint32_t f = 0, renew = 0; f < frames; ++renew) {
-        const uint32_t next = renew < renews ? block_renew_frames[renew] : frames;
+        const uint32_t next = renew < renews ? renew_frames[renew] : frames;
         for (; f < next; ++f) {
 #pragma GCC unroll 2
             for (uint32_t g = 0; g < groups; ++g) {
@@ -436,15 +435,15 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
                 q[g] = keep * q[g] + ktp[g];
                 floats4 left, right;
                 look_up_pan(table, q[g], points[g], left, right);
-                ostrel::store4(steps[f].fades + 4 * g, gi[g]);
-                ostrel::store4(steps[f].lefts + 4 * g, left);
-                ostrel::store4(steps[f].rights + 4 * g, right);
-                ostrel::store4(steps[f].pans + 4 * g, q[g]);
+                ostrel::store4(lanes.steps[f].fades + 4 * g, gi[g]);
+                ostrel::store4(lanes.steps[f].lefts + 4 * g, left);
+                ostrel::store4(lanes.steps[f].rights + 4 * g, right);
+                ostrel::store4(lanes.steps[f].pans + 4 * g, q[g]);
             }
         }
         if (renew < renews) {
-            const float* row = renewed_gains.data() + renew * count;
-            const float* row_position = renewed_pan.data() + renew * count;
+            const float* row = renewed_gains + renew * count;
+            const float* row_position = renewed_pan + renew * count;
             for (uint32_t j = 0; j < n; ++j) {
                 t[j] = row[slots[j]];
                 tp[j] = row_position[slots[j]];
@@ -458,21 +457,25 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
     }
 #pragma GCC unroll 2
     for (uint32_t g = 0; g < groups; ++g) {
-        ostrel::store4(gain_lanes + 4 * g, gi[g]);
-        ostrel::store4(pan_lanes + 4 * g, q[g]);
+        ostrel::store4(lanes.gain + 4 * g, gi[g]);
+        ostrel::store4(lanes.pan + 4 * g, q[g]);
     }
-    // The frames on which each lane was heard: those of all lanes, and those of one lane where
-    // not all were.
-    uint64_t all_heard = 0;
-    uint64_t heard[width] = {};
-    float* __restrict l = block_left;
-    float* __restrict r = block_right;
+}
+
+// The second pass: four frames at a time, the outputs through the steps into the sums, the
+// share of each lane added in list order.
+template <uint32_t groups>
+[[gnu::always_inline]] inline void add_moving_lanes(MovingLanes<4 * groups>& lanes, uint32_t frames, uint32_t n,
+                                                    float* __restrict l, float* __restrict r) {
+    constexpr uint32_t width = 4 * groups;
+    const floats4 zero = ostrel::splat4(0.0f);
+    const float* const* out = lanes.out;
     uint32_t f = 0;
-    // Four frames at a time, the steps turned from frame-major to generator-major, as the
-    // outputs and the sums (which add the generators in turn) are.
+    // The steps turned from frame-major to generator-major, as the outputs and the sums (which
+    // add the generators in turn) are.
     for (; f + 4 <= frames; f += 4) {
         floats4 lf[width], rf[width], sf[width];
-        const Step* step = steps + f;
+        const auto* step = lanes.steps + f;
         ints4 every = ~ints4{};
 #pragma GCC unroll 2
         for (uint32_t g = 0; g < groups; ++g) {
@@ -498,7 +501,7 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
         floats4 sum_left = ostrel::load4(l + f), sum_right = ostrel::load4(r + f);
         // Mostly every lane of all four frames is heard, and every share is added.
         if (ostrel::lanes_set(every) == 0xf) {
-            all_heard |= uint64_t{0xf} << f;
+            lanes.all_heard |= uint64_t{0xf} << f;
 #pragma GCC unroll 8
             for (uint32_t j = 0; j < width; ++j) {
                 if (j >= n) break;
@@ -510,7 +513,7 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
             for (uint32_t j = 0; j < width; ++j) {
                 if (j >= n) break;
                 const ints4 audible = sf[j] != zero;
-                heard[j] |= static_cast<uint64_t>(ostrel::lanes_set(audible)) << f;
+                lanes.heard[j] |= static_cast<uint64_t>(ostrel::lanes_set(audible)) << f;
                 sum_left = ostrel::select4(audible, sum_left + lf[j], sum_left);
                 sum_right = ostrel::select4(audible, sum_right + rf[j], sum_right);
             }
@@ -520,30 +523,55 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
     }
     for (; f < frames; ++f) {
         for (uint32_t j = 0; j < n; ++j) {
-            const float sf = out[j][f] * steps[f].fades[j];
+            const float sf = out[j][f] * lanes.steps[f].fades[j];
             if (sf != 0.0f) {
-                heard[j] |= uint64_t{1} << f;
-                l[f] += steps[f].lefts[j] * sf;
-                r[f] += steps[f].rights[j] * sf;
+                lanes.heard[j] |= uint64_t{1} << f;
+                l[f] += lanes.steps[f].lefts[j] * sf;
+                r[f] += lanes.steps[f].rights[j] * sf;
             }
         }
     }
+}
+
+}  // namespace
+
+template <uint32_t groups>
+void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots, const float* const* outputs,
+                                               uint32_t n) {
+    constexpr uint32_t width = 4 * groups;
+    static const float silent[TarnwickRoom::max_block_frames] = {};
+    const uint32_t frames = block_frames;
+    // Lanes beyond n fade nothing and are never heard.
+    MovingLanes<width> lanes;
+    for (uint32_t j = 0; j < width; ++j) lanes.out[j] = silent;
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
-        target_gains[i] = t[j];
-        target_pan[i] = tp[j];
-        gains[i] = gain_lanes[j];
-        pan[i] = pan_lanes[j];
-        const uint64_t frames_heard = all_heard | heard[j];
+        lanes.out[j] = outputs[j];
+        lanes.t[j] = target_gains[i];
+        lanes.tp[j] = target_pan[i];
+        lanes.gain[j] = gains[i];
+        lanes.pan[j] = pan[i];
+    }
+    step_moving_lanes<groups>(lanes, frames, smoothing, block_renews, block_renew_frames, renewed_gains.data(),
+                              renewed_pan.data(), count, slots, n);
+    add_moving_lanes<groups>(lanes, frames, n, block_left, block_right);
+    for (uint32_t j = 0; j < n; ++j) {
+        const size_t i = slots[j];
+        target_gains[i] = lanes.t[j];
+        target_pan[i] = lanes.tp[j];
+        gains[i] = lanes.gain[j];
+        pan[i] = lanes.pan[j];
+        const uint64_t frames_heard = lanes.all_heard | lanes.heard[j];
         if (frames_heard == 0) continue;
         const float before = pan_looked_up[i];
-        const float seen = last_looked_up(&steps[0].pans[j], sizeof(Step) / sizeof(float), frames_heard, before);
+        const float seen =
+            last_looked_up(&lanes.steps[0].pans[j], sizeof(lanes.steps[0]) / sizeof(float), frames_heard, before);
         if (std::memcmp(&seen, &before, sizeof seen) == 0) continue;
         pan_looked_up[i] = seen;
         if (frames_heard >> (frames - 1) != 0) {
             // Heard on the last frame: the gains of its pan, already looked up.
-            pan_left[i] = steps[frames - 1].lefts[j];
-            pan_right[i] = steps[frames - 1].rights[j];
+            pan_left[i] = lanes.steps[frames - 1].lefts[j];
+            pan_right[i] = lanes.steps[frames - 1].rights[j];
         } else {
             pan_gains(seen, pan_left[i], pan_right[i]);
         }
@@ -551,9 +579,8 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
 }
 
 void TarnwickListenerStereo::end_block(float* left, float* right) {
-    const float k = smoothing;
     for (uint32_t f = 0; f < block_frames; ++f) {
-        current_volume += ((muted ? 0.0f : volume) - current_volume) * k;
+        step_volume();
         const float lf = block_left[f] * current_volume;
         const float rf = block_right[f] * current_volume;
         level = std::max(level, std::max(std::fabs(lf), std::fabs(rf)));

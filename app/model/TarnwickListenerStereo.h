@@ -4,7 +4,7 @@
 
 #include "app/model/TarnwickListener.h"
 
-class TarnwickListenerStereo : public TarnwickListener {
+class TarnwickListenerStereo final : public TarnwickListener {
   public:
     float steps[16][3] = {};
     uint64_t step_index = 0;

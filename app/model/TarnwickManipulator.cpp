@@ -57,7 +57,7 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
         return target;
     };
     auto act = [&](size_t i, TarnwickGenerator * g, ModulatedParameter * target, float w)
-                   __attribute__((always_inline)) {
+        __attribute__((always_inline)) {
         if (target == nullptr || !(w > 0.0f)) return;
         if (!mute) {
             target->offset += max_offset * w;
@@ -130,13 +130,7 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
 }
 
 float TarnwickManipulator::weight_at(size_t slot, float d2) {
-    float w = std::clamp(1.0f - std::sqrt(d2) / radius, 0.0f, 1.0f);
-    if (std::fabs(curve) >= 1e-4f) {
-        const float f = shaped_weight(slot, -curve * w) / curve_norm;
-        if (f < 0.0f) return -1.0f;
-        w = std::min(1.0f, f);
-    }
-    return w;
+    return curved_weight(d2, radius, curve, curve_norm, [&](float x) { return shaped_weight(slot, x); });
 }
 
 float TarnwickManipulator::shaped_weight(size_t slot, float exponent) {

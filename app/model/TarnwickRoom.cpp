@@ -94,14 +94,17 @@ uint64_t now_ns() {
 
 }  // namespace
 
-void TarnwickRoom::process_sample(bool playing, float& left, float& right, float& mono, BlockTiming* timing) {
+void TarnwickRoom::process_sample(const BlockContext& block, float& left, float& right, float& mono,
+                                  BlockTiming* timing) {
+    const bool playing = block.playing;
+    const double beat = block.beat_of(0);
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
     // Anything may have moved since the last sample.
     keeps_reach = false;
     lean_frame = false;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
-        t->advance(playing);
+        t->advance(playing, beat);
         t->carry_passengers();
     }
     uint64_t t1 = 0;
@@ -116,10 +119,10 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
         timing->manipulators += t2 - t1;
     }
     for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) t->process_trigger();
+        if (t != nullptr) t->process_trigger(beat);
     for (TarnwickGenerator* g : generators) {
         if (g == nullptr) continue;
-        g->set_playing(playing);
+        g->set_transport(block);
         g->process();
     }
     uint64_t t3 = 0;
@@ -141,6 +144,7 @@ void TarnwickRoom::process_sample(bool playing, float& left, float& right, float
     if (timing != nullptr) timing->listeners += now_ns() - t3;
     last_left = left;
     last_right = right;
+    if (block.solo != nullptr && block.solo->room == this) block.solo->put(left, right);
 }
 
 void TarnwickRoom::manipulate() {
@@ -196,18 +200,15 @@ bool TarnwickRoom::can_process_block(uint32_t frames) {
     if (block_stepped.size() < count || block_frame_outputs.size() < count * max_block_frames ||
         block_modulation.size() < count * max_block_frames)
         return false;
-    if (!steps_alone()) return false;
+    if (!renders_blocks()) return false;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr && !listener->can_mix_block(*this)) return false;
     return true;
 }
 
-bool TarnwickRoom::steps_alone() {
-    // A synced transporter reads the beat, which the audio engine moves between frames.
-    for (TarnwickTransporter* t : transporters)
-        if (t != nullptr && t->sync) return false;
+bool TarnwickRoom::renders_blocks() {
     for (TarnwickGenerator* g : generators)
-        if (g != nullptr && !g->steps_alone()) return false;
+        if (g != nullptr && !g->renders_blocks()) return false;
     return true;
 }
 
@@ -264,42 +265,41 @@ bool TarnwickRoom::positions_read_on(uint32_t frame, uint32_t frames) const {
     return false;
 }
 
-uint32_t TarnwickRoom::step_carriers_to_read(bool playing, uint32_t first, uint32_t frames) {
+uint32_t TarnwickRoom::step_carriers_to_read(const BlockContext& block, uint32_t first, uint32_t frames) {
+    const bool playing = block.playing;
     uint32_t read = first;
     while (!positions_read_on(read, frames)) ++read;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         if (t->trigger_count == 0 && t->last_trigger_count == 0) {
             // Without triggers, taking them on each frame only clears what is clear already.
-            t->step_phases(playing, read - first + 1);
+            t->step_phases(block.from(first), read - first + 1);
             t->place_carry_point();
             t->carry_passengers();
-            t->process_trigger();
+            t->process_trigger(block.beat_of(read));
             continue;
         }
         for (uint32_t f = first; f < read; ++f) {
-            t->step_phase(playing);
-            t->process_trigger();
+            t->step_phase(playing, block.beat_of(f));
+            t->process_trigger(block.beat_of(f));
         }
-        t->step_phase(playing);
+        t->step_phase(playing, block.beat_of(read));
         t->place_carry_point();
         t->carry_passengers();
-        t->process_trigger();
+        t->process_trigger(block.beat_of(read));
     }
     return read + 1;
 }
 
-void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, float* right, float* mono,
-                                 BlockTiming* timing) {
-    uint64_t t0 = timing != nullptr ? now_ns() : 0;
+TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->begin_block(*this, frames);
+    BlockPlan plan;
     const size_t count = generators.size();
     uint8_t* stepped = block_stepped.data();
     // A generator that cannot render ahead is stepped on every frame. One whose radius glides
     // (the listeners read it) has its radius stepped on every frame and renders the rest of its
     // block after the frames, as does one that a manipulator reaches, from that frame on.
-    bool any_stepped = false;
     bool steps_rooms = false;
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
@@ -307,7 +307,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
                      : !g->renders_blocks() ? STEPPED
                      : !g->radius_settled() ? RADIUS_STEPPED
                                             : RENDERED_AHEAD;
-        any_stepped = any_stepped || stepped[i] != RENDERED_AHEAD;
+        plan.any_stepped = plan.any_stepped || stepped[i] != RENDERED_AHEAD;
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
     }
@@ -315,49 +315,55 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
     // manipulators the generators' positions are read only by the listeners' look-ups, so a
     // carrier of generators alone places them only for those and for the block's last frame.
     defer_carries();
-    const bool manipulated = !manipulators.empty();
+    plan.manipulated = !manipulators.empty();
     // The frame before the block's first is not one of it.
     ++manipulated_frame;
-    keeps_reach = manipulated && !steps_rooms && mark_carried();
+    keeps_reach = plan.manipulated && !steps_rooms && mark_carried();
     // The slots the frames visit: those not rendered ahead, and each frame's reached ones.
-    const size_t visit_words = (count + 63) / 64;
-    const bool visits_marked = block_visited.size() >= visit_words && frame_reached.size() >= visit_words;
-    if (visits_marked) {
-        std::fill_n(block_visited.begin(), visit_words, 0);
+    plan.visit_words = (count + 63) / 64;
+    plan.visits_marked = block_visited.size() >= plan.visit_words && frame_reached.size() >= plan.visit_words;
+    if (plan.visits_marked) {
+        std::fill_n(block_visited.begin(), plan.visit_words, 0);
         for (size_t i = 0; i < count; ++i)
             if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
         // Without manipulators nothing reaches a generator; what they marked before is gone.
-        if (!manipulated) std::fill_n(frame_reached.begin(), visit_words, 0);
+        if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
     }
     // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
     // what a manipulator just removed left behind is dropped as the per-sample step drops it.
-    if (!manipulated)
+    if (!plan.manipulated)
         for (TarnwickGenerator* g : generators)
             if (g != nullptr) g->clear_modulation();
-    uint64_t manipulating_ns = 0;
-    // Nothing in such a room reads the noise state, so the steps of the block are taken at once
-    // at its end.
-    TarnwickGeneratorLanes lanes;
     // When every carrier carries generators alone and nothing but the listeners' look-ups reads
     // them, a transporter's frames depend on nothing the others do: each one takes its frames up
     // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
-    bool carriers_alone = !manipulated && !any_stepped;
+    plan.carriers_alone = !plan.manipulated && !plan.any_stepped;
     for (TarnwickTransporter* t : transporters)
-        if (t != nullptr && !t->carry_deferred) carriers_alone = false;
+        if (t != nullptr && !t->carry_deferred) plan.carriers_alone = false;
+    return plan;
+}
+
+uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan,
+                                     TarnwickGeneratorLanes& lanes, BlockTiming* timing) {
+    const bool playing = block.playing;
+    const bool manipulated = plan.manipulated;
+    const size_t count = generators.size();
+    uint8_t* stepped = block_stepped.data();
+    uint64_t manipulating_ns = 0;
     uint32_t carried_to = 0;
     for (uint32_t f = 0; f < frames; ++f) {
         const bool read = positions_read_on(f, frames);
-        if (carriers_alone) {
-            if (f >= carried_to) carried_to = step_carriers_to_read(playing, f, frames);
+        if (plan.carriers_alone) {
+            if (f >= carried_to) carried_to = step_carriers_to_read(block, f, frames);
         } else {
             for (TarnwickTransporter* t : transporters) {
                 if (t == nullptr) continue;
                 if (t->carry_deferred) {
-                    t->step_phase(playing);
+                    t->step_phase(playing, block.beat_of(f));
                     if (!read) continue;
                     t->place_carry_point();
                 } else {
-                    t->advance(playing);
+                    t->advance(playing, block.beat_of(f));
                 }
                 t->carry_passengers();
             }
@@ -366,20 +372,20 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             // Timed on every 16th frame, as the per-sample step's stages are.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
-            lean_frame = f > 0 && keeps_reach && visits_marked;
+            lean_frame = f > 0 && keeps_reach && plan.visits_marked;
             manipulate();
             lean_frame = false;
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }
-        if (!carriers_alone)
+        if (!plan.carriers_alone)
             for (TarnwickTransporter* t : transporters)
-                if (t != nullptr) t->process_trigger();
+                if (t != nullptr) t->process_trigger(block.beat_of(f));
         // Only a manipulator makes a generator keep what it left on each frame.
         auto keep_frame = [&](size_t i) __attribute__((always_inline)) {
             TarnwickGenerator* g = generators[i];
             if (g == nullptr) return;
             if (stepped[i] == STEPPED) {
-                g->set_playing(playing);
+                g->set_transport(block.from(f));
                 g->process_in_block(lanes);
                 block_frame_outputs[i * max_block_frames + f] = g->get_output();
                 return;
@@ -390,7 +396,7 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
                 // The frames before saw no modulation.
                 std::fill_n(kept, f, FrameModulation{});
                 stepped[i] = MODULATED;
-                if (visits_marked) block_visited[i / 64] |= uint64_t{1} << (i % 64);
+                if (plan.visits_marked) block_visited[i / 64] |= uint64_t{1} << (i % 64);
             }
             kept[f] = g->pending_modulation();
             // A settled radius without an offset would stay as it is.
@@ -398,60 +404,46 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             stepped[i] = RADIUS_STEPPED;
             g->radius.modulate();
         };
-        if (visits_marked) {
+        if (plan.visits_marked) {
             // Every other generator is rendered ahead and was left nothing on this frame, so
             // the loop over all would pass it by. In list order.
-            for (size_t word = 0; word < visit_words; ++word)
+            for (size_t word = 0; word < plan.visit_words; ++word)
                 for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
                     keep_frame(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
         } else {
-            for (size_t i = 0; (manipulated || any_stepped) && i < count; ++i) keep_frame(i);
+            for (size_t i = 0; (manipulated || plan.any_stepped) && i < count; ++i) keep_frame(i);
         }
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
     }
-    if (timing != nullptr) {
-        const uint64_t t1 = now_ns();
-        const uint64_t elapsed = t1 - t0;
-        timing->manipulators += std::min(manipulating_ns, elapsed);
-        timing->transporters += elapsed - std::min(manipulating_ns, elapsed);
-        t0 = t1;
-    }
-    // A group at a time, mixed while its outputs are still in the first-level cache.
+    return manipulating_ns;
+}
+
+void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size_t first, size_t last,
+                                TarnwickGeneratorLanes& lanes) {
+    const uint8_t* stepped = block_stepped.data();
     float* outputs = block_outputs.data();
-    for (size_t first = 0; first < count; first += block_group) {
-        const size_t last = std::min(count, first + block_group);
-        for (size_t i = first; i < last; ++i) {
-            TarnwickGenerator* g = generators[i];
-            if (g == nullptr) continue;
-            float* out = outputs + (i - first) * max_block_frames;
-            if (stepped[i] == STEPPED) {
-                std::copy_n(block_frame_outputs.data() + i * max_block_frames, frames, out);
-                continue;
-            }
-            g->set_playing(playing);
-            if (stepped[i] != RENDERED_AHEAD) {
-                g->render_modulated(out, frames, block_modulation.data() + i * max_block_frames, lanes);
-                continue;
-            }
-            // Nothing set triggers or offsets of such a generator within the block.
-            g->clear_modulation();
-            g->render_block(out, frames, lanes);
+    for (size_t i = first; i < last; ++i) {
+        TarnwickGenerator* g = generators[i];
+        if (g == nullptr) continue;
+        float* out = outputs + (i - first) * max_block_frames;
+        if (stepped[i] == STEPPED) {
+            std::copy_n(block_frame_outputs.data() + i * max_block_frames, frames, out);
+            continue;
         }
-        lanes.flush();
-        uint64_t t1 = 0;
-        if (timing != nullptr) {
-            t1 = now_ns();
-            timing->generators += t1 - t0;
+        g->set_transport(block);
+        if (stepped[i] != RENDERED_AHEAD) {
+            g->render_modulated(out, frames, block_modulation.data() + i * max_block_frames, lanes);
+            continue;
         }
-        for (TarnwickListener* listener : listeners)
-            if (listener != nullptr) listener->mix_range(*this, first, last, outputs, max_block_frames);
-        if (timing != nullptr) {
-            t0 = now_ns();
-            timing->listeners += t0 - t1;
-        }
+        // Nothing set triggers or offsets of such a generator within the block.
+        g->clear_modulation();
+        g->render_block(out, frames, lanes);
     }
-    lanes.step_noise();
+    lanes.flush();
+}
+
+void TarnwickRoom::sum_listeners(uint32_t frames, float* left, float* right, float* mono) {
     for (uint32_t f = 0; f < frames; ++f) {
         left[f] = 0.0f;
         right[f] = 0.0f;
@@ -469,9 +461,48 @@ void TarnwickRoom::process_block(bool playing, uint32_t frames, float* left, flo
             mono[f] += stereo ? l[f] + r[f] : l[f];
         }
     }
+}
+
+void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
+                                 BlockTiming* timing) {
+    uint64_t t0 = timing != nullptr ? now_ns() : 0;
+    // Nothing in such a room reads the noise state, so the steps of the block are taken at once
+    // at its end.
+    TarnwickGeneratorLanes lanes;
+    // Control: frame by frame, everything that moves, and what the generators are left.
+    const BlockPlan plan = plan_block(frames);
+    const uint64_t manipulating_ns = control_stage(block, frames, plan, lanes, timing);
+    if (timing != nullptr) {
+        const uint64_t t1 = now_ns();
+        const uint64_t elapsed = t1 - t0;
+        timing->manipulators += std::min(manipulating_ns, elapsed);
+        timing->transporters += elapsed - std::min(manipulating_ns, elapsed);
+        t0 = t1;
+    }
+    // Audio and mix: a group of generators renders its block, and every listener mixes it while
+    // its outputs are still in the first-level cache.
+    for (size_t first = 0; first < generators.size(); first += block_group) {
+        const size_t last = std::min(generators.size(), first + block_group);
+        render_group(block, frames, first, last, lanes);
+        uint64_t t1 = 0;
+        if (timing != nullptr) {
+            t1 = now_ns();
+            timing->generators += t1 - t0;
+        }
+        for (TarnwickListener* listener : listeners)
+            if (listener != nullptr) listener->mix_range(*this, first, last, block_outputs.data(), max_block_frames);
+        if (timing != nullptr) {
+            t0 = now_ns();
+            timing->listeners += t0 - t1;
+        }
+    }
+    lanes.step_noise();
+    sum_listeners(frames, left, right, mono);
     if (timing != nullptr) timing->listeners += now_ns() - t0;
     last_left = left[frames - 1];
     last_right = right[frames - 1];
+    if (block.solo != nullptr && block.solo->room == this)
+        for (uint32_t f = 0; f < frames; ++f) block.solo->put(left[f], right[f]);
 }
 
 void TarnwickRoom::reset_block() {
@@ -507,19 +538,22 @@ void TarnwickRoom::prepare() {
     block_modulation.resize(generators.size() * max_block_frames);
 }
 
-void TarnwickRoom::restart() {
+void TarnwickRoom::restart(double beat) {
     for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) t->restart();
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr) g->reset();
+        if (t != nullptr) t->restart(beat);
+    for (TarnwickGenerator* g : generators) {
+        if (g == nullptr) continue;
+        g->reset();
+        if (TarnwickRoom* nested = g->nested_room()) nested->restart(beat);
+    }
 }
 
-void TarnwickRoom::align_transporters() {
+void TarnwickRoom::align_transporters(double beat) {
     for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) t->restart();
+        if (t != nullptr) t->restart(beat);
     for (TarnwickGenerator* g : generators)
         if (g != nullptr)
-            if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters();
+            if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters(beat);
 }
 
 int TarnwickRoom::nesting_height() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/model/BlockContext.h"
 #include "app/model/BlockTiming.h"
 #include "app/model/FrameModulation.h"
 #include "app/model/TarnwickRoomView.h"
@@ -17,6 +18,7 @@ class TarnwickListener;
 class TarnwickTransporter;
 class TarnwickCommentBox;
 class TarnwickManipulator;
+class TarnwickGeneratorLanes;
 struct EntityLoadContext;
 
 namespace ostrel {
@@ -43,16 +45,6 @@ class TarnwickRoom {
     // The generators the block step renders before the listeners mix them: few enough that
     // their outputs stay in the first-level cache.
     static constexpr size_t block_group = 32;
-    // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
-    std::vector<float> block_outputs;
-    // Per generator, sized by `prepare`: how the block under way takes its frames, the outputs
-    // of a generator stepped frame by frame, and what the manipulators left on each frame for
-    // one that renders its block after the frames nonetheless.
-    // A modulated generator's radius is stepped on every frame from the first that moves it.
-    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3 };
-    std::vector<uint8_t> block_stepped;
-    std::vector<float> block_frame_outputs;
-    std::vector<FrameModulation> block_modulation;
     // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
     // for the padding to whole vectors; sized by `prepare`. The step gathers them for its
     // manipulators, which may read them only while `positions_gathered` is set.
@@ -85,14 +77,7 @@ class TarnwickRoom {
     size_t carried_count = 0;
     bool keeps_reach = false;
     uint64_t manipulated_frame = 0;
-    // A bit per generator slot whose offsets or triggers a manipulator set on the frame under
-    // way, and one per slot that the block under way steps on every frame from there on (not
-    // rendered ahead); sized by `prepare`.
-    std::vector<uint64_t> frame_reached;
-    std::vector<uint64_t> block_visited;
-    // Set by the block step for `manipulate` on every frame but its first where the room
-    // keeps reach and marks its visits.
-    bool lean_frame = false;
+    // Marks a generator slot whose offsets or triggers a manipulator set on the frame under way.
     void mark_reached(size_t slot) {
         if (slot / 64 < frame_reached.size()) frame_reached[slot / 64] |= uint64_t{1} << (slot % 64);
     }
@@ -110,27 +95,31 @@ class TarnwickRoom {
 
     // One audio sample: transporters move and carry, manipulators modulate and trigger,
     // generators compute, listeners mix. `timing` is null except on sampled frames.
-    void process_sample(bool playing, float& left, float& right, float& mono, BlockTiming* timing);
+    void process_sample(const BlockContext& block, float& left, float& right, float& mono, BlockTiming* timing);
     // The most frames one `process_block` renders.
     static constexpr uint32_t max_block_frames = 64;
-    // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: no
-    // synced transporters, and every generator and listener able to work in blocks.
+    // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: every
+    // generator and listener able to work in blocks.
     bool can_process_block(uint32_t frames);
-    // Whether the step of this room, as a room generator's, reads nothing but its own entities
-    // and what stays put within a block.
-    bool steps_alone();
+    // Whether every generator of this room renders blocks, so that a room generator may render
+    // its room's block.
+    bool renders_blocks();
     // `frames` samples at once. Frame by frame, as the per-sample step: the transporters move
     // and carry, the manipulators modulate and trigger, the generators that are modulated (or
     // cannot render ahead) take their sample, and the listeners turn and look up their targets.
     // Then a group of generators renders the block of those left, and each listener mixes the
     // group, group after group. Only after `can_process_block` said yes; `timing` gets the
     // whole block's times.
-    void process_block(bool playing, uint32_t frames, float* left, float* right, float* mono, BlockTiming* timing);
+    void process_block(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
+                       BlockTiming* timing);
     void reset_block();
     // Main thread, after every structural change: sizes what the audio thread writes.
     void prepare();
-    void restart();
-    void align_transporters();
+    // Restarts every transporter (a synced one from `beat`) and resets every generator, nested
+    // rooms included.
+    void restart(double beat);
+    // Restarts every transporter of this room and of the rooms nested in it, from `beat`.
+    void align_transporters(double beat);
     // The number of room levels below this one (0 without room generators).
     int nesting_height();
     // This room or one nested in it, at any depth.
@@ -146,6 +135,44 @@ class TarnwickRoom {
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 
   private:
+    // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
+    std::vector<float> block_outputs;
+    // Per generator, sized by `prepare`: how the block under way takes its frames, the outputs
+    // of a generator stepped frame by frame, and what the manipulators left on each frame for
+    // one that renders its block after the frames nonetheless.
+    // A modulated generator's radius is stepped on every frame from the first that moves it.
+    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3 };
+    std::vector<uint8_t> block_stepped;
+    std::vector<float> block_frame_outputs;
+    std::vector<FrameModulation> block_modulation;
+    // A bit per generator slot that a manipulator reached on the frame under way, and one per
+    // slot that the block under way steps on every frame from there on (not rendered ahead);
+    // sized by `prepare`.
+    std::vector<uint64_t> frame_reached;
+    std::vector<uint64_t> block_visited;
+    // Set by the block step for `manipulate` on every frame but its first where the room
+    // keeps reach and marks its visits.
+    bool lean_frame = false;
+    // How the block under way takes its frames, decided at its start.
+    struct BlockPlan {
+        bool manipulated = false;
+        // Some generator is stepped or keeps modulation on every frame from the start.
+        bool any_stepped = false;
+        // Each transporter takes its frames up to the next look-up alone.
+        bool carriers_alone = false;
+        // The frames visit only the slots marked in `block_visited` and `frame_reached`.
+        bool visits_marked = false;
+        size_t visit_words = 0;
+    };
+    // The block step's stages: the plan and the listeners' start, the control stage (frame by
+    // frame, returning the nanoseconds its manipulators took on the timed frames), the audio
+    // stage of generators [first, last) into `block_outputs`, and the listeners' sums.
+    BlockPlan plan_block(uint32_t frames);
+    uint64_t control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan,
+                           TarnwickGeneratorLanes& lanes, BlockTiming* timing);
+    void render_group(const BlockContext& block, uint32_t frames, size_t first, size_t last,
+                      TarnwickGeneratorLanes& lanes);
+    void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
     // The manipulators' share of a frame: offsets and triggers from a clean slate.
     void manipulate();
     // Marks the transporters whose passengers the block step may place late.
@@ -156,7 +183,7 @@ class TarnwickRoom {
     // With every carrier's passengers placed late: steps each transporter from frame `first`
     // up to the next frame whose positions a listener reads (or the block's last), places its
     // passengers there, and returns the frame after it.
-    uint32_t step_carriers_to_read(bool playing, uint32_t first, uint32_t frames);
+    uint32_t step_carriers_to_read(const BlockContext& block, uint32_t first, uint32_t frames);
     // Whether something reads the generators' positions on `frame` of a block of `frames`: a
     // listener's look-up, or the block's last frame.
     bool positions_read_on(uint32_t frame, uint32_t frames) const;

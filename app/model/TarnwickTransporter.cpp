@@ -34,12 +34,11 @@ int32_t nearest_beat_length_index(double m) {
     return best < 0 ? TarnwickTransporter::DEFAULT_BEAT_INDEX : best;
 }
 
-double quantized_start_beat() {
+double quantized_start_beat(double b) {
     const std::vector<BeatDivision>& divisions = sync_divisions();
     int32_t index = host_settings().quantize;
     if (index < 0 || index >= static_cast<int32_t>(divisions.size())) index = SceneSettings::DEFAULT_QUANTIZE;
     const double q = divisions[static_cast<size_t>(index)].beats;
-    const double b = host_beat();
     const double d = std::round(b / q) * q;
     if (std::fabs(b - d) <= 1.0 / 24.0) return d;
     return q * std::ceil(b / q);
@@ -115,10 +114,10 @@ void TarnwickTransporter::carry_passengers() {
     moved = false;
 }
 
-void TarnwickTransporter::process_trigger() {
+void TarnwickTransporter::process_trigger(double beat) {
     const int32_t n = trigger_count;
     const int32_t p = last_trigger_count;
-    if (n > 0 && p == 0 && finished && !loop) restart();
+    if (n > 0 && p == 0 && finished && !loop) restart(beat);
     if (n < p) {
         ++trigger_hold;
         if (trigger_hold < static_cast<int32_t>(sample_rate * 0.005f)) {
@@ -131,26 +130,27 @@ void TarnwickTransporter::process_trigger() {
     trigger_count = 0;
 }
 
-void TarnwickTransporter::restart() {
+void TarnwickTransporter::restart(double beat) {
     phase = start;
     travelled = 0.0;
     moved = true;
     finished = false;
     if (sync) {
-        sync_origin = quantized_start_beat();
+        sync_origin = quantized_start_beat(beat);
         last_wrap = std::floor(static_cast<double>(start));
     }
 }
 
-double TarnwickTransporter::advance_phase(bool wrap, bool playing) {
-    if (sync) return phase_from_clock(wrap, playing);
+double TarnwickTransporter::advance_phase(bool wrap, bool playing, double beat) {
+    if (sync) return phase_from_clock(wrap, playing, beat);
     step_free_phase(wrap, playing, static_cast<double>(speed) / sample_rate);
     return phase;
 }
 
-void TarnwickTransporter::advance_phase_frames(bool wrap, bool playing, uint32_t frames) {
+void TarnwickTransporter::advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames) {
+    const bool playing = block.playing;
     if (sync) {
-        for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing);
+        for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing, block.beat_of(f));
         return;
     }
     // Speed and rate stay for the block, so the step divided once is every frame's step.
@@ -197,9 +197,8 @@ void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) 
     if (!std::isfinite(phase)) phase = start;
 }
 
-double TarnwickTransporter::phase_from_clock(bool wrap, bool playing) {
+double TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
     if (!playing || muted) return phase;
-    const double b = host_beat();
     if (b < sync_origin) {
         phase = start;
         finished = false;
@@ -237,7 +236,7 @@ void TarnwickTransporter::set_sync(bool on) {
         beat_index = nearest_beat_length_index(g);
         sync = true;
         if (loop || !finished) {
-            restart();
+            restart(beat);
         } else {
             sync_origin = beat - std::fabs(cycle_beats());
         }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/model/BlockContext.h"
 #include "app/model/TarnwickEntity.h"
 
 class TarnwickTransporter : public TarnwickEntity {
@@ -41,16 +42,22 @@ class TarnwickTransporter : public TarnwickEntity {
     void from_json(const ostrel::JSONObject& json) override;
 
     virtual float* get_carry_point() = 0;
-    // One sample's move: the phase steps, then the carry point follows it.
-    void advance(bool playing) {
-        step_phase(playing);
+    // Whether the shape closes on itself, so that the phase wraps round, and whether it has
+    // anywhere to go at all.
+    virtual bool wraps() const = 0;
+    virtual bool has_route() const { return true; }
+    // One sample's move at the transport's `beat`: the phase steps, then the carry point follows.
+    void advance(bool playing, double beat) {
+        step_phase(playing, beat);
         place_carry_point();
     }
     // The phase's share of `advance`.
-    virtual void step_phase(bool playing) = 0;
-    // `step_phase` on each of `frames` frames in turn, with nothing read in between.
-    virtual void step_phases(bool playing, uint32_t frames) {
-        for (uint32_t f = 0; f < frames; ++f) step_phase(playing);
+    void step_phase(bool playing, double beat) {
+        if (has_route()) advance_phase(wraps(), playing, beat);
+    }
+    // `step_phase` on the first `frames` frames of `block` in turn, with nothing read in between.
+    void step_phases(const BlockContext& block, uint32_t frames) {
+        if (has_route()) advance_phase_frames(wraps(), block, frames);
     }
     // The carry point of the current phase. The room's block step places it only on the frames
     // on which something reads it.
@@ -66,12 +73,14 @@ class TarnwickTransporter : public TarnwickEntity {
     virtual void carry_passengers();
 
     bool carries(TarnwickEntity* entity);
-    void process_trigger();
-    void restart();
-    double advance_phase(bool wrap, bool playing);
-    // `advance_phase` on each of `frames` frames in turn.
-    void advance_phase_frames(bool wrap, bool playing, uint32_t frames);
-    double phase_from_clock(bool wrap, bool playing);
+    // Once per sample after the manipulators, at the transport's `beat`.
+    void process_trigger(double beat);
+    // Back to the start phase; a synced transporter takes its origin from `beat`.
+    void restart(double beat);
+    double advance_phase(bool wrap, bool playing, double beat);
+    // `advance_phase` on the first `frames` frames of `block` in turn.
+    void advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames);
+    double phase_from_clock(bool wrap, bool playing, double beat);
     void set_sync(bool on);
     void set_beat_index(int32_t index);
     void set_loop(bool on);
@@ -92,6 +101,8 @@ class TarnwickTransporter : public TarnwickEntity {
 };
 
 int32_t nearest_beat_length_index(double beats);
-double quantized_start_beat();
+// The beat a synced restart at `beat` starts from: the quantize grid's nearest line within a
+// MIDI clock tick, else the next.
+double quantized_start_beat(double beat);
 // The entity as a transporter, or null.
 TarnwickTransporter* as_transporter(TarnwickEntity* entity);

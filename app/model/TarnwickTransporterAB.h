@@ -28,8 +28,7 @@ class TarnwickTransporterAB : public TarnwickTransporter {
     void position_to_json(ostrel::JSONObject& json) override;
     void position_from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
-    void step_phase(bool playing) override;
-    void step_phases(bool playing, uint32_t frames) override { advance_phase_frames(false, playing, frames); }
+    bool wraps() const override { return false; }
     void place_carry_point() override;
     bool is_near(const float* point, float distance) override;
     void get_attach_point(const float* point, float* out) override;

@@ -15,8 +15,6 @@ void TarnwickTransporterCircle::set_position(const float* p) {
     centre[2] = p[2];
 }
 
-void TarnwickTransporterCircle::step_phase(bool playing) { advance_phase(true, playing); }
-
 void TarnwickTransporterCircle::place_carry_point() {
     const double t = phase;
     const double theta = t * 6.2831854820251465 + static_cast<double>(ostrel::radians(rotation - 90.0f));

@@ -24,8 +24,7 @@ class TarnwickTransporterCircle : public TarnwickTransporter {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
-    void step_phase(bool playing) override;
-    void step_phases(bool playing, uint32_t frames) override { advance_phase_frames(true, playing, frames); }
+    bool wraps() const override { return true; }
     void place_carry_point() override;
 
     TweakParameter rotation_tweak_parameter();

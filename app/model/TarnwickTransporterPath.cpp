@@ -103,11 +103,6 @@ void TarnwickTransporterPath::from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("closed")) closed = json.getBoolean("closed");
 }
 
-void TarnwickTransporterPath::step_phase(bool playing) {
-    // A path of fewer than two points has nowhere to go, so its phase stays.
-    if (points.size() >= 2) advance_phase(closed, playing);
-}
-
 void TarnwickTransporterPath::place_carry_point() {
     const size_t n = points.size();
     if (n == 0) return;

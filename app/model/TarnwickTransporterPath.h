@@ -31,10 +31,9 @@ class TarnwickTransporterPath : public TarnwickTransporter {
     void position_to_json(ostrel::JSONObject& json) override;
     void position_from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
-    void step_phase(bool playing) override;
-    void step_phases(bool playing, uint32_t frames) override {
-        if (points.size() >= 2) advance_phase_frames(closed, playing, frames);
-    }
+    bool wraps() const override { return closed; }
+    // A path of fewer than two points has nowhere to go, so its phase stays.
+    bool has_route() const override { return points.size() >= 2; }
     void place_carry_point() override;
     bool is_near(const float* point, float distance) override;
     void get_attach_point(const float* point, float* out) override;

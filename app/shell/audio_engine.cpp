@@ -24,8 +24,8 @@ bool play_transport = true;
 bool align_transporters_pending = false;
 bool solo = false;
 
-std::vector<float> block_left(max_block_frames, 0.0f);
-std::vector<float> block_right(max_block_frames, 0.0f);
+std::vector<float> block_left(max_device_frames, 0.0f);
+std::vector<float> block_right(max_device_frames, 0.0f);
 
 std::atomic<int32_t> audio_underrun_count{0};
 std::atomic<int64_t> last_underrun_ms{-1};
@@ -36,7 +36,8 @@ LevelHistory level_history;
 
 namespace {
 
-constexpr uint32_t chunk_frames = 64;
+// The audio thread holds scene_mutex for one room block at a time.
+constexpr uint32_t chunk_frames = TarnwickRoom::max_block_frames;
 constexpr uint32_t timing_stride = 16;
 
 UnderrunDetector underrun_detector;
@@ -58,10 +59,68 @@ void count_underrun(uint64_t at_ns) {
     last_underrun_ms.store(static_cast<int64_t>(at_ns / 1000000), std::memory_order_relaxed);
 }
 
-void perform_alignment(TransportState& transport) {
-    transport.rewind();
-    align_transporters_pending = false;
-    top_room.align_transporters();
+// The transport's stage of a run of frames, ahead of the room: the beat each frame reads, the
+// MIDI clock's ticks, and the frame on which a pending alignment rewinds the transport (frames
+// when none does), on which the room's transporters restart.
+uint32_t step_transport(uint32_t frames, float rate, double* beats) {
+    TransportState& transport = transport_state();
+    const float bpm = global_settings().bpm;
+    const double samples_per_minute = static_cast<double>(rate) * 60.0;
+    uint32_t aligned = frames;
+    for (uint32_t f = 0; f < frames; ++f) {
+        if (align_transporters_pending) {
+            // While playing, wait for the beat to cross a MIDI clock tick (24 per beat).
+            const bool on_tick = std::floor(transport.beat * 24.0) != std::floor(transport.previous_beat * 24.0);
+            if (!play_transport || on_tick) {
+                transport.rewind();
+                align_transporters_pending = false;
+                aligned = f;
+            }
+        }
+        beats[f] = transport.beat;
+        midi_clock.tick(transport, play_transport, bpm, rate);
+        if (bpm != transport.anchor_bpm || rate != transport.anchor_rate) {
+            transport.anchor_beat = transport.beat;
+            transport.anchor_samples = 0;
+            transport.anchor_bpm = bpm;
+            transport.anchor_rate = rate;
+        }
+        if (play_transport) {
+            transport.previous_beat = transport.beat;
+            transport.anchor_samples += 1;
+            transport.beat =
+                static_cast<double>(bpm) * static_cast<double>(transport.anchor_samples) / samples_per_minute +
+                transport.anchor_beat;
+        }
+    }
+    return aligned;
+}
+
+// The room's stage of `frames` frames of `block` into the three sums, and with solo inside a
+// nested room that room's output of each frame into `solo_out`. `first` is the frames' place in
+// the engine's call, whose every 16th frame is timed.
+void step_room(BlockContext block, uint32_t first, uint32_t frames, float* const sums[3], float* const solo_out[2],
+               BlockTiming* timing) {
+    FrameTap tap{current_room, solo_out[0], solo_out[1], frames};
+    if (solo && current_room != &top_room) block.solo = &tap;
+    if (top_room.can_process_block(frames)) {
+        BlockTiming block_timing;
+        top_room.process_block(block, frames, sums[0], sums[1], sums[2], timing != nullptr ? &block_timing : nullptr);
+        // Scaled down to the share of the sampled frames, as the callers scale it up.
+        if (timing != nullptr) {
+            timing->transporters += block_timing.transporters / timing_stride;
+            timing->manipulators += block_timing.manipulators / timing_stride;
+            timing->generators += block_timing.generators / timing_stride;
+            timing->listeners += block_timing.listeners / timing_stride;
+        }
+    } else {
+        // A room the block step cannot take yet (not prepared since its last change).
+        for (uint32_t f = 0; f < frames; ++f)
+            top_room.process_sample(block.from(f), sums[0][f], sums[1][f], sums[2][f],
+                                    (first + f) % timing_stride == 0 ? timing : nullptr);
+    }
+    // A soloed room that no longer stands in the top room gives its last output.
+    while (block.solo != nullptr && tap.taken < frames) tap.put(current_room->last_left, current_room->last_right);
 }
 
 }  // namespace
@@ -145,96 +204,52 @@ void prepare_audio_block() {
 }
 
 void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sample_rate, BlockTiming* timing) {
+    constexpr uint32_t run_frames = TarnwickRoom::max_block_frames;
     const float rate = static_cast<float>(sample_rate);
     const uint32_t per_entry = samples_per_entry(rate);
-    const double samples_per_minute = static_cast<double>(rate) * 60.0;
-    TransportState& transport = transport_state();
-    const TarnwickGlobalSettings& settings = global_settings();
+    const float master = global_settings().master;
     LevelHistory& levels = level_history;
+    for (uint32_t first = 0; first < frames; first += run_frames) {
+        const uint32_t n = std::min(run_frames, frames - first);
+        double beats[run_frames];
+        const uint32_t aligned = step_transport(n, rate, beats);
+        const BlockContext block(play_transport, beats);
 
-    float chunk_left[TarnwickRoom::max_block_frames];
-    float chunk_right[TarnwickRoom::max_block_frames];
-    float chunk_mono[TarnwickRoom::max_block_frames];
-    uint32_t chunk_start = 0, chunk_end = 0;
-    bool chunked = false;
-    for (uint32_t i = 0; i < frames; ++i) {
-        BlockTiming* timing_i = (i % timing_stride == 0) ? timing : nullptr;
-        float sum_left = 0.0f, sum_right = 0.0f, sum_mono = 0.0f;
+        float sum_left[run_frames], sum_right[run_frames], sum_mono[run_frames];
+        float solo_left[run_frames], solo_right[run_frames];
+        auto room_frames = [&](uint32_t from, uint32_t to) {
+            float* const sums[3] = {sum_left + from, sum_right + from, sum_mono + from};
+            float* const solo_out[2] = {solo_left + from, solo_right + from};
+            step_room(block.from(from), first + from, to - from, sums, solo_out, timing);
+        };
+        // The room's frames up to the alignment, its transporters' restart, and the rest.
+        if (aligned > 0) room_frames(0, aligned);
+        if (aligned < n) {
+            top_room.align_transporters(beats[aligned]);
+            room_frames(aligned, n);
+        }
+        const bool soloed = solo && current_room != &top_room;
+        const float* heard_left = soloed ? solo_left : sum_left;
+        const float* heard_right = soloed ? solo_right : sum_right;
 
-        if (i == chunk_end) {
-            // A room that renders the same samples in blocks renders them ahead of the frames
-            // below, none of which it reads. A pending alignment restarts its transporters on
-            // one of those frames, so it waits for the per-sample step.
-            chunk_start = i;
-            chunk_end = std::min(frames, i + TarnwickRoom::max_block_frames);
-            chunked = !(solo && current_room != &top_room) && !align_transporters_pending &&
-                      top_room.can_process_block(chunk_end - i);
-            if (chunked) {
-                BlockTiming chunk_timing;
-                top_room.process_block(play_transport, chunk_end - i, chunk_left, chunk_right, chunk_mono,
-                                       timing != nullptr ? &chunk_timing : nullptr);
-                // Scaled down to the share of the sampled frames, as the callers scale it up.
-                if (timing != nullptr) {
-                    timing->transporters += chunk_timing.transporters / timing_stride;
-                    timing->manipulators += chunk_timing.manipulators / timing_stride;
-                    timing->generators += chunk_timing.generators / timing_stride;
-                    timing->listeners += chunk_timing.listeners / timing_stride;
-                }
+        for (uint32_t f = 0; f < n; ++f) {
+            const uint32_t i = first + f;
+            float frame[2] = {clip_unit(heard_left[f] * master), clip_unit(heard_right[f] * master)};
+            if (reverb != nullptr) {
+                const bool timed = timing != nullptr && i % timing_stride == 0;
+                const uint64_t reverb_start = timed ? steady_nanoseconds() : 0;
+                reverb->process(frame);
+                if (timed) timing->reverb += steady_nanoseconds() - reverb_start;
             }
-        }
-
-        if (align_transporters_pending) {
-            // While playing, wait for the beat to cross a MIDI clock tick (24 per beat).
-            const bool on_tick = std::floor(transport.beat * 24.0) != std::floor(transport.previous_beat * 24.0);
-            if (!play_transport || on_tick) perform_alignment(transport);
-        }
-
-        if (chunked) {
-            sum_left = chunk_left[i - chunk_start];
-            sum_right = chunk_right[i - chunk_start];
-            sum_mono = chunk_mono[i - chunk_start];
-        } else {
-            top_room.process_sample(play_transport, sum_left, sum_right, sum_mono, timing_i);
-        }
-
-        const float bpm = settings.bpm;
-        midi_clock.tick(transport, play_transport, bpm, rate);
-
-        if (bpm != transport.anchor_bpm || rate != transport.anchor_rate) {
-            transport.anchor_beat = transport.beat;
-            transport.anchor_samples = 0;
-            transport.anchor_bpm = bpm;
-            transport.anchor_rate = rate;
-        }
-        if (play_transport) {
-            transport.previous_beat = transport.beat;
-            transport.anchor_samples += 1;
-            transport.beat =
-                static_cast<double>(bpm) * static_cast<double>(transport.anchor_samples) / samples_per_minute +
-                transport.anchor_beat;
-        }
-
-        float source_left = sum_left, source_right = sum_right;
-        if (solo && current_room != &top_room) {
-            source_left = current_room->last_left;
-            source_right = current_room->last_right;
-        }
-
-        float frame[2] = {clip_unit(source_left * settings.master), clip_unit(source_right * settings.master)};
-        if (reverb != nullptr) {
-            const uint64_t reverb_start = timing_i != nullptr ? steady_nanoseconds() : 0;
-            reverb->process(frame);
-            if (timing_i != nullptr) timing_i->reverb += steady_nanoseconds() - reverb_start;
-        }
-        left[i] = frame[0];
-        right[i] = frame[1];
-
-        levels.peak = std::max({levels.peak, std::fabs(frame[0]), std::fabs(frame[1])});
-        if (++levels.counter >= per_entry) {
-            levels.entries[levels.index] = levels.peak;
-            levels.index = (levels.index + 1) % LevelHistory::size;
-            levels.peak = 0.0f;
-            levels.counter = 0;
+            left[i] = frame[0];
+            right[i] = frame[1];
+            levels.peak = std::max({levels.peak, std::fabs(frame[0]), std::fabs(frame[1])});
+            if (++levels.counter >= per_entry) {
+                levels.entries[levels.index] = levels.peak;
+                levels.index = (levels.index + 1) % LevelHistory::size;
+                levels.peak = 0.0f;
+                levels.counter = 0;
+            }
         }
     }
 }

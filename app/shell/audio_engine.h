@@ -1,8 +1,9 @@
 #pragma once
 // The live audio engine: the audio callback renders each device block in chunks of 64 frames
-// under scene_mutex, and render_audio_block steps the top room frame by frame through the
-// transport, the MIDI clock, master gain, clip, reverb and the level meter. Also the state that
-// the audio thread and the main thread meet on.
+// under scene_mutex, and render_audio_block renders them in three stages over each run of up to
+// the room's block: the transport and the MIDI clock, the top room's block step, then master
+// gain, clip, reverb and the level meter. Also the state that the audio thread and the main
+// thread meet on.
 
 #include <atomic>
 #include <cstdint>
@@ -30,7 +31,7 @@ extern bool align_transporters_pending;
 extern bool solo;
 
 // The device block before it is written out; sized on the main thread, never on the audio thread.
-inline constexpr uint32_t max_block_frames = 8192;
+inline constexpr uint32_t max_device_frames = 8192;
 extern std::vector<float> block_left;
 extern std::vector<float> block_right;
 

@@ -1,10 +1,12 @@
 #!/bin/sh
 # Offline render benchmark, 60 s each at 48 kHz, one core. For each N: N sine oscillators
-# (CONTINUOUS) on a half circle in front of one stereo listener, at rest ("resting"), and the
-# same oscillators carried round the listener by 4 circle transporters ("moving"); then the
-# example project. Prints the realtime factor and the cost per generator-sample of each.
+# (CONTINUOUS) on a half circle in front of one stereo listener, at rest ("resting"), the same
+# oscillators carried round the listener by 4 circle transporters ("moving"), and by the same
+# transporters synced to the beat at the same pace ("synced"); then the example project. Prints
+# the realtime factor and the cost per generator-sample of each.
 # Usage: sh tools/bench/oscillators.sh [N ...] (default 100 1000).
-# TARNWICK=<program> uses that program instead of building the release configuration.
+# TARNWICK=<program> uses that program instead of building the release configuration;
+# SECONDS_RENDERED=<s> renders that long instead of 60 s.
 HERE=$(cd "$(dirname "$0")" && pwd)
 # The projects are written with awk; their numbers must not follow the locale.
 export LC_ALL=C
@@ -13,7 +15,7 @@ export LC_ALL=C
 ROOT=$(cd "$HERE/../.." && pwd)
 
 RATE=48000
-SECONDS_RENDERED=60
+SECONDS_RENDERED=${SECONDS_RENDERED:-60}
 BLOCK=1024
 
 if [ -z "${TARNWICK:-}" ]; then
@@ -26,10 +28,11 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
 
-# write_project FOLDER N [moving]: N oscillators from 100 Hz up in quarter tones, on a half
-# circle of 200 in front of (above, as drawn) the listener, each heard within 400 and through a
-# 5 kHz low-pass. Moving: oscillator i rides circle transporter i % 4 (centred on the listener,
-# radius 150, speed 0.125, phases 0, 0.25, 0.5 and 0.75).
+# write_project FOLDER N [moving|synced]: N oscillators from 100 Hz up in quarter tones, on a
+# half circle of 200 in front of (above, as drawn) the listener, each heard within 400 and
+# through a 5 kHz low-pass. Moving: oscillator i rides circle transporter i % 4 (centred on the
+# listener, radius 150, speed 0.125, phases 0, 0.25, 0.5 and 0.75). Synced: the same transporters
+# take 16 beats a cycle at 120 bpm, the same 8 s.
 write_project() {
     mkdir -p "$1"
     awk -v n="$2" -v moving="${3:-}" 'BEGIN {
@@ -42,7 +45,8 @@ write_project() {
         if (moving != "") {
             for (t = 0; t < 4; t++) {
                 printf "%s\n    {\"type\": \"transporter_circle\", \"id\": %d, \"position\": {\"x\": 0.0, \"y\": 0.0}, ", (t > 0) ? "," : "", n + 2 + t
-                printf "\"radius\": 150.0, \"speed\": 0.125, \"phase\": %.2f, \"loop\": true, \"passengers\": [", t * 0.25
+                printf "\"radius\": 150.0, \"speed\": 0.125, \"phase\": %.2f, \"loop\": true, ", t * 0.25
+                printf "\"sync\": %s, \"beats\": 16.0, \"passengers\": [", (moving == "synced") ? "true" : "false"
                 first = 1
                 for (i = t; i < n; i += 4) {
                     printf "%s%d", first ? "" : ", ", i + 2
@@ -92,8 +96,10 @@ printf '%-14s %10s %10s %12s %20s\n' "workload" "generators" "seconds" "realtime
 for N in "$@"; do
     write_project "$WORK/resting-$N.tarnwick" "$N"
     write_project "$WORK/moving-$N.tarnwick" "$N" moving
+    write_project "$WORK/synced-$N.tarnwick" "$N" synced
     render "resting-$N" "$WORK/resting-$N.tarnwick" "$N"
     render "moving-$N" "$WORK/moving-$N.tarnwick" "$N"
+    render "synced-$N" "$WORK/synced-$N.tarnwick" "$N"
 done
 EXAMPLE="$ROOT/examples/clockwork-cathedral.tarnwick"
 # Every generator of the project, those of its rooms included.

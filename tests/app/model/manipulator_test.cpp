@@ -214,7 +214,7 @@ TEST(Manipulator, TriggerRestartsOneShotTransportersButNotItsCarrier) {
     auto* trigger = static_cast<TarnwickManipulatorTrigger*>(
         add<TarnwickManipulator>(room.manipulators, new TarnwickManipulatorTrigger, 0, 0));
     carrier->add_passenger(trigger);
-    for (TarnwickTransporter* t : room.transporters) t->advance(false);  // carry points at (0, 0)
+    for (TarnwickTransporter* t : room.transporters) t->advance(false, 0.0);  // carry points at (0, 0)
     trigger->apply_to_transporters(room.transporters);
     EXPECT_EQ(looping->trigger_count, 0);
     EXPECT_EQ(once->trigger_count, 1);

@@ -99,11 +99,12 @@ struct Output {
     std::vector<float> left, right, mono;
 };
 
-Output render_per_sample(TarnwickRoom& room, uint32_t frames) {
+// The beat of frame f of a render is f * beat_step: synced transporters follow it.
+Output render_per_sample(TarnwickRoom& room, uint32_t frames, double beat_step = 0.0) {
     Output out;
     for (uint32_t f = 0; f < frames; ++f) {
         float l, r, m;
-        room.process_sample(true, l, r, m, nullptr);
+        room.process_sample(BlockContext(true, f * beat_step), l, r, m, nullptr);
         out.left.push_back(l);
         out.right.push_back(r);
         out.mono.push_back(m);
@@ -111,13 +112,15 @@ Output render_per_sample(TarnwickRoom& room, uint32_t frames) {
     return out;
 }
 
-Output render_blocks(TarnwickRoom& room, uint32_t frames, uint32_t block) {
+Output render_blocks(TarnwickRoom& room, uint32_t frames, uint32_t block, double beat_step = 0.0) {
     Output out;
     float l[TarnwickRoom::max_block_frames], r[TarnwickRoom::max_block_frames], m[TarnwickRoom::max_block_frames];
+    double beats[TarnwickRoom::max_block_frames];
     for (uint32_t f = 0; f < frames; f += block) {
         const uint32_t n = std::min(block, frames - f);
+        for (uint32_t k = 0; k < n; ++k) beats[k] = (f + k) * beat_step;
         EXPECT_TRUE(room.can_process_block(n));
-        room.process_block(true, n, l, r, m, nullptr);
+        room.process_block(BlockContext(true, beats), n, l, r, m, nullptr);
         out.left.insert(out.left.end(), l, l + n);
         out.right.insert(out.right.end(), r, r + n);
         out.mono.insert(out.mono.end(), m, m + n);
@@ -326,21 +329,6 @@ TEST(RoomBlock, RoomsWhoseOrderShowsTakeThePerSampleStep) {
         void (*change)(TarnwickRoom&);
     };
     const Case cases[] = {
-        {"synced transporter",
-         [](TarnwickRoom& r) {
-             auto* t = new TarnwickTransporterCircle(rate);
-             t->sync = true;
-             r.transporters.push_back(t);
-         }},
-        {"room generator holding a synced transporter",
-         [](TarnwickRoom& r) {
-             auto* g = new TarnwickGeneratorRoom(rate);
-             auto* t = new TarnwickTransporterCircle(rate);
-             t->sync = true;
-             g->room.transporters.push_back(t);
-             r.generators.push_back(g);
-             r.prepare();
-         }},
         {"jitter",
          [](TarnwickRoom& r) { static_cast<TarnwickGeneratorOscillator*>(r.generators[0])->wavetable->jitter = 0.1f; }},
         {"not prepared", [](TarnwickRoom& r) { r.generators.push_back(new TarnwickGeneratorOscillator(rate)); }},
@@ -381,19 +369,40 @@ TarnwickTransporterAB* add_ab(TarnwickRoom& room, float ax, float ay, float bx, 
     return t;
 }
 
+void sync_transporters(TarnwickRoom& room) {
+    // Rows of the cycle lengths: 1/16, 1/4, -1/2, 1 and 2 beats.
+    const int32_t rows[] = {17, 19, 12, 23, 25};
+    size_t k = 0;
+    for (TarnwickTransporter* t : room.transporters) {
+        if (t == nullptr) continue;
+        t->sync = true;
+        t->beat_index = rows[k++ % std::size(rows)];
+    }
+    for (TarnwickGenerator* g : room.generators)
+        if (g != nullptr && g->nested_room() != nullptr) sync_transporters(*g->nested_room());
+}
+
 // Renders two copies of a scene, one sample at a time and in blocks, and compares every sample
 // and what the scene keeps for the next block.
-void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* name, uint32_t frames) {
+// With `synced`, every transporter of the scene and of its nested rooms follows a beat that
+// runs at 2.4 beats a second from a different cycle length each.
+void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* name, uint32_t frames,
+                         bool synced = false) {
+    const double beat_step = synced ? 0.00005 : 0.0;
     for (uint32_t block : {64u, 37u, 1u}) {
-        SCOPED_TRACE(testing::Message() << name << ", blocks of " << block);
+        SCOPED_TRACE(testing::Message() << name << (synced ? ", synced" : "") << ", blocks of " << block);
         auto a = make();
         auto b = make();
+        if (synced) {
+            sync_transporters(*a);
+            sync_transporters(*b);
+        }
         copy_noise(*a, *b);
         const uint32_t noise_start = ostrel::dsp_random_state.load();
-        Output expected = render_per_sample(*a, frames);
+        Output expected = render_per_sample(*a, frames, beat_step);
         const uint32_t noise_end = ostrel::dsp_random_state.load();
         ostrel::dsp_random_state.store(noise_start);
-        Output got = render_blocks(*b, frames, block);
+        Output got = render_blocks(*b, frames, block, beat_step);
         EXPECT_EQ(ostrel::dsp_random_state.load(), noise_end);
         expect_same_bits(expected.left, got.left, "left", block);
         expect_same_bits(expected.right, got.right, "right", block);
@@ -617,7 +626,10 @@ TEST(RoomBlock, MovingScenesRenderTheSamplesOfThePerSampleStep) {
              return room;
          }},
     };
-    for (const Case& c : cases) expect_blocks_match(c.make, c.name, 5000);
+    for (const Case& c : cases) {
+        expect_blocks_match(c.make, c.name, 5000);
+        expect_blocks_match(c.make, c.name, 5000, true);
+    }
 }
 
 namespace {
@@ -766,7 +778,10 @@ TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
              return room;
          }},
     };
-    for (const Case& c : cases) expect_blocks_match(c.make, c.name, 6000);
+    for (const Case& c : cases) {
+        expect_blocks_match(c.make, c.name, 6000);
+        expect_blocks_match(c.make, c.name, 6000, true);
+    }
 }
 
 namespace {
@@ -937,4 +952,65 @@ TEST(RoomBlock, GlidesUnderAStillManipulatorComeToRest) {
         EXPECT_TRUE(resting()) << m.cutoff << " " << m.volume << " " << m.q << " " << m.pitch;
         EXPECT_LT(steps, 30000) << m.cutoff << " " << m.volume << " " << m.q << " " << m.pitch;
     }
+}
+
+// Played alone, a nested room hands over its output of every frame: the block step gives, frame
+// by frame, what the room kept after each per-sample step, also on the frames on which the
+// triggered room generator above it stands closed and the room is not stepped at all.
+TEST(RoomBlock, ASoloedRoomGivesItsOutputOfEveryFrame) {
+    auto make = [] {
+        auto room = make_scene(false);
+        auto* outer = new TarnwickGeneratorRoom(rate);
+        outer->radius.value = 500.0f;
+        outer->set_playback(TarnwickGenerator::TRIGGERED, true);
+        auto* inner = new TarnwickGeneratorRoom(rate);
+        inner->radius.value = 300.0f;
+        auto* o = new TarnwickGeneratorOscillator(rate);
+        o->set_waveform(2);
+        o->radius.value = 200.0f;
+        inner->room.generators.push_back(o);
+        inner->room.listeners.push_back(new TarnwickListenerStereo);
+        add_circle(inner->room, 0.0f, 0.0f, 50.0f, 9.0f, 0.0)->add_passenger(o);
+        outer->room.generators.push_back(inner);
+        outer->room.listeners.push_back(new TarnwickListener);
+        room->generators.push_back(outer);
+        // In and out of a trigger's circle a few times a second.
+        add_circle(*room, 0.0f, 0.0f, 100.0f, 5.0f, 0.0)->add_passenger(outer);
+        add_manipulator<TarnwickManipulatorTrigger>(*room, 100.0f, 0.0f, 60.0f, 0.2f);
+        room->prepare();
+        return room;
+    };
+    auto soloed = [](TarnwickRoom& room) {
+        return &static_cast<TarnwickGeneratorRoom*>(
+                    static_cast<TarnwickGeneratorRoom*>(room.generators.back())->room.generators[0])
+                    ->room;
+    };
+    constexpr uint32_t frames = 20000;
+    auto a = make();
+    std::vector<float> expected;
+    for (uint32_t f = 0; f < frames; ++f) {
+        float l, r, m;
+        a->process_sample(true, l, r, m, nullptr);
+        expected.push_back(soloed(*a)->last_left);
+    }
+    for (uint32_t block : {64u, 37u}) {
+        auto b = make();
+        std::vector<float> got;
+        float l[TarnwickRoom::max_block_frames], r[TarnwickRoom::max_block_frames], m[TarnwickRoom::max_block_frames];
+        float solo_left[TarnwickRoom::max_block_frames], solo_right[TarnwickRoom::max_block_frames];
+        for (uint32_t f = 0; f < frames; f += block) {
+            const uint32_t n = std::min(block, frames - f);
+            FrameTap tap{soloed(*b), solo_left, solo_right, n};
+            BlockContext context(true);
+            context.solo = &tap;
+            b->process_block(context, n, l, r, m, nullptr);
+            ASSERT_EQ(tap.taken, n);
+            got.insert(got.end(), solo_left, solo_left + n);
+        }
+        expect_same_bits(expected, got, "soloed left", block);
+    }
+    // The closed stretches hold the last output.
+    size_t held = 0;
+    for (uint32_t f = 1; f < frames; ++f) held += expected[f] != 0.0f && expected[f] == expected[f - 1];
+    EXPECT_GT(held, 1000u);
 }

@@ -139,10 +139,10 @@ TEST(RoomStep, RestartAndAlign) {
     auto* g = new TestGenerator;
     g->latched_trigger_count = 3;
     room.generators.push_back(g);
-    room.align_transporters();
+    room.align_transporters(0.0);
     EXPECT_EQ(circle->phase, 0.0);
     EXPECT_EQ(g->latched_trigger_count, 3);
-    room.restart();
+    room.restart(0.0);
     EXPECT_EQ(g->latched_trigger_count, 0);
 }
 

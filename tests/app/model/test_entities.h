@@ -71,7 +71,8 @@ class TestTransporter : public TestEntity<TarnwickTransporter> {
   public:
     TestTransporter() : TestEntity<TarnwickTransporter>(48000.0f) {}
     float* get_carry_point() override { return position; }
-    void step_phase(bool) override {}
+    bool wraps() const override { return true; }
+    bool has_route() const override { return false; }
     void place_carry_point() override {}
 };
 class PlainEntity : public TarnwickEntity {

@@ -38,8 +38,8 @@ class Rider : public TestPlain {
 
 void step(TarnwickTransporter& t, int samples, bool playing = true) {
     for (int i = 0; i < samples; ++i) {
-        t.process_trigger();
-        t.advance(playing);
+        t.process_trigger(0.0);
+        t.advance(playing, 0.0);
         t.carry_passengers();
     }
 }
@@ -60,7 +60,7 @@ class TransporterTest : public ::testing::Test {
 
 TEST_F(TransporterTest, CircleTurnsClockwiseFromTheTop) {
     TarnwickTransporterCircle circle(48000.0f);
-    circle.advance(false);
+    circle.advance(false, 0.0);
     EXPECT_NEAR(circle.carry_point[0], 0.0f, 1e-4f);
     EXPECT_NEAR(circle.carry_point[1], -100.0f, 1e-4f);
     step(circle, 12000);
@@ -77,14 +77,14 @@ TEST_F(TransporterTest, CircleTurnsClockwiseFromTheTop) {
     TarnwickTransporterCircle turned(48000.0f);
     turned.set_rotation(-270.0f);
     EXPECT_EQ(turned.rotation, 90.0f);
-    turned.advance(false);
+    turned.advance(false, 0.0);
     EXPECT_NEAR(turned.carry_point[0], 100.0f, 1e-4f);
 }
 
 TEST_F(TransporterTest, OneShotCircleRunsOneRevolutionAndWaitsForATrigger) {
     TarnwickTransporterCircle circle(48000.0f);
     circle.start = 0.25f;
-    circle.restart();
+    circle.restart(0.0);
     circle.set_loop(false);
     step(circle, 47999);
     EXPECT_FALSE(circle.finished);
@@ -111,16 +111,16 @@ TEST_F(TransporterTest, TriggerDropoutShorterThan5msDoesNotRetrigger) {
     circle.finished = true;
     circle.travelled = 1.0;
     circle.trigger_count = 1;
-    circle.process_trigger();
+    circle.process_trigger(0.0);
     EXPECT_FALSE(circle.finished);
     circle.finished = true;
-    for (int i = 0; i < 100; ++i) circle.process_trigger();  // count 0 for 100 samples
+    for (int i = 0; i < 100; ++i) circle.process_trigger(0.0);  // count 0 for 100 samples
     circle.trigger_count = 1;
-    circle.process_trigger();
+    circle.process_trigger(0.0);
     EXPECT_TRUE(circle.finished);  // not re-armed
-    for (int i = 0; i < 240; ++i) circle.process_trigger();
+    for (int i = 0; i < 240; ++i) circle.process_trigger(0.0);
     circle.trigger_count = 1;
-    circle.process_trigger();
+    circle.process_trigger(0.0);
     EXPECT_FALSE(circle.finished);  // re-armed after 5 ms
 }
 
@@ -132,13 +132,11 @@ TEST_F(TransporterTest, RestartsAreQuantised) {
     for (const Case& c : cases) {
         TarnwickTransporterCircle circle(48000.0f);
         circle.sync = true;
-        transport_state().beat = c.beat;
-        circle.restart();
+        circle.restart(c.beat);
         EXPECT_DOUBLE_EQ(circle.sync_origin, c.origin) << c.beat;
     }
     global_settings().quantize = 2;  // "1/4"
-    transport_state().beat = 10.3;
-    EXPECT_DOUBLE_EQ(quantized_start_beat(), 10.5);
+    EXPECT_DOUBLE_EQ(quantized_start_beat(10.3), 10.5);
 }
 
 TEST_F(TransporterTest, SyncPicksTheMatchingCycleAndFollowsTheClock) {
@@ -156,12 +154,10 @@ TEST_F(TransporterTest, SyncPicksTheMatchingCycleAndFollowsTheClock) {
     TarnwickTransporterCircle circle(48000.0f);
     circle.set_speed(-0.5f);
     circle.set_sync(true);
-    transport_state().beat = 1.0;
-    circle.advance(true);
+    circle.advance(true, 1.0);
     EXPECT_NEAR(circle.phase, 0.75, 1e-9);  // a quarter of the -4 beat cycle, backwards
-    transport_state().beat = 0.0;
     circle.sync_origin = 0.5;
-    circle.advance(true);
+    circle.advance(true, 0.0);
     EXPECT_EQ(circle.phase, 0.0);  // waits at START for the origin
 
     TweakParameter beat = circle.speed_tweak_parameter();
