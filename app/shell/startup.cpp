@@ -33,6 +33,7 @@
 #include "audio/AudioUnitInfo.h"
 #include "graphics/PFont.h"
 #include "graphics/PImage.h"
+#include "graphics/driver_time.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
@@ -99,8 +100,8 @@ void draw_icon_from_atlas(TarnwickCanvas* canvas, TarnwickEntity& entity, const 
                           float size) {
     auto* on_screen = dynamic_cast<PGraphicsCanvas*>(canvas);
     if (on_screen == nullptr) return;
-    draw_entity_icon_from_atlas(icon_atlas, *on_screen->pg, entity, position[0], position[1],
-                                clamped_icon_size(size), alpha, theme);
+    draw_entity_icon_from_atlas(icon_atlas, *on_screen->pg, entity, position[0], position[1], clamped_icon_size(size),
+                                alpha, theme);
 }
 
 }  // namespace
@@ -192,6 +193,7 @@ void setup_instrument_state() {
     if (benchmark.active) {
         benchmark.set_audio_config(ostrel::get_audio_buffer_size(), ostrel::get_audio_sample_rate());
         benchmark.reserve();
+        ostrel::driver_time_enabled = true;
     }
 }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/PGraphics.h"
+#include "graphics/driver_time.h"
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "graphics/opengl/batch_order.h"
@@ -165,6 +166,7 @@ void UShapeRendererOpenGL_3::draw_sorted(std::vector<UShape>& points, std::vecto
     sort_draw_items(draw_items);
     upload_geometry();
     build_batches();
+    DriverCall call;
     gl_state_cache.bind_vertex_array(vertex_array);
     set_frame_uniforms(vp, view);
     draw_sorted_passes(view, projection);
@@ -189,6 +191,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
     }
     upload_geometry();
     build_batches();
+    DriverCall call;
     gl_state_cache.bind_vertex_array(vertex_array);
     OGL_disable_depth_test();
     OGL_disable_depth_write();
