@@ -90,6 +90,24 @@ void push_quad(StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d, std::
 
 namespace {
 
+// The record of stroke_segments for the segment from p to q.
+StrokeSegment segment_between(StrokePoint p, StrokePoint q) {
+    StrokeSegment s;
+    s.p = p;
+    s.q = q;
+    const StrokePoint e = s.q - s.p;
+    const float length_squared = dot(e, e);
+    if (length_squared > 9.999999e-9f) {
+        const float length = std::sqrt(length_squared);
+        s.d = {e.x / length, e.y / length};
+        s.n = {-s.d.y, s.d.x};
+    } else {
+        s.d = e;
+        s.n = {1.0f, 0.0f};
+    }
+    return s;
+}
+
 // Fills segments (emptied first) with the records of stroke_segments.
 void fill_stroke_segments(const std::vector<StrokePoint>& points, bool closed, std::vector<StrokeSegment>& segments) {
     segments.clear();
@@ -97,25 +115,37 @@ void fill_stroke_segments(const std::vector<StrokePoint>& points, bool closed, s
     if (n < 2) return;
     segments.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        StrokeSegment s;
-        s.p = points[i];
+        const StrokePoint p = points[i];
+        StrokePoint q;
         if (i + 1 < n)
-            s.q = points[i + 1];
+            q = points[i + 1];
         else if (closed)
-            s.q = points[0];
+            q = points[0];
         else
-            s.q = 2.0f * s.p - points[n - 2];  // continues the last segment's direction
-        const StrokePoint e = s.q - s.p;
-        const float length_squared = dot(e, e);
-        if (length_squared > 9.999999e-9f) {
-            const float length = std::sqrt(length_squared);
-            s.d = {e.x / length, e.y / length};
-            s.n = {-s.d.y, s.d.x};
-        } else {
-            s.d = e;
-            s.n = {1.0f, 0.0f};
-        }
-        segments.push_back(s);
+            q = 2.0f * p - points[n - 2];  // continues the last segment's direction
+        segments.push_back(segment_between(p, q));
+    }
+}
+
+// The miter corners where segment a meets segment b, as outline_miter_fast finds them.
+void miter_corners(const StrokeSegment& a, const StrokeSegment& b, float h, float miter_angle_limit,
+                   StrokePoint& miter_plus, StrokePoint& miter_minus, bool& beyond_limit) {
+    const float c = cross(a.d, b.d);
+    if (std::fabs(c) >= parallel_limit) {
+        miter_plus = intersection(a.p + h * a.n, a.d, b.p + h * b.n, b.d);
+        miter_minus = intersection(a.p - h * a.n, a.d, b.p - h * b.n, b.d);
+    } else {
+        miter_plus = b.p + h * a.n;
+        miter_minus = b.p - h * a.n;
+    }
+    // Directions less than a right angle apart turn by at most 90 degrees: the arc tangent
+    // would only confirm it.
+    const float along = dot(a.d, b.d);
+    beyond_limit = !(along > 0.0f && miter_angle_limit >= 91.0f) &&
+                   std::fabs(std::atan2(c, along) * degrees_per_radian) > miter_angle_limit;
+    if (beyond_limit) {
+        miter_plus = a.q + h * a.n;
+        miter_minus = a.q - h * a.n;
     }
 }
 
@@ -133,10 +163,24 @@ void build_stroke_outline(const std::vector<StrokePoint>& points, bool closed, f
     const size_t n = points.size();
     if (!(weight > 0.0f) || n < 2) return;
     closed = closed && n != 2;
+    const float h = weight * 0.5f;
+    if (n == 2 && cap == FLAT && (join == MITER_FAST || join == BEVEL_FAST || join == JOIN_NONE)) {
+        // One straight segment (a dashed ring is hundreds a frame): the quad the fast outlines
+        // below make of it, by their own operations, without their lists.
+        const StrokeSegment s = segment_between(points[0], points[1]);
+        StrokePoint end_plus = s.q + h * s.n;
+        StrokePoint end_minus = s.q - h * s.n;
+        if (join == MITER_FAST) {
+            const StrokeSegment continued = segment_between(points[1], 2.0f * points[1] - points[0]);
+            bool beyond_limit = false;
+            miter_corners(s, continued, h, miter_angle_limit, end_plus, end_minus, beyond_limit);
+        }
+        push_quad(s.p + h * s.n, end_plus, end_minus, s.p - h * s.n, out);
+        return;
+    }
     // A frame outlines tens of thousands of short strips; the records are reused between them.
     thread_local std::vector<StrokeSegment> segments;
     fill_stroke_segments(points, closed, segments);
-    const float h = weight * 0.5f;
 
     if (cap == FLAT || closed) {
         switch (join) {
@@ -202,21 +246,9 @@ void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed,
     for (size_t i = 0; i < iterations; ++i) {
         const StrokeSegment& a = segments[i % n];
         const StrokeSegment& b = segments[(i + 1) % n];
-        const float c = cross(a.d, b.d);
         StrokePoint miter_plus, miter_minus;
-        if (std::fabs(c) >= parallel_limit) {
-            miter_plus = intersection(a.p + h * a.n, a.d, b.p + h * b.n, b.d);
-            miter_minus = intersection(a.p - h * a.n, a.d, b.p - h * b.n, b.d);
-        } else {
-            miter_plus = b.p + h * a.n;
-            miter_minus = b.p - h * a.n;
-        }
-        const float turn = std::fabs(std::atan2(c, dot(a.d, b.d)) * degrees_per_radian);
-        const bool beyond_limit = turn > miter_angle_limit;
-        if (beyond_limit) {
-            miter_plus = a.q + h * a.n;
-            miter_minus = a.q - h * a.n;
-        }
+        bool beyond_limit = false;
+        miter_corners(a, b, h, miter_angle_limit, miter_plus, miter_minus, beyond_limit);
         if (i > 0)
             push_quad(kept_plus, miter_plus, miter_minus, kept_minus, out);
         else if (!closed)
@@ -369,9 +401,14 @@ void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const 
 void stroke_outline_2d_projected(const StrokeView& view, const float* m, const std::vector<Vertex>& vertices,
                                  const StrokeStyle& style, bool closed, std::vector<Vertex>& out,
                                  std::vector<uint32_t>* indices) {
+    stroke_outline_2d_projected(view, m, vertices.data(), vertices.size(), style, closed, out, indices);
+}
+
+void stroke_outline_2d_projected(const StrokeView& view, const float* m, const Vertex* vertices, size_t count,
+                                 const StrokeStyle& style, bool closed, std::vector<Vertex>& out,
+                                 std::vector<uint32_t>* indices) {
     // A context without a usable size has no pixels to outline in.
-    if (vertices.empty() || !(view.width >= 1.0f && view.width <= 1.0e9f) ||
-        !(view.height >= 1.0f && view.height <= 1.0e9f))
+    if (count == 0 || !(view.width >= 1.0f && view.width <= 1.0e9f) || !(view.height >= 1.0f && view.height <= 1.0e9f))
         return;
     const Vertex& first = vertices[0];
     const float pixel_width = static_cast<float>(static_cast<int>(view.width));
@@ -382,12 +419,12 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const s
     thread_local std::vector<StrokePoint> outline;
     screen.clear();
     outline.clear();
-    screen.reserve(vertices.size());
+    screen.reserve(count);
     float depth_sum = 0.0f;
     bool in_front = true;
     StrokePoint low{screen_limit, screen_limit}, high{-screen_limit, -screen_limit};
-    for (const Vertex& v : vertices) {
-        const float* p = v.position;
+    for (size_t i = 0; i < count; ++i) {
+        const float* p = vertices[i].position;
         const float w = row_times(m, 3, p[0], p[1], p[2], 1.0f);
         in_front = in_front && w > 0.0f;
         if (w == 0.0f) {
@@ -407,7 +444,7 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const s
     const float reach = outline_reach(style) + 2.0f;
     if (in_front && (high.x < -reach || low.x > view.width + reach || high.y < -reach || low.y > view.height + reach))
         return;
-    const float depth = depth_sum / static_cast<float>(vertices.size()) - 0.0001f;
+    const float depth = depth_sum / static_cast<float>(count) - 0.0001f;
 
     build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
                          style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
@@ -439,10 +476,24 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const s
     if (out.capacity() < base + outline.size()) out.reserve(std::max(base + outline.size(), 2 * base));
     out.resize(base + outline.size());
     Vertex* v = out.data() + base;
+    const double* to_world = view.ndc_to_world;
     for (const StrokePoint& p : outline) {
-        v->position[0] = 2.0f * p.x / view.width - 1.0f;
-        v->position[1] = 1.0f - 2.0f * p.y / view.height;
-        v->position[2] = depth;
+        const float x = 2.0f * p.x / view.width - 1.0f;
+        const float y = 1.0f - 2.0f * p.y / view.height;
+        if (to_world == nullptr) {
+            v->position[0] = x;
+            v->position[1] = y;
+            v->position[2] = depth;
+        } else {
+            double r[4];
+            for (int row = 0; row < 4; ++row) {
+                r[row] = to_world[row] * static_cast<double>(x) + to_world[4 + row] * static_cast<double>(y) +
+                         to_world[8 + row] * static_cast<double>(depth) + to_world[12 + row] * 1.0;
+            }
+            v->position[0] = static_cast<float>(r[0] / r[3]);
+            v->position[1] = static_cast<float>(r[1] / r[3]);
+            v->position[2] = static_cast<float>(r[2] / r[3]);
+        }
         v->position[3] = 1.0f;
         std::copy(first.normal, first.normal + 4, v->normal);
         std::copy(first.color, first.color + 4, v->color);
