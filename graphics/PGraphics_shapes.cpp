@@ -12,6 +12,10 @@ namespace ostrel {
 void PGraphics::beginShape(int kind) {
     fill_vertices.clear();
     stroke_vertices.clear();
+    // The lists moved out with the last shape: take back ones the renderer has drawn.
+    for (std::vector<Vertex>* list : {&stroke_vertices, &fill_vertices}) {
+        if (list->capacity() == 0) *list = take_spare_vertices();
+    }
     curve_vertices.clear();
     has_transparent_vertex = false;
     shape_kind = kind;
@@ -136,6 +140,23 @@ void PGraphics::endShape(bool close) {
     curve_vertices.clear();
     shape_kind = POLYGON;
     has_transparent_vertex = false;
+}
+
+void PGraphics::keep_spare_vertices(std::vector<Vertex>&& list) {
+    // A bounded store of lists no larger than a large shape's: enough for the shapes of a
+    // flush, without holding on to whatever one huge shape once took.
+    constexpr size_t most_lists = 4096;
+    constexpr size_t largest_kept = 65536;
+    if (list.capacity() == 0 || list.capacity() > largest_kept || spare_vertex_lists.size() >= most_lists) return;
+    list.clear();
+    spare_vertex_lists.push_back(std::move(list));
+}
+
+std::vector<Vertex> PGraphics::take_spare_vertices() {
+    if (spare_vertex_lists.empty()) return {};
+    std::vector<Vertex> list = std::move(spare_vertex_lists.back());
+    spare_vertex_lists.pop_back();
+    return list;
 }
 
 int PGraphics::light_state_index_for_current() {

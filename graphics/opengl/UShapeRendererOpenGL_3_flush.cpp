@@ -67,6 +67,12 @@ void UShapeRendererOpenGL_3::flush(const mat4& view_matrix, const mat4& projecti
     draw_calls = 0;
     const size_t held = shapes.size();
     held_vertices = 0;
+    if (graphics != nullptr) {
+        // Backwards, so that the next flush's first shape takes the list of this one's first.
+        for (std::vector<UShape>* list : {&triangle_shapes, &point_shapes, &line_shapes, &shapes}) {
+            for (auto s = list->rbegin(); s != list->rend(); ++s) graphics->keep_spare_vertices(std::move(s->vertices));
+        }
+    }
     shapes.clear();
     shapes.reserve(held);
     counters.flush_time += static_cast<double>(steady_clock_nanoseconds() - start) / 1000.0;

@@ -202,7 +202,7 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     // Six vertices per segment; a closed strip of more than two points has one segment more.
     const bool closed = groups.group_size == 0 ? shape.closed : groups.closed;
     const size_t segments = closed && group > 2 ? group : group - 1;
-    std::vector<Vertex> triangles;
+    std::vector<Vertex> triangles = graphics->take_spare_vertices();
     std::vector<uint32_t> indices;
     std::vector<uint32_t>* index_list = indexed ? &indices : nullptr;
     if (indexed) {
