@@ -54,15 +54,13 @@ void PGraphics::vertex(const Vertex& v) {
 void PGraphics::record_vertex(const Vertex& v) {
     if (!stroke_enabled && !fill_enabled) return;
     if (stroke_enabled) {
-        Vertex s = v;
+        Vertex& s = stroke_vertices.emplace_back(v);
         for (int i = 0; i < 4; ++i) s.color[i] = stroke_color[i];
-        stroke_vertices.push_back(s);
         if (stroke_color[3] < 1) has_transparent_vertex = true;
     }
     if (fill_enabled && shape_kind != POINTS && shape_kind != LINES && shape_kind != LINE_STRIP) {
-        Vertex f = v;
+        Vertex& f = fill_vertices.emplace_back(v);
         for (int i = 0; i < 4; ++i) f.color[i] = fill_color[i];
-        fill_vertices.push_back(f);
         if (fill_color[3] < 1) has_transparent_vertex = true;
     }
 }

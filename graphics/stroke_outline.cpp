@@ -149,6 +149,35 @@ void miter_corners(const StrokeSegment& a, const StrokeSegment& b, float h, floa
     }
 }
 
+// The corners, in push_quad's order, of the one quad the fast outlines below make of a two-point
+// strip with flat ends (a dashed ring is hundreds of such strips a frame), by their own
+// operations but without their lists. False for the styles that outline it otherwise.
+bool straight_segment_quad(StrokePoint p0, StrokePoint p1, float weight, int join, int cap, float miter_angle_limit,
+                           StrokePoint quad[4]) {
+    if (!(weight > 0.0f) || cap != FLAT || (join != MITER_FAST && join != BEVEL_FAST && join != JOIN_NONE))
+        return false;
+    const float h = weight * 0.5f;
+    const StrokeSegment s = segment_between(p0, p1);
+    StrokePoint end_plus = s.q + h * s.n;
+    StrokePoint end_minus = s.q - h * s.n;
+    if (join == MITER_FAST) {
+        // The strip's end continues its direction; continued by the very same step it meets
+        // itself at no angle, and the miter's corners are the segment's own ends.
+        const StrokePoint continued = 2.0f * p1 - p0;
+        const StrokePoint step = continued - p1;
+        const StrokePoint own = p1 - p0;
+        if (!(step.x == own.x && step.y == own.y)) {
+            bool beyond_limit = false;
+            miter_corners(s, segment_between(p1, continued), h, miter_angle_limit, end_plus, end_minus, beyond_limit);
+        }
+    }
+    quad[0] = s.p + h * s.n;
+    quad[1] = end_plus;
+    quad[2] = end_minus;
+    quad[3] = s.p - h * s.n;
+    return true;
+}
+
 }  // namespace
 
 std::vector<StrokeSegment> stroke_segments(const std::vector<StrokePoint>& points, bool closed) {
@@ -164,18 +193,9 @@ void build_stroke_outline(const std::vector<StrokePoint>& points, bool closed, f
     if (!(weight > 0.0f) || n < 2) return;
     closed = closed && n != 2;
     const float h = weight * 0.5f;
-    if (n == 2 && cap == FLAT && (join == MITER_FAST || join == BEVEL_FAST || join == JOIN_NONE)) {
-        // One straight segment (a dashed ring is hundreds a frame): the quad the fast outlines
-        // below make of it, by their own operations, without their lists.
-        const StrokeSegment s = segment_between(points[0], points[1]);
-        StrokePoint end_plus = s.q + h * s.n;
-        StrokePoint end_minus = s.q - h * s.n;
-        if (join == MITER_FAST) {
-            const StrokeSegment continued = segment_between(points[1], 2.0f * points[1] - points[0]);
-            bool beyond_limit = false;
-            miter_corners(s, continued, h, miter_angle_limit, end_plus, end_minus, beyond_limit);
-        }
-        push_quad(s.p + h * s.n, end_plus, end_minus, s.p - h * s.n, out);
+    StrokePoint quad[4];
+    if (n == 2 && straight_segment_quad(points[0], points[1], weight, join, cap, miter_angle_limit, quad)) {
+        push_quad(quad[0], quad[1], quad[2], quad[3], out);
         return;
     }
     // A frame outlines tens of thousands of short strips; the records are reused between them.
@@ -430,14 +450,20 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const V
         if (w == 0.0f) {
             screen.push_back({-1.0f, -1.0f});
         } else {
-            const float x = row_times(m, 0, p[0], p[1], p[2], 1.0f) / w * 0.5f + 0.5f;
-            const float y = row_times(m, 1, p[0], p[1], p[2], 1.0f) / w * 0.5f + 0.5f;
+            // A division by 1 changes nothing: under an orthographic projection it is left out.
+            const float cx = row_times(m, 0, p[0], p[1], p[2], 1.0f);
+            const float cy = row_times(m, 1, p[0], p[1], p[2], 1.0f);
+            const float x = (w == 1.0f ? cx : cx / w) * 0.5f + 0.5f;
+            const float y = (w == 1.0f ? cy : cy / w) * 0.5f + 0.5f;
             screen.push_back({x * pixel_width, (1.0f - y) * pixel_height});
             low = {std::min(low.x, screen.back().x), std::min(low.y, screen.back().y)};
             high = {std::max(high.x, screen.back().x), std::max(high.y, screen.back().y)};
         }
         const float clip_w = row_times(m, 3, p[0], p[1], p[2], p[3]);
-        if (clip_w != 0.0f) depth_sum += row_times(m, 2, p[0], p[1], p[2], p[3]) / clip_w;
+        if (clip_w != 0.0f) {
+            const float cz = row_times(m, 2, p[0], p[1], p[2], p[3]);
+            depth_sum += clip_w == 1.0f ? cz : cz / clip_w;
+        }
     }
     // A strip wholly beside the canvas gives no pixels: its outline and its draw are skipped.
     // Points behind the eye project mirrored, so those strips are kept.
@@ -446,10 +472,25 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const V
         return;
     const float depth = depth_sum / static_cast<float>(count) - 0.0001f;
 
-    build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
-                         style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
+    StrokePoint quad[4];
+    const bool one_quad =
+        count == 2 && straight_segment_quad(screen[0], screen[1], style.stroke_weight, style.stroke_join,
+                                            style.stroke_cap, style.miter_angle_limit, quad);
+    if (one_quad) {
+        push_quad(quad[0], quad[1], quad[2], quad[3], outline);
+    } else {
+        build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
+                             style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
+    }
     const size_t base = out.size();
-    if (indices != nullptr) {
+    const auto same = [](StrokePoint a, StrokePoint b) { return std::memcmp(&a, &b, sizeof(StrokePoint)) == 0; };
+    if (indices != nullptr && one_quad && !same(quad[0], quad[1]) && !same(quad[0], quad[2]) &&
+        !same(quad[0], quad[3]) && !same(quad[1], quad[2]) && !same(quad[1], quad[3]) && !same(quad[2], quad[3])) {
+        // Four distinct corners: what the search below finds for the quad's two triangles.
+        const uint32_t first = static_cast<uint32_t>(base);
+        indices->insert(indices->end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
+        outline.assign({quad[0], quad[1], quad[3], quad[2]});
+    } else if (indices != nullptr) {
         // Every vertex of a strip differs only in its position, so a corner that repeats a
         // recent one exactly is that vertex again: a quad starts where the one before it ended.
         thread_local std::vector<StrokePoint> corners;
@@ -490,9 +531,15 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const V
                 r[row] = to_world[row] * static_cast<double>(x) + to_world[4 + row] * static_cast<double>(y) +
                          to_world[8 + row] * static_cast<double>(depth) + to_world[12 + row] * 1.0;
             }
-            v->position[0] = static_cast<float>(r[0] / r[3]);
-            v->position[1] = static_cast<float>(r[1] / r[3]);
-            v->position[2] = static_cast<float>(r[2] / r[3]);
+            if (r[3] == 1.0) {
+                v->position[0] = static_cast<float>(r[0]);
+                v->position[1] = static_cast<float>(r[1]);
+                v->position[2] = static_cast<float>(r[2]);
+            } else {
+                v->position[0] = static_cast<float>(r[0] / r[3]);
+                v->position[1] = static_cast<float>(r[1] / r[3]);
+                v->position[2] = static_cast<float>(r[2] / r[3]);
+            }
         }
         v->position[3] = 1.0f;
         std::copy(first.normal, first.normal + 4, v->normal);

@@ -327,6 +327,22 @@ TEST(StrokeOutline, ATwoPointStripIsTheQuadOfTheFastOutlines) {
                 outline_bevel_fast(segments, false, h, expected_bevel);
                 outline_miter_fast(segments, false, h, limit, expected_miter);
                 for (const int join : {BEVEL_FAST, JOIN_NONE, MITER_FAST}) {
+                    // Drawn, the corners it indexes are its triangles' vertices.
+                    StrokeStyle style;
+                    style.stroke_weight = weight;
+                    style.stroke_join = join;
+                    style.miter_angle_limit = limit;
+                    const std::vector<Vertex> strip = {at(points[0].x, points[0].y), at(points[1].x, points[1].y)};
+                    std::vector<Vertex> plain, corners;
+                    std::vector<uint32_t> indices;
+                    stroke_outline_2d_projected(pixel_view, identity, strip, style, false, plain);
+                    stroke_outline_2d_projected(pixel_view, identity, strip, style, false, corners, &indices);
+                    ASSERT_EQ(indices.size(), plain.size());
+                    for (size_t i = 0; i < indices.size(); ++i) {
+                        ASSERT_LT(indices[i], corners.size());
+                        EXPECT_EQ(std::memcmp(&corners[indices[i]], &plain[i], sizeof(Vertex)), 0) << i;
+                    }
+
                     const std::vector<StrokePoint> got = outline(points, false, weight, join, FLAT, limit);
                     const std::vector<StrokePoint>& expected = join == MITER_FAST ? expected_miter : expected_bevel;
                     ASSERT_EQ(got.size(), expected.size());
