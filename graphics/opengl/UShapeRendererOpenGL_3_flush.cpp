@@ -291,7 +291,10 @@ void UShapeRendererOpenGL_3::upload_indices() {
         if (!item.batchable || item.program < DRAW_PROGRAM_COLOR || item.program > DRAW_PROGRAM_TEXTURE_LIGHTS)
             continue;
         const std::vector<uint32_t>& indices = item.shape->indices;
-        item.index_count = indices.empty() ? item.count : round_down(static_cast<uint32_t>(indices.size()), 3);
+        if (item.shape->fan_indexed)
+            item.index_count = item.count >= 3 ? (item.count - 2) * 3 : 0;
+        else
+            item.index_count = indices.empty() ? item.count : round_down(static_cast<uint32_t>(indices.size()), 3);
         total += item.index_count;
     }
     // The index binding belongs to the vertex array: map it with that array bound.
@@ -303,7 +306,14 @@ void UShapeRendererOpenGL_3::upload_indices() {
         item.first_index = at;
         if (item.index_count == 0) continue;
         const std::vector<uint32_t>& indices = item.shape->indices;
-        if (indices.empty()) {
+        if (item.shape->fan_indexed) {
+            uint32_t* triangle = out;
+            for (uint32_t i = 1; i + 1 < item.count; ++i, triangle += 3) {
+                triangle[0] = item.base;
+                triangle[1] = item.base + i;
+                triangle[2] = item.base + i + 1;
+            }
+        } else if (indices.empty()) {
             for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + i;
         } else {
             for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + indices[i];
