@@ -209,6 +209,26 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
 
 void UShapeRendererOpenGL_3::upload_geometry() {
     transforms.clear();
+    // The few matrices last used in the current block: strokes (drawn with the identity, their
+    // outlines being in the world already) and the fills between them take turns, and each
+    // finds its own again instead of adding a copy and splitting the batches at every block.
+    std::array<uint32_t, 4> recent{};
+    size_t recent_count = 0;
+    const auto matrix_index = [&](const mat4& m) {
+        const size_t block = transforms.empty() ? 0 : (transforms.size() - 1) / matrices_per_block;
+        for (size_t k = 0; k < recent_count; ++k) {
+            const uint32_t at = recent[k];
+            if (at / matrices_per_block == block && std::memcmp(transforms[at].data(), m.data(), sizeof(mat4)) == 0)
+                return at;
+        }
+        transforms.push_back(m);
+        const uint32_t at = static_cast<uint32_t>(transforms.size() - 1);
+        if (recent_count < recent.size()) ++recent_count;
+        std::copy_backward(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(recent_count - 1),
+                           recent.begin() + static_cast<std::ptrdiff_t>(recent_count));
+        recent[0] = at;
+        return at;
+    };
     uint64_t vertex_total = 0;
     uint64_t instance_total = 0;
     for (const DrawItem& item : draw_items) {
@@ -243,11 +263,7 @@ void UShapeRendererOpenGL_3::upload_geometry() {
         if (shape.shader != nullptr) {
             std::memcpy(out, in, item.count * sizeof(Vertex));
         } else {
-            if (transforms.empty() ||
-                std::memcmp(transforms.back().data(), shape.model_matrix.data(), sizeof(mat4)) != 0) {
-                transforms.push_back(shape.model_matrix);
-            }
-            const uint32_t index = static_cast<uint32_t>(transforms.size() - 1);
+            const uint32_t index = matrix_index(shape.model_matrix);
             item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
             const uint32_t id = index % matrices_per_block + 1;
             for (uint32_t i = 0; i < item.count; ++i) {
