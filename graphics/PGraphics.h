@@ -392,6 +392,8 @@ class PGraphics : public virtual PImage {
     // Vertex lists of shapes the renderer has drawn, emptied but with their room kept: a shape
     // recorded next fills one instead of growing a new list copy by copy.
     std::vector<std::vector<Vertex>> spare_vertex_lists;
+    // The vertices those lists have room for, together.
+    size_t spare_vertex_room = 0;
     void keep_spare_vertices(std::vector<Vertex>&& list);
     // An empty list, one of the spare ones when there is one.
     std::vector<Vertex> take_spare_vertices();

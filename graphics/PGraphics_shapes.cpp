@@ -141,12 +141,14 @@ void PGraphics::endShape(bool close) {
 }
 
 void PGraphics::keep_spare_vertices(std::vector<Vertex>&& list) {
-    // A bounded store of lists no larger than a large shape's: enough for the shapes of a
-    // flush, without holding on to whatever one huge shape once took.
-    constexpr size_t most_lists = 4096;
-    constexpr size_t largest_kept = 65536;
-    if (list.capacity() == 0 || list.capacity() > largest_kept || spare_vertex_lists.size() >= most_lists) return;
+    // Room for about the shapes and outlines of one flush (4 MB), in lists no larger than a
+    // large shape's: the rest goes back to the allocator as before.
+    constexpr size_t most_vertices = 65536;
+    constexpr size_t largest_kept = 8192;
+    const size_t room = list.capacity();
+    if (room == 0 || room > largest_kept || spare_vertex_room + room > most_vertices) return;
     list.clear();
+    spare_vertex_room += room;
     spare_vertex_lists.push_back(std::move(list));
 }
 
@@ -154,6 +156,7 @@ std::vector<Vertex> PGraphics::take_spare_vertices() {
     if (spare_vertex_lists.empty()) return {};
     std::vector<Vertex> list = std::move(spare_vertex_lists.back());
     spare_vertex_lists.pop_back();
+    spare_vertex_room -= list.capacity();
     return list;
 }
 
