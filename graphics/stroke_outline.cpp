@@ -484,7 +484,15 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const V
     }
     // A strip wholly beside the canvas gives no pixels: its outline and its draw are skipped.
     // Points behind the eye project mirrored, so those strips are kept.
-    const float reach = outline_reach(style) + 2.0f;
+    // The strips of a shape share their style: its reach (a cosine for miters) is worked out
+    // once for them.
+    thread_local StrokeStyle reach_style{0.0f, 0, 0, 0.0f, 0.0f, 0.0f};
+    thread_local float style_reach = 0.0f;
+    if (std::memcmp(&reach_style, &style, sizeof(StrokeStyle)) != 0) {
+        reach_style = style;
+        style_reach = outline_reach(style);
+    }
+    const float reach = style_reach + 2.0f;
     if (in_front && (high.x < -reach || low.x > view.width + reach || high.y < -reach || low.y > view.height + reach))
         return;
     const float depth = depth_sum / static_cast<float>(count) - 0.0001f;
