@@ -191,7 +191,7 @@ const ShapedLine& FontFace::shaped_line(GlyphAtlas& atlas, const std::string& li
     const auto found = atlas.shaped_lines.find(line);
     if (found != atlas.shaped_lines.end()) return found->second;
     // Texts that keep changing (a counter, typed values) would grow it without end.
-    constexpr size_t most_lines = 512;
+    constexpr size_t most_lines = 128;
     if (atlas.shaped_lines.size() >= most_lines) atlas.shaped_lines.clear();
     ShapedLine& shaped = atlas.shaped_lines[line];
     line_quads(atlas, line, shaped.quads);

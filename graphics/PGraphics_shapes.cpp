@@ -141,9 +141,9 @@ void PGraphics::endShape(bool close) {
 }
 
 void PGraphics::keep_spare_vertices(std::vector<Vertex>&& list) {
-    // Room for about the shapes and outlines of one flush (4 MB), in lists no larger than a
+    // Room for about the shapes and outlines of a flush (1 MB), in lists no larger than a
     // large shape's: the rest goes back to the allocator as before.
-    constexpr size_t most_vertices = 65536;
+    constexpr size_t most_vertices = 16384;
     constexpr size_t largest_kept = 8192;
     const size_t room = list.capacity();
     if (room == 0 || room > largest_kept || spare_vertex_room + room > most_vertices) return;
