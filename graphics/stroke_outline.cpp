@@ -443,25 +443,8 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const V
     float depth_sum = 0.0f;
     bool in_front = true;
     StrokePoint low{screen_limit, screen_limit}, high{-screen_limit, -screen_limit};
-    // A matrix that only scales and moves along the axes (the editor's view of its scene): the
-    // zero entries add only zeros to a finite point and w is 1, so each coordinate goes through
-    // its diagonal entry and its translation alone, to the same screen point.
-    const bool axis_aligned = m[1] == 0.0f && m[2] == 0.0f && m[3] == 0.0f && m[4] == 0.0f && m[6] == 0.0f &&
-                              m[7] == 0.0f && m[8] == 0.0f && m[9] == 0.0f && m[11] == 0.0f && m[15] == 1.0f;
     for (size_t i = 0; i < count; ++i) {
         const float* p = vertices[i].position;
-        if (axis_aligned && std::isfinite(p[0]) && std::isfinite(p[1]) && std::isfinite(p[2]) && std::isfinite(p[3])) {
-            const float x = (m[0] * p[0] + m[12]) * 0.5f + 0.5f;
-            const float y = (m[5] * p[1] + m[13]) * 0.5f + 0.5f;
-            screen.push_back({x * pixel_width, (1.0f - y) * pixel_height});
-            low = {std::min(low.x, screen.back().x), std::min(low.y, screen.back().y)};
-            high = {std::max(high.x, screen.back().x), std::max(high.y, screen.back().y)};
-            if (p[3] != 0.0f) {
-                const float cz = m[10] * p[2] + m[14] * p[3];
-                depth_sum += p[3] == 1.0f ? cz : cz / p[3];
-            }
-            continue;
-        }
         const float w = row_times(m, 3, p[0], p[1], p[2], 1.0f);
         in_front = in_front && w > 0.0f;
         if (w == 0.0f) {
