@@ -459,7 +459,8 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const V
             low = {std::min(low.x, screen.back().x), std::min(low.y, screen.back().y)};
             high = {std::max(high.x, screen.back().x), std::max(high.y, screen.back().y)};
         }
-        const float clip_w = row_times(m, 3, p[0], p[1], p[2], p[3]);
+        // Recorded points have w = 1: the same sum as above.
+        const float clip_w = p[3] == 1.0f ? w : row_times(m, 3, p[0], p[1], p[2], p[3]);
         if (clip_w != 0.0f) {
             const float cz = row_times(m, 2, p[0], p[1], p[2], p[3]);
             depth_sum += clip_w == 1.0f ? cz : cz / clip_w;
