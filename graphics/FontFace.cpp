@@ -187,6 +187,18 @@ float FontFace::shaped_width(const GlyphAtlas& atlas, const std::string& text) {
     return width;
 }
 
+const ShapedLine& FontFace::shaped_line(GlyphAtlas& atlas, const std::string& line) {
+    const auto found = atlas.shaped_lines.find(line);
+    if (found != atlas.shaped_lines.end()) return found->second;
+    // Texts that keep changing (a counter, typed values) would grow it without end.
+    constexpr size_t most_lines = 128;
+    if (atlas.shaped_lines.size() >= most_lines) atlas.shaped_lines.clear();
+    ShapedLine& shaped = atlas.shaped_lines[line];
+    line_quads(atlas, line, shaped.quads);
+    shaped.width = shaped_width(atlas, line);
+    return shaped;
+}
+
 void FontFace::line_quads(const GlyphAtlas& atlas, const std::string& line, std::vector<GlyphQuad>& quads) {
     quads.clear();
     FT_Activate_Size(atlas.ft_size);

@@ -31,6 +31,8 @@ struct FontFace {
     // In atlas pixels.
     float shaped_width(const GlyphAtlas& atlas, const std::string& text);
     void line_quads(const GlyphAtlas& atlas, const std::string& line, std::vector<GlyphQuad>& quads);
+    // The line's quads and width, shaped once and then kept in the atlas.
+    const ShapedLine& shaped_line(GlyphAtlas& atlas, const std::string& line);
 
     FT_Library library = nullptr;
     FT_Face ft_face = nullptr;

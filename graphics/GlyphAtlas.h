@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include FT_SIZES_H
 #include <hb.h>
 
+#include "graphics/GlyphQuad.h"
 #include "graphics/PImage.h"
 
 namespace ostrel {
@@ -24,6 +26,12 @@ struct Glyph {
     int top = 0;
     int atlas_x = 0;
     int atlas_y = 0;
+};
+
+// One line of text as the atlas draws it: its glyph quads and its width in atlas pixels.
+struct ShapedLine {
+    std::vector<GlyphQuad> quads;
+    float width = 0;
 };
 
 struct GlyphAtlas {
@@ -40,6 +48,9 @@ struct GlyphAtlas {
     int height = 0;
     std::vector<uint8_t> coverage;
     std::unique_ptr<PImage> image;
+    // Lines shaped before, by their text: most of what a frame writes (the head-up display's
+    // labels and hints) the frame before wrote too, and the glyphs of an atlas never change.
+    std::unordered_map<std::string, ShapedLine> shaped_lines;
 };
 
 }  // namespace ostrel

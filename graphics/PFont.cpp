@@ -191,9 +191,9 @@ float PFont::cap_height(int density) {
 float PFont::text_width(const std::string& text, int density) {
     if (text.empty()) return 0;
     const int d = resolve_density(density);
-    const GlyphAtlas* atlas = glyph_atlas(d);
+    GlyphAtlas* atlas = glyph_atlas(d);
     if (atlas == nullptr) return 0;
-    return (text_size / size) * (face->shaped_width(*atlas, text) / static_cast<float>(d));
+    return (text_size / size) * (face->shaped_line(*atlas, text).width / static_cast<float>(d));
 }
 
 PImage* PFont::atlas_image(int density) {
@@ -215,8 +215,9 @@ void PFont::draw(PGraphics* ctx, const std::string& text, float x, float y, floa
         line_quads.assign(lines.size(), {});
         line_widths.assign(lines.size(), 0);
         for (size_t i = 0; i < lines.size(); ++i) {
-            face->line_quads(*atlas, lines[i], line_quads[i]);
-            line_widths[i] = face->shaped_width(*atlas, lines[i]);
+            const ShapedLine& shaped = face->shaped_line(*atlas, lines[i]);
+            line_quads[i] = shaped.quads;
+            line_widths[i] = shaped.width;
         }
     }
 

@@ -168,8 +168,7 @@ class PGraphics : public virtual PImage {
     virtual void image(PImage* img, float x, float y);
     // The part [u0, u1] x [v0, v1] (0 to 1 across the image) drawn as image(img, x, y, w, h)
     // draws the whole: many small pictures cut from one image then share its texture.
-    virtual void image_part(PImage* img, float x, float y, float w, float h, float u0, float v0, float u1,
-                            float v1);
+    virtual void image_part(PImage* img, float x, float y, float w, float h, float u0, float v0, float u1, float v1);
     virtual void texture(PImage* img);
     virtual void pointSize(float size);
     virtual void rectMode(int mode);
@@ -408,6 +407,14 @@ class PGraphics : public virtual PImage {
     int32_t sphere_detail_v = 15;
     std::vector<Vertex> stroke_vertices;
     std::vector<Vertex> fill_vertices;
+    // Vertex lists of shapes the renderer has drawn, emptied but with their room kept: a shape
+    // recorded next fills one instead of growing a new list copy by copy.
+    std::vector<std::vector<Vertex>> spare_vertex_lists;
+    // The vertices those lists have room for, together.
+    size_t spare_vertex_room = 0;
+    void keep_spare_vertices(std::vector<Vertex>&& list);
+    // An empty list, one of the spare ones when there is one.
+    std::vector<Vertex> take_spare_vertices();
     color4 current_normal{0, 0, 0, 0};
     mat4 pending_view_matrix{};
     mat4 pending_projection_matrix{};

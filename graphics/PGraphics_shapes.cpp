@@ -12,6 +12,10 @@ namespace ostrel {
 void PGraphics::beginShape(int kind) {
     fill_vertices.clear();
     stroke_vertices.clear();
+    // The lists moved out with the last shape: take back ones the renderer has drawn.
+    for (std::vector<Vertex>* list : {&stroke_vertices, &fill_vertices}) {
+        if (list->capacity() == 0) *list = take_spare_vertices();
+    }
     curve_vertices.clear();
     has_transparent_vertex = false;
     shape_kind = kind;
@@ -50,15 +54,13 @@ void PGraphics::vertex(const Vertex& v) {
 void PGraphics::record_vertex(const Vertex& v) {
     if (!stroke_enabled && !fill_enabled) return;
     if (stroke_enabled) {
-        Vertex s = v;
+        Vertex& s = stroke_vertices.emplace_back(v);
         for (int i = 0; i < 4; ++i) s.color[i] = stroke_color[i];
-        stroke_vertices.push_back(s);
         if (stroke_color[3] < 1) has_transparent_vertex = true;
     }
     if (fill_enabled && shape_kind != POINTS && shape_kind != LINES && shape_kind != LINE_STRIP) {
-        Vertex f = v;
+        Vertex& f = fill_vertices.emplace_back(v);
         for (int i = 0; i < 4; ++i) f.color[i] = fill_color[i];
-        fill_vertices.push_back(f);
         if (fill_color[3] < 1) has_transparent_vertex = true;
     }
 }
@@ -136,6 +138,26 @@ void PGraphics::endShape(bool close) {
     curve_vertices.clear();
     shape_kind = POLYGON;
     has_transparent_vertex = false;
+}
+
+void PGraphics::keep_spare_vertices(std::vector<Vertex>&& list) {
+    // Room for about the shapes and outlines of a flush (1 MB), in lists no larger than a
+    // large shape's: the rest goes back to the allocator as before.
+    constexpr size_t most_vertices = 16384;
+    constexpr size_t largest_kept = 8192;
+    const size_t room = list.capacity();
+    if (room == 0 || room > largest_kept || spare_vertex_room + room > most_vertices) return;
+    list.clear();
+    spare_vertex_room += room;
+    spare_vertex_lists.push_back(std::move(list));
+}
+
+std::vector<Vertex> PGraphics::take_spare_vertices() {
+    if (spare_vertex_lists.empty()) return {};
+    std::vector<Vertex> list = std::move(spare_vertex_lists.back());
+    spare_vertex_lists.pop_back();
+    spare_vertex_room -= list.capacity();
+    return list;
 }
 
 int PGraphics::light_state_index_for_current() {

@@ -33,6 +33,8 @@ struct UShape {
     // When not empty, the triangles as positions in vertices, three each (a filled TRIANGLES
     // shape whose triangles share vertices); otherwise the vertices are the triangles.
     std::vector<uint32_t> indices;
+    // The triangles are a fan's, (0, i, i + 1) of the vertices, without a list of them.
+    bool fan_indexed = false;
     mat4 model_matrix = MAT4_IDENTITY;
     bool transparent = false;
     bool closed = false;

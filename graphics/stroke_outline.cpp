@@ -90,6 +90,24 @@ void push_quad(StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d, std::
 
 namespace {
 
+// The record of stroke_segments for the segment from p to q.
+StrokeSegment segment_between(StrokePoint p, StrokePoint q) {
+    StrokeSegment s;
+    s.p = p;
+    s.q = q;
+    const StrokePoint e = s.q - s.p;
+    const float length_squared = dot(e, e);
+    if (length_squared > 9.999999e-9f) {
+        const float length = std::sqrt(length_squared);
+        s.d = {e.x / length, e.y / length};
+        s.n = {-s.d.y, s.d.x};
+    } else {
+        s.d = e;
+        s.n = {1.0f, 0.0f};
+    }
+    return s;
+}
+
 // Fills segments (emptied first) with the records of stroke_segments.
 void fill_stroke_segments(const std::vector<StrokePoint>& points, bool closed, std::vector<StrokeSegment>& segments) {
     segments.clear();
@@ -97,26 +115,67 @@ void fill_stroke_segments(const std::vector<StrokePoint>& points, bool closed, s
     if (n < 2) return;
     segments.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        StrokeSegment s;
-        s.p = points[i];
+        const StrokePoint p = points[i];
+        StrokePoint q;
         if (i + 1 < n)
-            s.q = points[i + 1];
+            q = points[i + 1];
         else if (closed)
-            s.q = points[0];
+            q = points[0];
         else
-            s.q = 2.0f * s.p - points[n - 2];  // continues the last segment's direction
-        const StrokePoint e = s.q - s.p;
-        const float length_squared = dot(e, e);
-        if (length_squared > 9.999999e-9f) {
-            const float length = std::sqrt(length_squared);
-            s.d = {e.x / length, e.y / length};
-            s.n = {-s.d.y, s.d.x};
-        } else {
-            s.d = e;
-            s.n = {1.0f, 0.0f};
-        }
-        segments.push_back(s);
+            q = 2.0f * p - points[n - 2];  // continues the last segment's direction
+        segments.push_back(segment_between(p, q));
     }
+}
+
+// The miter corners where segment a meets segment b, as outline_miter_fast finds them.
+void miter_corners(const StrokeSegment& a, const StrokeSegment& b, float h, float miter_angle_limit,
+                   StrokePoint& miter_plus, StrokePoint& miter_minus, bool& beyond_limit) {
+    const float c = cross(a.d, b.d);
+    if (std::fabs(c) >= parallel_limit) {
+        miter_plus = intersection(a.p + h * a.n, a.d, b.p + h * b.n, b.d);
+        miter_minus = intersection(a.p - h * a.n, a.d, b.p - h * b.n, b.d);
+    } else {
+        miter_plus = b.p + h * a.n;
+        miter_minus = b.p - h * a.n;
+    }
+    // Directions less than a right angle apart turn by at most 90 degrees: the arc tangent
+    // would only confirm it.
+    const float along = dot(a.d, b.d);
+    beyond_limit = !(along > 0.0f && miter_angle_limit >= 91.0f) &&
+                   std::fabs(std::atan2(c, along) * degrees_per_radian) > miter_angle_limit;
+    if (beyond_limit) {
+        miter_plus = a.q + h * a.n;
+        miter_minus = a.q - h * a.n;
+    }
+}
+
+// The corners, in push_quad's order, of the one quad the fast outlines below make of a two-point
+// strip with flat ends (a dashed ring is hundreds of such strips a frame), by their own
+// operations but without their lists. False for the styles that outline it otherwise.
+bool straight_segment_quad(StrokePoint p0, StrokePoint p1, float weight, int join, int cap, float miter_angle_limit,
+                           StrokePoint quad[4]) {
+    if (!(weight > 0.0f) || cap != FLAT || (join != MITER_FAST && join != BEVEL_FAST && join != JOIN_NONE))
+        return false;
+    const float h = weight * 0.5f;
+    const StrokeSegment s = segment_between(p0, p1);
+    StrokePoint end_plus = s.q + h * s.n;
+    StrokePoint end_minus = s.q - h * s.n;
+    if (join == MITER_FAST) {
+        // The strip's end continues its direction; continued by the very same step it meets
+        // itself at no angle, and the miter's corners are the segment's own ends.
+        const StrokePoint continued = 2.0f * p1 - p0;
+        const StrokePoint step = continued - p1;
+        const StrokePoint own = p1 - p0;
+        if (!(step.x == own.x && step.y == own.y)) {
+            bool beyond_limit = false;
+            miter_corners(s, segment_between(p1, continued), h, miter_angle_limit, end_plus, end_minus, beyond_limit);
+        }
+    }
+    quad[0] = s.p + h * s.n;
+    quad[1] = end_plus;
+    quad[2] = end_minus;
+    quad[3] = s.p - h * s.n;
+    return true;
 }
 
 }  // namespace
@@ -133,10 +192,15 @@ void build_stroke_outline(const std::vector<StrokePoint>& points, bool closed, f
     const size_t n = points.size();
     if (!(weight > 0.0f) || n < 2) return;
     closed = closed && n != 2;
+    const float h = weight * 0.5f;
+    StrokePoint quad[4];
+    if (n == 2 && straight_segment_quad(points[0], points[1], weight, join, cap, miter_angle_limit, quad)) {
+        push_quad(quad[0], quad[1], quad[2], quad[3], out);
+        return;
+    }
     // A frame outlines tens of thousands of short strips; the records are reused between them.
     thread_local std::vector<StrokeSegment> segments;
     fill_stroke_segments(points, closed, segments);
-    const float h = weight * 0.5f;
 
     if (cap == FLAT || closed) {
         switch (join) {
@@ -202,21 +266,9 @@ void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed,
     for (size_t i = 0; i < iterations; ++i) {
         const StrokeSegment& a = segments[i % n];
         const StrokeSegment& b = segments[(i + 1) % n];
-        const float c = cross(a.d, b.d);
         StrokePoint miter_plus, miter_minus;
-        if (std::fabs(c) >= parallel_limit) {
-            miter_plus = intersection(a.p + h * a.n, a.d, b.p + h * b.n, b.d);
-            miter_minus = intersection(a.p - h * a.n, a.d, b.p - h * b.n, b.d);
-        } else {
-            miter_plus = b.p + h * a.n;
-            miter_minus = b.p - h * a.n;
-        }
-        const float turn = std::fabs(std::atan2(c, dot(a.d, b.d)) * degrees_per_radian);
-        const bool beyond_limit = turn > miter_angle_limit;
-        if (beyond_limit) {
-            miter_plus = a.q + h * a.n;
-            miter_minus = a.q - h * a.n;
-        }
+        bool beyond_limit = false;
+        miter_corners(a, b, h, miter_angle_limit, miter_plus, miter_minus, beyond_limit);
         if (i > 0)
             push_quad(kept_plus, miter_plus, miter_minus, kept_minus, out);
         else if (!closed)
@@ -369,9 +421,14 @@ void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const 
 void stroke_outline_2d_projected(const StrokeView& view, const float* m, const std::vector<Vertex>& vertices,
                                  const StrokeStyle& style, bool closed, std::vector<Vertex>& out,
                                  std::vector<uint32_t>* indices) {
+    stroke_outline_2d_projected(view, m, vertices.data(), vertices.size(), style, closed, out, indices);
+}
+
+void stroke_outline_2d_projected(const StrokeView& view, const float* m, const Vertex* vertices, size_t count,
+                                 const StrokeStyle& style, bool closed, std::vector<Vertex>& out,
+                                 std::vector<uint32_t>* indices) {
     // A context without a usable size has no pixels to outline in.
-    if (vertices.empty() || !(view.width >= 1.0f && view.width <= 1.0e9f) ||
-        !(view.height >= 1.0f && view.height <= 1.0e9f))
+    if (count == 0 || !(view.width >= 1.0f && view.width <= 1.0e9f) || !(view.height >= 1.0f && view.height <= 1.0e9f))
         return;
     const Vertex& first = vertices[0];
     const float pixel_width = static_cast<float>(static_cast<int>(view.width));
@@ -382,37 +439,67 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const s
     thread_local std::vector<StrokePoint> outline;
     screen.clear();
     outline.clear();
-    screen.reserve(vertices.size());
+    screen.reserve(count);
     float depth_sum = 0.0f;
     bool in_front = true;
     StrokePoint low{screen_limit, screen_limit}, high{-screen_limit, -screen_limit};
-    for (const Vertex& v : vertices) {
-        const float* p = v.position;
+    for (size_t i = 0; i < count; ++i) {
+        const float* p = vertices[i].position;
         const float w = row_times(m, 3, p[0], p[1], p[2], 1.0f);
         in_front = in_front && w > 0.0f;
         if (w == 0.0f) {
             screen.push_back({-1.0f, -1.0f});
         } else {
-            const float x = row_times(m, 0, p[0], p[1], p[2], 1.0f) / w * 0.5f + 0.5f;
-            const float y = row_times(m, 1, p[0], p[1], p[2], 1.0f) / w * 0.5f + 0.5f;
+            // A division by 1 changes nothing: under an orthographic projection it is left out.
+            const float cx = row_times(m, 0, p[0], p[1], p[2], 1.0f);
+            const float cy = row_times(m, 1, p[0], p[1], p[2], 1.0f);
+            const float x = (w == 1.0f ? cx : cx / w) * 0.5f + 0.5f;
+            const float y = (w == 1.0f ? cy : cy / w) * 0.5f + 0.5f;
             screen.push_back({x * pixel_width, (1.0f - y) * pixel_height});
             low = {std::min(low.x, screen.back().x), std::min(low.y, screen.back().y)};
             high = {std::max(high.x, screen.back().x), std::max(high.y, screen.back().y)};
         }
-        const float clip_w = row_times(m, 3, p[0], p[1], p[2], p[3]);
-        if (clip_w != 0.0f) depth_sum += row_times(m, 2, p[0], p[1], p[2], p[3]) / clip_w;
+        // Recorded points have w = 1: the same sum as above.
+        const float clip_w = p[3] == 1.0f ? w : row_times(m, 3, p[0], p[1], p[2], p[3]);
+        if (clip_w != 0.0f) {
+            const float cz = row_times(m, 2, p[0], p[1], p[2], p[3]);
+            depth_sum += clip_w == 1.0f ? cz : cz / clip_w;
+        }
     }
     // A strip wholly beside the canvas gives no pixels: its outline and its draw are skipped.
     // Points behind the eye project mirrored, so those strips are kept.
-    const float reach = outline_reach(style) + 2.0f;
+    // The strips of a shape share their style: its reach (a cosine for miters) is worked out
+    // once for them.
+    thread_local StrokeStyle reach_style{0.0f, 0, 0, 0.0f, 0.0f, 0.0f};
+    thread_local float style_reach = 0.0f;
+    if (std::memcmp(&reach_style, &style, sizeof(StrokeStyle)) != 0) {
+        reach_style = style;
+        style_reach = outline_reach(style);
+    }
+    const float reach = style_reach + 2.0f;
     if (in_front && (high.x < -reach || low.x > view.width + reach || high.y < -reach || low.y > view.height + reach))
         return;
-    const float depth = depth_sum / static_cast<float>(vertices.size()) - 0.0001f;
+    const float depth = depth_sum / static_cast<float>(count) - 0.0001f;
 
-    build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
-                         style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
+    StrokePoint quad[4];
+    const bool one_quad =
+        count == 2 && straight_segment_quad(screen[0], screen[1], style.stroke_weight, style.stroke_join,
+                                            style.stroke_cap, style.miter_angle_limit, quad);
+    if (one_quad) {
+        push_quad(quad[0], quad[1], quad[2], quad[3], outline);
+    } else {
+        build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
+                             style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
+    }
     const size_t base = out.size();
-    if (indices != nullptr) {
+    const auto same = [](StrokePoint a, StrokePoint b) { return std::memcmp(&a, &b, sizeof(StrokePoint)) == 0; };
+    if (indices != nullptr && one_quad && !same(quad[0], quad[1]) && !same(quad[0], quad[2]) &&
+        !same(quad[0], quad[3]) && !same(quad[1], quad[2]) && !same(quad[1], quad[3]) && !same(quad[2], quad[3])) {
+        // Four distinct corners: what the search below finds for the quad's two triangles.
+        const uint32_t first = static_cast<uint32_t>(base);
+        indices->insert(indices->end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
+        outline.assign({quad[0], quad[1], quad[3], quad[2]});
+    } else if (indices != nullptr) {
         // Every vertex of a strip differs only in its position, so a corner that repeats a
         // recent one exactly is that vertex again: a quad starts where the one before it ended.
         thread_local std::vector<StrokePoint> corners;
@@ -439,10 +526,30 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const s
     if (out.capacity() < base + outline.size()) out.reserve(std::max(base + outline.size(), 2 * base));
     out.resize(base + outline.size());
     Vertex* v = out.data() + base;
+    const double* to_world = view.ndc_to_world;
     for (const StrokePoint& p : outline) {
-        v->position[0] = 2.0f * p.x / view.width - 1.0f;
-        v->position[1] = 1.0f - 2.0f * p.y / view.height;
-        v->position[2] = depth;
+        const float x = 2.0f * p.x / view.width - 1.0f;
+        const float y = 1.0f - 2.0f * p.y / view.height;
+        if (to_world == nullptr) {
+            v->position[0] = x;
+            v->position[1] = y;
+            v->position[2] = depth;
+        } else {
+            double r[4];
+            for (int row = 0; row < 4; ++row) {
+                r[row] = to_world[row] * static_cast<double>(x) + to_world[4 + row] * static_cast<double>(y) +
+                         to_world[8 + row] * static_cast<double>(depth) + to_world[12 + row] * 1.0;
+            }
+            if (r[3] == 1.0) {
+                v->position[0] = static_cast<float>(r[0]);
+                v->position[1] = static_cast<float>(r[1]);
+                v->position[2] = static_cast<float>(r[2]);
+            } else {
+                v->position[0] = static_cast<float>(r[0] / r[3]);
+                v->position[1] = static_cast<float>(r[1] / r[3]);
+                v->position[2] = static_cast<float>(r[2] / r[3]);
+            }
+        }
         v->position[3] = 1.0f;
         std::copy(first.normal, first.normal + 4, v->normal);
         std::copy(first.color, first.color + 4, v->color);

@@ -3,6 +3,7 @@
 // with the requested joins and caps, and handed back in normalized device coordinates.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -41,6 +42,9 @@ struct StrokeView {
     const float* view_matrix;
     float width;
     float height;
+    // When set, the outline's vertices are handed back through this column-major matrix (the
+    // inverse of projection x view) instead of in normalized device coordinates.
+    const double* ndc_to_world = nullptr;
 };
 
 // Appends the outline triangles of one strip, three vertices each, in normalized device
@@ -55,6 +59,9 @@ void stroke_full_matrix(const StrokeView& view, const float* model_matrix, float
 // each, as positions in out (neighbouring quads of a strip share their corners).
 void stroke_outline_2d_projected(const StrokeView& view, const float* full_matrix, const std::vector<Vertex>& vertices,
                                  const StrokeStyle& style, bool closed, std::vector<Vertex>& out,
+                                 std::vector<uint32_t>* indices = nullptr);
+void stroke_outline_2d_projected(const StrokeView& view, const float* full_matrix, const Vertex* vertices,
+                                 std::size_t count, const StrokeStyle& style, bool closed, std::vector<Vertex>& out,
                                  std::vector<uint32_t>* indices = nullptr);
 
 // Appends the outline triangles of one strip in world coordinates: the strip's points after the

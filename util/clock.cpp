@@ -23,6 +23,12 @@ int64_t elapsedMillis() {
            1000000;
 }
 
+uint64_t thread_cpu_nanoseconds() {
+    timespec t{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
+    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
+}
+
 int second() { return local_now().tm_sec; }
 int minute() { return local_now().tm_min; }
 int hour() { return local_now().tm_hour; }

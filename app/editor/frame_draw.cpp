@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <ctime>
 #include <limits>
 #include <mutex>
 #include <string>
@@ -40,6 +39,7 @@
 #include "app/shell/command_line.h"
 #include "app/shell/project_editor_state.h"
 #include "graphics/PGraphics.h"
+#include "graphics/driver_time.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
@@ -58,12 +58,6 @@ uint64_t now_ns() {
     return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
-}
-
-uint64_t thread_cpu_ns() {
-    timespec t{};
-    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t) != 0) return 0;
-    return static_cast<uint64_t>(t.tv_sec) * 1000000000u + static_cast<uint64_t>(t.tv_nsec);
 }
 
 std::string gpu_name() {
@@ -226,7 +220,8 @@ void editor_draw() {
     const bool measuring = benchmark.active;
     if (measuring) {
         t.start = now_ns();
-        t.cpu_start = thread_cpu_ns();
+        t.cpu_start = ostrel::thread_cpu_nanoseconds();
+        t.driver_cpu_start = ostrel::driver_cpu_nanoseconds();
         if (ostrel::frameCount <= 1) {
             benchmark.phase = Benchmark::FIRST_FRAME;
             benchmark.set_window_info(static_cast<int32_t>(ostrel::width), static_cast<int32_t>(ostrel::height),
@@ -311,7 +306,7 @@ void editor_draw() {
     if (profile_frames) frame_profiler.end_frame();
     if (measuring) {
         t.end = now_ns();
-        t.cpu_end = thread_cpu_ns();
+        t.cpu_end = ostrel::thread_cpu_nanoseconds();
         benchmark.record_frame(t);
         benchmark.phase = Benchmark::STEADY;
         if (benchmark.is_finished()) {

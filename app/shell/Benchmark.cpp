@@ -113,7 +113,8 @@ void Benchmark::reserve() {
     // An offline render draws no frames.
     const std::size_t frames = offline ? 0 : n;
     for (Series* s : {&frame_interval, &frame_draw, &frame_draw_cpu, &frame_lock_wait, &frame_lock_held, &frame_update,
-                      &frame_scene, &frame_blit, &frame_osd, &frame_second_window})
+                      &frame_scene, &frame_blit, &frame_osd, &frame_second_window, &frame_main_cpu, &frame_driver_cpu,
+                      &frame_build_cpu})
         s->reserve(frames);
     underrun_events.reserve(max_underrun_events);
 }
@@ -164,10 +165,21 @@ void Benchmark::record_audio_block(uint64_t start, uint64_t lock_wait, uint64_t 
 
 void Benchmark::record_frame(const FrameTimestamps& stamps) {
     const uint64_t previous = previous_frame_start;
+    const uint64_t previous_cpu = previous_frame_cpu;
+    const uint64_t previous_driver = previous_frame_driver_cpu;
     previous_frame_start = stamps.start;
+    previous_frame_cpu = stamps.cpu_start;
+    previous_frame_driver_cpu = stamps.driver_cpu_start;
     if (!offline && !is_measuring(stamps.start)) return;
     const auto ms = [](uint64_t a, uint64_t b) { return static_cast<float>(milliseconds_between(a, b)); };
-    if (previous != 0) frame_interval.append(ms(previous, stamps.start));
+    if (previous != 0) {
+        frame_interval.append(ms(previous, stamps.start));
+        const float main = ms(previous_cpu, stamps.cpu_start);
+        const float driver = ms(previous_driver, stamps.driver_cpu_start);
+        frame_main_cpu.append(main);
+        frame_driver_cpu.append(driver);
+        frame_build_cpu.append(main > driver ? main - driver : 0.0f);
+    }
     frame_draw.append(ms(stamps.start, stamps.end));
     frame_draw_cpu.append(ms(stamps.cpu_start, stamps.cpu_end));
     frame_lock_wait.append(ms(stamps.start, stamps.locked));
@@ -238,7 +250,10 @@ std::string Benchmark::report_text() const {
     r += "    \"scene\": " + benchmark_summary_json(frame_scene) + ",\n";
     r += "    \"blit\": " + benchmark_summary_json(frame_blit) + ",\n";
     r += "    \"osd\": " + benchmark_summary_json(frame_osd) + ",\n";
-    r += "    \"second_window\": " + benchmark_summary_json(frame_second_window) + "\n";
+    r += "    \"second_window\": " + benchmark_summary_json(frame_second_window) + ",\n";
+    r += "    \"main_cpu\": " + benchmark_summary_json(frame_main_cpu) + ",\n";
+    r += "    \"build_cpu\": " + benchmark_summary_json(frame_build_cpu) + ",\n";
+    r += "    \"driver_cpu\": " + benchmark_summary_json(frame_driver_cpu) + "\n";
     r += "  },\n";
     r += "  \"audio\": {\n";
     r += "    \"lock_wait\": " + benchmark_summary_json(audio_lock_wait) + ",\n";

@@ -26,6 +26,8 @@ struct FrameTimestamps {
     // GPU (with a software renderer, its rasterising threads) and for the scheduler.
     uint64_t cpu_start = 0;
     uint64_t cpu_end = 0;
+    // The drawing thread's CPU time inside the GL driver so far, at start (a running total).
+    uint64_t driver_cpu_start = 0;
 };
 
 struct UnderrunEvent {
@@ -75,11 +77,16 @@ struct Benchmark {
     uint64_t allocations = 0;
     bool baseline_taken = false;
     uint64_t previous_frame_start = 0;
+    uint64_t previous_frame_cpu = 0;
+    uint64_t previous_frame_driver_cpu = 0;
 
     Series audio_lock_wait, audio_compute, audio_transporters, audio_manipulators, audio_generators, audio_listeners,
         audio_reverb;
     Series frame_interval, frame_draw, frame_draw_cpu, frame_lock_wait, frame_lock_held, frame_update, frame_scene,
         frame_blit, frame_osd, frame_second_window;
+    // The main thread's CPU time from one frame's start to the next, and its share inside the GL
+    // driver and outside it (the program's own work of building the frame).
+    Series frame_main_cpu, frame_driver_cpu, frame_build_cpu;
 
     int32_t width = 0, height = 0, density = 0;
     int32_t second_width = 0, second_height = 0;

@@ -35,6 +35,7 @@
 #include "audio/AudioUnitInfo.h"
 #include "graphics/PFont.h"
 #include "graphics/PImage.h"
+#include "graphics/driver_time.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
@@ -196,6 +197,7 @@ void setup_instrument_state() {
     if (benchmark.active) {
         benchmark.set_audio_config(ostrel::get_audio_buffer_size(), ostrel::get_audio_sample_rate());
         benchmark.reserve();
+        ostrel::driver_time_enabled = true;
     }
 }
 

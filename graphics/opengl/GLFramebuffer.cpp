@@ -1,4 +1,5 @@
 #include "graphics/opengl/GLFramebuffer.h"
+#include "graphics/driver_time.h"
 
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/gl_api.h"
@@ -156,6 +157,7 @@ bool GLFramebuffer::is_resolved(const OffscreenFramebuffer& fb) const {
 }
 
 uint32_t GLFramebuffer::resolve(const OffscreenFramebuffer& fb) {
+    DriverCall call;
     if (!fb.msaa) return fb.id;
     if (is_resolved(fb)) return resolve_target.fbo;
     resolve_target.ensure(fb.width, fb.height);

@@ -1,4 +1,5 @@
 #include "graphics/opengl/OGL_textures.h"
+#include "graphics/driver_time.h"
 
 #include "graphics/PImage.h"
 #include "graphics/opengl/GLStateCache.h"
@@ -46,6 +47,7 @@ bool OGL_generate_and_upload_image_as_texture(PImage* image) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER,
                     image->generate_mipmaps ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    DriverCall call;
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
     if (image->generate_mipmaps) glGenerateMipmap(GL_TEXTURE_2D);

@@ -1,4 +1,5 @@
 #include "graphics/opengl/OpenGLGraphicsSubsystem.h"
+#include "graphics/driver_time.h"
 
 #include <SDL3/SDL.h>
 
@@ -227,6 +228,7 @@ void draw_post() {
     if (main_window != nullptr && g != nullptr) {
         g->endDraw();
         // A context without an offscreen framebuffer presents nothing (it drew into the window).
+        DriverCall call;
         if (g->render_to_offscreen) g->present_framebuffer(true);
         SDL_GL_SwapWindow(main_window);
     }

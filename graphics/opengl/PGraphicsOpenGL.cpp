@@ -1,4 +1,5 @@
 #include "graphics/opengl/PGraphicsOpenGL.h"
+#include "graphics/driver_time.h"
 
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/gl_api.h"
@@ -67,8 +68,11 @@ void PGraphicsOpenGL::background_f(float r, float g, float b, float a) {
     // An entry that is not valid counts as on: only writes known to be off are turned off again.
     const bool writes_were_off = gl_state_cache.depth_write.valid == 1 && gl_state_cache.depth_write.value == 0;
     gl_state_cache.set_depth_write(true);
-    glClearColor(r, g, b, a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    {
+        DriverCall call;
+        glClearColor(r, g, b, a);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
     ++framebuffer_change_counter;
     if (writes_were_off) gl_state_cache.set_depth_write(false);
 }

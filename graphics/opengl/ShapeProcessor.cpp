@@ -5,8 +5,8 @@
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/point_conversions.h"
-#include "graphics/primitive_conversions.h"
 #include "graphics/opengl/stroke_conversions.h"
+#include "graphics/primitive_conversions.h"
 #include "graphics/tessellation.h"
 #include "runtime/logging.h"
 
@@ -34,11 +34,10 @@ void ShapeProcessor::process_fill_shape(std::vector<UShape>& triangles, UShape& 
     if (indexing_flush && shape.mode == TRIANGLE_FAN && shape.draw_kind == SHAPE_KIND_AS_MODE &&
         shape.vertices.size() >= 3 && shape.shader == nullptr && shape.vertex_buffer == nullptr &&
         !(shape.transparent && shape.closed_mesh) && graphics->fill_triangles_callback == nullptr) {
-        // A fan's triangles share its points: (0, i, i + 1) as the fan's conversion orders them.
-        const uint32_t n = static_cast<uint32_t>(shape.vertices.size());
+        // A fan's triangles share its points: (0, i, i + 1) as the fan's conversion orders them,
+        // written straight into the uploaded indices.
         shape.indices.clear();
-        shape.indices.reserve(static_cast<size_t>(n - 2) * 3);
-        for (uint32_t i = 1; i + 1 < n; ++i) shape.indices.insert(shape.indices.end(), {0, i, i + 1});
+        shape.fan_indexed = true;
         shape.mode = TRIANGLES;
         triangles.push_back(std::move(shape));
         return;

@@ -38,8 +38,6 @@ class ShapeProcessor {
     mat4 cached_view{};
     std::array<double, 16> inverse_view_projection{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     bool inverse_valid = false;
-    // One primitive of the stroke being outlined, reused between primitives and shapes.
-    std::vector<Vertex> primitive_strip;
     // In a flush in submission order, stroke outlines and filled fans come out indexed, each
     // corner their triangles share once (sorted mode orders single triangles and keeps them
     // whole).

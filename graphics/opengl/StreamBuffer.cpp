@@ -1,4 +1,5 @@
 #include "graphics/opengl/StreamBuffer.h"
+#include "graphics/driver_time.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -27,6 +28,7 @@ void StreamBuffer::drop_fences() {
 }
 
 std::pair<void*, uint32_t> StreamBuffer::map(uint32_t count) {
+    DriverCall call;
     bind();
     mapped = false;
     if (count == 0) {
@@ -71,6 +73,7 @@ std::pair<void*, uint32_t> StreamBuffer::map(uint32_t count) {
 }
 
 void StreamBuffer::unmap() {
+    DriverCall call;
     if (mapped) {
         glUnmapBuffer(target);
     } else if (pending_count != 0) {
@@ -80,6 +83,7 @@ void StreamBuffer::unmap() {
 }
 
 void StreamBuffer::fence() {
+    DriverCall call;
     if (pending_count != 0 && capacity != 0) {
         fences.push_back({glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0), pending_first, pending_first + pending_count});
         cursor = pending_first + pending_count;

@@ -147,7 +147,6 @@ UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
     transforms = {};
     batches = {};
     draw_items = {};
-    shape_processor.primitive_strip = {};
     shapes = {};
     for (InstanceMesh* mesh : {&circle_mesh, &quad_mesh}) {
         if (mesh->buffer != 0) {

@@ -52,7 +52,7 @@ bool UShapeRendererOpenGL_3::classify_shape(DrawItem& item, UShape& shape) {
             if (kind != TRIANGLES) return false;
             item.gl_mode = GL_TRIANGLES;
             // An indexed shape's vertices are not triangles of their own: all are uploaded.
-            if (shape.indices.empty()) item.count = round_down(item.count, 3);
+            if (shape.indices.empty() && !shape.fan_indexed) item.count = round_down(item.count, 3);
             if (shape.lighting) item.light_state = static_cast<uint32_t>(shape.light_state_index);
             item.program = DRAW_PROGRAM_COLOR + (shape.texture_id != 0 ? 1 : 0) + (shape.lighting ? 2 : 0);
             break;

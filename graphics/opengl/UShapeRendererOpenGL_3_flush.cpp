@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/PGraphics.h"
+#include "graphics/driver_time.h"
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "graphics/opengl/batch_order.h"
@@ -66,6 +67,12 @@ void UShapeRendererOpenGL_3::flush(const mat4& view_matrix, const mat4& projecti
     draw_calls = 0;
     const size_t held = shapes.size();
     held_vertices = 0;
+    if (graphics != nullptr) {
+        // Backwards, so that the next flush's first shape takes the list of this one's first.
+        for (std::vector<UShape>* list : {&triangle_shapes, &point_shapes, &line_shapes, &shapes}) {
+            for (auto s = list->rbegin(); s != list->rend(); ++s) graphics->keep_spare_vertices(std::move(s->vertices));
+        }
+    }
     shapes.clear();
     shapes.reserve(held);
     counters.flush_time += static_cast<double>(steady_clock_nanoseconds() - start) / 1000.0;
@@ -165,6 +172,7 @@ void UShapeRendererOpenGL_3::draw_sorted(std::vector<UShape>& points, std::vecto
     sort_draw_items(draw_items);
     upload_geometry();
     build_batches();
+    DriverCall call;
     gl_state_cache.bind_vertex_array(vertex_array);
     set_frame_uniforms(vp, view);
     draw_sorted_passes(view, projection);
@@ -189,6 +197,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
     }
     upload_geometry();
     build_batches();
+    DriverCall call;
     gl_state_cache.bind_vertex_array(vertex_array);
     OGL_disable_depth_test();
     OGL_disable_depth_write();
@@ -200,6 +209,26 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
 
 void UShapeRendererOpenGL_3::upload_geometry() {
     transforms.clear();
+    // The few matrices last used in the current block: strokes (drawn with the identity, their
+    // outlines being in the world already) and the fills between them take turns, and each
+    // finds its own again instead of adding a copy and splitting the batches at every block.
+    std::array<uint32_t, 4> recent{};
+    size_t recent_count = 0;
+    const auto matrix_index = [&](const mat4& m) {
+        const size_t block = transforms.empty() ? 0 : (transforms.size() - 1) / matrices_per_block;
+        for (size_t k = 0; k < recent_count; ++k) {
+            const uint32_t at = recent[k];
+            if (at / matrices_per_block == block && std::memcmp(transforms[at].data(), m.data(), sizeof(mat4)) == 0)
+                return at;
+        }
+        transforms.push_back(m);
+        const uint32_t at = static_cast<uint32_t>(transforms.size() - 1);
+        if (recent_count < recent.size()) ++recent_count;
+        std::copy_backward(recent.begin(), recent.begin() + static_cast<std::ptrdiff_t>(recent_count - 1),
+                           recent.begin() + static_cast<std::ptrdiff_t>(recent_count));
+        recent[0] = at;
+        return at;
+    };
     uint64_t vertex_total = 0;
     uint64_t instance_total = 0;
     for (const DrawItem& item : draw_items) {
@@ -234,11 +263,7 @@ void UShapeRendererOpenGL_3::upload_geometry() {
         if (shape.shader != nullptr) {
             std::memcpy(out, in, item.count * sizeof(Vertex));
         } else {
-            if (transforms.empty() ||
-                std::memcmp(transforms.back().data(), shape.model_matrix.data(), sizeof(mat4)) != 0) {
-                transforms.push_back(shape.model_matrix);
-            }
-            const uint32_t index = static_cast<uint32_t>(transforms.size() - 1);
+            const uint32_t index = matrix_index(shape.model_matrix);
             item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
             const uint32_t id = index % matrices_per_block + 1;
             for (uint32_t i = 0; i < item.count; ++i) {
@@ -282,7 +307,10 @@ void UShapeRendererOpenGL_3::upload_indices() {
         if (!item.batchable || item.program < DRAW_PROGRAM_COLOR || item.program > DRAW_PROGRAM_TEXTURE_LIGHTS)
             continue;
         const std::vector<uint32_t>& indices = item.shape->indices;
-        item.index_count = indices.empty() ? item.count : round_down(static_cast<uint32_t>(indices.size()), 3);
+        if (item.shape->fan_indexed)
+            item.index_count = item.count >= 3 ? (item.count - 2) * 3 : 0;
+        else
+            item.index_count = indices.empty() ? item.count : round_down(static_cast<uint32_t>(indices.size()), 3);
         total += item.index_count;
     }
     // The index binding belongs to the vertex array: map it with that array bound.
@@ -294,7 +322,14 @@ void UShapeRendererOpenGL_3::upload_indices() {
         item.first_index = at;
         if (item.index_count == 0) continue;
         const std::vector<uint32_t>& indices = item.shape->indices;
-        if (indices.empty()) {
+        if (item.shape->fan_indexed) {
+            uint32_t* triangle = out;
+            for (uint32_t i = 1; i + 1 < item.count; ++i, triangle += 3) {
+                triangle[0] = item.base;
+                triangle[1] = item.base + i;
+                triangle[2] = item.base + i + 1;
+            }
+        } else if (indices.empty()) {
             for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + i;
         } else {
             for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + indices[i];

@@ -191,8 +191,8 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
                                           bool indexed) {
     PGraphics* graphics = processor.graphics;
     if (graphics == nullptr || shape.vertices.empty()) return;
-    // The primitives are outlined one by one from a reused strip instead of being cut into
-    // shapes of their own: a dashed ring is hundreds of two-point lines.
+    // The primitives are outlined one by one where they lie instead of being cut into shapes
+    // of their own: a dashed ring is hundreds of two-point lines.
     PrimitiveGroups groups = primitive_groups_of(shape.mode, shape.vertices);
     const std::vector<Vertex>& source = groups.converted ? groups.vertices : shape.vertices;
     const size_t group = groups.group_size > 0 ? static_cast<size_t>(groups.group_size) : source.size();
@@ -202,7 +202,7 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     // Six vertices per segment; a closed strip of more than two points has one segment more.
     const bool closed = groups.group_size == 0 ? shape.closed : groups.closed;
     const size_t segments = closed && group > 2 ? group : group - 1;
-    std::vector<Vertex> triangles;
+    std::vector<Vertex> triangles = graphics->take_spare_vertices();
     std::vector<uint32_t> indices;
     std::vector<uint32_t>* index_list = indexed ? &indices : nullptr;
     if (indexed) {
@@ -213,39 +213,22 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
         triangles.reserve(std::max<size_t>(count / group * 6 * segments, 6));
     }
 
-    const StrokeView view{graphics->projection_matrix.data(), graphics->view_matrix.data(), graphics->width,
-                          graphics->height};
+    // The outline is handed back from normalized device coordinates, so that drawn with the
+    // context's camera and an identity model matrix it lands where it was built.
+    const std::array<double, 16>& to_world = update_inverse_view_projection(processor);
+    StrokeView view{graphics->projection_matrix.data(), graphics->view_matrix.data(), graphics->width,
+                    graphics->height};
+    view.ndc_to_world = to_world.data();
     const StrokeStyle style = stroke_style_of(shape);
     float full_matrix[16];
     stroke_full_matrix(view, shape.model_matrix.data(), full_matrix);
     if (groups.group_size == 0) {
         stroke_outline_2d_projected(view, full_matrix, source, style, shape.closed, triangles, index_list);
     } else {
-        std::vector<Vertex>& strip = processor.primitive_strip;
         for (size_t i = 0; i < count; i += group) {
-            strip.assign(source.begin() + static_cast<std::ptrdiff_t>(i),
-                         source.begin() + static_cast<std::ptrdiff_t>(i + group));
-            stroke_outline_2d_projected(view, full_matrix, strip, style, groups.closed, triangles, index_list);
+            stroke_outline_2d_projected(view, full_matrix, source.data() + i, group, style, groups.closed, triangles,
+                                        index_list);
         }
-    }
-
-    // Back from normalised device coordinates, so that the outline drawn with the context's
-    // camera and an identity model matrix lands where it was built.
-    const std::array<double, 16>& m = update_inverse_view_projection(processor);
-    for (Vertex& v : triangles) {
-        const double x = v.position[0];
-        const double y = v.position[1];
-        const double z = v.position[2];
-        const double w = v.position[3];
-        double r[4];
-        for (int row = 0; row < 4; ++row) {
-            r[row] = m[static_cast<size_t>(row)] * x + m[static_cast<size_t>(4 + row)] * y +
-                     m[static_cast<size_t>(8 + row)] * z + m[static_cast<size_t>(12 + row)] * w;
-        }
-        v.position[0] = static_cast<float>(r[0] / r[3]);
-        v.position[1] = static_cast<float>(r[1] / r[3]);
-        v.position[2] = static_cast<float>(r[2] / r[3]);
-        v.position[3] = 1;
     }
 
     UShape result;

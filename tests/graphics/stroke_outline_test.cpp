@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <vector>
@@ -288,3 +289,68 @@ TEST(StrokeOutline, PointsThatAreNotFiniteGiveWholeTriangles) {
 }
 
 }  // namespace
+
+TEST(StrokeOutline, ATwoPointStripIsTheQuadOfTheFastOutlines) {
+    // The direct path of a single segment gives, bit for bit, what the fast outlines make of the
+    // same two points: long, short, vanishing, reversed, huge and not finite segments, at
+    // weights and miter limits that take the arc tangent and those that do not.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<std::vector<StrokePoint>> lines = {
+        {{10, 20}, {110.5f, 20.25f}},
+        {{110.5f, 20.25f}, {10, 20}},
+        {{3.1f, 7.7f}, {3.1f, 7.7f}},
+        {{0, 0}, {0.00005f, 0}},
+        {{-4e7f, 2e7f}, {5e7f, -1e7f}},
+        {{0.3f, 0.1f}, {0.30001f, 500}},
+        {{507.59152f, 2833.324f}, {515.91455f, 2827.2253f}},  // continues at a slight turn
+        {{1, 1}, {nan, 2}},
+        {{1, 1}, {inf, 1}},
+        {{-0.0f, 0.0f}, {0.0f, -0.0f}},
+    };
+    uint32_t seed = 99;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f * 2000.0f - 1000.0f;
+    };
+    std::vector<std::vector<StrokePoint>> cases = lines;
+    for (int i = 0; i < 200; ++i) {
+        const float x = next(), y = next();
+        cases.push_back({{x, y}, {x + next() * 0.01f, y + next() * 0.01f}});
+    }
+    for (const std::vector<StrokePoint>& points : cases) {
+        for (const float weight : {1.0f, 0.5f, 4.0f}) {
+            for (const float limit : {163.0f, 91.0f, 45.0f, 0.0f}) {
+                const float h = weight * 0.5f;
+                const std::vector<StrokeSegment> segments = stroke_segments(points, false);
+                std::vector<StrokePoint> expected_bevel, expected_miter;
+                outline_bevel_fast(segments, false, h, expected_bevel);
+                outline_miter_fast(segments, false, h, limit, expected_miter);
+                for (const int join : {BEVEL_FAST, JOIN_NONE, MITER_FAST}) {
+                    // Drawn, the corners it indexes are its triangles' vertices.
+                    StrokeStyle style;
+                    style.stroke_weight = weight;
+                    style.stroke_join = join;
+                    style.miter_angle_limit = limit;
+                    const std::vector<Vertex> strip = {at(points[0].x, points[0].y), at(points[1].x, points[1].y)};
+                    std::vector<Vertex> plain, corners;
+                    std::vector<uint32_t> indices;
+                    stroke_outline_2d_projected(pixel_view, identity, strip, style, false, plain);
+                    stroke_outline_2d_projected(pixel_view, identity, strip, style, false, corners, &indices);
+                    ASSERT_EQ(indices.size(), plain.size());
+                    for (size_t i = 0; i < indices.size(); ++i) {
+                        ASSERT_LT(indices[i], corners.size());
+                        EXPECT_EQ(std::memcmp(&corners[indices[i]], &plain[i], sizeof(Vertex)), 0) << i;
+                    }
+
+                    const std::vector<StrokePoint> got = outline(points, false, weight, join, FLAT, limit);
+                    const std::vector<StrokePoint>& expected = join == MITER_FAST ? expected_miter : expected_bevel;
+                    ASSERT_EQ(got.size(), expected.size());
+                    EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(StrokePoint)), 0)
+                        << points[0].x << "," << points[0].y << " " << points[1].x << "," << points[1].y << " join "
+                        << join << " weight " << weight << " limit " << limit;
+                }
+            }
+        }
+    }
+}

@@ -2,7 +2,8 @@
 # Editor frame benchmark: projects of N sine oscillators, each carried by its own circle
 # transporter, on a square grid 40 units apart (so neighbouring icons overlap), every generator
 # heard within 400. Runs `--benchmark` under Xvfb at 1920 x 1080 and prints the drawing thread's
-# CPU time per frame and the peak resident memory.
+# CPU time per frame, the main thread's time building frames and in the graphics driver, and the
+# peak resident memory.
 # Usage: sh tools/bench/editor-frame.sh [N ...] (default 1000). TARNWICK=<program> uses that
 # program instead of building the release configuration; KEEP=<folder> writes the projects there.
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -56,7 +57,13 @@ write_project() {
     }' > "$1/project.json"
 }
 
-printf '%8s %16s %16s %14s\n' "entities" "draw_cpu p50" "draw_cpu p99" "peak MB"
+printf '%8s %16s %16s %16s %16s %14s\n' "entities" "draw_cpu p50" "draw_cpu p99" "build_cpu p50" "driver_cpu p50" "peak MB"
+# figure SERIES STATISTIC REPORT: one number of the report's frames section.
+figure() {
+    awk -v key="\"$1\"" -v stat="\"$2\"" 'index($0, key) {
+        match($0, stat ": *[0-9.]+"); s = substr($0, RSTART, RLENGTH); sub(/.*: */, "", s); print s }' "$3"
+}
+
 [ $# -eq 0 ] && set -- 1000
 for N in "$@"; do
     project="$WORK/editor-$N.tarnwick"
@@ -69,8 +76,10 @@ for N in "$@"; do
         cat "$WORK/run-$N.log" >&2
         exit 1
     fi
-    p50=$(awk '/"draw_cpu"/ { match($0, /"p50": *[0-9.]+/); s = substr($0, RSTART, RLENGTH); sub(/.*: */, "", s); print s }' "$report")
-    p99=$(awk '/"draw_cpu"/ { match($0, /"p99": *[0-9.]+/); s = substr($0, RSTART, RLENGTH); sub(/.*: */, "", s); print s }' "$report")
+    p50=$(figure draw_cpu p50 "$report")
+    p99=$(figure draw_cpu p99 "$report")
+    build=$(figure build_cpu p50 "$report")
+    driver=$(figure driver_cpu p50 "$report")
     peak=$(awk -F: '/Maximum resident/ { printf "%.0f", $2 / 1024 }' "$WORK/time-$N.txt")
-    printf '%8s %13s ms %13s ms %14s\n' "$((2 * N))" "$p50" "$p99" "$peak"
+    printf '%8s %13s ms %13s ms %13s ms %13s ms %14s\n' "$((2 * N))" "$p50" "$p99" "$build" "$driver" "$peak"
 done

@@ -139,11 +139,34 @@ TEST(Benchmark, FrameRecords) {
     EXPECT_EQ(b->frame_blit.values[0], 1.0f);
     EXPECT_EQ(b->frame_osd.values[0], 2.0f);
     EXPECT_EQ(b->frame_second_window.values[0], 1.0f);
+    EXPECT_EQ(b->frame_main_cpu.used(), 0u);
     FrameTimestamps g{};
     g.start = t0 + 16 * ms;  // the other stamps before the start count as 0
+    g.cpu_start = 15 * ms;
     b->record_frame(g);
     EXPECT_EQ(b->frame_interval.values[0], 16.0f);
     EXPECT_EQ(b->frame_draw.values[1], 0.0f);
+    EXPECT_EQ(b->frame_main_cpu.values[0], 10.0f);
+    EXPECT_EQ(b->frame_driver_cpu.values[0], 0.0f);
+    EXPECT_EQ(b->frame_build_cpu.values[0], 10.0f);
+
+    // From one frame's start to the next: the main thread's time, its part in the driver and the
+    // rest. A driver total that ran ahead of the thread's clock leaves nothing to the build.
+    struct Step {
+        uint64_t cpu_start, driver_start;
+        float main, driver, build;
+    };
+    const Step steps[] = {{21 * ms, 2 * ms, 6.0f, 2.0f, 4.0f}, {24 * ms, 6 * ms, 3.0f, 4.0f, 0.0f}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        FrameTimestamps h{};
+        h.start = t0 + (17 + i) * ms;
+        h.cpu_start = steps[i].cpu_start;
+        h.driver_cpu_start = steps[i].driver_start;
+        b->record_frame(h);
+        EXPECT_EQ(b->frame_main_cpu.values[i + 1], steps[i].main) << i;
+        EXPECT_EQ(b->frame_driver_cpu.values[i + 1], steps[i].driver) << i;
+        EXPECT_EQ(b->frame_build_cpu.values[i + 1], steps[i].build) << i;
+    }
 }
 
 TEST(Benchmark, ReportLayout) {
@@ -172,7 +195,9 @@ TEST(Benchmark, ReportLayout) {
         "  \"frames\": {\n";
     for (const char* key : {"interval", "draw", "draw_cpu", "lock_wait", "lock_held", "update", "scene", "blit", "osd"})
         expected += std::string("    \"") + key + "\": " + empty + ",\n";
-    expected += "    \"second_window\": " + empty + "\n  },\n  \"audio\": {\n";
+    for (const char* key : {"second_window", "main_cpu", "build_cpu"})
+        expected += std::string("    \"") + key + "\": " + empty + ",\n";
+    expected += "    \"driver_cpu\": " + empty + "\n  },\n  \"audio\": {\n";
     expected += "    \"lock_wait\": " + empty + ",\n    \"compute\": " + empty + ",\n    \"split\": {\n";
     for (const char* key : {"transporters", "manipulators", "generators", "listeners"})
         expected += std::string("      \"") + key + "\": " + empty + ",\n";

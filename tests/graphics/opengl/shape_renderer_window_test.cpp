@@ -180,15 +180,21 @@ TEST_F(ShapeRenderer, ModelMatricesReachTheirVerticesAcrossTransformBlocks) {
         EXPECT_TRUE(near_color(at(i % 20 * 3 + 2, i / 20 * 3 + 2), rgba(0, 0, 0)));
     }
 
-    // A matrix is stored again when another one came between.
-    const mat4 a = translation(5, 5);
-    for (const mat4& m : {a, a, translation(30, 5), a}) {
+    // A matrix that comes back after another is found again in its block (strokes, drawn with
+    // the identity, take turns with the fills between them): one copy each, one batch.
+    const mat4 a = translation(10, 50);
+    const mat4 b = translation(30, 50);
+    for (const mat4& m : {a, a, b, a, b}) {
         UShape s = rect_shape(0, 0, 2, 2, 1, 1, 1);
         s.model_matrix = m;
         submit(std::move(s));
     }
     draw();
-    EXPECT_EQ(renderer->transforms.size(), 3u);
+    EXPECT_EQ(renderer->transforms.size(), 2u);
+    EXPECT_EQ(renderer->batches.size(), 1u);
+    EXPECT_TRUE(near_color(at(11, 51), rgba(255, 255, 255)));
+    EXPECT_TRUE(near_color(at(31, 51), rgba(255, 255, 255)));
+    EXPECT_TRUE(near_color(at(21, 51), rgba(0, 0, 0)));
 }
 
 TEST_F(ShapeRenderer, InstancedQuadsAndCircles) {
