@@ -34,12 +34,12 @@ MidiClock midi_clock;
 
 LevelHistory level_history;
 
+UnderrunDetector underrun_detector;
+
 namespace {
 
 constexpr uint32_t chunk_frames = 64;
 constexpr uint32_t timing_stride = 16;
-
-UnderrunDetector underrun_detector;
 
 // A NaN from the scene would otherwise circulate in the reverb's feedback for good.
 float clip_unit(float x) {
