@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/shell/midi_time.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -164,7 +163,7 @@ TEST(MidiClock, SenderThreadDeliversQueuedMessages) {
         double beat = 0.0;
     } transport;
     clock.tick(transport, true, 120.0f, 48000.0f);
-    for (int i = 0; i < 2000 && sink.count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(wait_until([&] { return sink.count() >= 2; }));
     clock.close();
     std::lock_guard<std::mutex> lock(sink.mutex);
     ASSERT_EQ(sink.sent.size(), 3u);
