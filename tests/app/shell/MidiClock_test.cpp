@@ -157,6 +157,7 @@ TEST(MidiClock, SenderThreadDeliversQueuedMessages) {
     RecordingSink sink;
     MidiClock clock;
     clock.start(&sink, 0.0f);
+    const int32_t callback_ms = midi_time_ms();
     clock.update_time_filter(512, 48000.0f);
     struct {
         int32_t reset_count = 0;
@@ -171,7 +172,7 @@ TEST(MidiClock, SenderThreadDeliversQueuedMessages) {
     EXPECT_EQ(sink.sent[1].second, 0xF8);
     EXPECT_EQ(sink.sent[2].second, 0xFC);
     // Stamped two blocks ahead of the callback time, on the shared time base.
-    EXPECT_GE(sink.sent[1].first, midi_time_ms() - 2000);
+    EXPECT_GE(sink.sent[1].first, callback_ms);
     EXPECT_NEAR(sink.sent[1].first - sink.sent[0].first, 1, 1);
 }
 
