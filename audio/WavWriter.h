@@ -18,12 +18,16 @@ class WavWriter {
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    bool open(const std::string& path, uint32_t channels, uint32_t sample_rate);
+    // With create_new the file must not exist yet, not even as a link; else it is replaced.
+    bool open(const std::string& path, uint32_t channels, uint32_t sample_rate, bool create_new = false);
     // Returns the frames that reached the file. Stops short at data_limit and on a write error.
     uint64_t write(const float* frames, uint64_t count);
     // Hands buffered frames to the system; false when that failed. Writes are unbuffered, so what
     // `write` reported is in the file already.
     bool flush();
+    // Brings the header's sizes up to the frames written so far, so that a file left by a process
+    // that died still reads as what it holds. False when that failed; the recording goes on.
+    bool update_header();
     // Fixes the header sizes and closes; false when any write, the header or the close failed.
     bool close();
 

@@ -32,6 +32,7 @@
 #pragma GCC diagnostic pop
 #endif
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -52,45 +53,47 @@
 static int clamp_to_int(ma_uint64 value) { return value > INT_MAX ? INT_MAX : static_cast<int>(value); }
 
 // The decoder is given only WAV files whose structure it handles: it loops without end on some
-// files whose header chunk claims more than the file holds, and its MS-ADPCM decoder goes on with
-// a block's predictor before it finds the index beyond its coefficient table, reading past the
-// table. Such files are damaged; audio data cut short at the end still decodes as far as it goes.
-// Only RIFF and RIFX are walked here; MS-ADPCM in the other containers is refused after opening.
+// files whose header chunk claims more than the file holds. Such files are damaged; audio data
+// cut short at the end still decodes as far as it goes.
 static bool wav_structure_sound(const unsigned char* bytes, size_t size) {
     if (size < 12) return true;  // too short to be anything; the decoder refuses it
     const bool little = std::memcmp(bytes, "RIFF", 4) == 0;
     if (!little && std::memcmp(bytes, "RIFX", 4) != 0) return true;
-    const auto u16 = [&](size_t at) -> unsigned {
-        return little ? bytes[at] | bytes[at + 1] << 8 : bytes[at + 1] | bytes[at] << 8;
-    };
     const auto u32 = [&](size_t at) -> uint64_t {
         return little ? (bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | uint64_t{bytes[at + 3]} << 24)
                       : (bytes[at + 3] | bytes[at + 2] << 8 | bytes[at + 1] << 16 | uint64_t{bytes[at]} << 24);
     };
-    unsigned format = 0, channels = 0, block_align = 0;
     size_t at = 12;
     while (size - at >= 8) {
         const uint64_t chunk = u32(at + 4);
-        if (std::memcmp(bytes + at, "data", 4) == 0) {
-            if (format != 2 || channels == 0) return true;
-            const size_t header = channels == 1 ? 7 : 14;
-            if (block_align < header) return false;
-            const size_t end = static_cast<size_t>(std::min<uint64_t>(size, at + 8 + chunk));
-            for (size_t block = at + 8; block < end; block += block_align) {
-                if (bytes[block] >= 7 || (channels > 1 && block + 1 < end && bytes[block + 1] >= 7)) return false;
-            }
-            return true;
-        }
+        if (std::memcmp(bytes + at, "data", 4) == 0) return true;
         if (chunk > size - at - 8) return false;
-        if (std::memcmp(bytes + at, "fmt ", 4) == 0 && chunk >= 16) {
-            format = u16(at + 8);
-            channels = u16(at + 10);
-            block_align = u16(at + 20);
-            // An extensible format names its real one in the first two bytes of its sub-format.
-            if (format == 0xFFFE && chunk >= 40) format = u16(at + 32);
-        }
         at += 8 + static_cast<size_t>(chunk) + static_cast<size_t>(chunk & 1);
         if (at > size) return true;
+    }
+    return true;
+}
+
+// The MS-ADPCM decoder takes each block's predictors from the file and indexes its coefficient
+// table with them; it notices one beyond the table only after it has cached the block's first
+// frames, and the next read goes on with it, past the table. Its reads are not bounded by the
+// data chunk: it goes on block after block until it has the header's frame count or the bytes
+// run out, and a damaged header may claim any count. So every block header that it would reach
+// is looked at here, where it would read it. The other indexes it takes from a file are its
+// nibbles, which cannot leave their table, and the IMA decoder checks its step indexes itself.
+static bool msadpcm_blocks_sound(const ma_dr_wav& wav, const unsigned char* bytes, size_t size) {
+    if (wav.translatedFormatTag != MA_DR_WAVE_FORMAT_ADPCM) return true;
+    const uint64_t channels = wav.channels, block = wav.fmt.blockAlign;
+    if (channels == 0 || channels > 2) return false;
+    const uint64_t header = 7 * channels;
+    // A block shorter than its header would leave the decoder counting down from below zero.
+    if (block < header) return false;
+    const uint64_t frames_per_block = 2 + (block - header) * 2 / channels;
+    for (uint64_t at = wav.dataChunkDataPos, frames = 0;
+         frames < wav.totalPCMFrameCount && at <= size && size - at >= header;
+         at += block, frames += frames_per_block) {
+        for (uint64_t c = 0; c < channels; ++c)
+            if (bytes[at + c] >= 7) return false;
     }
     return true;
 }
@@ -100,18 +103,22 @@ static bool adpcm_outside_riff(const ma_dr_wav& wav) {
            wav.container != ma_dr_wav_container_rifx;
 }
 
+// Opens a WAV file in memory for decoding, or refuses it with nothing left to close.
+static bool open_wav_memory(ma_dr_wav& wav, const void* data, size_t size) {
+    if (!wav_structure_sound(static_cast<const unsigned char*>(data), size) ||
+        !ma_dr_wav_init_memory(&wav, data, size, nullptr))
+        return false;
+    if (msadpcm_blocks_sound(wav, static_cast<const unsigned char*>(data), size) && !adpcm_outside_riff(wav))
+        return true;
+    ma_dr_wav_uninit(&wav);
+    return false;
+}
+
 class AudioFileReader::WAVReader : public AudioFileReader::Reader {
   public:
     WAVReader() { std::memset(&wav, 0, sizeof wav); }
     bool open(const std::string& path) override { return ma_dr_wav_init_file(&wav, path.c_str(), nullptr); }
-    bool open_memory(const void* data, size_t size) override {
-        if (!wav_structure_sound(static_cast<const unsigned char*>(data), size) ||
-            !ma_dr_wav_init_memory(&wav, data, size, nullptr))
-            return false;
-        if (!adpcm_outside_riff(wav)) return true;
-        ma_dr_wav_uninit(&wav);
-        return false;
-    }
+    bool open_memory(const void* data, size_t size) override { return open_wav_memory(wav, data, size); }
     void close() override { ma_dr_wav_uninit(&wav); }
     int read(int frames, float* out) override {
         if (frames <= 0) {
@@ -232,15 +239,8 @@ std::unique_ptr<AudioFileReader::Reader> make_mp3_reader() { return std::make_un
 // the frames are allocated once.
 DecodedAudio decode_wav_memory(const void* data, size_t size, const DecodeLimits& limits) {
     DecodedAudio out;
-    if (!wav_structure_sound(static_cast<const unsigned char*>(data), size)) return out;
     ma_dr_wav wav;
-    if (!ma_dr_wav_init_memory(&wav, data, size, nullptr)) {
-        return out;
-    }
-    if (adpcm_outside_riff(wav)) {
-        ma_dr_wav_uninit(&wav);
-        return out;
-    }
+    if (!open_wav_memory(wav, data, size)) return out;
     out.channels = wav.channels;
     out.sample_rate = wav.sampleRate;
     const uint64_t bits_per_frame = static_cast<uint64_t>(wav.bitsPerSample > 0 ? wav.bitsPerSample : 1) * wav.channels;
@@ -369,13 +369,25 @@ struct WavWriter::State {
 WavWriter::WavWriter() = default;
 WavWriter::~WavWriter() { close(); }
 
-bool WavWriter::open(const std::string& path, uint32_t channels, uint32_t sample_rate) {
+bool WavWriter::open(const std::string& path, uint32_t channels, uint32_t sample_rate, bool create_new) {
     if (state || channels == 0) {
         return false;
     }
     auto next = std::make_unique<State>();
     std::memset(&next->wav, 0, sizeof next->wav);
-    next->file = std::fopen(path.c_str(), "wb");
+    if (create_new) {
+        // Exclusive: nothing planted at the name (a link among them) is followed or overwritten.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        next->file = fd < 0 ? nullptr : ::fdopen(fd, "wb");
+        if (fd >= 0 && next->file == nullptr) {
+            const int error = errno;
+            ::close(fd);
+            ::unlink(path.c_str());
+            errno = error;
+        }
+    } else {
+        next->file = std::fopen(path.c_str(), "wb");
+    }
     if (next->file == nullptr) {
         return false;
     }
@@ -390,7 +402,11 @@ bool WavWriter::open(const std::string& path, uint32_t channels, uint32_t sample
     format.bitsPerSample = 32;
     if (!ma_dr_wav_init_write(&next->wav, &format, State::on_write, State::on_seek, next.get(), nullptr) ||
         next->failed) {
+        // The caller reads the reason from errno.
+        const int error = next->error != 0 ? next->error : errno;
         std::fclose(next->file);
+        if (create_new) ::unlink(path.c_str());
+        errno = error;
         return false;
     }
     next->bytes_per_frame = channels * 4;
@@ -427,6 +443,24 @@ bool WavWriter::flush() {
         return false;
     }
     return true;
+}
+
+bool WavWriter::update_header() {
+    if (!state || state->failed) {
+        return false;
+    }
+    // Written in place, beside the stream: the writing position stays where the data ends.
+    const uint64_t data_bytes = state->frames * state->bytes_per_frame;
+    const uint64_t data_pos = state->wav.dataChunkDataPos;
+    const auto le32 = [](uint64_t value, unsigned char* out) {
+        const auto v = static_cast<uint32_t>(std::min<uint64_t>(value, 0xFFFFFFFFull));
+        for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
+    };
+    unsigned char riff[4], data[4];
+    le32(data_pos - 8 + data_bytes, riff);
+    le32(data_bytes, data);
+    const int fd = fileno(state->file);
+    return ::pwrite(fd, riff, 4, 4) == 4 && ::pwrite(fd, data, 4, static_cast<off_t>(data_pos - 4)) == 4;
 }
 
 bool WavWriter::close() {

@@ -9,6 +9,7 @@
 
 #include "runtime/logging.h"
 #include "util/files.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 namespace ostrel {
@@ -105,11 +106,16 @@ XML XML::derived(pugi::xml_node node) const {
     return XML(document_, node);
 }
 
-XML XML::parse(const std::string& text) {
+XML XML::parse(const std::string& text) { return parse(text, std::string()); }
+
+XML XML::parse(const std::string& text, const std::string& source) {
     auto document = std::make_shared<pugi::xml_document>();
     const pugi::xml_parse_result result = document->load_string(text.c_str(), pugi::parse_default);
     if (!result) {
-        warning("XML::parse failed: ", result.description());
+        if (source.empty())
+            warning("XML::parse failed: ", result.description());
+        else
+            warning("XML::parse failed: ", result.description(), ". file: '", escape_control_bytes(source), "'");
         return XML();
     }
     const pugi::xml_node root = document->document_element();

@@ -16,6 +16,8 @@ class XML {
     explicit XML(const std::string& rootName);
 
     static XML parse(const std::string& text);
+    // As parse; a failure's warning names the source (a file's path) that the text came from.
+    static XML parse(const std::string& text, const std::string& source);
     static XML load(const std::string& path);
 
     bool isValid() const { return document_ != nullptr && !node_.empty(); }

@@ -6,20 +6,21 @@
 #include "documents/json_parser.h"
 #include "runtime/logging.h"
 #include "util/files.h"
+#include "util/formatting.h"
 
 namespace ostrel {
 
 JSONObject* loadJSONObject(const std::string& path) {
     const std::string text = loadString(path);
     if (text.empty()) {
-        warning("loadJSONObject: could not read '", path, "'");
+        warning("loadJSONObject: could not read '", escape_control_bytes(path), "'");
         return nullptr;
     }
     try {
         json_parser parser(text);
         return parser.parse_root_object().release();
     } catch (const std::exception& e) {
-        warning("loadJSONObject: parse error in '", path, "': ", e.what());
+        warning("loadJSONObject: parse error in '", escape_control_bytes(path), "': ", e.what());
         return nullptr;
     }
 }
@@ -27,14 +28,14 @@ JSONObject* loadJSONObject(const std::string& path) {
 JSONArray* loadJSONArray(const std::string& path) {
     const std::string text = loadString(path);
     if (text.empty()) {
-        warning("loadJSONArray: could not read '", path, "'");
+        warning("loadJSONArray: could not read '", escape_control_bytes(path), "'");
         return nullptr;
     }
     try {
         json_parser parser(text);
         return parser.parse_root_array().release();
     } catch (const std::exception& e) {
-        warning("loadJSONArray: parse error in '", path, "': ", e.what());
+        warning("loadJSONArray: parse error in '", escape_control_bytes(path), "': ", e.what());
         return nullptr;
     }
 }

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <system_error>
 
+#include "util/formatting.h"
+
 namespace ostrel {
 
 namespace {
@@ -90,7 +92,7 @@ JSONValue json_parser::parse_value() {
             return JSONValue::make_null();
         default:
             if (c == '-' || is_digit(c)) return parse_number();
-            throw json_parse_error(std::string("unexpected character: ") + c);
+            throw json_parse_error("unexpected character: " + escape_control_bytes(std::string_view(&c, 1)));
     }
 }
 

@@ -20,6 +20,7 @@
 #include "graphics/Vertex.h"
 #include "graphics/drawing_constants.h"
 #include "graphics/mat4.h"
+#include "util/colors.h"
 
 namespace ostrel {
 
@@ -117,6 +118,10 @@ class PGraphics : public virtual PImage {
     virtual void tint(float gray);
     virtual void tint(int value);
     virtual void tint(double gray);
+    template <WideInteger T>
+    void tint(T value) {
+        as_color_argument(value, [this](auto c) { tint(c); });
+    }
     virtual void tint(float gray, float alpha);
     virtual void tint(float r, float g, float b);
     virtual void tint(float r, float g, float b, float a);
@@ -274,22 +279,35 @@ class PGraphics : public virtual PImage {
 
     // Colour-mode forms of the style (values are read against the colour maxima). One int is a
     // gray level or a packed colour as is_gray_level (util/colors.h) decides, so fill(0) is black
-    // and fill(color(...)) stays that colour; the double forms keep fill(0.5) unambiguous.
+    // and fill(color(...)) stays that colour; the double forms keep fill(0.5) unambiguous, the
+    // templates take 64-bit integers (as_color_argument).
     void fill(float gray);
     void fill(int value);
     void fill(double gray) { fill(static_cast<float>(gray)); }
+    template <WideInteger T>
+    void fill(T value) {
+        as_color_argument(value, [this](auto c) { fill(c); });
+    }
     void fill(float gray, float alpha);
     void fill(float r, float g, float b);
     void fill(float r, float g, float b, float a);
     void stroke(float gray);
     void stroke(int value);
     void stroke(double gray) { stroke(static_cast<float>(gray)); }
+    template <WideInteger T>
+    void stroke(T value) {
+        as_color_argument(value, [this](auto c) { stroke(c); });
+    }
     void stroke(float gray, float alpha);
     void stroke(float r, float g, float b);
     void stroke(float r, float g, float b, float a);
     void background(float gray);
     void background(int value);
     void background(double gray) { background(static_cast<float>(gray)); }
+    template <WideInteger T>
+    void background(T value) {
+        as_color_argument(value, [this](auto c) { background(c); });
+    }
     void background(float gray, float alpha);
     void background(float r, float g, float b);
     void background(float r, float g, float b, float a);

@@ -10,6 +10,7 @@
 #include "runtime/Subsystem.h"
 #include "runtime/logging.h"
 #include "util/colors.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 namespace ostrel {
@@ -25,6 +26,15 @@ size_t pixel_count(float w, float h) {
 // Owned arrays are plain arrays of 32-bit values; a failed allocation leaves the image without
 // pixels rather than ending the program.
 uint32_t* new_pixel_array(size_t count) { return count > 0 ? new (std::nothrow) uint32_t[count]() : nullptr; }
+
+// Whether an image of the size that a file declares may be decoded; a warning when not.
+bool fits_decoding(int w, int h, const std::string& named) {
+    const uint64_t declared = w > 0 && h > 0 ? static_cast<uint64_t>(w) * static_cast<uint64_t>(h) : 0;
+    if (declared <= PImage::max_decoded_pixels) return true;
+    warning("'PImage' :: failed to load image. it declares ", w, " x ", h, " = ", declared, " pixels, more than the ",
+            PImage::max_decoded_pixels, " an image may have", named);
+    return false;
+}
 
 }  // namespace
 
@@ -50,15 +60,21 @@ PImage::PImage(const uint8_t* bytes, int w, int h, uint8_t channels)
     adopt_channels(bytes, w, h, channels);
 }
 
-PImage::PImage(const uint8_t* encoded, int32_t length) {
+PImage::PImage(const uint8_t* encoded, int32_t length) : PImage(encoded, length, std::string()) {}
+
+PImage::PImage(const uint8_t* encoded, int32_t length, const std::string& name) {
+    const std::string named = name.empty() ? std::string() : ". file: '" + escape_control_bytes(name) + "'";
     int w = 0;
     int h = 0;
     int channels = 0;
     uint8_t* decoded = nullptr;
+    if (encoded != nullptr && length > 0 && stbi_info_from_memory(encoded, length, &w, &h, &channels) &&
+        !fits_decoding(w, h, named))
+        return;
     if (encoded != nullptr && length > 0) decoded = stbi_load_from_memory(encoded, length, &w, &h, &channels, 0);
     if (decoded == nullptr || w <= 0 || h <= 0) {
         warning("'PImage' :: failed to load image. dimension is not valid: width=", decoded ? w : 0,
-                ", height=", decoded ? h : 0, ". should be greater than 0");
+                ", height=", decoded ? h : 0, ". should be greater than 0", named);
         if (decoded != nullptr) stbi_image_free(decoded);
         return;
     }
@@ -74,6 +90,9 @@ PImage::PImage(const std::string& path) {
     int w = 0;
     int h = 0;
     int channels = 0;
+    if (stbi_info(path.c_str(), &w, &h, &channels) &&
+        !fits_decoding(w, h, ". file: '" + escape_control_bytes(path) + "'"))
+        return;
     uint8_t* decoded = stbi_load(path.c_str(), &w, &h, &channels, 0);
     if (decoded == nullptr) {
         error("failed to load image: ", path);

@@ -35,8 +35,14 @@ class PImage {
     PImage(int w, int h);
     // Raw bytes of 1 to 4 channels per pixel; the bytes are copied.
     PImage(const uint8_t* bytes, int w, int h, uint8_t channels);
-    // An encoded file (PNG, JPEG, ...) in memory.
+    // An encoded file (PNG, JPEG, ...) in memory. With a name (the file's path), the warnings of a
+    // file that cannot be decoded name it.
     PImage(const uint8_t* encoded, int32_t length);
+    PImage(const uint8_t* encoded, int32_t length, const std::string& name);
+    // The most pixels that a file may declare (16384 x 8192): decoding takes up to 4 bytes a pixel
+    // three times over (the compressed rows, the decoder's result and the image's), 1.5 GB at this
+    // limit. A file declaring more is not decoded and stays empty, after a warning with its size.
+    static constexpr uint64_t max_decoded_pixels = uint64_t{1} << 27;
     explicit PImage(const std::string& path);
     PImage(const PImage& other);
     explicit PImage(const PImage* other);

@@ -8,6 +8,7 @@
 
 #include "graphics/ShaderSource.h"
 #include "graphics/drawing_constants.h"
+#include "util/colors.h"
 
 namespace ostrel {
 
@@ -38,7 +39,8 @@ float saturation(uint32_t color);
 float brightness(uint32_t color);
 
 // One integer is a gray level or a packed colour as is_gray_level (util/colors.h) decides:
-// fill(0) is black, fill(color(255, 0, 0)) red. The double forms keep fill(0.5) unambiguous.
+// fill(0) is black, fill(color(255, 0, 0)) red. The double forms keep fill(0.5) unambiguous, the
+// templates take 64-bit integers (as_color_argument).
 void background(float gray);
 void background(double gray);
 void background(float gray, float alpha);
@@ -47,6 +49,10 @@ void background(float r, float g, float b, float a);
 void background(PImage* image);
 void background(uint32_t color);
 void background(int32_t color);
+template <WideInteger T>
+void background(T value) {
+    as_color_argument(value, [](auto c) { background(c); });
+}
 void background_f(float gray);
 void background_f(float r, float g, float b, float a);
 void fill(float gray);
@@ -56,6 +62,10 @@ void fill(float r, float g, float b);
 void fill(float r, float g, float b, float a);
 void fill(uint32_t color);
 void fill(int32_t color);
+template <WideInteger T>
+void fill(T value) {
+    as_color_argument(value, [](auto c) { fill(c); });
+}
 void fill_f(float r, float g, float b, float a);
 void fill_f(float gray, float alpha);
 void fill_f(float gray);
@@ -66,11 +76,19 @@ void stroke(float r, float g, float b);
 void stroke(float r, float g, float b, float a);
 void stroke(uint32_t color);
 void stroke(int32_t color);
+template <WideInteger T>
+void stroke(T value) {
+    as_color_argument(value, [](auto c) { stroke(c); });
+}
 void stroke_f(float r, float g, float b, float a);
 void stroke_f(float gray, float alpha);
 void stroke_f(float gray);
 void tint(uint32_t color);
 void tint(int32_t color);
+template <WideInteger T>
+void tint(T value) {
+    as_color_argument(value, [](auto c) { tint(c); });
+}
 void tint(float gray);
 void tint(double gray);
 void tint(float gray, float alpha);

@@ -1,24 +1,12 @@
 #pragma once
-// Drawing API, images and text.
+// Drawing API, images and text: what a sketch draws with. The renderers' shape pipeline
+// (tessellation, stroke outlines, shape records, vertex buffers) has its own headers.
 #include "graphics/Capture.h"
-#include "graphics/LightState.h"
 #include "graphics/Movie.h"
 #include "graphics/PFont.h"
 #include "graphics/PGraphics.h"
 #include "graphics/PImage.h"
 #include "graphics/PShape.h"
-#include "graphics/ShaderSource.h"
-#include "graphics/UShape.h"
-#include "graphics/UShapeRenderer.h"
-#include "graphics/Vertex.h"
-#include "graphics/VertexBuffer.h"
 #include "graphics/drawing.h"
 #include "graphics/drawing_constants.h"
-#include "graphics/image_operations.h"
-#include "graphics/mat4.h"
-#include "graphics/meshes.h"
-#include "graphics/primitive_conversions.h"
-#include "graphics/shape_primitives.h"
-#include "graphics/stroke_outline.h"
 #include "graphics/svg_loading.h"
-#include "graphics/tessellation.h"

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "documents/XML.h"
@@ -18,6 +20,7 @@
 #include "runtime/logging.h"
 #include "util/colors.h"
 #include "util/files.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 namespace ostrel {
@@ -206,6 +209,33 @@ NSVGimage* parse_svg_file(const std::string& resolved, std::string& text) {
     std::string parsed = with_box_fractions_as_percentages(text);
     // The parser writes into the text it reads.
     return nsvgParse(parsed.data(), "px", 96);
+}
+
+// The points of the paths that the parser read, beyond the most a drawing may have; 0 within it.
+uint64_t points_beyond_limit(const NSVGimage& image) {
+    uint64_t points = 0;
+    for (const NSVGshape* shape = image.shapes; shape != nullptr; shape = shape->next)
+        for (const NSVGpath* path = shape->paths; path != nullptr; path = path->next)
+            points += static_cast<uint64_t>(std::max(path->npts, 0));
+    return points > max_svg_points ? points : 0;
+}
+
+// The parsed drawing, or null after an error naming the loader and the file: not parsed, or
+// with more path points than a drawing may have.
+NSVGimage* parse_svg_within_limits(const char* loader, const std::string& path, const std::string& resolved,
+                                   std::string& text) {
+    NSVGimage* image = parse_svg_file(resolved, text);
+    if (image == nullptr) {
+        error(loader, "() failed to parse SVG: ", path);
+        return nullptr;
+    }
+    if (const uint64_t points = points_beyond_limit(*image)) {
+        nsvgDelete(image);
+        error("'", loader, "' :: '", escape_control_bytes(path), "' has ", points, " path points, more than the ",
+              max_svg_points, " a drawing may have. not loading it.");
+        return nullptr;
+    }
+    return image;
 }
 
 PShape* shape_from_svg(const NSVGshape* svg) {
@@ -478,21 +508,30 @@ PShape* load_svg_shape(const std::string& path) {
         return nullptr;
     }
     std::string text;
-    NSVGimage* image = parse_svg_file(resolved, text);
-    if (image == nullptr) {
-        error("load_svg_shape() failed to parse SVG: ", path);
+    NSVGimage* image = nullptr;
+    PShape* root = nullptr;
+    // Within the limits, memory may still run short; that ends the loading, not the program.
+    try {
+        image = parse_svg_within_limits("load_svg_shape", path, resolved, text);
+        if (image == nullptr) return nullptr;
+        root = new PShape(GROUP);
+        root->source_path = resolved;
+        for (const NSVGshape* s = image->shapes; s != nullptr; s = s->next) {
+            if ((s->flags & NSVG_FLAGS_VISIBLE) == 0 || s->paths == nullptr) continue;
+            root->addChild(shape_from_svg(s));
+        }
+        nsvgDelete(image);
+        image = nullptr;
+        const XML document = XML::parse(text, path);
+        if (document.isValid() && !document.getName().empty())
+            convert_svg_element(document, MAT3_IDENTITY, "", root, 0);
+        return root;
+    } catch (const std::bad_alloc&) {
+        if (image != nullptr) nsvgDelete(image);
+        delete root;
+        error("load_svg_shape() not enough memory to load '", escape_control_bytes(path), "'");
         return nullptr;
     }
-    auto* root = new PShape(GROUP);
-    root->source_path = resolved;
-    for (const NSVGshape* s = image->shapes; s != nullptr; s = s->next) {
-        if ((s->flags & NSVG_FLAGS_VISIBLE) == 0 || s->paths == nullptr) continue;
-        root->addChild(shape_from_svg(s));
-    }
-    nsvgDelete(image);
-    const XML document = XML::parse(text);
-    if (document.isValid() && !document.getName().empty()) convert_svg_element(document, MAT3_IDENTITY, "", root, 0);
-    return root;
 }
 
 PImage* loadSVGImage(const std::string& path, float scale) {
@@ -502,17 +541,21 @@ PImage* loadSVGImage(const std::string& path, float scale) {
         return nullptr;
     }
     std::string text;
-    NSVGimage* image = parse_svg_file(resolved, text);
-    if (image == nullptr) {
-        error("loadSVGImage() failed to parse SVG: ", path);
+    NSVGimage* image = nullptr;
+    try {
+        image = parse_svg_within_limits("loadSVGImage", path, resolved, text);
+        if (image == nullptr) return nullptr;
+        if (!(scale > 0)) scale = 1;
+        PImage* out =
+            rasterize_svg(image, raster_side(image->width, scale), raster_side(image->height, scale), scale, 0, 0);
+        nsvgDelete(image);
+        if (out == nullptr) error("loadSVGImage() rasterization failed: ", path);
+        return out;
+    } catch (const std::bad_alloc&) {
+        if (image != nullptr) nsvgDelete(image);
+        error("loadSVGImage() not enough memory to load '", escape_control_bytes(path), "'");
         return nullptr;
     }
-    if (!(scale > 0)) scale = 1;
-    PImage* out =
-        rasterize_svg(image, raster_side(image->width, scale), raster_side(image->height, scale), scale, 0, 0);
-    nsvgDelete(image);
-    if (out == nullptr) error("loadSVGImage() rasterization failed: ", path);
-    return out;
 }
 
 PImage* PShape::rasterize(int w, int h) const {

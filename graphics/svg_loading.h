@@ -2,6 +2,7 @@
 // SVG files into shape trees and images. Lengths are read in pixels at 96 dots per inch.
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,13 @@ namespace ostrel {
 class PImage;
 class PShape;
 
+// The most path points (the parser's, of all paths together) that a drawing may have: each
+// curve of three becomes twelve outline points of 64 bytes, so at the limit a shape takes about
+// 128 MB. A file with more is refused with an error that gives its count.
+constexpr uint64_t max_svg_points = uint64_t{1} << 19;
+
 // A GROUP root with one polygon child per visible SVG shape, then the outlines of the text
-// elements; null when the file is missing or does not parse. The caller owns the tree.
+// elements; null when the file is missing, does not parse or has too many points. The caller owns the tree.
 PShape* load_svg_shape(const std::string& path);
 // The drawing rasterised at the scale (0 or less acts as 1); null on failure.
 PImage* loadSVGImage(const std::string& path, float scale);

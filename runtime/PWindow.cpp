@@ -15,6 +15,7 @@
 #include "runtime/client_libraries.h"
 #include "runtime/logging.h"
 #include "runtime/platform.h"
+#include "runtime/x11_window_name.h"
 #include "util/window_settings.h"
 
 namespace ostrel {
@@ -88,7 +89,9 @@ void blit_to_window(int fw, int fh, int pw, int ph) {
 
 void PWindow::setTitle(const std::string& title) {
     use_utf8_character_type();
-    if (window != nullptr) SDL_SetWindowTitle(window, title.c_str());
+    if (window == nullptr) return;
+    SDL_SetWindowTitle(window, title.c_str());
+    set_x11_window_name(window, title);
 }
 void PWindow::setPosition(int x, int y) {
     if (window != nullptr) SDL_SetWindowPosition(window, x, y);
@@ -202,6 +205,7 @@ PWindow* createWindow(int width, int height, const std::string& given_title) {
         warning("createWindow: could not create window: ", SDL_GetError());
         return nullptr;
     }
+    set_x11_window_name(window, title);
     int pw = 0;
     int ph = 0;
     pixel_size_of(window, width, height, pw, ph);

@@ -42,7 +42,14 @@ struct SubsystemGraphics : Subsystem {
     void* (*get_context)() = nullptr;
     int (*renderer_id)() = nullptr;
     bool (*frame_pacing)(float target_fps) = nullptr;
+    // The longest side, in pixels, of an offscreen context the back-end can make; createGraphics
+    // refuses larger ones. Unset: no limit is known.
+    int (*max_graphics_size)() = nullptr;
 };
+
+// The longest side of a canvas where the back-end gives no figure of its own (SDL 2D without a
+// renderer property, the OBJ capture): large for any sketch, small enough to allocate.
+constexpr int DEFAULT_MAX_GRAPHICS_SIZE = 16384;
 
 struct SubsystemAudio : Subsystem {
     void (*start_audio)(AudioUnitInfo* unit) = nullptr;

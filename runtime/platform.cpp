@@ -12,6 +12,7 @@
 #include "runtime/OstrelSettings.h"
 #include "runtime/logging.h"
 #include "runtime/main_loop.h"
+#include "runtime/x11_window_name.h"
 
 namespace ostrel {
 
@@ -41,7 +42,9 @@ void use_utf8_character_type() {
 
 void set_window_title(const std::string& title) {
     use_utf8_character_type();
-    if (main_window != nullptr) SDL_SetWindowTitle(main_window, title.c_str());
+    if (main_window == nullptr) return;
+    SDL_SetWindowTitle(main_window, title.c_str());
+    set_x11_window_name(main_window, title);
 }
 
 std::string get_window_title() {

@@ -7,7 +7,6 @@
 #include "graphics/Capture.h"
 #include "graphics/PGraphics.h"
 #include "graphics/Vertex.h"
-#include "graphics/sdl2d/SubsystemGraphicsSDL2D.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/PWindow.h"
 #include "runtime/Subsystem.h"
@@ -22,10 +21,12 @@
 
 namespace ostrel {
 
-// The default renderer's record installs its factory when its unit is linked; naming the
-// installer here links it into every program that starts the framework.
+// The renderers' records install their factories when their units are linked; naming the
+// installers here links them into every program that starts the framework.
 bool install_default_graphics_record();
+bool install_sdl2d_record();
 [[maybe_unused]] static const bool opengl_record_linked = install_default_graphics_record();
+[[maybe_unused]] static const bool sdl2d_record_linked = install_sdl2d_record();
 
 namespace {
 bool graphics_created_by_core = false;
@@ -78,17 +79,20 @@ void create_graphics_record() {
         report("graphics disabled.");
         return;
     }
-    if (renderer >= 180) {
+    // Codes from the OpenGL 3.3 one on are renderers the framework names; below it, profiles.
+    if (renderer >= RENDERER_OPENGL_3_3_CORE) {
         report("setting renderer from parameter `size()` ( or `ostrel::renderer` ).");
-        if (renderer == 180) {
+        if (renderer == RENDERER_OPENGL_3_3_CORE) {
             if (default_record_factories.graphics_opengl33 != nullptr) {
                 subsystem_graphics = default_record_factories.graphics_opengl33();
                 graphics_made_for_renderer_code = subsystem_graphics != nullptr;
             }
-        } else if (renderer == 181 || renderer == 182 || renderer == 183) {
+        } else if (renderer == RENDERER_OPENGL_2_0 || renderer == RENDERER_OPENGL_ES_3_0 ||
+                   renderer == RENDERER_OPENGL_ES_2_0) {
             const char* names[] = {"RENDERER_OPENGL_2_0", "RENDERER_OPENGL_ES_3_0", "RENDERER_OPENGL_ES_2_0"};
-            error(names[renderer - 181], " is not available in this build :: using the default renderer instead.");
-        } else if (renderer == 184) {
+            error(names[renderer - RENDERER_OPENGL_2_0],
+                  " is not available in this build :: using the default renderer instead.");
+        } else if (renderer == RENDERER_SDL_2D) {
             if (!config.render_to_buffer().is_false()) {
                 render_to_buffer_off = true;
                 warning("RENDERER_SDL_2D: rendering main graphics to buffer is not supported, disabling.");

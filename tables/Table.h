@@ -40,6 +40,9 @@ class Table {
 
     // Text format.
     bool parse(const std::string& content, const std::string& options);
+    // As parse, but text beyond the limits of table text (table_text.h) is refused with false and
+    // the reason, naming the figure and the limit, in refusal (empty otherwise) instead of a warning.
+    bool parse(const std::string& content, const std::string& options, std::string& refusal);
     std::string format(const std::string& options) const;
     // False, after the "Failed to write to file: " warning, when the file could not be written.
     bool save(const std::string& path, const std::string& options) const;

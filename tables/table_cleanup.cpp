@@ -37,10 +37,6 @@ bool column_found(const Table& table, const std::string& title, const char* name
     return column >= 0;
 }
 
-void warn_regex(const std::string& pattern, const std::regex_error& e) {
-    warning("'", "replaceAll", "' :: ", "invalid regex '", pattern, "': ", e.what());
-}
-
 }  // namespace
 
 template <typename Rewrite>
@@ -94,7 +90,7 @@ void Table::replaceAll(const std::string& pattern, const std::string& replacemen
                 [&](const std::string& text) { return detail::regex_replace_all(text, expression, replacement); });
         });
     } catch (const std::regex_error& e) {
-        warn_regex(pattern, e);
+        detail::warn_regex_failure("replaceAll", pattern, e);
     }
 }
 void Table::replaceAll(const std::string& pattern, const std::string& replacement, int column) {
@@ -106,7 +102,7 @@ void Table::replaceAll(const std::string& pattern, const std::string& replacemen
             });
         });
     } catch (const std::regex_error& e) {
-        warn_regex(pattern, e);
+        detail::warn_regex_failure("replaceAll", pattern, e);
     }
 }
 void Table::replaceAll(const std::string& pattern, const std::string& replacement, const std::string& title) {

@@ -6,6 +6,8 @@
 #include <exception>
 #include <iterator>
 
+#include "runtime/logging.h"
+
 namespace ostrel::detail {
 namespace {
 
@@ -16,16 +18,6 @@ constexpr size_t matcher_stack_size = size_t{256} << 20;
 constexpr size_t matcher_stack_reserve = size_t{1} << 20;
 // In place there is only what is left of the caller's stack.
 constexpr size_t in_place_depth_limit = size_t{256} << 10;
-
-class MatcherLimit : public std::regex_error {
-  public:
-    MatcherLimit(std::regex_constants::error_type code, std::string text)
-        : std::regex_error(code), text(std::move(text)) {}
-    const char* what() const noexcept override { return text.c_str(); }
-
-  private:
-    std::string text;
-};
 
 // Set by the thread that runs the matcher; read by every byte the matcher reads.
 struct MatcherBudget {
@@ -39,14 +31,14 @@ void charge_step() {
     MatcherBudget* b = budget;
     if (b == nullptr) return;
     if (b->steps_left == 0)
-        throw MatcherLimit(
+        throw RegexBound(
             std::regex_constants::error_complexity,
             "the matcher gave up after reading " + std::to_string(regex_step_limit) + " bytes of one cell");
     --b->steps_left;
     const char* here = static_cast<const char*>(__builtin_frame_address(0));
     if (b->stack_top > here && static_cast<size_t>(b->stack_top - here) > b->depth_limit)
-        throw MatcherLimit(std::regex_constants::error_stack, "the matcher gave up at its stack depth limit of " +
-                                                                  std::to_string(b->depth_limit) + " bytes");
+        throw RegexBound(std::regex_constants::error_stack, "the matcher gave up at its stack depth limit of " +
+                                                                std::to_string(b->depth_limit) + " bytes");
 }
 
 // A plain pointer over the cell's bytes that charges each read.
@@ -119,6 +111,14 @@ void start_text() {
 
 }  // namespace
 
+void warn_regex_failure(const char* operation, const std::string& pattern, const std::regex_error& e) {
+    if (dynamic_cast<const RegexBound*>(&e) != nullptr)
+        warning("'", operation, "' :: ", "the regex '", pattern,
+                "' was stopped by a limit, not for being invalid: ", e.what());
+    else
+        warning("'", operation, "' :: ", "invalid regex '", pattern, "': ", e.what());
+}
+
 void run_on_matcher_stack(const std::function<void()>& work) {
     MatcherJob job{&work, matcher_stack_size - matcher_stack_reserve, nullptr};
     pthread_attr_t attributes;
@@ -141,8 +141,8 @@ void run_on_matcher_stack(const std::function<void()>& work) {
 std::regex compile_regex(const std::string& pattern) {
     // The compiler recurses for every nesting level of the pattern.
     if (pattern.size() > regex_pattern_limit)
-        throw MatcherLimit(std::regex_constants::error_complexity,
-                           "the pattern is longer than " + std::to_string(regex_pattern_limit) + " bytes");
+        throw RegexBound(std::regex_constants::error_complexity,
+                         "the pattern is longer than " + std::to_string(regex_pattern_limit) + " bytes");
     return std::regex(pattern, std::regex::ECMAScript);
 }
 

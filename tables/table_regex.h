@@ -16,6 +16,21 @@ namespace ostrel::detail {
 constexpr size_t regex_pattern_limit = 4096;
 constexpr unsigned long long regex_step_limit = 1ull << 25;
 
+// What the limits above throw. A search they end is no fault of its pattern.
+class RegexBound : public std::regex_error {
+  public:
+    RegexBound(std::regex_constants::error_type code, std::string text)
+        : std::regex_error(code), text(std::move(text)) {}
+    const char* what() const noexcept override { return text.c_str(); }
+
+  private:
+    std::string text;
+};
+
+// The warning of an operation (its name) that a regex_error ended: a pattern the library calls
+// invalid, or a search or replacement that one of the limits stopped.
+void warn_regex_failure(const char* operation, const std::string& pattern, const std::regex_error& e);
+
 // Runs the work on a thread whose stack is deep enough for long texts, waits for it and rethrows
 // what it threw. Runs it in place, with a shallow depth limit, when no thread can be had.
 void run_on_matcher_stack(const std::function<void()>& work);

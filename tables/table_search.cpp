@@ -4,13 +4,6 @@
 #include "tables/table_regex.h"
 
 namespace ostrel {
-namespace {
-
-void warn_regex(const char* name, const std::string& pattern, const std::regex_error& e) {
-    warning("'", name, "' :: ", "invalid regex '", pattern, "': ", e.what());
-}
-
-}  // namespace
 
 int Table::findRowIndex(const std::string& text, int column) const {
     for (int r = 0; r < getRowCount(); ++r)
@@ -46,7 +39,7 @@ int Table::matchRowIndex(const std::string& pattern, int column) const {
                 if (detail::regex_finds(getString(r, column), expression)) found = r;
         });
     } catch (const std::regex_error& e) {
-        warn_regex("matchRowIndex", pattern, e);
+        detail::warn_regex_failure("matchRowIndex", pattern, e);
     }
     return found;
 }
@@ -60,7 +53,7 @@ std::vector<int> Table::matchRowIndices(const std::string& pattern, int column) 
                 if (detail::regex_finds(getString(r, column), expression)) found.push_back(r);
         });
     } catch (const std::regex_error& e) {
-        warn_regex("matchRowIndices", pattern, e);
+        detail::warn_regex_failure("matchRowIndices", pattern, e);
     }
     return found;
 }
@@ -79,7 +72,7 @@ std::vector<TableRow*> Table::matchRows(const std::string& pattern, int column) 
                 if (detail::regex_finds(row.text_at(column), expression)) found.push_back(&row);
         });
     } catch (const std::regex_error& e) {
-        warn_regex("matchRows", pattern, e);
+        detail::warn_regex_failure("matchRows", pattern, e);
     }
     return found;
 }

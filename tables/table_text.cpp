@@ -1,5 +1,9 @@
 #include "tables/table_text.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
 #include "runtime/logging.h"
 #include "tables/cell_numbers.h"
 #include "util/files.h"
@@ -11,27 +15,70 @@ using Record = std::vector<std::string>;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::vector<Record> read_tsv(const std::string& content) {
+// What the text holds, counted as the readers go. A first reading only counts, so that text
+// beyond a limit is refused, with its whole figure, before anything is stored for it.
+struct TextCount {
+    explicit TextCount(bool store) : store(store) {}
+    size_t cells = 0;    // of the records kept, as read
+    size_t records = 0;  // kept
+    size_t columns = 0;  // of the first record kept: every row is padded to them
+    size_t longest = 0;  // bytes of the longest record
+    bool over = false;
+    const bool store;
+
+    bool storing() const { return store && !over; }
+
+    void add_cell() { over = over || ++cells > max_table_cells; }
+    void line_bytes(size_t bytes) {
+        longest = std::max(longest, bytes);
+        over = over || bytes > max_table_line_bytes;
+    }
+    void keep_record(size_t record_cells) {
+        if (records++ == 0) columns = record_cells;
+        over = over || columns > max_table_columns || (columns > 0 && records > max_table_cells / columns);
+    }
+    // The refusal's reason, or empty.
+    std::string refusal() const {
+        if (longest > max_table_line_bytes)
+            return "a line of " + std::to_string(longest) + " bytes, more than the " +
+                   std::to_string(max_table_line_bytes) + " a table's line may have";
+        if (columns > max_table_columns)
+            return "a first row of " + std::to_string(columns) + " cells, more than the " +
+                   std::to_string(max_table_columns) + " columns a table may have";
+        const size_t padded = columns > 0 && records > SIZE_MAX / columns ? SIZE_MAX : records * columns;
+        const size_t held = std::max(cells, padded);
+        if (held > max_table_cells)
+            return std::to_string(held) + " cells, more than the " + std::to_string(max_table_cells) +
+                   " a table may hold";
+        return {};
+    }
+};
+
+std::vector<Record> read_tsv(const std::string& content, TextCount& count) {
     std::vector<Record> records;
     size_t start = 0;
     while (start <= content.size()) {
         size_t end = content.find('\n', start);
         if (end == std::string::npos) end = content.size();
-        std::string line = content.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (!trim_string(line).empty()) {
+        count.line_bytes(end - start);
+        const std::string_view view(content.data() + start, end - start);
+        const bool blank = std::all_of(view.begin(), view.end(), is_blank);
+        if (!blank) {
+            const std::string_view line = !view.empty() && view.back() == '\r' ? view.substr(0, view.size() - 1) : view;
             Record record;
+            size_t cells = 0;
             size_t field_start = 0;
             for (;;) {
                 const size_t tab = line.find('\t', field_start);
-                if (tab == std::string::npos) {
-                    record.push_back(line.substr(field_start));
-                    break;
-                }
-                record.push_back(line.substr(field_start, tab - field_start));
+                const size_t field_end = tab == std::string::npos ? line.size() : tab;
+                count.add_cell();
+                ++cells;
+                if (count.storing()) record.emplace_back(line.substr(field_start, field_end - field_start));
+                if (tab == std::string::npos) break;
                 field_start = tab + 1;
             }
-            records.push_back(std::move(record));
+            count.keep_record(cells);
+            if (count.storing()) records.push_back(std::move(record));
         }
         if (end == content.size()) break;
         start = end + 1;
@@ -39,7 +86,7 @@ std::vector<Record> read_tsv(const std::string& content) {
     return records;
 }
 
-std::vector<Record> read_csv(const std::string& content) {
+std::vector<Record> read_csv(const std::string& content, TextCount& count) {
     std::vector<Record> records;
     Record record;
     std::string field;
@@ -48,15 +95,32 @@ std::vector<Record> read_csv(const std::string& content) {
     // one-column table keeps its empty rows. A carriage return at the end of a field can only
     // have come from inside quotes, where the writer put it, so it stays too.
     bool record_quoted = false;
+    // Counted apart from the stored record, which stops growing beyond the limits.
+    size_t record_cells = 0, record_start = 0;
+    bool record_has_text = false;
 
-    auto end_record = [&] {
-        record.push_back(std::move(field));
+    auto end_field = [&] {
+        count.add_cell();
+        ++record_cells;
+        if (count.storing()) record.push_back(std::move(field));
         field.clear();
-        bool keep = record.size() >= 2 || record_quoted;
-        for (const std::string& f : record) keep = keep || !f.empty();
-        if (keep) records.push_back(std::move(record));
+    };
+    auto add = [&](char c) {
+        record_has_text = true;
+        if (count.storing()) field += c;
+    };
+    auto end_record = [&](size_t end) {
+        end_field();
+        count.line_bytes(end - record_start);
+        record_start = end + 1;
+        if (record_cells >= 2 || record_quoted || record_has_text) {
+            count.keep_record(record_cells);
+            if (count.storing()) records.push_back(std::move(record));
+        }
         record.clear();
+        record_cells = 0;
         record_quoted = false;
+        record_has_text = false;
     };
 
     const size_t n = content.size();
@@ -65,14 +129,14 @@ std::vector<Record> read_csv(const std::string& content) {
         if (quoted) {
             if (c == '"') {
                 if (i + 1 < n && content[i + 1] == '"') {
-                    field += '"';
+                    add('"');
                     ++i;
                 } else {
                     quoted = false;
                 }
             } else {
                 // A zero byte inside quotes is kept as a byte of the field.
-                field += c;
+                add(c);
             }
             continue;
         }
@@ -82,27 +146,24 @@ std::vector<Record> read_csv(const std::string& content) {
                 record_quoted = true;
                 break;
             case ',':
-                record.push_back(std::move(field));
-                field.clear();
+                end_field();
                 break;
             case '\n':
             case '\0':
-                end_record();
+                end_record(i);
                 break;
             case '\r':
                 break;
             default:
-                field += c;
+                add(c);
                 break;
         }
     }
     if (quoted) {
         // An unterminated quote takes the rest of the content; its record is always kept.
-        record.push_back(std::move(field));
-        records.push_back(std::move(record));
-    } else {
-        end_record();
+        record_quoted = true;
     }
+    end_record(n);
     return records;
 }
 
@@ -227,13 +288,32 @@ std::unique_ptr<Table> parseTable(const std::string& content, const std::string&
 }
 
 bool Table::parse(const std::string& content, const std::string& options) {
+    std::string refusal;
+    const bool parsed = parse(content, options, refusal);
+    if (!refusal.empty()) warning("'", "parse", "' :: ", "the text is too large to read as a table: ", refusal);
+    return parsed;
+}
+
+bool Table::parse(const std::string& content, const std::string& options, std::string& refusal) {
     columnTitles.clear();
     columnTypes.clear();
     rows.clear();
     has_column_titles = false;
+    refusal.clear();
     if (content.empty()) return false;
 
-    std::vector<Record> records = has_option(options, "tsv") ? read_tsv(content) : read_csv(content);
+    const bool tsv = has_option(options, "tsv");
+    TextCount measured(false);
+    if (tsv)
+        read_tsv(content, measured);
+    else
+        read_csv(content, measured);
+    if (measured.over) {
+        refusal = measured.refusal();
+        return false;
+    }
+    TextCount count(true);
+    std::vector<Record> records = tsv ? read_tsv(content, count) : read_csv(content, count);
     if (records.empty()) return true;
 
     size_t first_row = 0;

@@ -1,7 +1,9 @@
 #pragma once
 // Packed colours: R | G<<8 | B<<16 | A<<24, so an array of them is an RGBA byte image.
 
+#include <concepts>
 #include <cstdint>
+#include <utility>
 
 namespace ostrel {
 
@@ -16,6 +18,21 @@ uint32_t color_pack_f(float red, float green, float blue, float alpha);
 // stored in an int). Unsigned values (what color() returns, and hexadecimal literals with the
 // top bit set) are always packed colours.
 bool is_gray_level(int32_t value, float gray_max);
+
+// 64-bit integers are counters and sums (a size_t index, elapsedMillis() % 256), signed or not, so
+// they read as an int would: a value an int32 holds is that int, any other gives its low 32 bits
+// as a packed colour. `apply` is called with the int32_t or the uint32_t.
+template <class T>
+concept WideInteger = std::integral<T> &&(sizeof(T) > sizeof(int32_t));
+
+template <WideInteger T, class Apply>
+void as_color_argument(T value, Apply&& apply) {
+    if (std::in_range<int32_t>(value)) {
+        apply(static_cast<int32_t>(value));
+    } else {
+        apply(static_cast<uint32_t>(value));
+    }
+}
 
 void color_unpack(uint32_t packed, uint8_t& red, uint8_t& green, uint8_t& blue, uint8_t& alpha);
 void color_unpack_f(uint32_t packed, float& red, float& green, float& blue, float& alpha);

@@ -222,19 +222,69 @@ int get_int_from_argument(const std::string& argument) {
     return static_cast<int>(value);
 }
 
-std::string escape_control_bytes(std::string_view text) {
+namespace {
+
+// The length of the well-formed UTF-8 sequence at text[at] (overlong forms, surrogates and code
+// points beyond U+10FFFF are not), or 0.
+size_t utf8_sequence_length(std::string_view text, size_t at) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) return 0;
+    if (byte(at + 1) < low || byte(at + 1) > high) return 0;
+    for (size_t i = 2; i < length; ++i)
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) return 0;
+    return length;
+}
+
+void append_escaped_byte(std::string& out, unsigned char byte) {
     static constexpr char hex[] = "0123456789ABCDEF";
+    out += "\\x";
+    out += hex[byte >> 4];
+    out += hex[byte & 0x0F];
+}
+
+}  // namespace
+
+std::string escape_control_bytes(std::string_view text) {
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            out += "\\x";
-            out += hex[byte >> 4];
-            out += hex[byte & 0x0F];
-        } else {
-            out += c;
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (byte < 0x20 || byte == 0x7F)
+                append_escaped_byte(out, byte);
+            else
+                out += text[i];
+            ++i;
+            continue;
         }
+        const size_t length = utf8_sequence_length(text, i);
+        // U+0080 .. U+009F (C1 controls, 0xC2 0x80 .. 0xC2 0x9F) drive terminals as ESC does.
+        const bool c1 = length == 2 && byte == 0xC2 && static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (length == 0 || c1) {
+            // A byte that is not part of a character: shown, never passed for the terminal to guess.
+            const size_t bytes = c1 ? 2 : 1;
+            for (size_t k = 0; k < bytes; ++k) append_escaped_byte(out, static_cast<unsigned char>(text[i + k]));
+            i += bytes;
+            continue;
+        }
+        out.append(text.substr(i, length));
+        i += length;
     }
     return out;
 }

@@ -13,8 +13,9 @@ namespace ostrel {
 bool starts_with(const std::string& text, const std::string& prefix);
 bool ends_with(const std::string& text, const std::string& suffix);
 std::string trim(const std::string& text);
-// Shows bytes below 0x20 and 0x7F as \xNN, so that text from a file or the network cannot split a
-// log line or drive the terminal.
+// Shows control characters (bytes below 0x20, 0x7F and the C1 controls U+0080 .. U+009F) and
+// bytes that are not valid UTF-8 as \xNN, byte by byte, so that text from a file or the network
+// cannot split a log line or drive the terminal. Every message that quotes outside text uses it.
 std::string escape_control_bytes(std::string_view text);
 std::string join(const std::vector<std::string>& list, const std::string& separator);
 std::vector<std::string> split(const std::string& text, const std::string& delimiter);

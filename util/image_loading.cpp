@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "graphics/PGraphics.h"
@@ -85,13 +86,20 @@ bool write_image(const char* operation, const std::string& target, const uint32_
 }  // namespace
 
 PImage* loadImage(const std::string& path) {
-    const std::vector<uint8_t> bytes = load_resource_bytes(path);
-    if (bytes.empty()) {
-        error("'loadImage' :: loading image failed: '", path, "'");
+    // What a file declares is checked before decoding; what is left of memory may still be short.
+    try {
+        const std::vector<uint8_t> bytes = load_resource_bytes(path);
+        if (bytes.empty()) {
+            error("'loadImage' :: loading image failed: '", path, "'");
+            return nullptr;
+        }
+        const int32_t length = bytes.size() > static_cast<size_t>(INT32_MAX) ? 0 : static_cast<int32_t>(bytes.size());
+        // A data URI would fill the line; only a file's path names the image.
+        return new PImage(bytes.data(), length, path.rfind("data:", 0) == 0 ? std::string() : path);
+    } catch (const std::bad_alloc&) {
+        error("'loadImage' :: not enough memory to load '", escape_control_bytes(path), "'");
         return nullptr;
     }
-    const int32_t length = bytes.size() > static_cast<size_t>(INT32_MAX) ? 0 : static_cast<int32_t>(bytes.size());
-    return new PImage(bytes.data(), length);
 }
 
 bool PImage::save(const std::string& path) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <system_error>
@@ -24,17 +26,36 @@ namespace {
 
 size_t memory_limit_override = 0;
 
-std::string size_text(uint64_t bytes) {
-    if (bytes >= uint64_t{1} << 30) return formatNumber(static_cast<double>(bytes) / (1 << 30), 1) + " GB";
-    // Rounded up, so that a size over the limit never reads as the limit.
-    if (bytes >= uint64_t{1} << 20) return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
-    return std::to_string((bytes + 1023) >> 10) + " KB";
+void warn_too_large(const std::string& file, const char* what, uint64_t bytes, const SampleMemoryLimit& limit) {
+    const auto [size, most] = memory_sizes_text(bytes, limit.bytes);
+    warning("'", "loadSample", "' :: '", escape_control_bytes(file), "' is too large: ", what, " takes ", size,
+            ", more than the ", most, " ", limit.named, ". skipping it.");
 }
 
-void warn_too_large(const std::string& file, const char* what, uint64_t bytes) {
-    warning("'", "loadSample", "' :: '", escape_control_bytes(file), "' is too large: ", what, " takes ",
-            size_text(bytes), ", more than the ", size_text(sample_memory_limit()),
-            " one sample may take. skipping it.");
+// Values beyond the sane range clamped and those that are no number set to 0, counted in one warning.
+void make_values_sane(float* samples, int frames, const std::string& file) {
+    size_t not_finite = 0, clamped = 0;
+    for (int i = 0; i < frames; ++i) {
+        const float v = samples[i];
+        if (v >= -max_sample_magnitude && v <= max_sample_magnitude) continue;
+        if (std::isfinite(v)) {
+            samples[i] = v < 0.0f ? -max_sample_magnitude : max_sample_magnitude;
+            ++clamped;
+        } else {
+            samples[i] = 0.0f;
+            ++not_finite;
+        }
+    }
+    if (not_finite == 0 && clamped == 0) return;
+    const auto values = [](size_t n) { return std::to_string(n) + (n == 1 ? " value" : " values"); };
+    std::string counts;
+    if (not_finite > 0)
+        counts = values(not_finite) + (not_finite == 1 ? " that is" : " that are") + " not finite (set to 0)";
+    if (clamped > 0) {
+        if (!counts.empty()) counts += " and ";
+        counts += values(clamped) + " beyond ±" + formatNumber(max_sample_magnitude, 0) + " (clamped)";
+    }
+    warning("'", "loadSample", "' :: '", escape_control_bytes(file), "' holds ", counts, ".");
 }
 
 void warn_out_of_memory(const std::string& file) {
@@ -42,9 +63,9 @@ void warn_out_of_memory(const std::string& file) {
 }
 
 SamplerT<float>* decode_sample(const uint8_t* data, size_t size, bool is_wav, const std::string& file, bool resample,
-                               unsigned target_rate) {
+                               unsigned target_rate, const SampleMemoryLimit& memory) {
     const std::string shown = escape_control_bytes(file);
-    const size_t limit = sample_memory_limit();
+    const size_t limit = memory.bytes;
     DecodeLimits limits;
     limits.min_rate = min_sample_rate;
     limits.max_rate = max_sample_rate;
@@ -66,7 +87,7 @@ SamplerT<float>* decode_sample(const uint8_t* data, size_t size, bool is_wav, co
                     " Hz, outside ", min_sample_rate, " … ", max_sample_rate, " Hz. skipping it.");
             return nullptr;
         case DecodeStatus::too_large:
-            warn_too_large(file, "decoding it", decoded.frames * decoded.channels * sizeof(float));
+            warn_too_large(file, "decoding it", decoded.frames * decoded.channels * sizeof(float), memory);
             return nullptr;
     }
     if (decoded.channels >= 2) {
@@ -82,6 +103,7 @@ SamplerT<float>* decode_sample(const uint8_t* data, size_t size, bool is_wav, co
         buffer[i] = decoded.samples[static_cast<size_t>(i) * decoded.channels];
     }
     free_decoded_samples(decoded.samples);
+    make_values_sane(buffer, frames, file);
 
     const unsigned int source_rate = decoded.sample_rate;
     if (target_rate == 0) {
@@ -99,7 +121,7 @@ SamplerT<float>* decode_sample(const uint8_t* data, size_t size, bool is_wav, co
         const uint64_t converted = static_cast<uint64_t>(static_cast<double>(frames) * target_rate / source_rate) + 1;
         if (converted > INT_MAX || converted * sizeof(float) > limit) {
             delete sample;
-            warn_too_large(file, "resampling it", converted * sizeof(float));
+            warn_too_large(file, "resampling it", converted * sizeof(float), memory);
             return nullptr;
         }
         console("'", "loadSample", "' :: ", "resampling sample from ", source_rate, " Hz to ", target_rate, " Hz.");
@@ -115,26 +137,62 @@ SamplerT<float>* decode_sample(const uint8_t* data, size_t size, bool is_wav, co
 
 }  // namespace
 
+uint64_t machine_memory_bytes() {
+    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
+    return pages > 0 && page_size > 0 ? static_cast<uint64_t>(pages) * page_size : 0;
+}
+
 size_t sample_memory_limit() {
     if (memory_limit_override > 0) return memory_limit_override;
-    const long pages = sysconf(_SC_PHYS_PAGES), page_size = sysconf(_SC_PAGE_SIZE);
-    const uint64_t memory = pages > 0 && page_size > 0 ? static_cast<uint64_t>(pages) * page_size : 0;
+    const uint64_t memory = machine_memory_bytes();
     if (memory == 0) return size_t{256} << 20;
     return static_cast<size_t>(std::clamp<uint64_t>(memory / 16, uint64_t{64} << 20, uint64_t{1} << 30));
 }
 
 void set_sample_memory_limit(size_t bytes) { memory_limit_override = bytes; }
 
+SampleMemoryLimit one_sample_memory_limit() { return {sample_memory_limit(), "one sample may take"}; }
+
+std::pair<std::string, std::string> memory_sizes_text(uint64_t bytes, uint64_t limit) {
+    const auto unit_of = [](uint64_t b) -> std::pair<double, const char*> {
+        if (b >= uint64_t{1} << 30) return {double(uint64_t{1} << 30), " GB"};
+        if (b >= uint64_t{1} << 20) return {double(uint64_t{1} << 20), " MB"};
+        return {1024.0, " KB"};
+    };
+    // Whole kilobytes and megabytes are rounded up, so that a size just over the limit never reads
+    // as the limit; the rest to the nearest, and more decimals are shown while the two read alike.
+    const auto text = [&](uint64_t b, int extra, bool may_round_up) {
+        const auto [unit, name] = unit_of(b);
+        const bool gigabytes = b >= uint64_t{1} << 30;
+        const int decimals = (gigabytes ? 1 : 0) + extra;
+        const double scale = std::pow(10.0, decimals);
+        const double scaled = static_cast<double>(b) / unit * scale;
+        const double rounded = (may_round_up && !gigabytes ? std::ceil(scaled) : std::round(scaled)) / scale;
+        char out[64];
+        std::snprintf(out, sizeof out, "%.*f%s", decimals, rounded, name);
+        return std::string(out);
+    };
+    std::pair<std::string, std::string> texts{text(bytes, 0, true), text(limit, 0, false)};
+    for (int extra = 1; bytes != limit && texts.first == texts.second && extra < 12; ++extra)
+        texts = {text(bytes, extra, true), text(limit, extra, false)};
+    return texts;
+}
+
 SamplerT<float>* loadSample(const std::string& file, bool resample) { return loadSample(file, resample, 0); }
 
 SamplerT<float>* loadSample(const std::string& file, bool resample, unsigned int target_rate) {
+    return loadSample(file, resample, target_rate, one_sample_memory_limit());
+}
+
+SamplerT<float>* loadSample(const std::string& file, bool resample, unsigned int target_rate,
+                            const SampleMemoryLimit& limit) {
     const std::string path = dataPath(file);
     try {
         // A file larger than a sample may be is not read at all.
         std::error_code size_error;
         const uintmax_t file_size = std::filesystem::file_size(path, size_error);
-        if (!size_error && file_size > sample_memory_limit()) {
-            warn_too_large(file, "the file", file_size);
+        if (!size_error && file_size > limit.bytes) {
+            warn_too_large(file, "the file", file_size, limit);
             return nullptr;
         }
         std::vector<uint8_t> bytes = load_file(path);
@@ -153,7 +211,7 @@ SamplerT<float>* loadSample(const std::string& file, bool resample, unsigned int
                   escape_control_bytes(file), "'");
             return nullptr;
         }
-        return decode_sample(bytes.data(), bytes.size(), is_wav, file, resample, target_rate);
+        return decode_sample(bytes.data(), bytes.size(), is_wav, file, resample, target_rate, limit);
     } catch (const std::bad_alloc&) {
         warn_out_of_memory(file);
         return nullptr;
@@ -163,7 +221,7 @@ SamplerT<float>* loadSample(const std::string& file, bool resample, unsigned int
 SamplerT<float>* load_sample_from_memory(const uint8_t* data, size_t size, bool is_wav, const std::string& file,
                                          unsigned int target_rate) {
     try {
-        return decode_sample(data, size, is_wav, file, true, target_rate);
+        return decode_sample(data, size, is_wav, file, true, target_rate, one_sample_memory_limit());
     } catch (const std::bad_alloc&) {
         warn_out_of_memory(file);
         return nullptr;

@@ -1,23 +1,36 @@
 #include "util/table_io.h"
 
+#include <new>
+
 #include "runtime/logging.h"
 #include "util/files.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 namespace ostrel {
 
 std::unique_ptr<Table> loadTable(const std::string& path, const std::string& options) {
-    const std::string text = loadString(path);
-    if (text.empty()) {
-        error("'", "loadTable", "' :: ", "loadTable() failed or empty file: '", path, "'");
+    // A file within the limits may still not fit in what memory is left; that is no reason to end.
+    try {
+        const std::string text = loadString(path);
+        if (text.empty()) {
+            error("'", "loadTable", "' :: ", "loadTable() failed or empty file: '", path, "'");
+            return nullptr;
+        }
+        auto table = std::make_unique<Table>();
+        std::string refusal;
+        if (!table->parse(text, options, refusal)) {
+            if (!refusal.empty())
+                error("'", "loadTable", "' :: '", escape_control_bytes(path), "' is too large: ", refusal, ".");
+            else
+                error("'", "loadTable", "' :: ", "loadTable() parse failed for: '", path, "'");
+            return nullptr;
+        }
+        return table;
+    } catch (const std::bad_alloc&) {
+        error("'", "loadTable", "' :: ", "not enough memory to load '", escape_control_bytes(path), "'");
         return nullptr;
     }
-    auto table = std::make_unique<Table>();
-    if (!table->parse(text, options)) {
-        error("'", "loadTable", "' :: ", "loadTable() parse failed for: '", path, "'");
-        return nullptr;
-    }
-    return table;
 }
 
 void saveTable(const Table* table, const std::string& path, const std::string& options) {

@@ -35,6 +35,24 @@ constexpr RenderProfile render_profiles[2] = {
     {SHAPE_RENDER_MODE_SORTED, 83, 98, 162},
 };
 
+// A canvas that cannot be made: a side of zero or less, or longer than `max_side` (0: no known
+// limit). The warning names the call and the size asked for.
+bool canvas_size_refused(int w, int h, int max_side) {
+    if (w > 0 && h > 0 && (max_side <= 0 || (w <= max_side && h <= max_side))) return false;
+    if (max_side > 0) {
+        warning("'", "createGraphics", "' :: ", "cannot make a canvas of ", w, " x ", h,
+                " pixels ( each side must be 1 to ", max_side, " ) :: returning null.");
+    } else {
+        warning("'", "createGraphics", "' :: ", "cannot make a canvas of ", w, " x ", h,
+                " pixels ( each side must be at least 1 ) :: returning null.");
+    }
+    return true;
+}
+
+int max_side_of(const SubsystemGraphics* record) {
+    return record->max_graphics_size != nullptr ? record->max_graphics_size() : 0;
+}
+
 }  // namespace
 
 void size(int w, int h, int renderer_code) {
@@ -101,6 +119,7 @@ PGraphics* createGraphics(int w, int h, int renderer_code) {
         return nullptr;
     }
     if (subsystem_graphics->create_native_graphics == nullptr) return nullptr;
+    if (canvas_size_refused(w, h, max_side_of(subsystem_graphics))) return nullptr;
     PGraphics* graphics = subsystem_graphics->create_native_graphics(true);
     if (graphics != nullptr) graphics->init(nullptr, w, h, false);
     return graphics;
@@ -108,6 +127,7 @@ PGraphics* createGraphics(int w, int h, int renderer_code) {
 
 PGraphics* createGraphics(int w, int h, int renderer_code, const std::string& filename) {
     if (renderer_code == OBJ) {
+        if (canvas_size_refused(w, h, DEFAULT_MAX_GRAPHICS_SIZE)) return nullptr;
         auto* graphics = new PGraphicsOBJ(filename);
         graphics->width = static_cast<float>(w);
         graphics->height = static_cast<float>(h);
@@ -119,6 +139,7 @@ PGraphics* createGraphics(int w, int h, int renderer_code, const std::string& fi
 
 PGraphics* createGraphics(int w, int h, GraphicsTag tag) {
     if (subsystem_graphics == nullptr || subsystem_graphics->create_native_graphics == nullptr) return nullptr;
+    if (canvas_size_refused(w, h, max_side_of(subsystem_graphics))) return nullptr;
     PGraphics* graphics = subsystem_graphics->create_native_graphics(true);
     if (graphics == nullptr) return nullptr;
     graphics->tag = tag.value;

@@ -32,7 +32,8 @@ void size(int width, int height, int renderer = RENDERER_DEFAULT);
 void profile(int mode);
 void profile(int mode, PGraphics* graphics);
 
-// Offscreen contexts of the running graphics record; the caller owns them.
+// Offscreen contexts of the running graphics record; the caller owns them. A size that cannot be
+// made (a side of zero or less, or longer than the renderer allows) gives a warning and null.
 PGraphics* createGraphics(int width, int height, int renderer = RENDERER_DEFAULT);
 // With OBJ, a context that captures what is drawn into the named OBJ file.
 PGraphics* createGraphics(int width, int height, int renderer, const std::string& filename);
@@ -41,7 +42,7 @@ struct GraphicsTag {
     int32_t value = 0;
 };
 // An offscreen context of the running graphics record whose `tag` holds the given value; no
-// renderer is asked for, so nothing is checked or logged. Null without a graphics record.
+// renderer is asked for, so only the size is checked. Null without a graphics record.
 PGraphics* createGraphics(int width, int height, GraphicsTag tag);
 
 void hint(int code);

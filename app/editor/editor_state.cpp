@@ -1,13 +1,8 @@
 #include "app/editor/editor_state.h"
 
-float view_pan[3] = {0.0f, 0.0f, 0.0f};
-float view_zoom = 1.0f;
-std::vector<TarnwickGenerator*> room_stack;
 float mouse_world[3] = {0.0f, 0.0f, 0.0f};
 float mouse_world_snapped[3] = {0.0f, 0.0f, 0.0f};
 
-TarnwickEntity* selected_entity = nullptr;
-std::vector<TarnwickEntity*> multi_selection;
 bool keyboard_select = false;
 bool hover_frozen = false;
 float hover_frozen_at[2] = {0.0f, 0.0f};
@@ -39,18 +34,9 @@ TarnwickGenerator* auditioned_generator = nullptr;
 std::string held_action_label = "-";
 TarnwickEntity* placing_copy = nullptr;
 
-bool undo_available = false;
-bool undo_is_redo = false;
-int32_t pending_kind = PENDING_NONE;
 std::string edit_initial_text;
 bool edit_created = false;
-std::string last_tweak_key;
-
-std::deque<std::string> status_history;
 
 bool osd_info = true;
 bool osd_ops = true;
 int32_t windowed_size[2] = {0, 0};
-
-bool mouse_press_pending = false;
-bool mouse_drag_pending = false;

@@ -1,7 +1,8 @@
 #pragma once
 // The scene editor's state for the whole run: selection, modes, held-key flags, typed entries,
 // the create menus, path building, undo bookkeeping and the view. Touched only on the main
-// thread, with scene_mutex held wherever it refers to entities.
+// thread, with scene_mutex held wherever it refers to entities. What projects and undo keep of
+// it (view, entered rooms, selection, undo flags, status lines) the shell declares.
 
 #include <cstdint>
 #include <deque>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/model/TarnwickTextEditable.h"
+#include "app/shell/project_editor_state.h"
 #include "app/shell/snapshots.h"
 
 class TarnwickEntity;
@@ -31,17 +33,10 @@ struct CreateMenu {
     std::vector<std::string> options;
 };
 
-// View of the shown room: x and y of the pan plus a third value carried along.
-extern float view_pan[3];
-extern float view_zoom;
-// The entered room generators, outermost first; empty at the top room.
-extern std::vector<TarnwickGenerator*> room_stack;
 // Recomputed by the frame; new entities land on the snapped one.
 extern float mouse_world[3];
 extern float mouse_world_snapped[3];
 
-extern TarnwickEntity* selected_entity;
-extern std::vector<TarnwickEntity*> multi_selection;
 extern bool keyboard_select;
 extern bool hover_frozen;
 extern float hover_frozen_at[2];
@@ -76,26 +71,11 @@ extern TarnwickGenerator* auditioned_generator;
 extern std::string held_action_label;
 extern TarnwickEntity* placing_copy;
 
-// The undo slot and the pending undo are the shell's undo_snapshot and pending_snapshot; each
-// Snapshot carries its label.
-extern bool undo_available;
-// The slot holds the state an undo replaced, so the next undo is a redo.
-extern bool undo_is_redo;
-enum PendingKind : int32_t { PENDING_NONE = 0, PENDING_MOVE = 1, PENDING_TEXT = 2 };
-extern int32_t pending_kind;
 extern std::string edit_initial_text;
 // The edited comment was created by this edit, so committing keeps it even when empty.
 extern bool edit_created;
-// Entity id, ":" and parameter name of the change that opened the current undo step.
-extern std::string last_tweak_key;
-
-extern std::deque<std::string> status_history;
 
 extern bool osd_info;
 extern bool osd_ops;
 // The window size before fullscreen; a component of 0 falls back to the command line's size.
 extern int32_t windowed_size[2];
-
-// The two flags of the draw's pending mouse operation; clearing both drops it.
-extern bool mouse_press_pending;
-extern bool mouse_drag_pending;

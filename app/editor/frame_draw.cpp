@@ -32,13 +32,13 @@
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickTransporter.h"
+#include "app/model/entity_muting.h"
 #include "app/shell/Benchmark.h"
 #include "app/shell/TarnwickOSC.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/command_line.h"
 #include "app/shell/project_editor_state.h"
-#include "app/shell/startup.h"
 #include "graphics/PGraphics.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/PWindow.h"
@@ -49,6 +49,8 @@
 #include "util/clock.h"
 #include "util/formatting.h"
 #include "util/window_settings.h"
+
+ostrel::PWindow* second_window = nullptr;
 
 namespace {
 

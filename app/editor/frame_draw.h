@@ -3,6 +3,13 @@
 // per-frame state and the entities up to date and copies what it will draw; after the unlock it
 // draws the scene canvas, the head-up display and the key hints.
 
+namespace ostrel {
+class PWindow;
+}
+
+// The open second window, made at start-up; null when none or after it was closed.
+extern ostrel::PWindow* second_window;
+
 void editor_draw();
 
 // The scene canvas's pixel density for this frame.

@@ -18,11 +18,14 @@
 #include "app/shell/key_bindings.h"
 #include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
-#include "app/shell/startup.h"
+#include "app/shell/recording.h"
 #include "graphics/PGraphics.h"
 #include "runtime/main_loop.h"
 #include "util/clock.h"
 #include "util/formatting.h"
+
+ostrel::PFont* hud_font = nullptr;
+ostrel::PFont* hud_font_italic = nullptr;
 
 namespace {
 
@@ -43,20 +46,12 @@ void labelled(ostrel::PGraphics* g, const std::string& label, const std::string&
 
 const std::string indent(9, ' ');
 
-void draw_caret(ostrel::PGraphics* g, const std::string& line, float x, float y) {
+void draw_line_caret(ostrel::PGraphics* g, const std::string& line, float x, float y) {
     const size_t bytes = std::min(line.size(), static_cast<size_t>(9 + hud_caret_column));
     draw_text_caret(g, x + g->textWidth(line.substr(0, bytes).c_str()), y);
 }
 
 }  // namespace
-
-std::string recorded_time(uint64_t frames, uint32_t rate) {
-    const uint64_t seconds = rate == 0 ? 0 : frames / rate;
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
-                  static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
-    return text;
-}
 
 std::string pad_label(const std::string& text, size_t n) {
     std::string out;
@@ -221,12 +216,12 @@ void draw_hud(ostrel::PGraphics* g, float x, float y) {
         labelled(g, "OSC", osc, x, y);
     }
     std::string record = "OFF";
-    if (wav_recorder.recording.load()) {
-        // The time that reached the file; what the ring or the disk could not take shows at once.
+    // The time that reached the file; what the ring or the disk could not take shows at once, and
+    // stays after the stop until the next take begins.
+    if (wav_recorder.recording.load())
         record = "ON " + recorded_time(wav_recorder.frames_in_file(), wav_recorder.sample_rate);
-        const uint64_t lost = wav_recorder.frames_dropped.load() + wav_recorder.frames_lost.load();
-        if (lost > 0) record += "  LOST " + std::to_string(lost) + " FRAMES";
-    }
+    const uint64_t lost = wav_recorder.frames_dropped.load() + wav_recorder.frames_lost.load();
+    if (lost > 0) record += "  LOST " + std::to_string(lost) + " FRAMES";
     labelled(g, "RECORD", record, x, y);
     for (const std::string& line : status_history) draw_text_line(g, indent + line, "", x, y);
     labelled(g, "PARAM", hud_edited_text, x, y);
@@ -236,7 +231,7 @@ void draw_hud(ostrel::PGraphics* g, float x, float y) {
         const float line_y = y;
         draw_text_line(g, line, "", x, y);
         if (selected && hud_caret_column >= 0 && !hud_boxed && (ostrel::frameCount / 30) % 2 == 0) {
-            draw_caret(g, line, x, line_y);
+            draw_line_caret(g, line, x, line_y);
         }
     }
     g->textFont(nullptr);

@@ -6,9 +6,14 @@
 #include <string>
 
 namespace ostrel {
+class PFont;
 class PGraphics;
-}
+}  // namespace ostrel
 struct KeyBinding;
+
+// "JetBrainsMono-Thin.ttf" and its italic at 24 px, loaded at start-up: the text and titles.
+extern ostrel::PFont* hud_font;
+extern ostrel::PFont* hud_font_italic;
 
 // The first n code points of the text, padded with spaces to n.
 std::string pad_label(const std::string& text, size_t n);
@@ -17,6 +22,3 @@ std::string key_text(const KeyBinding& binding);
 void key_hint_line(ostrel::PGraphics* g, const KeyBinding& binding, size_t width, float x, float& y);
 void draw_key_hints(ostrel::PGraphics* g, float x, float y);
 void draw_hud(ostrel::PGraphics* g, float x, float y);
-
-// "%02d:%02d:%02d" of the whole seconds in the frames.
-std::string recorded_time(uint64_t frames, uint32_t rate);

@@ -10,6 +10,7 @@
 #include "graphics/PImage.h"
 #include "runtime/logging.h"
 #include "util/colors.h"
+#include "util/formatting.h"
 #include "util/image_loading.h"
 #include "util/paths.h"
 
@@ -23,20 +24,20 @@ IconAtlas::~IconAtlas() {
 bool load_icon_atlas(IconAtlas& atlas, const std::string& file_name) {
     const std::string path = ostrel::dataPath(file_name);
     if (!ostrel::file_exists(path)) {
-        ostrel::error("icon atlas not found at '", path, "'");
+        ostrel::error("icon atlas not found at '", ostrel::escape_control_bytes(path), "'");
         return false;
     }
     ostrel::PImage* image = ostrel::loadImage(file_name);
     if (image == nullptr || image->pixels == nullptr) {
-        ostrel::error("icon atlas could not be loaded from '", path, "'");
+        ostrel::error("icon atlas could not be loaded from '", ostrel::escape_control_bytes(path), "'");
         delete image;
         return false;
     }
     const int width = static_cast<int>(image->width);
     const int height = static_cast<int>(image->height);
     if (width != icon_atlas_size || height != icon_atlas_size) {
-        ostrel::error("icon atlas '", path, "' is ", width, "x", height, " pixels, expected ", icon_atlas_size, "x",
-                      icon_atlas_size);
+        ostrel::error("icon atlas '", ostrel::escape_control_bytes(path), "' is ", width, "x", height,
+                      " pixels, expected ", icon_atlas_size, "x", icon_atlas_size);
         delete image;
         return false;
     }
@@ -89,8 +90,8 @@ uint32_t icon_cell_pixel(const IconAtlas& atlas, int cell, int x, int y) {
     return atlas.image->pixels[row * icon_atlas_size + column];
 }
 
-void draw_entity_icon_from_atlas(const IconAtlas& atlas, ostrel::PGraphics& g, TarnwickEntity& entity, float x,
-                                 float y, float size, float alpha, const Theme& theme) {
+void draw_entity_icon_from_atlas(const IconAtlas& atlas, ostrel::PGraphics& g, TarnwickEntity& entity, float x, float y,
+                                 float size, float alpha, const Theme& theme) {
     const int index = icon_cell_index(entity.type_name());
     if (index < 0 || atlas.image == nullptr) return;
     g.pushStyle();

@@ -22,6 +22,7 @@
 #include "runtime/callbacks.h"
 #include "runtime/hid_events.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ void text_keys(TarnwickTextEditable* text) {
 
 void finish_with_message(TarnwickTextEditable* text) {
     finish_text(text);
-    if (text == &tweak_entry) ostrel::console("TWEAK discarded: '", text->text, "'");
+    if (text == &tweak_entry) ostrel::console("TWEAK discarded: '", ostrel::escape_control_bytes(text->text), "'");
 }
 
 void abort_pending() {

@@ -7,6 +7,7 @@
 #include "app/editor/group_moves.h"
 #include "app/editor/key_dispatch.h"
 #include "app/editor/scene_commands.h"
+#include "app/editor/status_messages.h"
 #include "app/editor/text_editing.h"
 #include "app/editor/tweak_entry.h"
 #include "app/editor/undo.h"

@@ -15,6 +15,7 @@
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
 #include "app/editor/scene_commands.h"
+#include "app/editor/status_messages.h"
 #include "app/editor/text_editing.h"
 #include "app/editor/tweak_entry.h"
 #include "app/model/BeatDivision.h"
@@ -39,12 +40,13 @@
 #include "runtime/main_loop.h"
 #include "runtime/platform.h"
 #include "util/audio_settings.h"
+#include "util/formatting.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool is_directory(const std::string& folder) {
+bool folder_exists(const std::string& folder) {
     std::error_code error;
     return !folder.empty() && fs::is_directory(folder, error);
 }
@@ -57,7 +59,8 @@ void save_into(const std::string& folder) {
         return;
     }
     if (!save_project(folder)) {
-        ostrel::warning("could not save to '", folder, "'. saving as a new project instead.");
+        ostrel::warning("could not save to '", ostrel::escape_control_bytes(folder),
+                        "'. saving as a new project instead.");
         save_project_as_new();
     }
 }
@@ -76,11 +79,9 @@ void new_project() {
     load_samples(samples, "");
     {
         std::lock_guard<std::mutex> lock(scene_mutex);
+        // A typed snap or grid commits before the fresh settings take them over.
         reset_editor_state();
-        room_stack.clear();
-        current_room = &top_room;
-        solo = false;
-        TarnwickGlobalSettings& settings = global_settings();
+        const TarnwickGlobalSettings& settings = global_settings();
         app_state.snap = settings.snap;
         app_state.grid = settings.grid;
         app_state.show_info = osd_info;
@@ -108,24 +109,10 @@ void new_project() {
         fresh.reverb_damp = 0.5f;
         fresh.snap = app_state.snap;
         fresh.grid = app_state.grid;
-        settings = fresh;
 
         TarnwickRoom empty;
         empty.view = TarnwickRoomView();
-        top_room.swap(empty);
-        empty.clear();
-        loaded_samples.swap(samples);
-
-        std::copy(top_room.view.pan, top_room.view.pan + 3, view_pan);
-        view_zoom = top_room.view.scale;
-        play_transport = top_room.view.play;
-
-        transport_state().rewind();
-        if (osc_input != nullptr) osc_input->clear_reported();
-        next_entity_id = 1;
-        top_room.prepare();
-        set_current_project("");
-        reset_session_history();
+        replace_project(fresh, empty.view.play, empty, samples, 1, "");
     }
     clear_samplers(samples);
     show_status("NEW PROJECT");
@@ -147,7 +134,8 @@ void save_project_command() {
     }
     std::error_code error;
     if (fs::exists(target, error)) {
-        ostrel::warning("'", target, "' already exists. saving as a new project instead.");
+        ostrel::warning("'", ostrel::escape_control_bytes(target),
+                        "' already exists. saving as a new project instead.");
         save_project_as_new();
         return;
     }
@@ -159,12 +147,14 @@ void save_project_command() {
         const std::string old = current_project;
         fs::rename(old, target, error);
         if (error) {
-            ostrel::warning("could not rename '", old, "' to '", target, "': ", error.message(),
+            ostrel::warning("could not rename '", ostrel::escape_control_bytes(old), "' to '",
+                            ostrel::escape_control_bytes(target), "': ", error.message(),
                             ". saving as a new project instead.");
             save_project_as_new();
             return;
         }
-        ostrel::console("renamed project '", old, "' to '", target, "'");
+        ostrel::console("renamed project '", ostrel::escape_control_bytes(old), "' to '",
+                        ostrel::escape_control_bytes(target), "'");
         set_current_project(target);
         save_into(target);
         return;
@@ -179,8 +169,9 @@ void save_project_command() {
 
 void save_project_as_new() {
     const std::string folder = new_project_path(resource_path("projects"));
-    if (is_directory(current_project)) copy_project(current_project, folder);
-    if (!save_project(folder)) ostrel::warning("could not save the project to '", folder, "'");
+    if (folder_exists(current_project)) copy_project(current_project, folder);
+    if (!save_project(folder))
+        ostrel::warning("could not save the project to '", ostrel::escape_control_bytes(folder), "'");
 }
 
 // The choice reaches the main thread at a later main-loop step.
@@ -221,7 +212,12 @@ void toggle_recording() {
     }
     const std::string folder =
         current_project.empty() ? resource_path("recordings") : (fs::path(current_project) / "recordings").string();
-    if (start_recording(folder, ostrel::get_audio_sample_rate())) show_status("RECORD ON");
+    std::string reason;
+    // As with a failed save, the performer sees that nothing is being recorded, and why.
+    if (start_recording(folder, ostrel::get_audio_sample_rate(), current_project, &reason))
+        show_status("RECORD ON");
+    else
+        show_status("RECORD FAILED: " + reason);
 }
 
 void toggle_fullscreen() {

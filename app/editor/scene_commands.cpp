@@ -6,9 +6,9 @@
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
+#include "app/editor/parameter_mode.h"
 #include "app/editor/text_editing.h"
 #include "app/editor/tweak_entry.h"
-#include "app/editor/parameter_mode.h"
 #include "app/editor/undo.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGenerator.h"
@@ -17,6 +17,7 @@
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickTransporter.h"
 #include "app/model/TarnwickTransporterPath.h"
+#include "app/model/entity_muting.h"
 #include "app/shell/audio_engine.h"
 #include "runtime/hid_events.h"
 #include "runtime/logging.h"
@@ -103,26 +104,6 @@ void keyboard_select_step(int32_t step) {
     }
     const int64_t i = found - candidates.begin();
     selected_entity = candidates[static_cast<size_t>(((i + step) % n + n) % n)];
-}
-
-bool entity_muted(TarnwickEntity* entity) {
-    if (auto* generator = dynamic_cast<TarnwickGenerator*>(entity)) return generator->mute;
-    if (auto* manipulator = dynamic_cast<TarnwickManipulator*>(entity)) return manipulator->mute;
-    if (auto* listener = dynamic_cast<TarnwickListener*>(entity)) return listener->muted;
-    if (auto* transporter = dynamic_cast<TarnwickTransporter*>(entity)) return transporter->muted;
-    return false;
-}
-
-void set_entity_muted(TarnwickEntity* entity, bool muted) {
-    if (auto* generator = dynamic_cast<TarnwickGenerator*>(entity)) {
-        generator->mute = muted;
-    } else if (auto* manipulator = dynamic_cast<TarnwickManipulator*>(entity)) {
-        manipulator->mute = muted;
-    } else if (auto* listener = dynamic_cast<TarnwickListener*>(entity)) {
-        listener->muted = muted;
-    } else if (auto* transporter = dynamic_cast<TarnwickTransporter*>(entity)) {
-        transporter->set_muted(muted);
-    }
 }
 
 void toggle_mute() {
@@ -303,3 +284,13 @@ void reset_editor_state() {
     multi_selection.clear();
     rect_select_active = false;
 }
+
+namespace {
+
+// Opening a project and restoring an undo step end the editing modes first.
+[[maybe_unused]] const bool reset_hooked = [] {
+    editor_hooks.end_modes = reset_editor_state;
+    return true;
+}();
+
+}  // namespace

@@ -13,10 +13,6 @@ std::string entity_label(TarnwickEntity* entity);
 void toggle_keyboard_select();
 void keyboard_select_step(int32_t step);
 void toggle_mute();
-// Generators, manipulators, listeners and transporters; other entities are left alone. A synced
-// transporter that is unmuted restarts on the beat.
-void set_entity_muted(TarnwickEntity* entity, bool muted);
-bool entity_muted(TarnwickEntity* entity);
 void toggle_solo();
 void enter_room();
 void leave_room();

@@ -8,3 +8,13 @@ void show_status(const std::string& text) {
     status_history.push_back(text);
     while (status_history.size() > 5) status_history.pop_front();
 }
+
+namespace {
+
+// The shell's confirmations (opened, saved, recording off) land in the same lines.
+[[maybe_unused]] const bool status_hooked = [] {
+    editor_hooks.status_line = show_status;
+    return true;
+}();
+
+}  // namespace

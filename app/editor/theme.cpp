@@ -7,6 +7,7 @@
 #include "documents/json_files.h"
 #include "runtime/logging.h"
 #include "util/colors.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 Theme theme;
@@ -56,7 +57,8 @@ void read_theme_color(const ostrel::JSONObject& object, const std::string& key, 
     if (!object.hasKey(key)) return;
     const std::string text = object.getString(key);
     if (!parse_theme_color(text, field))
-        ostrel::warning("theme: '", key, "' expects '#RRGGBB' or '#RRGGBBAA', got '", text, "'. using default.");
+        ostrel::warning("theme: '", ostrel::escape_control_bytes(key), "' expects '#RRGGBB' or '#RRGGBBAA', got '",
+                        ostrel::escape_control_bytes(text), "'. using default.");
 }
 
 void apply_theme_document(Theme& target, const ostrel::JSONObject& document) {
@@ -76,12 +78,14 @@ void apply_theme_document(Theme& target, const ostrel::JSONObject& document) {
 bool load_theme(Theme& target, const std::string& name) {
     const std::string path = theme_path(name);
     if (!ostrel::file_exists(path)) {
-        ostrel::warning("theme '", name, "' not found at '", path, "'. using default theme.");
+        ostrel::warning("theme '", ostrel::escape_control_bytes(name), "' not found at '",
+                        ostrel::escape_control_bytes(path), "'. using default theme.");
         return false;
     }
     const std::unique_ptr<ostrel::JSONObject> document(ostrel::loadJSONObject(path));
     if (!document) {
-        ostrel::warning("theme '", name, "' could not be read from '", path, "'. using default theme.");
+        ostrel::warning("theme '", ostrel::escape_control_bytes(name), "' could not be read from '",
+                        ostrel::escape_control_bytes(path), "'. using default theme.");
         return false;
     }
     apply_theme_document(target, *document);

@@ -6,6 +6,7 @@
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
+#include "app/editor/status_messages.h"
 #include "app/editor/text_editing.h"
 #include "app/editor/tweak_entry.h"
 #include "app/model/TarnwickCommentBox.h"

@@ -5,10 +5,10 @@
 #include <limits>
 #include <numbers>
 
+#include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
-#include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
 #include "util/colors.h"
@@ -76,7 +76,7 @@ void TarnwickGenerator::process_trigger() {
         latched_trigger_count = trigger_count;
         latched_trigger_mask = trigger_mask;
         release_hold = 0;
-        if (previous <= 0 || global_settings().retrigger) note_on();
+        if (previous <= 0 || host_settings().retrigger) note_on();
     } else if (trigger_count < latched_trigger_count) {
         ++release_hold;
         if (release_hold >= static_cast<int32_t>(sample_rate * 0.005f)) {
@@ -136,6 +136,16 @@ void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, floa
         const float level = y < 0.0f ? -y : y;
         if (level > top) top = level;
         samples[f] = y;
+    }
+    // A sample that is no number leaves the filter's state so for good (and an overflow leaves
+    // it infinite or no number), so the state after the block tells whether any went through.
+    if (!std::isfinite(lowpass.ic1eq) || !std::isfinite(lowpass.ic2eq) || !std::isfinite(top)) [[unlikely]] {
+        lowpass.ic1eq = lowpass.ic2eq = 0.0f;
+        top = peak.load(std::memory_order_relaxed);
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (!std::isfinite(samples[f])) samples[f] = 0.0f;
+            top = std::max(top, std::fabs(samples[f]));
+        }
     }
     filter = lowpass;
     if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);

@@ -204,8 +204,15 @@ class TarnwickGenerator : public TarnwickEntity {
 
     // output_stage of `samples[f] * scale` for each frame in place, the peak taken at the end.
     void output_stage_block(float* samples, uint32_t frames, float scale);
+    // A voice's sample that is no number, or one that overflows the filter, would stay in the
+    // filter for good and reach every listener's sum, even at gain 0: it is dropped as 0 and the
+    // filter starts afresh, so that only this generator misses it.
     float output_stage(float x) {
         float y = filter.process(x) * gain;
+        if (!std::isfinite(y)) [[unlikely]] {
+            filter.ic1eq = filter.ic2eq = 0.0f;
+            return 0.0f;
+        }
         float level = y < 0.0f ? -y : y;
         if (level > peak.load(std::memory_order_relaxed)) peak.store(level, std::memory_order_relaxed);
         return y;

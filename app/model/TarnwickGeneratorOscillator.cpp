@@ -4,8 +4,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "app/model/SceneHost.h"
 #include "app/model/TarnwickGeneratorLanes.h"
-#include "app/shell/TarnwickGlobalSettings.h"
 #include "audio/waveforms.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
@@ -280,7 +280,7 @@ std::vector<TweakParameter> TarnwickGeneratorOscillator::get_tweak_parameters() 
                                 ostrel::formatNumber(pitch.value * pitch.factor, 2), "Hz");
         });
     frequency.step_by = [this](int32_t n) {
-        pitch.value = std::clamp(global_settings().step_frequency(pitch.value, n), 0.0f, 20000.0f);
+        pitch.value = std::clamp(host_step_frequency(pitch.value, n), 0.0f, 20000.0f);
     };
     page.push_back(std::move(frequency));
     page.push_back(TweakParameter::make_enum(

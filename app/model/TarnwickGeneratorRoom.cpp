@@ -4,9 +4,9 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/scene_drawing.h"
-#include "app/shell/sample_library.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
 #include "util/clock.h"
@@ -162,10 +162,12 @@ void TarnwickGeneratorRoom::from_json(const ostrel::JSONObject& json) {
     if (nested == nullptr) return;
     // The loader's lookup serves this one load only; later loads use the project's samples.
     EntityLoadContext context{sample_rate,
-                              sample_lookup ? std::move(sample_lookup) : SampleLookup(make_sampler_for_sample)};
+                              sample_lookup ? std::move(sample_lookup) : SampleLookup(host_sampler_for_sample)};
     sample_lookup = nullptr;
     if (room.depth > TarnwickRoom::max_depth) {
-        ostrel::warning("rooms nest at most ", TarnwickRoom::max_depth, " deep. room ", id, " is not loaded.");
+        // The rooms around it fail with it, so the whole load stops: say why, not that one room is missing.
+        ostrel::warning("rooms nest at most ", TarnwickRoom::max_depth, " deep, and room ", id,
+                        " lies deeper: the rooms holding it cannot load.");
         nested_room_loaded = false;
         return;
     }

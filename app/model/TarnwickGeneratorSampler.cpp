@@ -5,7 +5,7 @@
 #include <limits>
 #include <typeinfo>
 
-#include "app/shell/sample_library.h"
+#include "app/model/SceneHost.h"
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
@@ -259,17 +259,17 @@ std::vector<TweakParameter> TarnwickGeneratorSampler::get_tweak_parameters() {
                                 ostrel::formatNumber(pitch.value * pitch.factor, 2), "x");
         });
     TweakParameter choice = TweakParameter::make_enum(
-        "SAMPLE", sample_names(),
+        "SAMPLE", host_sample_names(),
         [this]() -> int32_t {
             if (!sample) return -1;
-            const std::vector<std::string> names = sample_names();
+            const std::vector<std::string> names = host_sample_names();
             auto it = std::find(names.begin(), names.end(), sample_name);
             return it == names.end() ? -1 : static_cast<int32_t>(it - names.begin());
         },
         [this](int32_t index) {
-            const std::vector<std::string> names = sample_names();
+            const std::vector<std::string> names = host_sample_names();
             if (index < 0 || index >= static_cast<int32_t>(names.size())) return;
-            set_sampler(make_sampler_for_sample(names[static_cast<size_t>(index)]));
+            set_sampler(host_sampler_for_sample(names[static_cast<size_t>(index)]));
         });
     choice.format = [this] { return sample ? sample_name : "( " + sample_name + " missing )"; };
     page.push_back(std::move(choice));

@@ -8,11 +8,11 @@
 #include <numbers>
 #include <typeinfo>
 
+#include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
-#include "app/shell/TarnwickGlobalSettings.h"
 #include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
@@ -136,7 +136,7 @@ void TarnwickListenerStereo::update_orientation() {
     direction[0] = vx / sum_length;
     direction[1] = vy / sum_length;
     direction[2] = 0.0f;
-    const TarnwickGlobalSettings& settings = global_settings();
+    const SceneSettings& settings = host_settings();
     if (settings.snap && dist >= settings.grid * 0.5f) {
         float a = std::round(std::atan2(direction[1], direction[0]) / 0.7853982f) * 0.7853982f;
         direction[0] = std::cos(a);

@@ -5,8 +5,7 @@
 #include <limits>
 
 #include "app/model/BeatDivision.h"
-#include "app/shell/TarnwickGlobalSettings.h"
-#include "app/shell/TransportState.h"
+#include "app/model/SceneHost.h"
 #include "documents/JSONArray.h"
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
@@ -37,10 +36,10 @@ int32_t nearest_beat_length_index(double m) {
 
 double quantized_start_beat() {
     const std::vector<BeatDivision>& divisions = sync_divisions();
-    int32_t index = global_settings().quantize;
-    if (index < 0 || index >= static_cast<int32_t>(divisions.size())) index = TarnwickGlobalSettings::DEFAULT_QUANTIZE;
+    int32_t index = host_settings().quantize;
+    if (index < 0 || index >= static_cast<int32_t>(divisions.size())) index = SceneSettings::DEFAULT_QUANTIZE;
     const double q = divisions[static_cast<size_t>(index)].beats;
-    const double b = transport_state().beat;
+    const double b = host_beat();
     const double d = std::round(b / q) * q;
     if (std::fabs(b - d) <= 1.0 / 24.0) return d;
     return q * std::ceil(b / q);
@@ -200,7 +199,7 @@ void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) 
 
 double TarnwickTransporter::phase_from_clock(bool wrap, bool playing) {
     if (!playing || muted) return phase;
-    const double b = transport_state().beat;
+    const double b = host_beat();
     if (b < sync_origin) {
         phase = start;
         finished = false;
@@ -232,9 +231,9 @@ double TarnwickTransporter::phase_from_clock(bool wrap, bool playing) {
 
 void TarnwickTransporter::set_sync(bool on) {
     if (sync == on) return;
-    const double beat = transport_state().beat;
+    const double beat = host_beat();
     if (on) {
-        const double g = speed == 0.0f ? 1.0 : global_settings().bpm / (static_cast<double>(speed) * 60.0);
+        const double g = speed == 0.0f ? 1.0 : host_settings().bpm / (static_cast<double>(speed) * 60.0);
         beat_index = nearest_beat_length_index(g);
         sync = true;
         if (loop || !finished) {

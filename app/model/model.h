@@ -4,6 +4,8 @@
 #include "app/model/BlockTiming.h"
 #include "app/model/EntityLoadContext.h"
 #include "app/model/ModulatedParameter.h"
+#include "app/model/SceneHost.h"
+#include "app/model/SceneSettings.h"
 #include "app/model/StateVariableFilter.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickCommentBox.h"

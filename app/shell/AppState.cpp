@@ -16,6 +16,7 @@
 #include "documents/json_format.h"
 #include "documents/json_parser.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 namespace {
@@ -27,16 +28,19 @@ float clamp_float(float value, float low, float high) {
 }
 
 // The 32-bit getter keeps only the low bits of a large integer; clamp the whole value instead.
-// What is no number at all is no port either: the default, rather than the getter's 0 clamped to 1.
+// What is no number at all is no port either, nor is 0 or a negative number: the default, rather
+// than port 1, which nobody asked for.
 int32_t read_port(const ostrel::JSONObject& json, const std::string& path) {
     const ostrel::JSONValue* value = json.find("osc_port");
-    if (value == nullptr || !value->is_numeric()) {
+    const bool numeric = value != nullptr && value->is_numeric();
+    const int64_t raw = !numeric ? 0 : value->type == ostrel::JSON_INT ? value->int_value : json.getInt("osc_port");
+    if (!numeric || raw < 1) {
         const int32_t port = AppState{}.osc_port;
-        ostrel::warning("app state '", path, "': \"osc_port\" is not a number. using ", port, ".");
+        ostrel::warning("app state '", ostrel::escape_control_bytes(path), "': \"osc_port\" is not ",
+                        numeric ? "a port ( 1 \u2026 65535 )" : "a number", ". using ", port, ".");
         return port;
     }
-    const int64_t raw = value->type == ostrel::JSON_INT ? value->int_value : json.getInt("osc_port");
-    return static_cast<int32_t>(std::clamp<int64_t>(raw, 1, 65535));
+    return static_cast<int32_t>(std::min<int64_t>(raw, 65535));
 }
 
 // The getter's empty text would mean every interface: OSC reaches further only when an address
@@ -45,7 +49,8 @@ std::string read_host(const ostrel::JSONObject& json, const std::string& path) {
     const ostrel::JSONValue* value = json.find("osc_host");
     if (value == nullptr || value->type != ostrel::JSON_STRING || value->string_value.empty()) {
         const std::string host = AppState{}.osc_host;
-        ostrel::warning("app state '", path, "': \"osc_host\" is not an address. using ", host, ".");
+        ostrel::warning("app state '", ostrel::escape_control_bytes(path), "': \"osc_host\" is not an address. using ",
+                        host, ".");
         return host;
     }
     return value->string_value;
@@ -55,7 +60,7 @@ std::string read_host(const ostrel::JSONObject& json, const std::string& path) {
 void keep_unreadable(const std::string& path) {
     std::error_code error;
     std::filesystem::rename(path, path + ".bad", error);
-    if (!error) ostrel::console("kept the unreadable app state as '", path, ".bad'");
+    if (!error) ostrel::console("kept the unreadable app state as '", ostrel::escape_control_bytes(path + ".bad"), "'");
 }
 
 // Reads and parses the file itself: the file loader's own warnings would double the one
@@ -81,7 +86,7 @@ bool AppState::load(const std::string& path) {
     if (!ostrel::file_exists(path)) return false;
     const std::unique_ptr<ostrel::JSONObject> json = read_object(path);
     if (!json) {
-        ostrel::warning("could not read app state from '", path, "'. using defaults.");
+        ostrel::warning("could not read app state from '", ostrel::escape_control_bytes(path), "'. using defaults.");
         keep_unreadable(path);
         return false;
     }
@@ -96,7 +101,7 @@ bool AppState::load(const std::string& path) {
     if (json->hasKey("osc")) osc = json->getBoolean("osc");
     if (json->hasKey("osc_port")) osc_port = read_port(*json, path);
     if (json->hasKey("osc_host")) osc_host = read_host(*json, path);
-    ostrel::console("loaded app state from '", path, "'");
+    ostrel::console("loaded app state from '", ostrel::escape_control_bytes(path), "'");
     return true;
 }
 
@@ -136,6 +141,6 @@ bool AppState::save(const std::string& path) const {
         written = !error;
     }
     if (replace && opened && !written) std::filesystem::remove(target, error);
-    if (!written) ostrel::warning("could not save app state to '", path, "'");
+    if (!written) ostrel::warning("could not save app state to '", ostrel::escape_control_bytes(path), "'");
     return written;
 }

@@ -13,6 +13,7 @@
 
 #include "app/shell/allocation_counting.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 namespace {
 
@@ -268,8 +269,8 @@ void Benchmark::write_report() const {
         out.flush();
     }
     if (!out) {
-        ostrel::warning("could not write report '", report_path, "'");
+        ostrel::warning("could not write report '", ostrel::escape_control_bytes(report_path), "'");
         return;
     }
-    ostrel::console("benchmark report written to '", report_path, "'");
+    ostrel::console("benchmark report written to '", ostrel::escape_control_bytes(report_path), "'");
 }

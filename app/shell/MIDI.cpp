@@ -5,6 +5,7 @@
 
 #include "app/shell/midi_time.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 #ifndef HAVE_PM_CREATE_VIRTUAL_OUTPUT
 #include <alsa/asoundlib.h>
@@ -212,7 +213,8 @@ bool MIDI::open_virtual_output(const std::string& name, int latency_ms) {
     auto output = std::make_unique<SequencerOutput>();
     const int result = output->open(name, latency_ms);
     if (result < 0) {
-        ostrel::error("+++ MIDI error creating virtual output '", name, "': ", snd_strerror(result));
+        ostrel::error("+++ MIDI error creating virtual output '", ostrel::escape_control_bytes(name),
+                      "': ", snd_strerror(result));
         return false;
     }
     virtual_device = output->port;

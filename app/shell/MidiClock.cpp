@@ -6,6 +6,7 @@
 
 #include "app/shell/midi_time.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ bool MidiClock::open(const std::string& port, float offset) {
     if (!port.empty()) {
         const int index = midi->find_port(port, false);
         if (index < 0) {
-            ostrel::error("+++ MIDI error: output port '", port, "' not found");
+            ostrel::error("+++ MIDI error: output port '", ostrel::escape_control_bytes(port), "' not found");
         } else {
             ok = midi->open_output(index, output_latency_ms);
         }
@@ -35,7 +36,8 @@ bool MidiClock::open(const std::string& port, float offset) {
         return false;
     }
     start(midi.get(), offset);
-    ostrel::console("MIDI clock out on '", midi->output_name, "', offset ", offset_ms, " ms");
+    ostrel::console("MIDI clock out on '", ostrel::escape_control_bytes(midi->output_name), "', offset ", offset_ms,
+                    " ms");
     return true;
 }
 

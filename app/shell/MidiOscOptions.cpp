@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <limits>
 #include <string_view>
 
 #include "app/shell/MIDI.h"
@@ -11,18 +12,18 @@ namespace {
 
 bool starts_with_dashes(const std::string& text) { return text.starts_with("--"); }
 
-// The argument after index as a count of 1 to 9 digits: consumed once its form is right, also
-// when its value (0) is then refused.
+// The argument after index as a count: consumed once it is all digits, also when its value (0)
+// is then refused; one too large for an int reads as the largest int, for the caller's range check.
 bool read_count_after(const std::vector<std::string>& args, int& index, int& out) {
     const auto next = static_cast<std::size_t>(index) + 1;
     if (next >= args.size()) return false;
     const std::string& text = args[next];
-    if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
     index += 1;
     int value = 0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    out = value;
-    return value > 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    out = error == std::errc::result_out_of_range ? std::numeric_limits<int>::max() : value;
+    return out > 0;
 }
 
 // The whole text as a float, independent of the C locale.

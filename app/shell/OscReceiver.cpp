@@ -238,7 +238,8 @@ OscReceiver::~OscReceiver() { stop(); }
 bool OscReceiver::listen(int port, const std::string& host) {
     stop();
     error_text.clear();
-    const std::string name = (host.empty() ? std::string("*") : host) + ":" + std::to_string(port);
+    const std::string name =
+        ostrel::escape_control_bytes(host.empty() ? std::string("*") : host) + ":" + std::to_string(port);
 
     // A port outside the UDP range would be bound truncated, somewhere else than asked for.
     if (port < 1 || port > 65535) {
@@ -301,7 +302,7 @@ void OscReceiver::stop() {
 bool OscSender::open(const std::string& host, int port) {
     socket.reset();
     error_text.clear();
-    const std::string name = host + ":" + std::to_string(port);
+    const std::string name = ostrel::escape_control_bytes(host) + ":" + std::to_string(port);
     unsigned long address = IpEndpointName::ANY_ADDRESS;
     if (host != "0.0.0.0") {
         address = GetHostByName(host.c_str());

@@ -5,16 +5,11 @@
 #include <limits>
 
 #include "app/model/BeatDivision.h"
+#include "app/model/SceneHost.h"
 #include "app/shell/scales.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
-
-SampleNamesSource sample_names_source = nullptr;
-
-std::vector<std::string> loaded_sample_names() {
-    if (sample_names_source == nullptr) return {};
-    return sample_names_source();
-}
+#include "util/formatting.h"
 
 TarnwickGlobalSettings& global_settings() {
     static TarnwickGlobalSettings settings;
@@ -22,6 +17,15 @@ TarnwickGlobalSettings& global_settings() {
 }
 
 namespace {
+
+// The scene plays by the live settings and steps pitches along their scale.
+[[maybe_unused]] const bool settings_hosted = [] {
+    scene_host.settings = &global_settings();
+    scene_host.scale_step = [](float frequency, int32_t steps) {
+        return global_settings().step_frequency(frequency, steps);
+    };
+    return true;
+}();
 
 double frequency_of_note(double note, double tune) { return tune * std::exp2((note - 69.0) / 12.0); }
 
@@ -92,7 +96,7 @@ float TarnwickGlobalSettings::step_frequency(float frequency, int32_t steps) con
     return static_cast<float>(frequency_of_note(note, tune));
 }
 
-int32_t TarnwickGlobalSettings::sample_index() const { return sample_index(loaded_sample_names()); }
+int32_t TarnwickGlobalSettings::sample_index() const { return sample_index(host_sample_names()); }
 
 int32_t TarnwickGlobalSettings::sample_index(const std::vector<std::string>& names) const {
     if (names.empty()) return -1;
@@ -101,7 +105,7 @@ int32_t TarnwickGlobalSettings::sample_index(const std::vector<std::string>& nam
     return 0;
 }
 
-void TarnwickGlobalSettings::to_json(ostrel::JSONObject& out) const { to_json(out, loaded_sample_names()); }
+void TarnwickGlobalSettings::to_json(ostrel::JSONObject& out) const { to_json(out, host_sample_names()); }
 
 void TarnwickGlobalSettings::to_json(ostrel::JSONObject& out, const std::vector<std::string>& names) const {
     if (!sample.empty()) {
@@ -161,7 +165,7 @@ void TarnwickGlobalSettings::from_json(const ostrel::JSONObject& in) {
         std::string name = in.getString("scale");
         int32_t index = scale_index(name);
         if (index < 0) {
-            ostrel::warning("unknown scale '", name, "'. using default.");
+            ostrel::warning("unknown scale '", ostrel::escape_control_bytes(name), "'. using default.");
         } else {
             scale = index;
         }
@@ -170,7 +174,7 @@ void TarnwickGlobalSettings::from_json(const ostrel::JSONObject& in) {
         std::string name = in.getString("root");
         int32_t index = root_index(name);
         if (index < 0) {
-            ostrel::warning("unknown root '", name, "'. using default.");
+            ostrel::warning("unknown root '", ostrel::escape_control_bytes(name), "'. using default.");
         } else {
             root = index;
         }

@@ -1,38 +1,28 @@
 #pragma once
 // The project-wide settings: default sample, pitch grid, snapping, tempo and quantisation,
-// master gain and reverb. One live instance, guarded by scene_mutex like the scene.
+// master gain and reverb. One live instance, guarded by scene_mutex like the scene; the scene
+// reads the part it plays by (SceneSettings) through its host record.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/model/TweakParameter.h"
+#include "app/model/SceneSettings.h"
 
 namespace ostrel {
 class JSONObject;
 }
+class TweakParameter;
 
-// The names of the loaded samples in library order. The sample library installs its lookup;
-// without one no sample is loaded.
-using SampleNamesSource = std::vector<std::string> (*)();
-extern SampleNamesSource sample_names_source;
-std::vector<std::string> loaded_sample_names();
-
-class TarnwickGlobalSettings {
+class TarnwickGlobalSettings : public SceneSettings {
   public:
-    static constexpr int32_t DEFAULT_SCALE = 17;    // "MAJOR_CHORD_7"
-    static constexpr int32_t DEFAULT_QUANTIZE = 4;  // "1"
+    static constexpr int32_t DEFAULT_SCALE = 17;  // "MAJOR_CHORD_7"
 
     std::string sample;
     int32_t scale = DEFAULT_SCALE;
     int32_t root = 0;
     float tune = 440.0f;
-    bool snap = true;
-    float grid = 32.0f;
     bool explode_on_hover = true;
-    bool retrigger = true;
-    float bpm = 120.0f;
-    int32_t quantize = DEFAULT_QUANTIZE;
     float master = 1.0f;
     float reverb_wet = 0.3333f;
     float reverb_room = 0.5f;

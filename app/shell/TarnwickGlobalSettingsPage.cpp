@@ -1,7 +1,9 @@
 #include <cmath>
 
 #include "app/model/BeatDivision.h"
+#include "app/model/SceneHost.h"
 #include "app/model/TarnwickGenerator.h"
+#include "app/model/TweakParameter.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/TransportState.h"
 #include "app/shell/scales.h"
@@ -40,10 +42,10 @@ TweakParameter TarnwickGlobalSettings::reverb_tweak_parameter(const std::string&
 std::vector<TweakParameter> TarnwickGlobalSettings::get_tweak_parameters() {
     std::vector<TweakParameter> list;
     list.push_back(TweakParameter::make_enum(
-        "SAMPLE", loaded_sample_names(), [this] { return sample_index(); },
+        "SAMPLE", host_sample_names(), [this] { return sample_index(); },
         [this](int32_t i) {
             // Only the default for samplers made later: existing ones keep their samples.
-            const std::vector<std::string> names = loaded_sample_names();
+            const std::vector<std::string> names = host_sample_names();
             if (i >= 0 && i < static_cast<int32_t>(names.size())) sample = names[static_cast<size_t>(i)];
         }));
     list.push_back(TweakParameter::make_enum(

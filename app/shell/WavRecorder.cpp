@@ -1,10 +1,12 @@
 #include "app/shell/WavRecorder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <system_error>
 
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 WavRecorder wav_recorder;
 
@@ -12,12 +14,15 @@ WavRecorder::WavRecorder() : ring(new float[ring_size]()) {}
 
 WavRecorder::~WavRecorder() { stop(); }
 
-bool WavRecorder::open(const std::string& new_path, uint32_t rate) {
+bool WavRecorder::open(const std::string& new_path, uint32_t rate, std::string* reason) {
     if (is_active || recording) {
+        if (reason != nullptr) *reason = "a recording is running";
         return false;
     }
-    if (!wav.open(new_path, 2, rate)) {
-        ostrel::warning("could not open recording '", new_path, "'");
+    if (!wav.open(new_path, 2, rate, true)) {
+        const std::string why = std::error_code(errno, std::generic_category()).message();
+        ostrel::warning("could not open recording '", ostrel::escape_control_bytes(new_path), "': ", why);
+        if (reason != nullptr) *reason = why;
         return false;
     }
     path = new_path;
@@ -29,6 +34,7 @@ bool WavRecorder::open(const std::string& new_path, uint32_t rate) {
     frames_lost = 0;
     frames_cut = 0;
     frames_unflushed = 0;
+    header_updated_at = std::chrono::steady_clock::now();
     is_active = true;
     writer_running = true;
     writer = std::thread([this] { writer_loop(); });
@@ -74,7 +80,8 @@ void WavRecorder::drain() {
                 frames_cut += frames - written;
                 // The file is complete and full: end the recording instead of breaking its header.
                 recording = false;
-                ostrel::warning("recording stopped at the 4 GiB size limit of WAV files: '", path, "'");
+                ostrel::warning("recording stopped at the 4 GiB size limit of WAV files: '",
+                                ostrel::escape_control_bytes(path), "'");
             } else if (written < frames) {
                 frames_lost += frames - written;
             }
@@ -87,6 +94,12 @@ void WavRecorder::drain() {
     }
     frames_unflushed = 0;
     read_count.store(d, std::memory_order_release);
+    // A process killed mid-take leaves a file whose header tells at most this much less than it holds.
+    const auto now = std::chrono::steady_clock::now();
+    if (now - header_updated_at >= header_interval) {
+        wav.update_header();
+        header_updated_at = now;
+    }
 }
 
 void WavRecorder::writer_loop() {
@@ -124,7 +137,8 @@ void WavRecorder::stop() {
     }
     if (frames_lost > 0) {
         const std::string reason = error != 0 ? ": " + std::error_code(error, std::generic_category()).message() : "";
-        ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", path, "' failed", reason);
+        ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", ostrel::escape_control_bytes(path),
+                        "' failed", reason);
     }
 }
 

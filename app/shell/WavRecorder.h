@@ -1,8 +1,10 @@
 #pragma once
 // Records the instrument's stereo output: the audio callback copies each callback's frames into
-// a lock-free ring, and a writer thread moves them into a 32-bit float WAV file every 20 ms.
+// a lock-free ring, and a writer thread moves them into a 32-bit float WAV file every 20 ms and
+// keeps the file's header up to date as it goes.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,8 +21,12 @@ class WavRecorder {
     WavRecorder(const WavRecorder&) = delete;
     WavRecorder& operator=(const WavRecorder&) = delete;
 
-    // Main thread. False while a recording is open or when the file cannot be created.
-    bool open(const std::string& path, uint32_t sample_rate);
+    // How often the writer brings the file's header up to date while recording.
+    static constexpr std::chrono::milliseconds header_interval{500};
+
+    // Main thread. False while a recording is open or when the file cannot be created (it must
+    // not exist yet), with the reason in `reason` when it is given.
+    bool open(const std::string& path, uint32_t sample_rate, std::string* reason = nullptr);
     // Audio thread: stores the whole callback or, when the ring lacks room, drops it whole.
     void push(const float* left, const float* right, uint32_t frames);
     void writer_loop();
@@ -56,6 +62,7 @@ class WavRecorder {
     void drain();
     bool is_active = false;
     uint64_t frames_unflushed = 0;
+    std::chrono::steady_clock::time_point header_updated_at;
 };
 
 // The instrument's one recorder, alive for the whole program.

@@ -14,6 +14,7 @@
 #include "runtime/callbacks.h"
 #include "runtime/logging.h"
 #include "util/colors.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 const char* const tarnwick_usage_text = R"USAGE(usage: tarnwick [options]
@@ -119,15 +120,19 @@ bool parse_hex_color(std::string text, uint32_t& color) {
     return true;
 }
 
-bool parse_count_argument(const std::vector<std::string>& args, int& index, int32_t& out) {
-    if (!has_argument(args, index + 1)) return false;
+CountArgument parse_count_argument(const std::vector<std::string>& args, int& index, int32_t& out) {
+    if (!has_argument(args, index + 1)) return CountArgument::not_a_count;
     const std::string& text = args[static_cast<std::size_t>(index) + 1];
-    if (text.size() > 9 || !all_digits(text)) return false;
+    if (!all_digits(text)) return CountArgument::not_a_count;
     index += 1;
+    // Leading zeros add no size.
+    const std::size_t first = std::min(text.find_first_not_of('0'), text.size() - 1);
+    const std::string digits = text.substr(first);
+    if (digits.size() > 9) return CountArgument::out_of_range;
     int32_t value = 0;
-    to_int32(text, value);
+    to_int32(digits, value);
     out = value;
-    return value > 0;
+    return value > 0 ? CountArgument::ok : CountArgument::not_a_count;
 }
 
 bool help_requested(const std::vector<std::string>& args) {
@@ -149,6 +154,17 @@ void parse_options(const std::vector<std::string>& args) {
         const std::string& a = args[static_cast<std::size_t>(i)];
         const bool has_next = i + 1 < count;
         const auto next = [&]() -> const std::string& { return args[static_cast<std::size_t>(i) + 1]; };
+        // A count option's value, or its warning: what it expects, and the fallback taken.
+        const auto count = [&](const char* what, const char* fallback, int32_t& out) {
+            const std::string given = has_next ? next() : std::string();
+            const CountArgument read = parse_count_argument(args, i, out);
+            if (read == CountArgument::out_of_range)
+                ostrel::warning("'", a, "' expects ", what, " from 1 to ", max_count_argument, ", got '", given, "'. ",
+                                fallback, ".");
+            else if (read == CountArgument::not_a_count)
+                ostrel::warning("'", a, "' expects ", what, ". ", fallback, ".");
+            return read == CountArgument::ok;
+        };
 
         if (a == "--profile-frames") {
             profile_frames = true;
@@ -161,25 +177,29 @@ void parse_options(const std::vector<std::string>& args) {
         } else if (a.starts_with("--window-size=")) {
             const std::string value = a.substr(14);
             if (!parse_size(value, window_width, window_height))
-                ostrel::warning("'--window-size' expects 'WIDTHxHEIGHT', got '", value, "'. using default.");
+                ostrel::warning("'--window-size' expects 'WIDTHxHEIGHT', got '", ostrel::escape_control_bytes(value),
+                                "'. using default.");
             bound_window_size("--window-size", window_width, window_height);
         } else if (a.starts_with("--background-color=")) {
             const std::string value = a.substr(19);
             if (parse_hex_color(value, scene_background))
                 background_overridden = true;
             else
-                ostrel::warning("'--background-color' expects '#RRGGBB', got '", value, "'. using theme.");
+                ostrel::warning("'--background-color' expects '#RRGGBB', got '", ostrel::escape_control_bytes(value),
+                                "'. using theme.");
         } else if (a.starts_with("--foreground-color=")) {
             const std::string value = a.substr(19);
             if (parse_hex_color(value, scene_foreground))
                 foreground_overridden = true;
             else
-                ostrel::warning("'--foreground-color' expects '#RRGGBB', got '", value, "'. using theme.");
+                ostrel::warning("'--foreground-color' expects '#RRGGBB', got '", ostrel::escape_control_bytes(value),
+                                "'. using theme.");
         } else if (a.starts_with("--second-window-size=")) {
             const std::string value = a.substr(21);
             second_window_requested = true;
             if (!parse_size(value, second_window_width, second_window_height))
-                ostrel::warning("'--second-window-size' expects 'WIDTHxHEIGHT', got '", value, "'. using default.");
+                ostrel::warning("'--second-window-size' expects 'WIDTHxHEIGHT', got '",
+                                ostrel::escape_control_bytes(value), "'. using default.");
             bound_window_size("--second-window-size", second_window_width, second_window_height);
         } else if (a == "--second-window") {
             second_window_requested = true;
@@ -219,33 +239,20 @@ void parse_options(const std::vector<std::string>& args) {
             }
         } else if (a == "--seconds") {
             int32_t seconds = 0;
-            if (parse_count_argument(args, i, seconds))
-                benchmark.seconds = static_cast<float>(seconds);
-            else
-                ostrel::warning("'--seconds' expects a number of seconds. ignoring it.");
+            if (count("a number of seconds", "ignoring it", seconds)) benchmark.seconds = static_cast<float>(seconds);
         } else if (a == "--report" || a == "--out") {
             if (has_next)
                 (a == "--report" ? benchmark.report_path : benchmark.out_path) = args[static_cast<std::size_t>(++i)];
             else
                 ostrel::warning("'", a, "' expects a file. ignoring it.");
         } else if (a == "--buffer") {
-            if (!parse_count_argument(args, i, requested_buffer_size)) {
-                ostrel::warning("'--buffer' expects a number of frames. using default.");
-                requested_buffer_size = -1;
-            }
+            if (!count("a number of frames", "using default", requested_buffer_size)) requested_buffer_size = -1;
         } else if (a == "--sample-rate") {
-            if (!parse_count_argument(args, i, requested_sample_rate)) {
-                ostrel::warning("'--sample-rate' expects a rate in Hz. using default.");
-                requested_sample_rate = -1;
-            }
+            if (!count("a rate in Hz", "using default", requested_sample_rate)) requested_sample_rate = -1;
         } else if (a == "--fps") {
-            if (!parse_count_argument(args, i, fps_cap)) {
-                ostrel::warning("'--fps' expects frames per second. using the display refresh rate.");
-                fps_cap = 0;
-            }
+            if (!count("frames per second", "using the display refresh rate", fps_cap)) fps_cap = 0;
         } else if (a == "--scene-density") {
-            if (!parse_count_argument(args, i, scene_density)) {
-                ostrel::warning("'--scene-density' expects a pixel density. using native.");
+            if (!count("a pixel density", "using native", scene_density)) {
                 scene_density = 0;
             } else if (scene_density > max_scene_density) {
                 ostrel::warning("'--scene-density' expects a pixel density of at most ", max_scene_density, ". using ",
@@ -260,7 +267,7 @@ void parse_options(const std::vector<std::string>& args) {
             else
                 ostrel::warning("'--resource-path' expects a folder. using default.");
         } else {
-            ostrel::warning("ignoring unknown argument '", a, "'");
+            ostrel::warning("ignoring unknown argument '", ostrel::escape_control_bytes(a), "'");
         }
     }
 }
@@ -311,6 +318,7 @@ void arguments(const std::vector<std::string>& args) {
     if (help_requested(args)) print_help_and_exit();
     parse_options(args);
     settle_resource_folder();
+    if (benchmark.active && !benchmark_output_allowed(benchmark.report_path)) std::exit(1);
     if (benchmark.active && benchmark.offline) {
         clamp_offline_options();
         run_offline_render();

@@ -18,9 +18,12 @@ constexpr int32_t max_scene_density = 8;
 bool parse_size(const std::string& text, int32_t& width, int32_t& height);
 // Reads "#RRGGBB" (the "#" may be left out); writes the output only on success.
 bool parse_hex_color(std::string text, uint32_t& color);
-// The argument after index as a count of 1 to 9 digits; consumed (index advanced) once its form
-// is right, also when its value, 0, is then refused.
-bool parse_count_argument(const std::vector<std::string>& args, int& index, int32_t& out);
+inline constexpr int32_t max_count_argument = 999999999;
+enum class CountArgument { ok, not_a_count, out_of_range };
+// The argument after index as a count from 1 to max_count_argument (at most 9 digits); consumed
+// (index advanced) once it is all digits, also when its value, 0 or too many digits, is then
+// refused. out is written for counts of up to 9 digits.
+CountArgument parse_count_argument(const std::vector<std::string>& args, int& index, int32_t& out);
 
 bool help_requested(const std::vector<std::string>& args);
 [[noreturn]] void print_help_and_exit();

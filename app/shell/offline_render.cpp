@@ -1,5 +1,6 @@
 #include "app/shell/offline_render.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -14,26 +15,29 @@
 #include "app/shell/audio_engine.h"
 #include "app/shell/project.h"
 #include "app/shell/project_document.h"
+#include "app/shell/project_folders.h"
 #include "app/shell/sample_library.h"
 #include "audio/AudioUnitInfo.h"
 #include "audio/WavWriter.h"
 #include "runtime/logging.h"
 #include "util/formatting.h"
 
+namespace fs = std::filesystem;
+
 namespace {
 
-// The render must not overwrite the project it reads (its document, a sample): the out file may
-// not lie inside the project folder, links followed.
-bool out_lies_inside_project(const std::string& out) {
-    const std::string folder = find_project_file(benchmark.project);
-    if (folder.empty() || out.empty()) return false;
-    std::error_code error, out_error;
-    const std::filesystem::path project = std::filesystem::canonical(folder, error);
-    const std::filesystem::path target = std::filesystem::weakly_canonical(out, out_error);
-    return !error && !out_error && path_lies_within(target, project);
-}
+std::string system_reason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 }  // namespace
+
+bool benchmark_output_allowed(const std::string& output) {
+    const OutputConflict conflict = output_conflict(output, find_project_file(benchmark.project));
+    if (conflict == OutputConflict::none) return true;
+    ostrel::error("cannot write '", ostrel::escape_control_bytes(output), "': ",
+                  conflict == OutputConflict::inside_project ? "it lies inside the project being rendered"
+                                                             : "it is a file of the project being rendered");
+    return false;
+}
 
 int render_offline() {
     if (requested_sample_rate == -1) requested_sample_rate = 44100;
@@ -44,19 +48,16 @@ int render_offline() {
     benchmark.reserve();
     if (reverb == nullptr) reverb = new Reverb();
 
-    if (out_lies_inside_project(benchmark.out_path)) {
-        ostrel::error("cannot write '", ostrel::escape_control_bytes(benchmark.out_path),
-                      "': it lies inside the project being rendered");
-        return 1;
-    }
+    if (!benchmark_output_allowed(benchmark.out_path) || !benchmark_output_allowed(benchmark.report_path)) return 1;
     if (!open_project(benchmark.project)) {
-        ostrel::error("cannot open '", benchmark.project, "' for the offline render");
+        ostrel::error("cannot open '", ostrel::escape_control_bytes(benchmark.project), "' for the offline render");
         return 1;
     }
+    const std::string shown_out = ostrel::escape_control_bytes(benchmark.out_path);
     ostrel::WavWriter writer;
     const bool writing = !benchmark.out_path.empty();
     if (writing && !writer.open(benchmark.out_path, 2, rate)) {
-        ostrel::error("cannot write '", benchmark.out_path, "'");
+        ostrel::error("cannot write '", shown_out, "': ", system_reason(errno));
         return 1;
     }
     std::vector<float> left(frames, 0.0f);
@@ -87,15 +88,25 @@ int render_offline() {
         if (writing && !write_failed) {
             ostrel::interleave_stereo(left.data(), right.data(), interleaved.data(), frames);
             write_failed = writer.write(interleaved.data(), frames) != frames;
+            // A full disk: rendering on would only fill the report with a file that is not there.
+            if (write_failed) break;
         }
     }
     const double elapsed = static_cast<double>(steady_nanoseconds() - t0) * 1e-9;
     if (writing) {
+        int error = writer.error();
         if (!writer.close() || write_failed) {
-            ostrel::error("cannot write '", benchmark.out_path, "'");
+            if (error == 0) error = errno;
+            // A cut-off render is no render: what it left would pass for the whole piece.
+            std::error_code ignored;
+            const fs::path written = fs::canonical(benchmark.out_path, ignored);
+            // Only a file of its own: never a device or whatever else the path named.
+            if (fs::is_regular_file(fs::symlink_status(written, ignored))) fs::remove(written, ignored);
+            ostrel::error("cannot write '", shown_out, "': ", system_reason(error != 0 ? error : EIO),
+                          ". removed the part written.");
             return 1;
         }
-        ostrel::console("wrote '", benchmark.out_path, "'");
+        ostrel::console("wrote '", shown_out, "'");
     }
     const double speed = elapsed > 0.0 ? static_cast<double>(benchmark.seconds) / elapsed : 0.0;
     ostrel::console("rendered ", benchmark.seconds, " s in ", elapsed, " s ( ", speed, "x realtime )");

@@ -1,5 +1,6 @@
 #include "app/shell/project.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -16,6 +17,7 @@
 #include "app/shell/project_document.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/project_folders.h"
+#include "app/shell/recording.h"
 #include "app/shell/sample_library.h"
 #include "app/shell/snapshots.h"
 #include "documents/JSONObject.h"
@@ -23,6 +25,7 @@
 #include "runtime/logging.h"
 #include "runtime/platform.h"
 #include "util/audio_settings.h"
+#include "util/formatting.h"
 
 namespace fs = std::filesystem;
 
@@ -46,16 +49,17 @@ bool load_project_state(const std::string& folder, const std::vector<ostrel::Sam
     const std::string path = project_json_path(folder);
     ostrel::JSONObject* json = ostrel::loadJSONObject(path);
     if (json == nullptr) {
-        ostrel::warning("could not load state from '", path, "'");
+        ostrel::warning("could not load state from '", ostrel::escape_control_bytes(path), "'");
         return false;
     }
     const bool loaded = load_state(*json, context, state);
     delete json;
     if (!loaded) {
-        ostrel::warning("could not load state from '", path, "'. current state is left untouched.");
+        ostrel::warning("could not load state from '", ostrel::escape_control_bytes(path),
+                        "'. current state is left untouched.");
         return false;
     }
-    ostrel::console("loaded state from '", path, "'");
+    ostrel::console("loaded state from '", ostrel::escape_control_bytes(path), "'");
     return true;
 }
 
@@ -64,9 +68,14 @@ bool load_project_state(const std::string& folder, const std::vector<ostrel::Sam
 bool open_project(const std::string& path) {
     const std::string folder = find_project_file(path);
     if (folder.empty()) {
-        ostrel::warning("'", path,
+        ostrel::warning("'", ostrel::escape_control_bytes(path),
                         "' is not a project ( a `.tarnwick` folder holding `project.json` ). nothing changes.");
         return false;
+    }
+    // What a killed instrument left in the project is cleared up; an offline render only reads it.
+    if (!benchmark.offline) {
+        remove_save_leftovers(folder);
+        repair_recordings((fs::path(folder) / "recordings").string());
     }
     std::vector<ostrel::SamplerT<float>*> samples;
     load_samples(samples, folder);
@@ -82,38 +91,43 @@ bool open_project(const std::string& path) {
     }
     {
         std::lock_guard<std::mutex> lock(scene_mutex);
-        reset_editor_state();
-        room_stack.clear();
-        current_room = &top_room;
-        solo = false;
-        global_settings() = state->settings;
-        play_transport = state->view.play;
-        transport_state().rewind();
-        if (osc_input != nullptr) osc_input->clear_reported();
-        top_room.swap(state->room);
-        state->room.clear();
-        std::swap(samples, loaded_samples);
-        view_pan[0] = top_room.view.pan[0];
-        view_pan[1] = top_room.view.pan[1];
-        view_pan[2] = top_room.view.pan[2];
-        view_zoom = top_room.view.scale;
-        next_entity_id = static_cast<uint32_t>(state->id_counter);
-        top_room.prepare();
-        set_current_project(folder);
-        reset_session_history();
+        replace_project(state->settings, state->view.play, state->room, samples,
+                        static_cast<uint32_t>(state->id_counter), folder);
     }
     clear_samplers(samples);
-    ostrel::console("opened project '", current_project, "'");
-    show_status("OPENED");
+    ostrel::console("opened project '", ostrel::escape_control_bytes(current_project), "'");
+    report_status("OPENED");
     return true;
+}
+
+void replace_project(const TarnwickGlobalSettings& settings, bool play, TarnwickRoom& room,
+                     std::vector<ostrel::SamplerT<float>*>& samples, uint32_t next_id, const std::string& folder) {
+    reset_editor_modes();
+    room_stack.clear();
+    current_room = &top_room;
+    solo = false;
+    global_settings() = settings;
+    play_transport = play;
+    transport_state().rewind();
+    if (osc_input != nullptr) osc_input->clear_reported();
+    top_room.swap(room);
+    room.clear();
+    std::swap(samples, loaded_samples);
+    std::copy(top_room.view.pan, top_room.view.pan + 3, view_pan);
+    view_zoom = top_room.view.scale;
+    next_entity_id = next_id;
+    top_room.prepare();
+    set_current_project(folder);
+    reset_session_history();
 }
 
 bool save_project(const std::string& folder) {
     std::error_code error;
     fs::create_directories(folder, error);
     if (error) {
-        ostrel::warning("could not create project folder '", folder, "': ", error.message());
-        show_status("SAVE FAILED: " + error.message());
+        ostrel::warning("could not create project folder '", ostrel::escape_control_bytes(folder),
+                        "': ", error.message());
+        report_status("SAVE FAILED: " + error.message());
         return false;
     }
     std::set<std::string> names;
@@ -135,15 +149,15 @@ bool save_project(const std::string& folder) {
     const std::string path = project_json_path(folder);
     std::string reason;
     if (!write_project_document(json, path, &reason)) {
-        ostrel::warning("could not save state to '", path, "': ", reason);
-        show_status("SAVE FAILED: " + reason);
+        ostrel::warning("could not save state to '", ostrel::escape_control_bytes(path), "': ", reason);
+        report_status("SAVE FAILED: " + reason);
         return false;
     }
-    ostrel::console("saved state to '", path, "'");
+    ostrel::console("saved state to '", ostrel::escape_control_bytes(path), "'");
     copy_used_samples(folder, resource_path("samples"), names);
     set_current_project(folder);
-    ostrel::console("saved project '", current_project, "'");
-    show_status("SAVED");
+    ostrel::console("saved project '", ostrel::escape_control_bytes(current_project), "'");
+    report_status("SAVED");
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "app/shell/project_document.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +15,7 @@
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 namespace fs = std::filesystem;
 
@@ -117,23 +119,63 @@ std::string find_project_file(const std::string& path) {
 
 std::string project_json_path(const std::string& folder) { return (fs::path(folder) / "project.json").string(); }
 
+bool is_save_leftover(const std::string& name) {
+    static const std::string base = "project.json.tmp";
+    if (name == base) return true;
+    if (!name.starts_with(base + "-") || name.size() == base.size() + 1) return false;
+    return name.find_first_not_of("0123456789", base.size() + 1) == std::string::npos;
+}
+
+void remove_save_leftovers(const std::string& folder) {
+    std::error_code error;
+    fs::directory_iterator it(folder, error);
+    for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!is_save_leftover(name)) continue;
+        // A file or a link (never followed); a folder of that name is no save's leftover.
+        std::error_code status_error, remove_error;
+        const fs::file_status status = it->symlink_status(status_error);
+        if (status_error || !(fs::is_regular_file(status) || fs::is_symlink(status))) continue;
+        if (fs::remove(it->path(), remove_error))
+            ostrel::console("removed '", ostrel::escape_control_bytes(it->path().string()),
+                            "', left behind by a save that did not finish");
+    }
+}
+
 bool write_project_document(const ostrel::JSONObject& doc, const std::string& path, std::string* reason) {
-    const std::string text = doc.format(2);
-    const std::string temporary = path + ".tmp";
-    const auto fail = [&](int error) {
-        if (reason != nullptr) *reason = std::error_code(error, std::generic_category()).message();
+    const auto fail = [&](const std::string& why) {
+        if (reason != nullptr) *reason = why;
         return false;
     };
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(errno);
+    const auto system_reason = [](int error) { return std::error_code(error, std::generic_category()).message(); };
+    // The rename replaces only a file: a link there would leave the project pointing elsewhere.
+    struct stat existing {};
+    if (::lstat(path.c_str(), &existing) == 0) {
+        if (S_ISLNK(existing.st_mode)) return fail("it is a link, not a file");
+        if (S_ISDIR(existing.st_mode)) return fail(system_reason(EISDIR));
+        if (!S_ISREG(existing.st_mode)) return fail("it is not a regular file");
+    } else if (errno != ENOENT) {
+        return fail(system_reason(errno));
+    }
+    const std::string text = doc.format(2);
+    // Created fresh under a name nothing holds yet: whatever the folder brought along (a link
+    // planted where the temporary file goes, say) is neither followed nor replaced.
+    std::string temporary;
+    int fd = -1;
+    for (int n = 1; fd < 0 && n <= 100; ++n) {
+        temporary = path + ".tmp" + (n == 1 ? std::string() : "-" + std::to_string(n));
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0 && errno != EEXIST) return fail(system_reason(errno));
+    }
+    if (fd < 0) return fail(system_reason(EEXIST));
     // The data must be on disk before the rename makes it the project's file.
     int error = 0;
     if (!write_all(fd, text) || ::fsync(fd) != 0) error = errno;
     if (::close(fd) != 0 && error == 0) error = errno;
     if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
-        std::remove(temporary.c_str());
-        return fail(error);
+        ::unlink(temporary.c_str());
+        return fail(system_reason(error));
     }
     // So that the rename itself survives a power cut; the file is whole either way.
     const std::string folder = fs::path(path).parent_path().string();

@@ -36,7 +36,12 @@ bool load_state(const ostrel::JSONObject& doc, const EntityLoadContext& context,
 std::string find_project_file(const std::string& path);
 std::string project_json_path(const std::string& folder);
 
-// Writes the document to path + ".tmp" beside it and renames that over path, so a failed or
-// interrupted save leaves the previous file whole. False (and no file left behind) on failure,
-// with the system's reason in `reason` when it is given.
+// Writes the document to a temporary file created fresh beside path (path + ".tmp", or with
+// "-2", "-3", ... when that name is taken) and renames it over path, so a failed or interrupted
+// save leaves the previous file whole. Refuses when path is a link or anything but a regular
+// file. False (and no file left behind) on failure, with the reason in `reason` when it is given.
 bool write_project_document(const ostrel::JSONObject& doc, const std::string& path, std::string* reason = nullptr);
+// Whether a file name in a project folder is one of those temporary files.
+bool is_save_leftover(const std::string& name);
+// Removes the temporary files (or links of their names) that a killed save left in folder.
+void remove_save_leftovers(const std::string& folder);

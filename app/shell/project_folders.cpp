@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "app/shell/project_document.h"
 #include "app/shell/sample_library.h"
 #include "runtime/logging.h"
 #include "util/formatting.h"
@@ -83,6 +84,8 @@ struct TreeCopy {
         if (error) return;
         fs::directory_iterator it(from, error);
         for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {
+            // What a killed save left behind is no part of the project.
+            if (from == root && is_save_leftover(it->path().filename().string())) continue;
             entry(it->path(), to / it->path().filename());
             if (error) return;
         }
@@ -108,6 +111,10 @@ struct TreeCopy {
         fs::path target = fs::read_symlink(from, link_error);
         if (!link_error && target.is_relative()) target = from.parent_path() / target;
         if (!link_error) target = fs::weakly_canonical(target, link_error);
+        if (link_error == std::errc::too_many_symbolic_link_levels) {
+            skip(from, "it is a link that loops");
+            return;
+        }
         if (link_error || !path_lies_within(target, root)) {
             skip(from, "it points outside the project");
             return;
@@ -218,4 +225,55 @@ void copy_used_samples(const std::string& project_folder, const std::string& lib
         ostrel::console("copied sample '", ostrel::escape_control_bytes(source->second), "' to '",
                         ostrel::escape_control_bytes(target.string()), "'");
     }
+}
+
+namespace {
+
+// The path that writing `path` would create or open: the parent's real path and the name,
+// following a link at the name (dangling or not) to its target. Empty when it cannot be told
+// (a missing parent, a loop): then the write fails on its own.
+fs::path resolve_output(const fs::path& path) {
+    std::error_code error;
+    fs::path current = fs::absolute(path, error).lexically_normal();
+    if (error) return {};
+    for (int hops = 0; hops < 40; ++hops) {
+        if (current.filename().empty()) return fs::canonical(current, error);
+        const fs::path parent = fs::canonical(current.parent_path(), error);
+        if (error) return {};
+        current = parent / current.filename();
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return current;
+        const fs::path target = fs::read_symlink(current, error);
+        if (error) return {};
+        current = (target.is_relative() ? parent / target : target).lexically_normal();
+    }
+    return {};
+}
+
+bool same_file_in_tree(const fs::path& root, dev_t device, ino_t inode) {
+    std::error_code error;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error);
+    for (const fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_dev == device &&
+            info.st_ino == inode)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+OutputConflict output_conflict(const std::string& output, const std::string& project_folder) {
+    if (output.empty() || project_folder.empty()) return OutputConflict::none;
+    std::error_code error;
+    const fs::path project = fs::canonical(project_folder, error);
+    if (error) return OutputConflict::none;
+    const fs::path target = resolve_output(output);
+    if (!target.empty() && path_lies_within(target, project)) return OutputConflict::inside_project;
+    struct stat info {};
+    if (::stat(output.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        same_file_in_tree(project, info.st_dev, info.st_ino))
+        return OutputConflict::project_file;
+    return OutputConflict::none;
 }

@@ -17,3 +17,9 @@ bool copy_project(const std::string& from, const std::string& to);
 // Copies each named library sample that the project does not hold yet into its "samples".
 void copy_used_samples(const std::string& project_folder, const std::string& library_samples_folder,
                        const std::set<std::string>& names);
+
+// Where writing output would touch the project in project_folder. Judged on the file it would
+// really write: links followed (a dangling one to the file it would create) and, for a file that
+// exists, its device and inode against every file of the project (a hard link, say).
+enum class OutputConflict { none, inside_project, project_file };
+OutputConflict output_conflict(const std::string& output, const std::string& project_folder);

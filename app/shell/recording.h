@@ -1,5 +1,6 @@
 #pragma once
-// Starting and stopping the recorder from the RECORD command and at shutdown.
+// Starting and stopping the recorder from the RECORD command and at shutdown, and the repair of
+// recordings that a killed process left with a header behind their length.
 
 #include <cstdint>
 #include <string>
@@ -7,7 +8,20 @@
 // A free file name in folder for a recording that starts now.
 std::string recording_path(const std::string& folder);
 
-// Creates folder, picks a name and opens the recorder at the device's rate. True when recording.
-bool start_recording(const std::string& folder, uint32_t sample_rate);
+// Creates folder, picks a name and opens the recorder at the device's rate. True when recording;
+// else false with the reason in `reason` when it is given. With a folder to stay within (the
+// project's), a folder that is a link leading out of it is refused.
+bool start_recording(const std::string& folder, uint32_t sample_rate, const std::string& within = "",
+                     std::string* reason = nullptr);
 // Stops a running recording and reports its length. True when there was one to stop.
 bool stop_recording();
+
+// "%02d:%02d:%02d" of the whole seconds in the frames.
+std::string recorded_time(uint64_t frames, uint32_t rate);
+
+// Rewrites the sizes in the header of a 32-bit float WAV file to the whole frames that follow it
+// (and cuts off a part frame), with a message. False when the file is no such recording or its
+// header already agrees with its length.
+bool repair_recording(const std::string& path);
+// Repairs every ".wav" file directly in folder, except the one being recorded.
+void repair_recordings(const std::string& folder);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/model/SceneHost.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/command_line.h"
@@ -14,6 +15,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Sampler generators choose among the loaded samples and share their buffers.
+[[maybe_unused]] const bool samples_hosted = [] {
+    scene_host.list_samples = sample_names;
+    scene_host.share_sample = make_sampler_for_sample;
+    return true;
+}();
+
+size_t library_limit_override = 0;
 
 bool is_sample_file(const fs::directory_entry& entry) {
     std::error_code error;
@@ -32,6 +42,15 @@ bool resolves_within(const fs::path& path, const fs::path& boundary) {
 }
 
 }  // namespace
+
+size_t sample_library_memory_limit() {
+    if (library_limit_override > 0) return library_limit_override;
+    const uint64_t memory = ostrel::machine_memory_bytes();
+    if (memory == 0) return size_t{512} << 20;
+    return static_cast<size_t>(std::clamp<uint64_t>(memory / 4, uint64_t{256} << 20, uint64_t{2} << 30));
+}
+
+void set_sample_library_memory_limit(size_t bytes) { library_limit_override = bytes; }
 
 bool path_lies_within(const fs::path& path, const fs::path& root) {
     return std::mismatch(root.begin(), root.end(), path.begin(), path.end()).first == root.end();
@@ -76,7 +95,6 @@ std::map<std::string, std::string> scan_samples(const std::string& folder, const
 }
 
 void load_samples(std::vector<ostrel::SamplerT<float>*>& result, const std::string& project_folder) {
-    sample_names_source = sample_names;
     const std::string library = resource_path("samples");
     std::map<std::string, std::string> names = scan_samples(library);
     if (!project_folder.empty()) {
@@ -84,20 +102,30 @@ void load_samples(std::vector<ostrel::SamplerT<float>*>& result, const std::stri
             names[name] = path;
     }
     if (names.empty()) {
-        ostrel::warning("no .wav or .mp3 files found in '", library, "'",
+        ostrel::warning("no .wav or .mp3 files found in '", ostrel::escape_control_bytes(library), "'",
                         project_folder.empty() ? "" : " or in the project");
     }
     // An offline render converts to its own rate, not to the (absent) device's.
     const unsigned int render_rate =
         benchmark.offline && requested_sample_rate > 0 ? static_cast<unsigned int>(requested_sample_rate) : 0;
+    const size_t library_limit = sample_library_memory_limit();
+    size_t used = 0;
     for (const auto& [name, path] : names) {
         ostrel::console("loading sample: ", ostrel::escape_control_bytes(path));
-        ostrel::SamplerT<float>* sample = ostrel::loadSample(path, !benchmark.offline || render_rate > 0, render_rate);
+        // Each sample may take what one sample may, as long as the library has that much left.
+        ostrel::SampleMemoryLimit limit = ostrel::one_sample_memory_limit();
+        if (library_limit - used < limit.bytes) {
+            limit = {library_limit - used, "that the sample library has left of its " +
+                                               ostrel::memory_sizes_text(library_limit, library_limit).first};
+        }
+        ostrel::SamplerT<float>* sample =
+            ostrel::loadSample(path, !benchmark.offline || render_rate > 0, render_rate, limit);
         if (!sample) {
             ostrel::warning("failed to load sample: ", ostrel::escape_control_bytes(path));
             continue;
         }
         sample->name = name;
+        used += std::min(library_limit - used, static_cast<size_t>(sample->length) * sizeof(float));
         result.push_back(sample);
     }
 }

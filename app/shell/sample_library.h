@@ -17,6 +17,12 @@ bool path_lies_within(const std::filesystem::path& path, const std::filesystem::
 // folder to stay within (a project's), a file that links out of it is left out with a warning.
 std::map<std::string, std::string> scan_samples(const std::string& folder, const std::string& within = "");
 
+// The most memory, in bytes, that the loaded samples may take together: a quarter of the
+// machine's memory, between 256 MB and 2 GB. A sample that would go beyond what is left is
+// skipped with a warning naming it, the size and what is left. Tests set their own (0: the machine's).
+size_t sample_library_memory_limit();
+void set_sample_library_memory_limit(size_t bytes);
+
 // Loads the library's samples, those of the project folder (when given) replacing library
 // samples of the same name, into result, in name order.
 void load_samples(std::vector<ostrel::SamplerT<float>*>& result, const std::string& project_folder);

@@ -8,6 +8,7 @@
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickTransporter.h"
+#include "app/model/entity_muting.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/project_document.h"
@@ -75,7 +76,7 @@ bool restore_snapshot(const Snapshot& snapshot) {
     }
 
     std::lock_guard<std::mutex> lock(scene_mutex);
-    reset_editor_state();
+    reset_editor_modes();
     mouse_press_pending = false;
     mouse_drag_pending = false;
     store_editor_view(*current_room);

@@ -9,6 +9,8 @@
 #include "app/editor/PGraphicsCanvas.h"
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_creation.h"
+#include "app/editor/frame_draw.h"
+#include "app/editor/hud.h"
 #include "app/editor/icon_atlas.h"
 #include "app/editor/splash.h"
 #include "app/editor/theme.h"
@@ -40,14 +42,12 @@
 #include "runtime/platform.h"
 #include "util/audio_settings.h"
 #include "util/font_loading.h"
+#include "util/formatting.h"
 #include "util/image_loading.h"
 #include "util/paths.h"
 #include "util/window_settings.h"
 
 TarnwickOSC tarnwick_osc;
-ostrel::PFont* hud_font = nullptr;
-ostrel::PFont* hud_font_italic = nullptr;
-ostrel::PWindow* second_window = nullptr;
 const std::string hint_character_set = std::string(ostrel::DEFAULT_FONT_CHARSET) + "CTRL\xE2\x87\xA7" + "ALT";
 
 void tarnwick_settings() {
@@ -66,14 +66,17 @@ void create_resource_folders() {
         std::error_code error;
         std::filesystem::create_directories(path, error);
         if (error) {
-            ostrel::warning("could not create folder '", path, "': ", error.message());
+            ostrel::warning("could not create folder '", ostrel::escape_control_bytes(path), "': ", error.message());
         } else {
-            ostrel::console("created folder '", path, "'");
+            ostrel::console("created folder '", ostrel::escape_control_bytes(path), "'");
         }
     }
 }
 
 void open_startup_project() {
+    // A take that a killed instrument left behind plays for its length again; a project's own
+    // recordings are repaired as it opens.
+    repair_recordings(resource_path("recordings"));
     if (startup_project.empty() || !open_project(startup_project)) {
         std::vector<ostrel::SamplerT<float>*> library;
         load_samples(library, "");
@@ -99,8 +102,8 @@ void draw_icon_from_atlas(TarnwickCanvas* canvas, TarnwickEntity& entity, const 
                           float size) {
     auto* on_screen = dynamic_cast<PGraphicsCanvas*>(canvas);
     if (on_screen == nullptr) return;
-    draw_entity_icon_from_atlas(icon_atlas, *on_screen->pg, entity, position[0], position[1],
-                                clamped_icon_size(size), alpha, theme);
+    draw_entity_icon_from_atlas(icon_atlas, *on_screen->pg, entity, position[0], position[1], clamped_icon_size(size),
+                                alpha, theme);
 }
 
 }  // namespace
@@ -116,7 +119,7 @@ void load_fonts() {
 void set_cursor_from_data() {
     const std::string p = ostrel::dataPath("tarnwick-cursor.png");
     if (!ostrel::file_exists(p)) {
-        ostrel::warning("cursor image not found at '", p, "', keeping system cursor");
+        ostrel::warning("cursor image not found at '", ostrel::escape_control_bytes(p), "', keeping system cursor");
         return;
     }
     ostrel::PImage* image = ostrel::loadImage("tarnwick-cursor.png");
@@ -128,7 +131,8 @@ void set_cursor_from_data() {
         ostrel::console("cursor: ", p);
         return;
     }
-    ostrel::warning("cursor image could not be loaded from '", p, "', keeping system cursor");
+    ostrel::warning("cursor image could not be loaded from '", ostrel::escape_control_bytes(p),
+                    "', keeping system cursor");
     delete image;
 }
 

@@ -3,20 +3,11 @@
 // setup inside the first frame (before the audio streams start), shutdown after the audio
 // thread has stopped.
 
-namespace ostrel {
-class PFont;
-class PWindow;
-}  // namespace ostrel
 class TarnwickOSC;
 
 #include <string>
 
 extern TarnwickOSC tarnwick_osc;
-// "JetBrainsMono-Thin.ttf" and its italic at 24 px: the head-up display's text and titles.
-extern ostrel::PFont* hud_font;
-extern ostrel::PFont* hud_font_italic;
-// The open second window, null when none or after it was closed.
-extern ostrel::PWindow* second_window;
 // loadFont's default set followed by "CTRL", the shift sign and "ALT", for the key hints.
 extern const std::string hint_character_set;
 

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include <algorithm>
 #include <sstream>
 
 #include "graphics/opengl/OGL_diagnostics.h"
@@ -279,6 +280,23 @@ PGraphics* create_native_graphics(bool render_to_offscreen) {
 
 void* get_context() { return main_context; }
 
+// Both the colour texture and the multisampled renderbuffers of a canvas must fit; asked of the
+// driver once a context is current.
+int max_graphics_size() {
+    static GLint limit = 0;
+    if (limit == 0 && main_context != nullptr && SDL_GL_GetCurrentContext() != nullptr) {
+        GLint texture = 0;
+        GLint renderbuffer = 0;
+        GLint viewport[2] = {0, 0};
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+        glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+        glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+        limit = std::min({texture, renderbuffer, viewport[0], viewport[1]});
+        if (limit < 0) limit = 0;
+    }
+    return limit;
+}
+
 int renderer_id() { return RENDERER_OPENGL_3_3_CORE; }
 
 bool frame_pacing(float target_fps) { return set_frame_pacing(main_window, target_fps); }
@@ -304,6 +322,7 @@ SubsystemGraphics* create_subsystem_graphics_opengl33() {
     record->get_context = SUBSYSTEM_GRAPHICS_OPENGL33::get_context;
     record->renderer_id = SUBSYSTEM_GRAPHICS_OPENGL33::renderer_id;
     record->frame_pacing = SUBSYSTEM_GRAPHICS_OPENGL33::frame_pacing;
+    record->max_graphics_size = SUBSYSTEM_GRAPHICS_OPENGL33::max_graphics_size;
     return record;
 }
 

@@ -51,6 +51,7 @@ PGraphics* create_native_graphics(bool render_to_offscreen);
 void* get_context();
 int renderer_id();
 bool frame_pacing(float target_fps);
+int max_graphics_size();
 SDL_Window* window();
 }  // namespace SUBSYSTEM_GRAPHICS_OPENGL33
 

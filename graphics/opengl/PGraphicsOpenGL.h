@@ -34,6 +34,8 @@ class PGraphicsOpenGL : public PGraphics {
     void texture_wrap(int wrap, uint32_t border_color = 0) override;
     void texture_wrap(int wrap, const std::array<float, 4>& border_color);
     int texture_update_and_bind(PImage* img) override;
+    // An image without a texture and without pixels to make one from (an empty one) draws nothing.
+    void image_part(PImage* img, float x, float y, float w, float h, float u0, float v0, float u1, float v1) override;
     void upload_texture(PImage* img, const uint32_t* pixel_data, int w, int h, int x, int y) override = 0;
     void download_texture(PImage* img) override = 0;
     void delete_texture(PImage* img) override;
@@ -54,6 +56,9 @@ class PGraphicsOpenGL : public PGraphics {
     void set_framebuffer_size(int32_t width, int32_t height);
 
     OffscreenFramebuffer framebuffer;
+    // Whether a draw of an empty image (a file that did not decode, whose loading named the file)
+    // has said why it shows nothing.
+    bool empty_image_reported = false;
 };
 
 }  // namespace ostrel

@@ -50,6 +50,21 @@ int PGraphicsOpenGL::texture_update_and_bind(PImage* img) {
     return img->texture_id;
 }
 
+void PGraphicsOpenGL::image_part(PImage* img, float x, float y, float w, float h, float u0, float v0, float u1,
+                                 float v1) {
+    // Without a texture its quad would be drawn with a name that GL does not know. Why there is
+    // none is said by the first draw alone, not by every draw of every frame.
+    const bool empty =
+        img != nullptr && img->texture_id <= 0 &&
+        (img->pixels == nullptr || static_cast<int>(img->width) <= 0 || static_cast<int>(img->height) <= 0);
+    if (empty) {
+        if (!empty_image_reported) texture_update_and_bind(img);
+        empty_image_reported = true;
+        return;
+    }
+    PGraphics::image_part(img, x, y, w, h, u0, v0, u1, v1);
+}
+
 void PGraphicsOpenGL::texture_filter(int filter) {
     PImage* img = texture_image;
     if (img == nullptr) return;

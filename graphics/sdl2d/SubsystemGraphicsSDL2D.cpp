@@ -151,6 +151,14 @@ PGraphics* create_native_graphics(bool render_to_offscreen) {
 }
 
 void* get_renderer() { return sdl_renderer; }
+
+int max_graphics_size() {
+    const Sint64 limit = sdl_renderer != nullptr ? SDL_GetNumberProperty(SDL_GetRendererProperties(sdl_renderer),
+                                                                         SDL_PROP_RENDERER_MAX_TEXTURE_SIZE_NUMBER, 0)
+                                                 : 0;
+    return limit > 0 && limit < DEFAULT_MAX_GRAPHICS_SIZE ? static_cast<int>(limit) : DEFAULT_MAX_GRAPHICS_SIZE;
+}
+
 int renderer_id() { return 184; }
 
 }  // namespace SUBSYSTEM_GRAPHICS_SDL2D
@@ -170,6 +178,7 @@ SubsystemGraphics* create_subsystem_graphics_sdl2d() {
     record->create_native_graphics = SUBSYSTEM_GRAPHICS_SDL2D::create_native_graphics;
     record->get_context = SUBSYSTEM_GRAPHICS_SDL2D::get_renderer;
     record->renderer_id = SUBSYSTEM_GRAPHICS_SDL2D::renderer_id;
+    record->max_graphics_size = SUBSYSTEM_GRAPHICS_SDL2D::max_graphics_size;
     return record;
 }
 

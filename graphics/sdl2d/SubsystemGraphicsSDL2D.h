@@ -24,6 +24,7 @@ const char* name();
 PGraphics* create_native_graphics(bool render_to_offscreen);
 void* get_renderer();
 int renderer_id();
+int max_graphics_size();
 }  // namespace SUBSYSTEM_GRAPHICS_SDL2D
 
 SubsystemGraphics* create_subsystem_graphics_sdl2d();

@@ -1,5 +1,6 @@
 #include "graphics/sdl2d/UShapeRendererSDL2D.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -19,7 +20,8 @@ bool warned_shape_limit = false;
 bool warned_vertex_limit = false;
 bool warned_not_triangles = false;
 bool warned_unsupported_kind = false;
-bool warned_blend_mode = false;
+// Each mode a run meets is told once: a sketch that tries several hears of every one.
+std::vector<int> warned_blend_modes;
 
 // SDL's form of a drawing blend mode, as the OpenGL renderer blends it. The image-blending modes
 // have no fixed-function form; like OpenGL they replace.
@@ -62,11 +64,13 @@ SDL_BlendMode sdl_blend_mode(int mode) {
     }
 }
 
-void warn_blend_mode_unsupported(int mode) {
-    if (warned_blend_mode) return;
-    warned_blend_mode = true;
+// `replaces`: the mode is drawn without blending (as OpenGL draws it), else with alpha blending.
+void warn_blend_mode_unsupported(int mode, bool replaces) {
+    if (std::find(warned_blend_modes.begin(), warned_blend_modes.end(), mode) != warned_blend_modes.end()) return;
+    warned_blend_modes.push_back(mode);
     warning("'", "flush", "' :: ", "blend mode ", mode,
-            " is not supported by this SDL renderer :: using alpha blending instead");
+            replaces ? " is not supported by this SDL renderer :: drawing without blending instead"
+                     : " is not supported by this SDL renderer :: using alpha blending instead");
 }
 
 template <class T>
@@ -134,11 +138,11 @@ void UShapeRendererSDL2D::apply_blend_mode() {
     const int mode = graphics->get_blend_mode();
     blend_mode = sdl_blend_mode(mode);
     if (!SDL_SetRenderDrawBlendMode(renderer, blend_mode)) {
-        warn_blend_mode_unsupported(mode);
+        warn_blend_mode_unsupported(mode, false);
         blend_mode = SDL_BLENDMODE_BLEND;
         SDL_SetRenderDrawBlendMode(renderer, blend_mode);
     }
-    if (mode >= DIFFERENCE && mode <= COLOR_BURN) warn_blend_mode_unsupported(mode);
+    if (mode >= DIFFERENCE && mode <= COLOR_BURN) warn_blend_mode_unsupported(mode, true);
 }
 
 void UShapeRendererSDL2D::process_shapes_submission_order(std::vector<UShape>& out) {

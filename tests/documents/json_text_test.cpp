@@ -147,6 +147,9 @@ TEST(JSONReader, SyntaxAndConversionErrors) {
         {"[\"\\u41\"]", "unterminated string"},
         {"[\"\\uzzzz\"]", "stoul: no conversion"},
         {"[x]", "unexpected character: x"},
+        // The byte is quoted, never sent raw to the terminal.
+        {"[\x1b]", "unexpected character: \\x1B"},
+        {"[\xc2\x9b]", "unexpected character: \\xC2"},
         {"{}", "expected '[' at start of JSON array"},
         {"", "expected '[' at start of JSON array"},
         {"\xEF\xBB\xBF[]", "expected '[' at start of JSON array"},

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/PGraphics.h"
@@ -156,6 +158,74 @@ TEST(IntegerColors, EveryColourFunctionReadsIntegersAsTheAuthorMeansThem) {
             }
         }
     }
+}
+
+// Integers of every width an author's arithmetic gives (a size_t loop counter, elapsedMillis() %
+// 256): each compiles with all four functions, on the context and free, and reads as an int
+// would. Only the 32-bit unsigned type is always a packed colour (the case above).
+struct WideCase {
+    long long value;
+    color4 want;
+};
+
+const WideCase wide_cases[] = {
+    {0, {0, 0, 0, 1}},
+    {128, {128 * third, 128 * third, 128 * third, 1}},
+    {255, {1, 1, 1, 1}},
+    {0x00FFFFFF, {1, 1, 1, 0}},         // above the gray maximum: packed, alpha 0
+    {0xFF0000FFLL, {1, 0, 0, 1}},       // a packed colour held in a wider type
+    {-1, {1, 1, 1, 1}},                 // as int -1: packed white
+    {(1LL << 32) + 255, {1, 0, 0, 0}},  // beyond 32 bits: the low 32 bits, packed
+};
+
+template <class T>
+void expect_reads_as_int(const char* type) {
+    for (const WideCase& k : wide_cases) {
+        if (!std::in_range<T>(k.value)) continue;
+        const T value = static_cast<T>(k.value);
+        for (const bool free : {false, true}) {
+            ColorContext c;
+            g = free ? &c : nullptr;
+            if (free) {
+                fill(value);
+                stroke(value);
+                tint(value);
+                background(value);
+            } else {
+                c.fill(value);
+                c.stroke(value);
+                c.tint(value);
+                c.background(value);
+            }
+            g = nullptr;
+            const std::pair<const char*, color4> got[] = {{"fill", c.fill_color},
+                                                          {"stroke", c.stroke_color},
+                                                          {"tint", c.tint_color},
+                                                          {"background", c.last_clear}};
+            for (const auto& [name, colour] : got) {
+                for (size_t i = 0; i < 4; ++i) {
+                    EXPECT_NEAR(colour[i], k.want[i], 1e-6f)
+                        << name << "(" << type << " " << k.value << ")" << (free ? " (free function)" : " (context)")
+                        << " channel " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(IntegerColors, IntegersOfEveryWidthReadAsAnIntWould) {
+    expect_reads_as_int<long>("long");
+    expect_reads_as_int<unsigned long>("unsigned long");
+    expect_reads_as_int<long long>("long long");
+    expect_reads_as_int<unsigned long long>("unsigned long long");
+    expect_reads_as_int<int64_t>("int64_t");
+    expect_reads_as_int<uint64_t>("uint64_t");
+    expect_reads_as_int<size_t>("size_t");
+    expect_reads_as_int<std::ptrdiff_t>("ptrdiff_t");
+    expect_reads_as_int<short>("short");
+    expect_reads_as_int<unsigned short>("unsigned short");
+    expect_reads_as_int<unsigned char>("unsigned char");
+    expect_reads_as_int<int8_t>("int8_t");
 }
 
 TEST(IntegerColors, FreeFunctionsWithoutAContextDoNothing) {

@@ -9,6 +9,7 @@
 #include "graphics/PImage.h"
 #include "graphics/PShape.h"
 #include "graphics/svg_loading.h"
+#include "support/address_space_limit.h"
 #include "support/log_capture.h"
 #include "util/colors.h"
 
@@ -90,6 +91,40 @@ TEST(SvgLoading, MissingFilesNameBothPaths) {
     EXPECT_EQ(log.errors(),
               (std::vector<std::string>{"load_svg_shape() file not found: '/no/such.svg' (resolved: '/no/such.svg')",
                                         "loadSVGImage() file not found: '/no/such.svg' (resolved: '/no/such.svg')"}));
+}
+
+// A path of more points than a drawing may have is refused by both loaders, with its count; a
+// broken document's parse failure names the file. Under a memory limit it is the same.
+TEST(SvgLoading, OversizedAndBrokenFilesAreNamed) {
+    TempFolder temp;
+    std::string points = "M 0 0";
+    for (uint64_t i = 0; i < max_svg_points / 3 + 1; ++i) points += " C 1 1 2 2 3 3";
+    const std::string many = (temp.path / "many.svg").string(), broken = (temp.path / "broken.svg").string();
+    std::ofstream(many) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><path d=")" << points
+                        << R"(" fill="red"/></svg>)";
+    std::ofstream(broken) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><rect width="4")"
+                             R"( height="4" fill="red"/><g></svg>)";
+    const std::string count = std::to_string(max_svg_points / 3 * 3 + 4);
+    {
+        LogCapture log;
+        EXPECT_EQ(load_svg_shape(many), nullptr);
+        EXPECT_EQ(loadSVGImage(many, 1), nullptr);
+        EXPECT_EQ(log.errors(), (std::vector<std::string>{
+                                    "'load_svg_shape' :: '" + many + "' has " + count +
+                                        " path points, more than the 524288 a drawing may have. not loading it.",
+                                    "'loadSVGImage' :: '" + many + "' has " + count +
+                                        " path points, more than the 524288 a drawing may have. not loading it."}));
+    }
+    LogCapture log;
+    std::unique_ptr<PShape> shape(load_svg_shape(broken));
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{"XML::parse failed: Start-end tags mismatch. file: '" + broken + "'"}));
+    const LimitedRun run = run_with_address_space_limit(size_t{512} << 20, [&] {
+        LogCapture limited;
+        return load_svg_shape(many) == nullptr && limited.errors().size() == 1;
+    });
+    if (run != LimitedRun::not_run) EXPECT_EQ(run, LimitedRun::passed);
 }
 
 TEST(SvgLoading, Colours) {

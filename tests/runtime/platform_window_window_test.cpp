@@ -107,8 +107,9 @@ TEST_F(Video, FullscreenRemembersTheWindowedSizeAndFallsBackToThePrimaryDisplay)
 }
 
 // What the window system holds for a property of the window, as xprop prints it in a UTF-8
-// locale; empty when the property is missing.
-std::string window_property(SDL_Window* window, const char* property) {
+// locale ("WM_NAME(STRING) = ..."), with the type when it is asked for; empty when the property
+// is missing.
+std::string window_property(SDL_Window* window, const char* property, std::string* type = nullptr) {
     const auto id = SDL_GetNumberProperty(SDL_GetWindowProperties(window), SDL_PROP_WINDOW_X11_WINDOW_NUMBER, 0);
     const std::string command = "LC_ALL=C.UTF-8 xprop -id " + std::to_string(id) + " " + property + " 2>/dev/null";
     FILE* pipe = popen(command.c_str(), "r");
@@ -119,6 +120,8 @@ std::string window_property(SDL_Window* window, const char* property) {
     pclose(pipe);
     const size_t open_quote = out.find(" = \"");
     if (open_quote == std::string::npos) return {};
+    const size_t open_type = out.find('(');
+    if (type != nullptr && open_type < open_quote) *type = out.substr(open_type + 1, out.find(')') - open_type - 1);
     return out.substr(open_quote + 4, out.rfind('"') - open_quote - 4);
 }
 
@@ -126,11 +129,22 @@ TEST_F(Video, TitlesReachTheX11WindowAsUtf8) {
     if (std::string(SDL_GetCurrentVideoDriver()) != "x11") GTEST_SKIP() << "not an X11 display";
     if (std::system("command -v xprop > /dev/null") != 0) GTEST_SKIP() << "xprop is not installed";
     open(SDL_WINDOW_HIDDEN);
-    for (const std::string title : {"tarnwick — clockwork-cathedral", "tarnwick - plain", "tarnwick — Süd"}) {
-        set_window_title(title);
+    // WM_NAME in a type its readers know: STRING where the title is Latin-1, else UTF8_STRING.
+    const struct {
+        std::string title, type;
+    } cases[] = {
+        {"tarnwick — clockwork-cathedral", "UTF8_STRING"},
+        {"tarnwick - plain", "STRING"},
+        {"tarnwick — Süd", "UTF8_STRING"},
+        {"tarnwick - Süd", "STRING"},
+    };
+    for (const auto& c : cases) {
+        set_window_title(c.title);
         SDL_SyncWindow(window);
-        EXPECT_EQ(window_property(window, "_NET_WM_NAME"), title);
-        EXPECT_EQ(window_property(window, "WM_NAME"), title);
+        EXPECT_EQ(window_property(window, "_NET_WM_NAME"), c.title);
+        std::string type;
+        EXPECT_EQ(window_property(window, "WM_NAME", &type), c.title);
+        EXPECT_EQ(type, c.type) << c.title;
     }
 }
 

@@ -87,17 +87,37 @@ TEST(TableSearch, TheMatcherIsBoundedByItsWorkNotByTheCellLength) {
     const Texts warnings = log.take();
     ASSERT_EQ(warnings.size(), 2u);
     EXPECT_EQ(warnings[0],
-              "'matchRowIndices' :: invalid regex '(a|b)*b': the matcher gave up at its stack depth "
-              "limit of 267386880 bytes");
+              "'matchRowIndices' :: the regex '(a|b)*b' was stopped by a limit, not for being invalid: the "
+              "matcher gave up at its stack depth limit of 267386880 bytes");
     EXPECT_EQ(warnings[1],
-              "'matchRowIndices' :: invalid regex '^(a|a)*x': the matcher gave up after reading 33554432 bytes of "
-              "one cell");
+              "'matchRowIndices' :: the regex '^(a|a)*x' was stopped by a limit, not for being invalid: the "
+              "matcher gave up after reading 33554432 bytes of one cell");
 
     // Below the limits the matcher runs, however deep it recurses.
     Table deep = table_of({"c"}, {{std::string(65535, 'a') + "b"}});
     EXPECT_EQ(deep.matchRowIndex("^(a|b)*c", 0), -1);
     EXPECT_EQ(deep.matchRowIndex("^(a|b)*b$", 0), 0);
     EXPECT_EQ(table_of({"c"}, {{"x"}}).matchRowIndex(std::string(4097, 'x'), 0), -1);
-    EXPECT_EQ(log.take(), (Texts{"'matchRowIndex' :: invalid regex '" + std::string(4097, 'x') +
-                                 "': the pattern is longer than 4096 bytes"}));
+    EXPECT_EQ(log.take(), (Texts{"'matchRowIndex' :: the regex '" + std::string(4097, 'x') +
+                                 "' was stopped by a limit, not for being invalid: the pattern is longer than 4096 "
+                                 "bytes"}));
+
+    // A simple pattern over a cell too long for the limit, and one that costs too much on a
+    // shorter cell: the limit is named, the pattern never called invalid.
+    const struct {
+        const char* pattern;
+        size_t cell;
+    } bounded[] = {{"b", size_t{100} << 20}, {"a*b", size_t{1} << 20}};
+    for (const auto& c : bounded) {
+        SCOPED_TRACE(c.pattern);
+        Table huge = table_of({"c"}, {{std::string(c.cell, 'a')}});
+        EXPECT_EQ(huge.matchRowIndex(c.pattern, 0), -1);
+        const Texts stopped = log.take();
+        ASSERT_EQ(stopped.size(), 1u);
+        EXPECT_EQ(stopped[0].rfind(std::string("'matchRowIndex' :: the regex '") + c.pattern +
+                                       "' was stopped by a limit, not for being invalid: the matcher gave up ",
+                                   0),
+                  0u)
+            << stopped[0];
+    }
 }

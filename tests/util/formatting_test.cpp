@@ -115,3 +115,34 @@ TEST(Formatting, KeyValueArguments) {
     }
     EXPECT_THROW(get_string_from_argument("verbose"), std::invalid_argument);
 }
+
+TEST(Formatting, EscapingShowsControlsAndBrokenUtf8) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain text", "plain text"},
+        {"\x1b[31mred", "\\x1B[31mred"},
+        {std::string("a\0b", 3), "a\\x00b"},
+        {"tab\there\x7f", "tab\\x09here\\x7F"},
+        // Characters outside ASCII stay as they are.
+        {"caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5", "caf\xc3\xa9 \xe2\x80\x94 \xf0\x9f\x8e\xb5"},
+        {"\xc2\xa0nbsp", "\xc2\xa0nbsp"},
+        // C1 controls: U+009B is a CSI of its own, U+0085 a line break.
+        {"x\xc2\x9b"
+         "31my",
+         "x\\xC2\\x9B31my"},
+        {"\xc2\x85\xc2\x80", "\\xC2\\x85\\xC2\\x80"},
+        // Bytes that are not UTF-8: a lone continuation, a cut sequence, an overlong form,
+        // a surrogate, beyond U+10FFFF, and bytes that never occur.
+        {"\x80", "\\x80"},
+        {"ab\xe2\x80", "ab\\xE2\\x80"},
+        {"\xc0\xaf", "\\xC0\\xAF"},
+        {"\xe0\x80\xaf", "\\xE0\\x80\\xAF"},
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80"},
+        {"\xf4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},
+        {"\xfe\xff", "\\xFE\\xFF"},
+        // A broken byte does not take the character after it along.
+        {"\xe2\xc3\xa9", "\\xE2\xc3\xa9"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(escape_control_bytes(c.in), c.out) << c.out;
+}

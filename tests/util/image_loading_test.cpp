@@ -11,6 +11,7 @@
 #include "graphics/PImage.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
+#include "support/address_space_limit.h"
 #include "support/log_capture.h"
 #include "util/colors.h"
 #include "util/image_loading.h"
@@ -97,6 +98,72 @@ TEST(ImageLoading, OnlyTheDataFolderIsSearched) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], "'loadImage' :: loading image failed: 'photo.png'");
     EXPECT_EQ(errors[1], "'loadImage' :: loading image failed: 'file:///no/such/file.png'");
+}
+
+namespace {
+
+// A PNG of a few bytes whose header declares w x h pixels of grey, one byte each.
+std::string png_declaring(uint32_t w, uint32_t h) {
+    std::string png = "\x89PNG\r\n\x1a\n";
+    const auto u32 = [&png](uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) png += static_cast<char>(v >> shift);
+    };
+    u32(13);
+    png += "IHDR";
+    u32(w);
+    u32(h);
+    png += std::string("\x08\x00\x00\x00\x00", 5);
+    u32(0);  // the checksum, which the decoder does not read
+    u32(64 * 1024);
+    png += "IDAT" + std::string(64 * 1024, '\0');
+    u32(0);
+    return png;
+}
+
+}  // namespace
+
+// Corrupt, cut short or declaring more pixels than an image may have: an empty image and one
+// warning that names the file, for each load.
+TEST(ImageLoading, ImagesThatCannotBeDecodedAreEmptyAndNamed) {
+    SketchFolder folder;
+    PImage img = pattern();
+    img.save("data/whole.png");
+    std::ifstream in(folder.root / "data/whole.png", std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), {});
+    const std::string invalid =
+        "'PImage' :: failed to load image. dimension is not valid: width=0, height=0. should be greater than 0";
+    const struct {
+        const char* file;
+        std::string bytes;
+        std::string warning;
+    } cases[] = {
+        {"noise.png", "this is no image at all", invalid + ". file: 'noise.png'"},
+        {"cut.png", whole.substr(0, whole.size() / 2), invalid + ". file: 'cut.png'"},
+        {"huge.png", png_declaring(23000, 23000),
+         "'PImage' :: failed to load image. it declares 23000 x 23000 = 529000000 pixels, more than the 134217728 an "
+         "image may have. file: 'huge.png'"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(folder.root / "data" / c.file, std::ios::binary) << c.bytes;
+        for (int load = 0; load < 2; ++load) {
+            LogCapture log;
+            std::unique_ptr<PImage> image(loadImage(c.file));
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->width, 0);
+            EXPECT_EQ(image->height, 0);
+            EXPECT_EQ(image->pixels, nullptr);
+            EXPECT_EQ(log.warnings(), std::vector<std::string>{c.warning});
+            EXPECT_TRUE(log.errors().empty());
+        }
+    }
+    // Under a memory limit the declared size is refused before anything is allocated for it.
+    const LimitedRun run = run_with_address_space_limit(size_t{256} << 20, [] {
+        LogCapture log;
+        std::unique_ptr<PImage> image(loadImage("huge.png"));
+        return image != nullptr && image->pixels == nullptr && log.warnings().size() == 1;
+    });
+    if (run != LimitedRun::not_run) EXPECT_EQ(run, LimitedRun::passed);
 }
 
 TEST(ImageLoading, SaveRefusesEmptyImagesAndUnknownEndings) {

@@ -2,31 +2,21 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <vector>
 
 #include "audio/WavWriter.h"
+#include "support/address_space_limit.h"
 #include "util/util_test_support.h"
 
 using namespace ostrel;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
-
-#if defined(__SANITIZE_ADDRESS__)
-#define ADDRESS_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define ADDRESS_SANITIZED 1
-#endif
-#endif
 
 namespace {
 
@@ -154,23 +144,79 @@ TEST_F(SampleLoading, Mp3LoadsByExtensionAndStreamsByContent) {
 }
 
 // sox's MS-ADPCM encoding of a 50 ms stereo tone, two blocks of 1024 bytes. A block whose header
-// names a predictor beyond the decoder's seven would have it read past its coefficient table.
+// names a predictor beyond the decoder's seven would have it read past its coefficient table,
+// wherever the decoder meets it: the decoder reads block after block beyond a data chunk that
+// claims less than its blocks, up to the frame count that the header claims.
 TEST_F(SampleLoading, MsAdpcmBlocksWithAnUnknownPredictorAreRefused) {
-    const std::string good =
-        read(std::filesystem::path(OSTREL_TEST_DATA_DIR) / "audio/fixtures/tone-msadpcm-stereo.wav");
+    const std::filesystem::path fixtures = std::filesystem::path(OSTREL_TEST_DATA_DIR) / "audio/fixtures";
+    const std::string good = read(fixtures / "tone-msadpcm-stereo.wav");
     const size_t data = good.find("data") + 8;
     ASSERT_GT(good.size(), data + 1024 + 1);
     write("data/good.wav", good);
     std::unique_ptr<Sampler> decoded(loadSample("good.wav", false));
     ASSERT_NE(decoded, nullptr);
     EXPECT_GT(decoded->length, 1000);
-    for (const size_t at : {data + 1, data + 1024}) {
+    const auto damaged_at = [&](size_t at) {
         std::string damaged = good;
         damaged[at] = 65;
-        write("data/damaged.wav", damaged);
+        return damaged;
+    };
+    // The data chunk claims a single byte; the second block lies beyond it.
+    std::string short_chunk = damaged_at(data + 1024);
+    short_chunk.replace(data - 4, 4, std::string("\1\0\0\0", 4));
+    const struct {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"first block, right channel", damaged_at(data + 1)},
+        {"second block, left channel", damaged_at(data + 1024)},
+        {"a block past a short data chunk", short_chunk},
+        {"a file the fuzzer found", read(fixtures / "msadpcm-blocks-past-data-chunk.wav")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("data/damaged.wav", c.bytes);
         LogCapture log;
-        EXPECT_EQ(loadSample("damaged.wav", false), nullptr) << at - data;
+        EXPECT_EQ(loadSample("damaged.wav", false), nullptr);
         EXPECT_EQ(log.errors(), std::vector<std::string>{"loadSample(): decode failed: 'damaged.wav'"});
+        std::unique_ptr<AudioFileReader> stream(loadAudioStream("damaged.wav"));
+        EXPECT_EQ(stream, nullptr);
+    }
+}
+
+// A float file may hold any bit pattern: what is no finite number becomes silence and what is
+// beyond the sane range is clamped, counted in one warning; the rest stays as it was.
+TEST_F(SampleLoading, ValuesThatAreNoNumberOrBeyondTheRangeAreMadeSane) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        std::vector<float> values, loaded;
+        const char* warning;
+    } cases[] = {
+        {{0.25f, std::nanf(""), -1.0f},
+         {0.25f, 0.0f, -1.0f},
+         "'loadSample' :: 'odd.wav' holds 1 value that is not finite (set to 0)."},
+        {{inf, -inf, 3e38f, -20.0f, 16.0f, 1e-3f},
+         {0.0f, 0.0f, 16.0f, -16.0f, 16.0f, 1e-3f},
+         "'loadSample' :: 'odd.wav' holds 2 values that are not finite (set to 0) and 2 values beyond ±16 "
+         "(clamped)."},
+        {{0.5f, -16.0f, 2.0f}, {0.5f, -16.0f, 2.0f}, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.warning ? c.warning : "sane");
+        {
+            WavWriter w;
+            ASSERT_TRUE(w.open((root / "data" / "odd.wav").string(), 1, 44100));
+            ASSERT_EQ(w.write(c.values.data(), c.values.size()), c.values.size());
+            ASSERT_TRUE(w.close());
+        }
+        LogCapture log;
+        std::unique_ptr<Sampler> s(loadSample("odd.wav", false));
+        ASSERT_NE(s, nullptr);
+        EXPECT_EQ(std::vector<float>(s->buffer, s->buffer + s->length), c.loaded);
+        std::vector<std::string> expected;
+        if (c.warning) expected.push_back(c.warning);
+        expected.push_back(no_device_44100);
+        EXPECT_EQ(log.warnings(), expected);
     }
 }
 
@@ -267,39 +313,41 @@ TEST_F(SampleLoading, SamplesBeyondTheLimitsAreSkipped) {
     EXPECT_LE(sample_memory_limit(), size_t{1} << 30);
 }
 
-// Memory that cannot be had skips the sample with a warning; the process goes on. The child
-// process runs under an address-space limit, which the address sanitizer cannot run under.
+// A refusal's two sizes never read alike: as many decimals as it takes for them to differ.
+TEST(SampleMemorySizes, ShowEnoughDigitsToDiffer) {
+    const uint64_t kb = 1024, mb = kb << 10, gb = mb << 10;
+    const struct {
+        uint64_t bytes, limit;
+        const char *size, *most;
+    } cases[] = {
+        {96000, 40 * kb, "94 KB", "40 KB"},
+        {40 * kb + 1, 40 * kb, "41 KB", "40 KB"},
+        {3 * gb, gb, "3.0 GB", "1.0 GB"},
+        {gb + 4096, gb, "1.000004 GB", "1.000000 GB"},
+        {3 * mb / 2 + 1, 3 * mb / 2, "1.6 MB", "1.5 MB"},
+        {900 * mb, gb, "900 MB", "1.0 GB"},
+    };
+    for (const auto& c : cases) {
+        const auto [size, most] = memory_sizes_text(c.bytes, c.limit);
+        EXPECT_EQ(size, c.size) << c.bytes;
+        EXPECT_EQ(most, c.most) << c.bytes;
+    }
+}
+
+// Memory that cannot be had skips the sample with a warning; the process goes on.
 TEST_F(SampleLoading, RunningOutOfMemorySkipsTheSample) {
-#if defined(ADDRESS_SANITIZED)
-    GTEST_SKIP() << "an address-space limit and the address sanitizer do not go together";
-#else
     write_wav("low.wav", 1, 1 << 20, 8000);  // 4 MB; at 384 kHz about 200 MB, held three times over
     default_device_sample_rate = [] { return 384000u; };
     set_sample_memory_limit(size_t{4} << 30);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        rlimit limit{};
-        getrlimit(RLIMIT_AS, &limit);
-        std::ifstream status("/proc/self/statm");
-        size_t pages = 0;
-        status >> pages;
-        limit.rlim_cur = pages * static_cast<size_t>(sysconf(_SC_PAGE_SIZE)) + (size_t{300} << 20);
-        if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(77);
+    const LimitedRun run = run_with_address_space_limit(size_t{300} << 20, [] {
         LogCapture log;
         Sampler* s = loadSample("low.wav", true);
-        const auto warnings = log.warnings();
-        const bool told = warnings.size() == 1 && warnings[0] ==
-                                                      "'loadSample' :: not enough memory for 'low.wav'. "
-                                                      "skipping it.";
-        _exit(s == nullptr && told ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << status;
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no address-space limit here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-#endif
+        return s == nullptr && log.warnings() == std::vector<std::string>{
+                                                     "'loadSample' :: not enough memory for "
+                                                     "'low.wav'. skipping it."};
+    });
+    if (run == LimitedRun::not_run) GTEST_SKIP() << "no address-space limit here";
+    EXPECT_EQ(run, LimitedRun::passed);
 }
 
 TEST_F(SampleLoading, StreamFailures) {

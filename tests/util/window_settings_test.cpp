@@ -122,6 +122,63 @@ TEST_F(SettingsStage, ObjContextsNeedAFileNameAndNoWindow) {
     ASSERT_TRUE(log.errors().empty());
 }
 
+// A size that cannot be made is refused before the record is asked: null and one warning naming
+// the call and the size. The record's own limit counts; the OBJ capture has a fixed one.
+TEST_F(SettingsStage, CanvasSizesThatCannotBeMadeAreRefused) {
+    static int made = 0;
+    SubsystemGraphics record;
+    record.create_native_graphics = [](bool) {
+        ++made;
+        return new PGraphics();
+    };
+    record.max_graphics_size = [] { return 1000; };
+    subsystem_graphics = &record;
+    struct Case {
+        int w, h;
+        bool made;
+    };
+    const Case cases[] = {{0, 0, false},           {-50, 20, false},   {20, 0, false},
+                          {1001, 10, false},       {10, 1001, false},  {20000, 20000, false},
+                          {100000, 100000, false}, {1000, 1000, true}, {1, 1, true}};
+    for (const Case& k : cases) {
+        made = 0;
+        log.clear();
+        std::unique_ptr<PGraphics> canvas(createGraphics(k.w, k.h));
+        std::unique_ptr<PGraphics> tagged(createGraphics(k.w, k.h, GraphicsTag{1}));
+        EXPECT_EQ(canvas != nullptr, k.made) << k.w << " x " << k.h;
+        EXPECT_EQ(tagged != nullptr, k.made) << k.w << " x " << k.h;
+        EXPECT_EQ(made, k.made ? 2 : 0) << k.w << " x " << k.h;
+        if (!k.made) {
+            const std::string refusal = "'createGraphics' :: cannot make a canvas of " + std::to_string(k.w) + " x " +
+                                        std::to_string(k.h) +
+                                        " pixels ( each side must be 1 to 1000 ) :: returning null.";
+            EXPECT_EQ(log.warnings(), (std::vector<std::string>{refusal, refusal}));
+        }
+    }
+    // A record that names no limit: only sides below 1 are refused.
+    record.max_graphics_size = nullptr;
+    log.clear();
+    EXPECT_EQ(createGraphics(0, 10), nullptr);
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{
+                  "'createGraphics' :: cannot make a canvas of 0 x 10 pixels ( each side must be at least 1 ) :: "
+                  "returning null."}));
+    subsystem_graphics = nullptr;
+
+    const std::string path = (std::filesystem::temp_directory_path() / "ostrel-canvas-sizes.obj").string();
+    log.clear();
+    EXPECT_EQ(createGraphics(0, 0, OBJ, path), nullptr);
+    EXPECT_EQ(createGraphics(20000, 300, OBJ, path), nullptr);
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{
+                  "'createGraphics' :: cannot make a canvas of 0 x 0 pixels ( each side must be 1 to 16384 ) :: "
+                  "returning null.",
+                  "'createGraphics' :: cannot make a canvas of 20000 x 300 pixels ( each side must be 1 to 16384 ) :: "
+                  "returning null."}));
+    std::unique_ptr<PGraphics> obj(createGraphics(16384, 300, OBJ, path));
+    EXPECT_NE(obj, nullptr);
+}
+
 TEST_F(SettingsStage, TaggedContextsComeFromTheRecordWithoutChecksOrMessages) {
     EXPECT_EQ(createGraphics(40, 30, GraphicsTag{7}), nullptr);  // no graphics record
     SubsystemGraphics record;

@@ -25,6 +25,7 @@
 #include "app/shell/app_globals.h"
 #include "app/shell/key_bindings.h"
 #include "app/shell/project_editor_state.h"
+#include "app/shell/recording.h"
 #include "app/shell/startup.h"
 #include "graphics/PGraphics.h"
 #include "key_fixture.h"

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,45 @@ TEST_F(HudRecordKey, RecordKeyShowsOnThenOff) {
     EXPECT_EQ(record[2], status_line("RECORD OFF"));
 }
 
+// Where the recording cannot start the performer sees why, and RECORD stays OFF; nothing is
+// written outside a project whose recordings folder is a link leading out of it.
+TEST_F(HudRecordKey, RecordThatCannotStartSaysWhy) {
+    ostrel::AudioUnitInfo device;
+    device.sample_rate = 48000;
+    ostrel::default_audio_device = &device;
+    std::ofstream(folder / "recordings") << "in the way";
+    editor_test::press_ctrl('R');
+    EXPECT_FALSE(wav_recorder.active());
+    const std::vector<std::string> lines = drawn_hud();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "RECORD   OFF"), lines.end());
+    ASSERT_FALSE(status_history.empty());
+    EXPECT_TRUE(status_history.back().starts_with("RECORD FAILED: ")) << status_history.back();
+    EXPECT_GT(status_history.back().size(), std::string("RECORD FAILED: ").size());
+    EXPECT_TRUE(drawn(status_line(status_history.back())));
+
+    const fs::path project = folder / "planted.tarnwick";
+    const fs::path outside = folder / "outside";
+    fs::create_directories(project);
+    fs::create_directories(outside);
+    std::ofstream(project / "project.json") << "{}";
+    fs::create_symlink(outside, project / "recordings");
+    set_current_project(project.string());
+    editor_test::press_ctrl('R');
+    EXPECT_FALSE(wav_recorder.active());
+    EXPECT_EQ(status_history.back(), "RECORD FAILED: the recordings folder links outside the project");
+    EXPECT_TRUE(fs::is_empty(outside));
+
+    // A link that stays inside the project is the project's own business.
+    fs::remove(project / "recordings");
+    fs::create_directories(project / "takes");
+    fs::create_symlink("takes", project / "recordings");
+    editor_test::press_ctrl('R');
+    EXPECT_TRUE(wav_recorder.active());
+    EXPECT_EQ(status_history.back(), "RECORD ON");
+    wav_recorder.stop();
+    EXPECT_FALSE(fs::is_empty(project / "takes"));
+}
+
 TEST_F(HudStatusTest, FramesLostToAFullDiskShowWhileRecording) {
     std::vector<float> left(512, 0.5f), right(512, -0.5f);
     {
@@ -142,13 +182,15 @@ TEST_F(HudStatusTest, FramesLostToAFullDiskShowWhileRecording) {
         EXPECT_TRUE(drawn("RECORD   ON 00:00:00  LOST " + std::to_string(lost) + " FRAMES"));
         LogCapture log;
         wav_recorder.stop();
+        // The loss stays in sight after the stop, until the next take.
+        EXPECT_TRUE(drawn("RECORD   OFF  LOST " + std::to_string(lost) + " FRAMES"));
     }
 }
 
 TEST_F(HudStatusTest, FailedSaveSaysSoAndWhy) {
     const fs::path project = folder / "broken.tarnwick";
-    // Where the document's temporary file belongs there is a folder: the write fails.
-    fs::create_directories(project / "project.json.tmp");
+    // Where the document belongs there is a folder: the write fails.
+    fs::create_directories(project / "project.json");
     LogCapture log;
     EXPECT_FALSE(save_project(project.string()));
     EXPECT_TRUE(drawn(status_line("SAVE FAILED: Is a directory")));

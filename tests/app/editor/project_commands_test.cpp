@@ -1,6 +1,7 @@
 #include "app/editor/project_commands.h"
 
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include "app/model/BeatDivision.h"
 #include "app/model/TarnwickListener.h"
 #include "app/shell/app_globals.h"
+#include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/project_folders.h"
 #include "app/shell/sample_library.h"
@@ -56,6 +58,24 @@ TEST_F(ProjectCommands, NewKeepsTheUsersChoicesOnly) {
     EXPECT_FALSE(undo_available);
     EXPECT_TRUE(current_project.empty());
     EXPECT_EQ(status_history, std::deque<std::string>{"NEW PROJECT"});
+}
+
+// Opening goes through the shell, which reaches the editor only through the hooks it fills.
+TEST_F(ProjectCommands, OpeningAProjectEndsTheEditingModesAndSaysSo) {
+    const std::string saved = first_save();
+    auto* listener = new TarnwickListener();
+    current_room->listeners.push_back(listener);
+    selected_entity = listener;
+    edited_entity = listener;
+    multi_selection = {listener};
+    press('t');
+    ASSERT_NE(pending_create, nullptr);
+    ASSERT_TRUE(open_project(saved));
+    EXPECT_EQ(selected_entity, nullptr);
+    EXPECT_EQ(edited_entity, nullptr);
+    EXPECT_TRUE(multi_selection.empty());
+    EXPECT_EQ(pending_create, nullptr);
+    EXPECT_EQ(status_history, std::deque<std::string>{"OPENED"});
 }
 
 TEST_F(ProjectCommands, SavingAnUntitledProjectUnderANameRenamesIt) {
@@ -160,10 +180,10 @@ TEST_F(ProjectCommands, DisplayToggles) {
     EXPECT_EQ(log.console().size(), 3u);
 }
 
-TEST_F(ProjectCommands, RecordWithoutADeviceOnlyWarns) {
+TEST_F(ProjectCommands, RecordWithoutADeviceSaysSo) {
     press_ctrl('R');
     EXPECT_EQ(log.warnings().back(), "no audio device, nothing to record");
-    EXPECT_TRUE(status_history.empty());
+    EXPECT_EQ(status_history, std::deque<std::string>{"RECORD FAILED: no audio device"});
 }
 
 TEST_F(ProjectCommands, ReloadListsKeptNewAndGoneSamples) {

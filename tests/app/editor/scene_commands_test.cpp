@@ -7,6 +7,7 @@
 #include "app/model/TarnwickTransporterAB.h"
 #include "app/model/TarnwickTransporterCircle.h"
 #include "app/model/TarnwickTransporterPath.h"
+#include "app/model/entity_muting.h"
 #include "key_fixture.h"
 
 namespace editor_test {

@@ -342,7 +342,8 @@ TEST(RoomJson, RoomsNestNoDeeperThanTheLimit) {
     EXPECT_FALSE(top.from_json(parse(nested_rooms(TarnwickRoom::max_depth + 1)), context()));
     EXPECT_EQ(entity_count(top), 0u);
     ASSERT_EQ(log.warnings().size(), 1u);
-    EXPECT_NE(log.warnings()[0].find("rooms nest at most 83 deep"), std::string::npos) << log.warnings()[0];
+    EXPECT_TRUE(log.warnings()[0].starts_with("rooms nest at most 83 deep, and room "));
+    EXPECT_TRUE(log.warnings()[0].ends_with(" lies deeper: the rooms holding it cannot load.")) << log.warnings()[0];
 }
 
 }  // namespace

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickListenerStereo.h"
+#include "app/model/TarnwickRoom.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/sample_library.h"
 #include "documents/JSONObject.h"
@@ -273,6 +278,53 @@ TEST(SamplerGenerator, SampleChoiceMakesASharedVoice) {
         EXPECT_EQ(choice.shown_text(), "kick");
     }
     clear_samplers(loaded_samples);
+}
+
+// A value that is no number, or one that overflows the filter, in one voice's sample: the room's
+// output stays finite, the oscillator beside it keeps sounding, even where the sampler is out
+// of every listener's reach, and the sampler itself sounds again after the value.
+TEST(SamplerGenerator, ANonFiniteValueIsLostToItsVoiceAloneAndForAMoment) {
+    const float values[] = {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(), 3e38f};
+    for (const float value : values) {
+        for (const float distance : {0.0f, 5000.0f}) {
+            for (const bool blocks : {false, true}) {
+                SCOPED_TRACE(testing::Message() << value << " at " << distance << (blocks ? " in blocks" : ""));
+                auto room = std::make_unique<TarnwickRoom>();
+                auto* oscillator = new TarnwickGeneratorOscillator(48000.0f);
+                oscillator->radius.value = 400.0f;
+                SamplerT<float>* sample = make_sample(48000, 48000.0f, "s");
+                for (int i = 4800; i < 4810; ++i) sample->buffer[i] = value;
+                auto* sampler = new TarnwickGeneratorSampler(sample, 48000.0f, "");
+                sampler->radius.value = 400.0f;
+                const float at[3] = {distance, 0.0f, 0.0f};
+                sampler->set_position(at);
+                room->generators = {oscillator, sampler};
+                room->listeners.push_back(new TarnwickListenerStereo);
+                room->prepare();
+                std::vector<float> left;
+                float last_sampler_output = 0.0f;
+                for (uint32_t f = 0; f < 24000; f += 64) {
+                    float l[64], r[64], m[64];
+                    if (blocks && room->can_process_block(64)) {
+                        room->process_block(true, 64, l, r, m, nullptr);
+                    } else {
+                        for (uint32_t i = 0; i < 64; ++i) room->process_sample(true, l[i], r[i], m[i], nullptr);
+                    }
+                    left.insert(left.end(), l, l + 64);
+                    last_sampler_output = sampler->get_output();
+                }
+                double sum = 0.0;
+                for (size_t i = 0; i < left.size(); ++i) {
+                    ASSERT_TRUE(std::isfinite(left[i])) << "frame " << i;
+                    if (i >= left.size() / 2) sum += double{left[i]} * left[i];
+                }
+                EXPECT_GT(std::sqrt(sum / static_cast<double>(left.size() / 2)), 0.05);
+                EXPECT_TRUE(std::isfinite(last_sampler_output));
+                EXPECT_NE(last_sampler_output, 0.0f);
+            }
+        }
+    }
 }
 
 }  // namespace

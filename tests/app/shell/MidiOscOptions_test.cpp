@@ -60,6 +60,7 @@ TEST(MidiOscOptions, Table) {
         {{"--osc", "8000"}, {0}, {}, none, true, 8000, {}, {}},
         {{"--osc", "70000"}, {0}, {}, none, true, 0, {}, {osc_warning}},
         {{"--osc", "0"}, {0}, {}, none, true, 0, {}, {osc_warning}},
+        {{"--osc", "10000000000"}, {0}, {}, none, true, 0, {}, {osc_warning}},
         {{"--osc", "abc"}, {0, 1}, {}, none, true, 0, {}, {osc_warning}},
         {{"--osc", "--fullscreen"}, {0, 1}, {}, none, true, 0, {}, {}},
         {{"--osc-host", "0.0.0.0"}, {0}, {}, none, {}, 0, "0.0.0.0", {}},

@@ -159,6 +159,11 @@ TEST(TarnwickOSC, ListenFailuresWarnAndLeaveOscOff) {
                                        ": address does not resolve. running without OSC.");
     EXPECT_FALSE(osc.open(70000, "127.0.0.1"));
     EXPECT_EQ(log.warnings.back(), "OSC: cannot listen on 127.0.0.1:70000: port out of range. running without OSC.");
+    // A host from the app state reaches the terminal quoted.
+    EXPECT_FALSE(osc.open(port, "\x1b]0;x\x07\xc2\x9b"));
+    EXPECT_TRUE(log.warnings.back().starts_with(
+        "OSC: cannot listen on \\x1B]0;x\\x07\\xC2\\x9B:" + std::to_string(port) + ": "))
+        << log.warnings.back();
     EXPECT_TRUE(log.console.empty());
 }
 

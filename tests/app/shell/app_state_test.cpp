@@ -52,10 +52,8 @@ TEST(AppState, ClampsOnLoad) {
     } cases[] = {
         {R"({"grid": 0.5})", 1.0f, 0.0f, 7000},
         {R"({"grid": 5000})", 1000.0f, 0.0f, 7000},
-        {R"({"osc_port": 0})", 32.0f, 0.0f, 1},
         {R"({"osc_port": 70000})", 32.0f, 0.0f, 65535},
         {R"({"osc_port": 4294967297})", 32.0f, 0.0f, 65535},
-        {R"({"osc_port": -5})", 32.0f, 0.0f, 1},
         {R"({"midi_offset": -250})", 32.0f, -100.0f, 7000},
         {R"({"midi_offset": 12.5, "grid": 64})", 64.0f, 12.5f, 7000},
     };
@@ -120,6 +118,12 @@ TEST(AppState, OscHostAndPortFallBackToTheDefaults) {
          "192.168.1.5",
          7000,
          {"\"osc_port\" is not a number. using 7000."}},
+        // No port at all: the default, not port 1.
+        {R"({"osc_port": 0})", "127.0.0.1", 7000, {"\"osc_port\" is not a port ( 1 \u2026 65535 ). using 7000."}},
+        {R"({"osc_port": -5, "osc_host": "0.0.0.0"})",
+         "0.0.0.0",
+         7000,
+         {"\"osc_port\" is not a port ( 1 \u2026 65535 ). using 7000."}},
         {R"({"osc_port": 9000.0, "osc_host": {"a": 1}})",
          "127.0.0.1",
          9000,

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/shell/app_globals.h"
+#include "runtime/callbacks.h"
 #include "support/log_capture.h"
 #include "util/colors.h"
 
@@ -95,27 +96,30 @@ TEST(CommandLine, ParseHexColor) {
 }
 
 TEST(CommandLine, CountArgumentConsumesWellFormedValues) {
+    using enum CountArgument;
     const struct {
         std::vector<std::string> args;
-        bool ok;
+        CountArgument read;
         int index_after;
         int32_t out;
     } cases[] = {
-        {{"--fps", "30"}, true, 1, 30},
-        {{"--fps", "0"}, false, 1, 0},
-        {{"--fps", "abc"}, false, 0, -5},
-        {{"--fps", "1234567890"}, false, 0, -5},
-        {{"--fps", "999999999"}, true, 1, 999999999},
-        {{"--fps"}, false, 0, -5},
-        {{"--fps", ""}, false, 0, -5},
-        {{"--fps", "+5"}, false, 0, -5},
+        {{"--fps", "30"}, ok, 1, 30},
+        {{"--fps", "0"}, not_a_count, 1, 0},
+        {{"--fps", "abc"}, not_a_count, 0, -5},
+        {{"--fps", "1234567890"}, out_of_range, 1, -5},
+        {{"--fps", "99999999999999999999999"}, out_of_range, 1, -5},
+        {{"--fps", "999999999"}, ok, 1, 999999999},
+        {{"--fps"}, not_a_count, 0, -5},
+        {{"--fps", ""}, not_a_count, 0, -5},
+        {{"--fps", "+5"}, not_a_count, 0, -5},
+        {{"--fps", "-5"}, not_a_count, 0, -5},
     };
     for (const auto& c : cases) {
         int index = 0;
         int32_t out = -5;
-        EXPECT_EQ(parse_count_argument(c.args, index, out), c.ok) << c.args.size();
-        EXPECT_EQ(index, c.index_after);
-        EXPECT_EQ(out, c.out);
+        EXPECT_EQ(parse_count_argument(c.args, index, out), c.read) << c.args.back();
+        EXPECT_EQ(index, c.index_after) << c.args.back();
+        EXPECT_EQ(out, c.out) << c.args.back();
     }
 }
 
@@ -157,10 +161,14 @@ TEST(CommandLine, OptionLoop) {
         {{"--fps", "abc"},
          {"'--fps' expects frames per second. using the display refresh rate.", "ignoring unknown argument 'abc'"},
          [] { EXPECT_EQ(fps_cap, 0); }},
-        {{"--fps", "1234567890"},
-         {"'--fps' expects frames per second. using the display refresh rate.",
-          "ignoring unknown argument '1234567890'"},
+        {{"--fps", "1000000000"},
+         {"'--fps' expects frames per second from 1 to 999999999, got '1000000000'. using the display refresh rate."},
          [] { EXPECT_EQ(fps_cap, 0); }},
+        {{"--buffer", "00000000000512"}, {}, [] { EXPECT_EQ(requested_buffer_size, 512); }},
+        {{"--seconds", "4294967296"},
+         {"'--seconds' expects a number of seconds from 1 to 999999999, got '4294967296'. ignoring it."},
+         [] { EXPECT_EQ(benchmark.seconds, 10.0f); }},
+        {{"\x1b[2J\xc2\x9b"}, {"ignoring unknown argument '\\x1B[2J\\xC2\\x9B'"}, [] {}},
         {{"--window-size=1280x720"},
          {},
          [] {
@@ -422,5 +430,23 @@ TEST(CommandLine, OptionsOverrideTheRememberedState) {
         load_app_state_with_options();
         c.check();
     }
+    reset_globals();
+}
+
+// The live benchmark writes its report at the end: a report that would land in the project is
+// refused before anything starts.
+TEST(CommandLineDeathTest, BenchmarkReportIntoTheProjectEndsAtOnce) {
+    TempFolder folder;
+    const std::filesystem::path project = folder.path / "song.tarnwick";
+    std::filesystem::create_directories(project);
+    std::ofstream(project / "project.json") << "{}";
+    std::filesystem::create_hard_link(project / "project.json", folder.path / "report.json");
+    for (const std::filesystem::path& report : {project / "project.json", folder.path / "report.json"}) {
+        EXPECT_EXIT(arguments({"--benchmark", project.string(), "--report", report.string(), "--resource-path",
+                               folder.path.string()}),
+                    ::testing::ExitedWithCode(1), "cannot write '" + report.string() + "': it ");
+    }
+    std::ifstream document(project / "project.json");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(document), {}), "{}");
     reset_globals();
 }

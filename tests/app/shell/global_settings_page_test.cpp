@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "app/model/SceneHost.h"
+#include "app/model/TweakParameter.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "app/shell/TransportState.h"
 #include "app/shell/scales.h"
@@ -10,8 +12,10 @@ std::vector<std::string> two_samples() { return {"bell", "kick"}; }
 std::vector<std::string> no_samples() { return {}; }
 
 struct SampleSource {
-    explicit SampleSource(SampleNamesSource source) : saved(sample_names_source) { sample_names_source = source; }
-    ~SampleSource() { sample_names_source = saved; }
+    explicit SampleSource(SampleNamesSource source) : saved(scene_host.list_samples) {
+        scene_host.list_samples = source;
+    }
+    ~SampleSource() { scene_host.list_samples = saved; }
     SampleNamesSource saved;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "app/model/SceneHost.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
 #include "support/log_capture.h"
@@ -86,10 +87,11 @@ TEST(GlobalSettings, SampleKeyFollowsTheLoadedSamples) {
 TEST(GlobalSettings, SampleNamesComeFromTheInstalledSource) {
     TarnwickGlobalSettings s;
     EXPECT_EQ(s.sample_index(), -1);
-    sample_names_source = [] { return std::vector<std::string>{"a", "b"}; };
+    const SampleNamesSource saved = scene_host.list_samples;
+    scene_host.list_samples = [] { return std::vector<std::string>{"a", "b"}; };
     s.sample = "b";
     EXPECT_EQ(s.sample_index(), 1);
-    sample_names_source = nullptr;
+    scene_host.list_samples = saved;
 }
 
 TEST(GlobalSettings, RoundTripKeepsEveryField) {

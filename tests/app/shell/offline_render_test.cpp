@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "app/model/TarnwickEntity.h"
 #include "app/shell/Reverb.h"
@@ -14,11 +15,18 @@
 #include "app/shell/project.h"
 #include "app/shell/sample_library.h"
 #include "app/shell/shell_test_support.h"
+#include "app/shell/small_disk.h"
+#include "audio/WavWriter.h"
 #include "support/log_capture.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 struct WavInfo {
     uint16_t format = 0, channels = 0, bits = 0;
@@ -93,6 +101,7 @@ class OfflineRenderTest : public ::testing::Test {
         benchmark.active = false;
         benchmark.project.clear();
         benchmark.out_path.clear();
+        benchmark.report_path.clear();
         benchmark.seconds = 10.0f;
         requested_buffer_size = -1;
         next_entity_id = saved_counter;
@@ -166,20 +175,57 @@ TEST_F(OfflineRenderTest, HostileSamplesAreSkipped) {
     EXPECT_EQ(warnings[3], "failed to load sample: " + (samples / "one-hertz.wav").string());
 }
 
-TEST_F(OfflineRenderTest, OutMayNotLieInsideTheProject) {
+// Every output option, pointed into the project by a path, by a hard link and by a link: the
+// render refuses before it writes, and the project's files stay as they were.
+TEST_F(OfflineRenderTest, OutputsMayNotReachIntoTheProject) {
     const fs::path project = temp.path / "song.tarnwick";
+    touch(project / "samples" / "kick.wav", "kick");
+    const std::string document = read_file(project / "project.json");
     fs::create_symlink(project, temp.path / "alias");
-    for (const fs::path& out :
-         {project / "project.json", project / "samples" / "new.wav", temp.path / "alias" / "x.wav"}) {
-        benchmark.out_path = out.string();
-        LogCapture log;
-        EXPECT_EQ(render_offline(), 1) << out;
-        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + out.string() +
-                                                          "': it lies inside the project being rendered"}));
+    fs::create_hard_link(project / "samples" / "kick.wav", temp.path / "hard.wav");
+    fs::create_hard_link(project / "project.json", temp.path / "hard.json");
+    fs::create_symlink(project / "samples" / "new.wav", temp.path / "dangling.wav");
+    fs::create_symlink("alias/fresh.wav", temp.path / "dangling-relative.wav");
+    fs::create_symlink("dangling.wav", temp.path / "chain.wav");
+    fs::create_symlink(project / "project.json", temp.path / "linked.json");
+    const std::string inside = "': it lies inside the project being rendered";
+    const std::string same = "': it is a file of the project being rendered";
+    const struct {
+        fs::path output;
+        std::string reason;
+    } cases[] = {
+        {project / "project.json", inside},      {project / "samples" / "new.wav", inside},
+        {temp.path / "alias" / "x.wav", inside}, {project / ".." / "song.tarnwick" / "y.wav", inside},
+        {temp.path / "hard.wav", same},          {temp.path / "hard.json", same},
+        {temp.path / "dangling.wav", inside},    {temp.path / "dangling-relative.wav", inside},
+        {temp.path / "chain.wav", inside},       {temp.path / "linked.json", inside},
+    };
+    for (std::string* option : {&benchmark.out_path, &benchmark.report_path}) {
+        for (const auto& c : cases) {
+            benchmark.out_path.clear();
+            benchmark.report_path.clear();
+            *option = c.output.string();
+            LogCapture log;
+            EXPECT_EQ(render_offline(), 1) << c.output;
+            EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + c.output.string() + c.reason}));
+        }
     }
-    std::ifstream document(project / "project.json");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(document), {}).substr(0, 1), "{");
-    EXPECT_FALSE(fs::exists(project / "samples"));
+    benchmark.report_path.clear();
+    EXPECT_EQ(read_file(project / "project.json"), document);
+    EXPECT_EQ(read_file(project / "samples" / "kick.wav"), "kick");
+    EXPECT_FALSE(fs::exists(project / "samples" / "new.wav"));
+    EXPECT_FALSE(fs::exists(project / "fresh.wav"));
+
+    // Beside the project, and through a link leading out of it, the render writes; the project
+    // it reads stays as it is, even what a killed instrument left there.
+    touch(project / "project.json.tmp", "{\"vers");
+    fs::create_symlink(temp.path / "elsewhere.wav", temp.path / "out-link.wav");
+    for (const fs::path& out : {temp.path / "song.wav", temp.path / "out-link.wav"}) {
+        benchmark.out_path = out.string();
+        EXPECT_EQ(render_offline(), 0) << out;
+    }
+    EXPECT_TRUE(fs::is_regular_file(temp.path / "elsewhere.wav"));
+    EXPECT_EQ(read_file(project / "project.json.tmp"), "{\"vers");
 }
 
 TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
@@ -187,7 +233,16 @@ TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
         benchmark.out_path = (temp.path / "no" / "such" / "folder" / "out.wav").string();
         LogCapture log;
         EXPECT_EQ(render_offline(), 1);
-        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + benchmark.out_path + "'"}));
+        EXPECT_EQ(log.errors(),
+                  (std::vector<std::string>{"cannot write '" + benchmark.out_path + "': No such file or directory"}));
+    }
+    {
+        // Even the header does not fit: the reason, and the device is left alone.
+        benchmark.out_path = "/dev/full";
+        LogCapture log;
+        EXPECT_EQ(render_offline(), 1);
+        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '/dev/full': No space left on device"}));
+        EXPECT_TRUE(fs::exists("/dev/full"));
     }
     {
         benchmark.project = (temp.path / "missing.tarnwick").string();
@@ -196,6 +251,22 @@ TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
         EXPECT_EQ(log.errors(),
                   (std::vector<std::string>{"cannot open '" + benchmark.project + "' for the offline render"}));
     }
+}
+
+// The render runs in a child with its own mount namespace, onto a tiny memory file system that
+// fills part of the way through.
+TEST_F(OfflineRenderTest, FullDiskGivesTheReasonAndRemovesThePart) {
+    const fs::path disk = temp.path / "disk";
+    benchmark.seconds = 1.0f;  // 352 KB of float stereo at 44.1 kHz
+    expect_on_small_disk(disk, "64k", [&] {
+        benchmark.out_path = (disk / "out.wav").string();
+        LogCapture log;
+        const int status = render_offline();
+        const bool reported =
+            log.errors() == std::vector<std::string>{"cannot write '" + benchmark.out_path +
+                                                     "': No space left on device. removed the part written."};
+        return status == 1 && reported && !fs::exists(disk / "out.wav");
+    });
 }
 
 // Projects whose own numbers would once have stopped the instrument for the whole session.
@@ -244,6 +315,62 @@ TEST_F(OfflineRenderTest, HostileProjectFilesNeitherSilenceNorPoisonTheOutput) {
                   1);
         benchmark.reserve();
         top_room.clear();
+    }
+}
+
+// One value that is no number, or far beyond any sound, in a float sample half a second in: the
+// oscillator beside the sampler sounds on to the end, through the reverb, wherever the sampler
+// stands and however loud it plays, and the sample's loading says what it set right.
+TEST_F(OfflineRenderTest, ASampleWithAValueThatIsNoNumberSilencesNothingElse) {
+    const fs::path samples = temp.path / "song.tarnwick" / "samples";
+    fs::create_directories(samples);
+    const float values[] = {std::nanf(""), std::numeric_limits<float>::infinity(), 3e38f};
+    for (const float value : values) {
+        for (const char* sampler_place : {R"("x": 0, "y": 0}, "volume": 0.5)", R"("x": 5000, "y": 0}, "volume": 0)"}) {
+            SCOPED_TRACE(testing::Message() << value << " " << sampler_place);
+            std::vector<float> tone(44100);
+            for (size_t i = 0; i < tone.size(); ++i) tone[i] = 0.3f * std::sin(static_cast<float>(i) * 0.05f);
+            tone[22050] = value;
+            {
+                ostrel::WavWriter writer;
+                ASSERT_TRUE(writer.open((samples / "s.wav").string(), 1, 44100));
+                ASSERT_EQ(writer.write(tone.data(), tone.size()), tone.size());
+                ASSERT_TRUE(writer.close());
+            }
+            touch(temp.path / "song.tarnwick" / "project.json", std::string(R"({"version": 4, "generators": [
+                      {"type": "generator_oscillator", "id": 2, "position": {"x": 0, "y": 0}, "frequency": 220,
+                       "radius": 400, "volume": 0.5},
+                      {"type": "generator_sampler", "id": 100, "radius": 400, "sample_name": "s",
+                       "playback": "CONTINUOUS", "position": {)") + sampler_place +
+                                                                    R"(}],
+                    "listeners": [{"type": "listener_stereo", "id": 1, "position": {"x": 0, "y": 0}}],
+                    "global": {"master": 1.0, "reverb_wet": 0.3}})");
+            benchmark.out_path = (temp.path / "out.wav").string();
+            benchmark.seconds = 1.0f;
+            requested_sample_rate = 44100;
+            delete reverb;
+            reverb = nullptr;
+            LogCapture log;
+            ASSERT_EQ(render_offline(), 0);
+            const std::vector<float> out = read_wav_samples(temp.path / "out.wav");
+            ASSERT_EQ(out.size(), size_t{44 * 1024} * 2);
+            double sum = 0.0;
+            for (size_t i = out.size() * 6 / 10; i < out.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(out[i]));
+                sum += double{out[i]} * out[i];
+            }
+            EXPECT_GT(std::sqrt(sum / static_cast<double>(out.size() * 4 / 10)), 0.05);
+            const auto warnings = log.warnings();
+            const std::string said = value > 1.0f && std::isfinite(value) ? "1 value beyond ±16 (clamped)."
+                                                                          : "1 value that is not finite (set to 0).";
+            EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                                 "'loadSample' :: '" + (samples / "s.wav").string() + "' holds " + said),
+                      1)
+                << testing::PrintToString(warnings);
+            benchmark.reserve();
+            top_room.clear();
+            clear_samplers(loaded_samples);
+        }
     }
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <climits>
 #include <filesystem>
@@ -174,10 +175,31 @@ TEST(ProjectDocument, WriteReplacesThroughATemporaryFile) {
     EXPECT_EQ(read_file(path), doc.format(2));
     EXPECT_FALSE(fs::exists(temp.path / "project.json.tmp"));
 
-    // A folder in the temporary file's place: the write cannot start, the old file stays.
+    // Whatever holds the temporary file's name is left alone: the write takes a fresh name.
     fs::create_directories(temp.path / "project.json.tmp");
-    EXPECT_FALSE(write_project_document(parse(R"({"version": 5})"), path.string()));
-    EXPECT_EQ(read_file(path), doc.format(2));
+    ASSERT_TRUE(write_project_document(parse(R"({"version": 5})"), path.string()));
+    EXPECT_EQ(read_file(path), parse(R"({"version": 5})").format(2));
+    EXPECT_TRUE(fs::is_directory(temp.path / "project.json.tmp"));
+    EXPECT_FALSE(fs::exists(temp.path / "project.json.tmp-2"));
+
+    // Only a file is replaced.
+    fs::remove(path);
+    fs::create_directories(path);
+    std::string reason;
+    EXPECT_FALSE(write_project_document(doc, path.string(), &reason));
+    EXPECT_EQ(reason, "Is a directory");
+    fs::remove(path);
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    EXPECT_FALSE(write_project_document(doc, path.string(), &reason));
+    EXPECT_EQ(reason, "it is not a regular file");
+    EXPECT_FALSE(fs::exists(temp.path / "project.json.tmp-2"));
+}
+
+TEST(ProjectDocument, SaveLeftoversAreKnownByName) {
+    for (const char* name : {"project.json.tmp", "project.json.tmp-2", "project.json.tmp-100"})
+        EXPECT_TRUE(is_save_leftover(name)) << name;
+    for (const char* name : {"project.json", "project.json.tmp-", "project.json.tmp-x", "a.json.tmp", "tmp"})
+        EXPECT_FALSE(is_save_leftover(name)) << name;
 }
 
 TEST(ProjectDocument, WriteFailingHalfWayLeavesTheOldFile) {

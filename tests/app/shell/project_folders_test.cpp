@@ -1,10 +1,6 @@
 #include "app/shell/project_folders.h"
 
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,6 +11,7 @@
 #include <vector>
 
 #include "app/shell/shell_test_support.h"
+#include "app/shell/small_disk.h"
 #include "support/log_capture.h"
 
 namespace fs = std::filesystem;
@@ -123,6 +120,8 @@ TEST(ProjectFolders, CopyProjectKeepsLinksInsideTheProject) {
     fs::create_symlink(from / "project.json", from / "samples" / "absolute.json");
     fs::create_symlink("missing.wav", from / "samples" / "dangling.wav");
     fs::create_symlink("loop", from / "samples" / "loop");
+    touch(from / "project.json.tmp", "{\"vers");  // a killed save's leftover stays behind
+    touch(from / "samples" / "project.json.tmp", "a sample's own file");
 
     const fs::path to = folder.path / "b.tarnwick";
     LogCapture log;
@@ -134,6 +133,7 @@ TEST(ProjectFolders, CopyProjectKeepsLinksInsideTheProject) {
                                "samples/alias.wav -> kick.wav",
                                "samples/dangling.wav -> missing.wav",
                                "samples/kick.wav",
+                               "samples/project.json.tmp",
                                "samples/round -> ..",
                                "samples/up -> ..",
                            }));
@@ -141,7 +141,8 @@ TEST(ProjectFolders, CopyProjectKeepsLinksInsideTheProject) {
     std::sort(warnings.begin(), warnings.end());
     const std::string project = "' of project '" + from.string() + "': it points outside the project";
     EXPECT_EQ(warnings, (std::vector<std::string>{
-                            "not copying '" + (from / "samples" / "loop").string() + project,
+                            "not copying '" + (from / "samples" / "loop").string() + "' of project '" + from.string() +
+                                "': it is a link that loops",
                             "not copying '" + (from / "samples" / "outside").string() + project,
                             "not copying '" + (from / "samples" / "passwd.wav").string() + project,
                         }));
@@ -171,24 +172,13 @@ TEST(ProjectFolders, FullDiskIsReportedAndTheCopyRemoved) {
     touch(from / "project.json", "{}");
     touch(from / "samples" / "big.wav", std::string(256 * 1024, 'x'));
     const fs::path disk = folder.path / "disk";
-    fs::create_directory(disk);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (unshare(CLONE_NEWNS) != 0 && unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) _exit(77);
-        if (mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) _exit(77);
-        if (mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) _exit(77);
+    expect_on_small_disk(disk, "64k", [&] {
         LogCapture log;
         const bool copied = copy_project(from.string(), (disk / "b.tarnwick").string());
         const bool reported = log.warnings().size() == 1 && log.warnings()[0].ends_with(": No space left on device");
         const bool removed = !fs::exists(disk / "b.tarnwick");
-        _exit(!copied && reported && removed ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no private mount of a memory file system here";
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return !copied && reported && removed;
+    });
 }
 
 TEST(ProjectFolders, CopyUsedSamplesNeverWritesThroughALink) {

@@ -244,6 +244,72 @@ TEST_F(ProjectTest, SavedProjectOpensBackTheSame) {
     EXPECT_EQ(top_room_size(), 2u);
 }
 
+// A project handed over with links where the save writes: nothing outside it changes.
+TEST_F(ProjectTest, PlantedLinksNeverCarryASaveOutside) {
+    const fs::path outside = temp.path / "outside.txt";
+    touch(outside, "precious");
+    const fs::path folder = write_project("planted.tarnwick", two_oscillators);
+    fs::create_symlink(outside, folder / "project.json.tmp");
+    fs::create_symlink(temp.path / "nowhere.txt", folder / "project.json.tmp-2");
+
+    LogCapture log;
+    ASSERT_TRUE(open_project(folder.string()));
+    // Taken for what a killed save left behind: the links go, what they point at stays.
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "project.json.tmp")));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "project.json.tmp-2")));
+    EXPECT_TRUE(contains(log.console(), "removed '" + (folder / "project.json.tmp").string() +
+                                            "', left behind by a save that did not finish"));
+
+    // Planted again while the project is open.
+    fs::create_symlink(outside, folder / "project.json.tmp");
+    fs::create_symlink(temp.path / "nowhere.txt", folder / "project.json.tmp-2");
+    ASSERT_TRUE(save_project(folder.string()));
+    EXPECT_EQ(read_file(outside), "precious");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(temp.path / "nowhere.txt")));
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(folder / "project.json")));
+    EXPECT_NE(read_file(folder / "project.json").find("generator_oscillator"), std::string::npos);
+    EXPECT_TRUE(fs::is_symlink(folder / "project.json.tmp"));  // left as it was, never followed
+
+    // A document that is itself a link is not replaced.
+    fs::remove(folder / "project.json");
+    fs::create_symlink(outside, folder / "project.json");
+    LogCapture refused;
+    EXPECT_FALSE(save_project(folder.string()));
+    EXPECT_EQ(refused.warnings(),
+              (std::vector<std::string>{"could not save state to '" + (folder / "project.json").string() +
+                                        "': it is a link, not a file"}));
+    EXPECT_EQ(status_history.back(), "SAVE FAILED: it is a link, not a file");
+    EXPECT_EQ(read_file(outside), "precious");
+    EXPECT_TRUE(fs::is_symlink(folder / "project.json"));
+}
+
+// A take cut off by a killed instrument: opening its project gives it its length back.
+TEST_F(ProjectTest, OpeningRepairsCutOffRecordings) {
+    const fs::path folder = write_project("song.tarnwick", two_oscillators);
+    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const std::string format = std::string{3, 0, 2, 0} + u32(48000) + u32(48000 * 8) + std::string{8, 0, 32, 0};
+    touch(folder / "recordings" / "take.wav",
+          "RIFF" + u32(36) + "WAVE" + "fmt " + u32(16) + format + "data" + u32(0) + std::string(4800 * 8, '\0'));
+    LogCapture log;
+    ASSERT_TRUE(open_project(folder.string()));
+    EXPECT_TRUE(
+        contains(log.console(), "repaired recording '" + (folder / "recordings" / "take.wav").string() +
+                                    "': its header gave 0.00 s, it holds 0.10 s ( the recording was cut off )"));
+    const std::string bytes = read_file(folder / "recordings" / "take.wav");
+    EXPECT_EQ(bytes.substr(40, 4), u32(4800 * 8));
+}
+
+// Names from the disk reach the terminal quoted.
+TEST_F(ProjectTest, FolderNamesAreQuotedInTheLog) {
+    const fs::path folder = write_project("\x1b]0;evil\x07\xc2\x9b.tarnwick", two_oscillators);
+    LogCapture log;
+    ASSERT_TRUE(open_project(folder.string()));
+    const std::string shown = (temp.path / "projects").string() + "/\\x1B]0;evil\\x07\\xC2\\x9B.tarnwick";
+    EXPECT_TRUE(contains(log.console(), "loaded state from '" + shown + "/project.json'"));
+    EXPECT_TRUE(contains(log.console(), "opened project '" + shown + "'"));
+    for (const std::string& line : log.console()) EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+}
+
 TEST(ProjectNames, EditableNameAndTitle) {
     struct Case {
         const char* folder;

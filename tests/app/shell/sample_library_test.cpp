@@ -188,3 +188,32 @@ TEST(SampleLibrary, SamplersShareTheLoadedBuffer) {
     delete blip;
     loaded_samples.clear();
 }
+
+// The samples together may take only so much: each sample may take what one may, as long as the
+// library has that much left, and one beyond it is skipped with a warning that says so.
+TEST(SampleLibrary, TheSamplesTogetherStayWithinTheLibrarysLimit) {
+    ShellGlobals globals;
+    TempFolder resources;
+    resource_folder = resources.path.string();
+    const fs::path samples = resources.path / "samples";
+    for (const char* name : {"a.wav", "b.wav", "c.wav"}) write_wav(samples / name, 10000, 44100);  // 40 KB each
+    benchmark.offline = true;
+    requested_sample_rate = 44100;
+    EXPECT_GE(sample_library_memory_limit(), size_t{256} << 20);
+    EXPECT_LE(sample_library_memory_limit(), size_t{2} << 30);
+    set_sample_library_memory_limit(100 * 1024);
+    LogCapture log;
+    std::vector<ostrel::SamplerT<float>*> loaded;
+    load_samples(loaded, "");
+    set_sample_library_memory_limit(0);
+    ASSERT_EQ(loaded.size(), 2u);
+    EXPECT_EQ(loaded[0]->name, "a");
+    EXPECT_EQ(loaded[1]->name, "b");
+    const std::string c = (samples / "c.wav").string();
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{"'loadSample' :: '" + c +
+                                            "' is too large: the file takes 40 KB, more than the 22 KB that the sample "
+                                            "library has left of its 100 KB. skipping it.",
+                                        "failed to load sample: " + c}));
+    clear_samplers(loaded);
+}

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 
+#include "app/editor/scene_commands.h"
+#include "app/editor/status_messages.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickTransporter.h"
 #include "app/model/TarnwickTransporterAB.h"
+#include "app/model/entity_muting.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/project_document.h"
 #include "app/shell/project_editor_state.h"

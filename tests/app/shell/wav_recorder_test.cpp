@@ -2,6 +2,8 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -193,12 +195,20 @@ TEST(WavRecorder, StopWhileTheAudioThreadPushes) {
 }
 
 TEST(WavRecorder, AFileThatTakesNothingIsRefusedAtOnce) {
-    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    TempFolder dir;
+    const std::string path = (dir.path / "take.wav").string();
     auto rec = std::make_unique<WavRecorder>();
     LogCapture log;
-    EXPECT_FALSE(rec->open("/dev/full", 48000));
+    std::string reason;
+    {
+        FileSizeLimit full(0);
+        EXPECT_FALSE(rec->open(path, 48000, &reason));
+    }
     EXPECT_FALSE(rec->active());
-    EXPECT_THAT(log.warnings(), ElementsAre("could not open recording '/dev/full'"));
+    const std::string too_large = std::error_code(EFBIG, std::generic_category()).message();
+    EXPECT_EQ(reason, too_large);
+    EXPECT_THAT(log.warnings(), ElementsAre("could not open recording '" + path + "': " + too_large));
+    EXPECT_FALSE(fs::exists(path));  // nothing of it is left
 }
 
 TEST(WavRecorder, StopsCleanlyAtTheFileSizeLimit) {
@@ -232,7 +242,22 @@ TEST(WavRecorder, OpenRules) {
         LogCapture log;
         const std::string missing = (dir.path / "no" / "such" / "x.wav").string();
         EXPECT_FALSE(rec->open(missing, 48000));
-        EXPECT_THAT(log.warnings(), ElementsAre("could not open recording '" + missing + "'"));
+        EXPECT_THAT(log.warnings(),
+                    ElementsAre("could not open recording '" + missing + "': No such file or directory"));
+    }
+    {
+        // A recording is always a new file: what holds its name, a link above all, stays as it is.
+        std::ofstream(dir.path / "outside.txt") << "precious";
+        fs::create_symlink(dir.path / "outside.txt", dir.path / "planted.wav");
+        fs::create_symlink(dir.path / "nowhere.wav", dir.path / "dangling.wav");
+        LogCapture log;
+        for (const char* name : {"planted.wav", "dangling.wav", "outside.txt"}) {
+            std::string reason;
+            EXPECT_FALSE(rec->open((dir.path / name).string(), 48000, &reason)) << name;
+            EXPECT_EQ(reason, "File exists") << name;
+        }
+        EXPECT_EQ(read_bytes(dir.path / "outside.txt").size(), 8u);
+        EXPECT_FALSE(fs::exists(dir.path / "nowhere.wav"));
     }
     const fs::path first = dir.path / "a.wav";
     ASSERT_TRUE(rec->open(first.string(), 48000));
@@ -311,7 +336,10 @@ TEST(Recording, StopDoesNotClaimLostFrames) {
     }
     EXPECT_THAT(log.warnings(), ElementsAre("recording lost 95256 frames: writing '" + path +
                                             "' failed: " + std::error_code(EFBIG, std::generic_category()).message()));
-    EXPECT_THAT(log.console(), ElementsAre("RECORD off: '" + path + "' ( 00:00:00 )", "RECORD OFF"));
+    // What is in the file, and the take it was cut from.
+    EXPECT_THAT(
+        log.console(),
+        ElementsAre("RECORD off: '" + path + "' ( 00:00:00 of a 00:00:02 take, 95256 frames lost )", "RECORD OFF"));
     EXPECT_EQ(read_wav(path).frames, 1000);
 }
 
@@ -347,6 +375,118 @@ TEST(Recording, AFullDiskShowsAtOnceAndTheHeaderMatchesTheFile) {
         EXPECT_EQ(recorder.frames_in_file(), wav.frames) << limit;
         EXPECT_TRUE(std::equal(wav.samples.begin(), wav.samples.end(), pusher.pushed.begin())) << limit;
     }
+}
+
+// A WAV file as bytes: "fmt " of the given format and bits, stereo at 48 kHz, a data chunk that
+// declares `declared` bytes and holds `data` bytes, then `after` (whole chunks, or nothing).
+std::string wav_bytes(uint16_t format, uint16_t bits, uint32_t declared, size_t data, const std::string& after = "") {
+    const auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+    const auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+    const uint16_t block = static_cast<uint16_t>(2 * bits / 8);
+    std::string out = "RIFF" + u32(static_cast<uint32_t>(36 + declared + after.size())) + "WAVE";
+    out += "fmt " + u32(16) + u16(format) + u16(2) + u32(48000) + u32(48000u * block) + u16(block) + u16(bits);
+    out += "data" + u32(declared) + std::string(data, '\x3f') + after;
+    return out;
+}
+
+// The sizes in a header, read here byte by byte rather than by any WAV library.
+struct HeaderSizes {
+    uint32_t riff = 0, data = 0;
+};
+HeaderSizes header_sizes(const fs::path& file) {
+    const std::vector<uint8_t> bytes = read_bytes(file);
+    if (bytes.size() < 44) return {};
+    return {le32(bytes, 4), le32(bytes, 40)};
+}
+
+std::string soxi_samples(const fs::path& file) {
+    const std::string cmd = "soxi -s '" + file.string() + "' 2>/dev/null";
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(cmd.c_str(), "r"), pclose);
+    std::string text;
+    char buf[256];
+    while (pipe && fgets(buf, sizeof buf, pipe.get())) text += buf;
+    return text;
+}
+
+TEST(Recording, RepairGivesACutOffRecordingItsLength) {
+    const std::string list = "LIST" + std::string{4, 0, 0, 0} + "INFO";
+    const struct {
+        const char* what;
+        std::string bytes;
+        bool repaired;
+        uint64_t frames;  // in the header afterwards
+        size_t size;      // of the file afterwards
+    } cases[] = {
+        {"a killed take: the header tells of nothing", wav_bytes(3, 32, 0, 8000 + 3), true, 1000, 44 + 8000},
+        {"a header behind its audio", wav_bytes(3, 32, 800, 8000), true, 1000, 44 + 8000},
+        {"a header beyond the file's end", wav_bytes(3, 32, 16000, 8000), true, 1000, 44 + 8000},
+        {"a header that agrees", wav_bytes(3, 32, 8000, 8000), false, 1000, 44 + 8000},
+        {"more chunks after the data", wav_bytes(3, 32, 8000, 8000, list), false, 1000, 44 + 8000 + 12},
+        {"16-bit PCM is no recording of the instrument's", wav_bytes(1, 16, 0, 4000), false, 0, 44 + 4000},
+        {"no WAV at all", std::string(100, 'x'), false, 0, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const fs::path file = dir.path / "take.wav";
+        std::ofstream(file, std::ios::binary) << c.bytes;
+        LogCapture log;
+        EXPECT_EQ(repair_recording(file.string()), c.repaired);
+        EXPECT_EQ(fs::file_size(file), c.size);
+        if (c.repaired) {
+            EXPECT_EQ(header_sizes(file).data, c.frames * 8);
+            EXPECT_EQ(header_sizes(file).riff, c.size - 8);
+            ASSERT_EQ(log.console().size(), 1u);
+            EXPECT_TRUE(log.console()[0].starts_with("repaired recording '" + file.string() + "': its header gave "))
+                << log.console()[0];
+            EXPECT_TRUE(log.console()[0].ends_with(" s, it holds 0.02 s ( the recording was cut off )"));
+        } else {
+            const std::vector<uint8_t> after = read_bytes(file);
+            EXPECT_EQ(std::string(after.begin(), after.end()), c.bytes);
+            EXPECT_THAT(log.console(), IsEmpty());
+        }
+    }
+}
+
+// A real recording process, killed in the middle of its take: the header it leaves already
+// tells of nearly all the audio, and the repair at the next start tells of all of it.
+TEST(Recording, ATakeKilledMidwayPlaysForItsLength) {
+    TempFolder dir;
+    const fs::path folder = dir.path / "recordings";
+    fs::create_directories(folder);
+    const fs::path file = folder / "take.wav";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        WavRecorder recorder;
+        if (!recorder.open(file.string(), 48000)) _exit(2);
+        std::vector<float> left(480, 0.25f), right(480, -0.25f);
+        // The audio thread's pace: 10 ms of audio every 10 ms, until the end comes.
+        for (;;) {
+            recorder.push(left.data(), right.data(), 480);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the recorder ended by itself: " << status;
+
+    const uint64_t held = (fs::file_size(file) - 44) / 8;
+    const uint64_t told = header_sizes(file).data / 8;
+    EXPECT_GT(held, 48000u / 2) << "frames in the file";
+    EXPECT_GT(told, 0u);
+    EXPECT_LE(told, held);
+    EXPECT_LT(held - told, 48000u) << "the header lags more than a second";
+
+    LogCapture log;
+    repair_recordings(folder.string());
+    EXPECT_EQ(log.console().size(), held == told ? 0u : 1u);
+    EXPECT_EQ(header_sizes(file).data, held * 8);
+    EXPECT_EQ(header_sizes(file).riff, fs::file_size(file) - 8);
+    if (access("/usr/bin/soxi", X_OK) == 0) EXPECT_EQ(soxi_samples(file), std::to_string(held) + "\n");
+    EXPECT_EQ(read_wav(file).frames, static_cast<int>(held));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "audio/SubsystemAudioSDL.h"
 #include "ostrel.h"
 
 namespace {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "graphics/obj/obj.h"
 #include "graphics/primitive_conversions.h"
 #include "support/log_capture.h"
+#include "util/window_settings.h"
 
 using namespace ostrel;
 
@@ -237,6 +239,36 @@ TEST_F(ObjFile, A2DSceneReadsBackWithStrokesBesideTheirFillsAndFacingNormals) {
     const auto start = static_cast<size_t>(shapes[0].lines.indices[0].vertex_index);
     EXPECT_EQ(attrib.vertices[3 * start], 10.0f);
     EXPECT_EQ(attrib.vertices[3 * start + 1], 20.0f);
+}
+
+// The capture as the README shows it: createGraphics with OBJ and a file name, a box between
+// beginDraw and endDraw. The file exists only after endDraw and reads back as the box, its twelve
+// fill triangles within the box's extent and its edges as tubes just around them.
+TEST_F(ObjFile, TheReadmesCaptureWritesTheBoxAtEndDraw) {
+    PGraphics* obj = createGraphics(400, 300, OBJ, path);
+    ASSERT_NE(obj, nullptr);
+    obj->beginDraw();
+    obj->box(100);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    obj->endDraw();
+    delete obj;
+    tinyobj::ObjReader reader;
+    ASSERT_TRUE(reader.ParseFromFile(path)) << reader.Error();
+    const tinyobj::attrib_t& attrib = reader.GetAttrib();
+    ASSERT_EQ(reader.GetShapes().size(), 1u);
+    EXPECT_GT(reader.GetShapes()[0].mesh.num_face_vertices.size(), 12u);
+    float extent = 0;
+    size_t on_faces = 0;
+    for (size_t v = 0; v < attrib.vertices.size() / 3; ++v) {
+        float largest = 0;
+        for (size_t k = 0; k < 3; ++k) largest = std::max(largest, std::abs(attrib.vertices[3 * v + k]));
+        extent = std::max(extent, largest);
+        if (largest == 50.0f) ++on_faces;
+    }
+    EXPECT_GT(extent, 50.0f);
+    EXPECT_LT(extent, 51.0f);
+    EXPECT_GE(on_faces, 8u);  // at least the box's own corners
+    EXPECT_TRUE(log.errors().empty());
 }
 
 std::vector<Vertex> polyline_of(std::vector<std::array<float, 3>> points) {

@@ -147,6 +147,28 @@ TEST_F(OpenGLDrawing, TintedImageMultipliesItsColours) {
     context->delete_texture(&img);
 }
 
+// An image that did not load is empty: drawn frame after frame it shows nothing, and why is said
+// the first time only.
+TEST_F(OpenGLDrawing, AnEmptyImageDrawsNothingAndSaysSoOnce) {
+    start(20, 10);
+    PImage empty, flat(0, 3);
+    LogCapture log;
+    for (int f = 0; f < 3; ++f) {
+        context->beginDraw();
+        background(0.0f, 0.0f, 255.0f);
+        image(&empty, 0, 0, 10, 10);
+        image(&flat, 10, 0, 10, 10);
+        context->endDraw();
+        const std::vector<uint32_t> pixels = frame();
+        EXPECT_TRUE(near(at(pixels, 5, 5), rgb(0, 0, 255))) << f;
+        EXPECT_TRUE(near(at(pixels, 15, 5), rgb(0, 0, 255))) << f;
+    }
+    EXPECT_EQ(log.errors(),
+              (std::vector<std::string>{"'OGL_generate_and_upload_image_as_texture' :: pixel data is "
+                                        "nullptr",
+                                        "'texture_update_and_bind' :: cannot create texture from image."}));
+}
+
 TEST_F(OpenGLDrawing, SvgShapesAndTheirGradientsAppear) {
     start(100, 50);
     std::unique_ptr<PShape> svg(loadShape(std::string(OSTREL_TEST_DATA_DIR) + "/graphics/fixtures/shapes.svg"));

@@ -170,8 +170,9 @@ TEST_F(Canvas, PointsLightThePixelTheyName) {
     EXPECT_EQ(pixel_of(surface, 37, 15), 0xff000000u);
 }
 
-// A context draws the way OpenGL blends: translucent fills over what is there, ADD adds, and a
-// mode the renderer cannot do is told once and drawn with alpha blending.
+// A context draws the way OpenGL blends: translucent fills over what is there, ADD adds, and each
+// mode the renderer cannot do is told once (however often it is met) and drawn with alpha
+// blending; the image-blending modes draw without blending, as on OpenGL.
 TEST_F(Canvas, FillsBlendByTheContextsBlendMode) {
     PGraphicsSDL2D graphics(renderer, false);
     graphics.init(nullptr, 64, 32, false);
@@ -187,6 +188,10 @@ TEST_F(Canvas, FillsBlendByTheContextsBlendMode) {
     graphics.rect(16, 0, 16, 32);
     graphics.blendMode(LIGHTEN);  // no custom blend modes in the software renderer
     graphics.rect(40, 0, 8, 32);
+    for (const int mode : {SUBTRACTIVE, DARKEN, LIGHTEN, SUBTRACTIVE, DIFFERENCE, DIFFERENCE}) {
+        graphics.blendMode(mode);
+        graphics.rect(56, 0, 2, 2);
+    }
     graphics.blendMode(ALPHA_BLEND);
     graphics.endDraw();
     const uint32_t gray = pixel_of(surface, 8, 16);
@@ -194,8 +199,13 @@ TEST_F(Canvas, FillsBlendByTheContextsBlendMode) {
     EXPECT_EQ(gray & 0xffu, (gray >> 8) & 0xffu);
     EXPECT_EQ(pixel_of(surface, 20, 16), 0xffff00ffu);
     EXPECT_EQ(pixel_of(surface, 44, 16), 0xff0000ffu);
-    EXPECT_EQ(log.warnings(), (std::vector<std::string>{"'flush' :: blend mode 131 is not supported by this SDL "
-                                                        "renderer :: using alpha blending instead"}));
+    EXPECT_EQ(log.warnings(),
+              (std::vector<std::string>{
+                  "'flush' :: blend mode 131 is not supported by this SDL renderer :: using alpha blending instead",
+                  "'flush' :: blend mode 130 is not supported by this SDL renderer :: using alpha blending instead",
+                  "'flush' :: blend mode 132 is not supported by this SDL renderer :: using alpha blending instead",
+                  "'flush' :: blend mode 137 is not supported by this SDL renderer :: drawing without blending "
+                  "instead"}));
 }
 
 // Two images that each hold id 1, in the main context's cache and in a canvas's: each context

@@ -13,19 +13,19 @@
 
 #include "ostrel.h"
 #include "tests/graphics/opengl/opengl_sketch_support.h"
+#include "tests/graphics/sketches/frame_reading.h"
 
 namespace integer_colors {
 
 inline int renderer = ostrel::RENDERER_DEFAULT;
 inline std::unique_ptr<ostrel::PImage> white;
 
-// The frame as the user saves it: saveFrame, then the file loaded back (rows top-down).
+// The frame as the user saves it, in a file of its own that is removed again.
 inline std::unique_ptr<ostrel::PImage> saved_frame() {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("ostrel-integer-colors-" + std::to_string(getpid()) + ".png"))
             .string();
-    std::unique_ptr<ostrel::PImage> frame;
-    if (ostrel::saveFrame(path)) frame.reset(ostrel::loadImage(path));
+    std::unique_ptr<ostrel::PImage> frame = frame_reading::saved_frame(path);
     std::filesystem::remove(path);
     return frame;
 }
@@ -39,7 +39,7 @@ struct Probe {
 inline void settings() {
     setenv("SDL_VIDEO_DRIVER", "x11", 0);
     ostrel::verbose_startup = false;
-    ostrel::size(100, 40, renderer);
+    ostrel::size(100, 60, renderer);
     // Only this sketch's own lines and errors: the start-up report and its warnings differ from
     // machine to machine and from renderer to renderer.
     ostrel::set_console_log_hook([](const std::string& line) {
@@ -72,6 +72,17 @@ inline void draw() {
     stroke(0, 255, 0);
     strokeWeight(4);
     line(5, 33, 95, 33);
+    noStroke();
+    // 64-bit integers as counters and sums give them: read as an int would.
+    fill(size_t(0));
+    rect(5, 42, 15, 15);
+    const long long blue = color(0, 0, 255);
+    fill(blue);
+    rect(30, 42, 15, 15);
+    for (size_t i = 1; i < 3; ++i) {
+        fill(i * 64);
+        rect(static_cast<float>(35 + 20 * i), 42, 15, 15);
+    }
     if (frameCount < 3) return;
 
     const std::unique_ptr<PImage> frame = read_frame();
@@ -82,14 +93,10 @@ inline void draw() {
     }
     const Probe probes[] = {{"background(255)", 95, 2},     {"fill(0)", 15, 15},
                             {"g->fill(0, 0, 255)", 40, 15}, {"fill(color(255, 0, 0))", 65, 15},
-                            {"tint(255, 128)", 87, 12},     {"stroke(0, 255, 0)", 50, 33}};
-    const int w = static_cast<int>(frame->width);
-    for (const Probe& p : probes) {
-        const uint32_t c = frame->pixels[p.y * w + p.x];
-        char text[8];
-        std::snprintf(text, sizeof text, "%02x%02x%02x", c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-        console("probe ", p.what, ": ", text);
-    }
+                            {"tint(255, 128)", 87, 12},     {"stroke(0, 255, 0)", 50, 33},
+                            {"fill(size_t(0))", 12, 50},    {"fill(long long packed blue)", 37, 50},
+                            {"fill(size_t 64)", 62, 50},    {"fill(size_t 128)", 82, 50}};
+    for (const Probe& p : probes) console("probe ", p.what, ": ", frame_reading::hex_at(*frame, p.x, p.y));
     exit();
 }
 

@@ -1,0 +1,9 @@
+// Canvas sizes the opengl renderer cannot make, refused by createGraphics.
+#include "tests/util/sketches/canvas_sizes_sketch.h"
+
+void settings() {
+    canvas_sizes::renderer = ostrel::RENDERER_OPENGL_3_3_CORE;
+    canvas_sizes::settings();
+}
+void setup() { canvas_sizes::setup(); }
+void draw() { canvas_sizes::draw(); }
