@@ -467,7 +467,12 @@ TEST(Recording, ATakeKilledMidwayPlaysForItsLength) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    // Killed once the take has run a while and its header has told of it.
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code missing;
+        const auto size = fs::file_size(file, missing);
+        return !missing && size > 44 + 8 * 48000u / 2 && header_sizes(file).data > 0;
+    }));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -485,7 +490,9 @@ TEST(Recording, ATakeKilledMidwayPlaysForItsLength) {
     EXPECT_EQ(log.console().size(), held == told ? 0u : 1u);
     EXPECT_EQ(header_sizes(file).data, held * 8);
     EXPECT_EQ(header_sizes(file).riff, fs::file_size(file) - 8);
-    if (access("/usr/bin/soxi", X_OK) == 0) EXPECT_EQ(soxi_samples(file), std::to_string(held) + "\n");
+    if (access("/usr/bin/soxi", X_OK) == 0) {
+        EXPECT_EQ(soxi_samples(file), std::to_string(held) + "\n");
+    }
     EXPECT_EQ(read_wav(file).frames, static_cast<int>(held));
 }
 
