@@ -17,10 +17,17 @@ std::tm local_now() {
 
 }  // namespace
 
+int64_t MillisSinceFirstReading::read(int64_t now_ns) {
+    int64_t origin = origin_ns.load(std::memory_order_relaxed);
+    if (origin == unset && origin_ns.compare_exchange_strong(origin, now_ns, std::memory_order_relaxed)) return 0;
+    return now_ns > origin ? (now_ns - origin) / 1000000 : 0;
+}
+
 int64_t elapsedMillis() {
-    static const auto origin = std::chrono::steady_clock::now();
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - origin).count() /
-           1000000;
+    static MillisSinceFirstReading millis;
+    return millis.read(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+            .count());
 }
 
 uint64_t thread_cpu_nanoseconds() {

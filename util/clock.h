@@ -2,7 +2,9 @@
 // Milliseconds since the first reading, the calling thread's CPU time, the fields of the local
 // date and time, and angle units.
 
+#include <atomic>
 #include <cstdint>
+#include <limits>
 
 namespace ostrel {
 
@@ -11,6 +13,18 @@ int64_t elapsedMillis();
 
 // The calling thread's own CPU time in nanoseconds (0 where the system has no such clock).
 uint64_t thread_cpu_nanoseconds();
+
+// elapsedMillis' count over readings of a steady clock in nanoseconds, which tests can step: the
+// first reading fixes the origin and reads 0. Lock-free, as the audio thread reads it too; a
+// reading taken before the origin (by a thread that lost the race to be first) also reads 0.
+class MillisSinceFirstReading {
+  public:
+    int64_t read(int64_t now_ns);
+
+  private:
+    static constexpr int64_t unset = std::numeric_limits<int64_t>::min();
+    std::atomic<int64_t> origin_ns{unset};
+};
 
 int second();
 int minute();

@@ -34,13 +34,13 @@ MidiClock midi_clock;
 
 LevelHistory level_history;
 
+UnderrunDetector underrun_detector;
+
 namespace {
 
 // The audio thread holds scene_mutex for one room block at a time.
 constexpr uint32_t chunk_frames = TarnwickRoom::max_block_frames;
 constexpr uint32_t timing_stride = 16;
-
-UnderrunDetector underrun_detector;
 
 // A NaN from the scene would otherwise circulate in the reverb's feedback for good.
 float clip_unit(float x) {

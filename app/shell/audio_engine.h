@@ -93,6 +93,8 @@ struct UnderrunDetector {
                 uint32_t frames_requested = 0);
     double usual_step() const;
 };
+// The callback's own; it feeds audio_underrun_count and last_underrun_ms. Audio thread only.
+extern UnderrunDetector underrun_detector;
 
 // Renders frames into left and right. The scene must not change meanwhile: the callback holds
 // scene_mutex around each call. The per-block preparation is the caller's (prepare_audio_block).

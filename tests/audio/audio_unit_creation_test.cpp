@@ -14,6 +14,7 @@
 #include "runtime/callbacks.h"
 #include "support/audio_driver.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 using namespace ostrel;
 
@@ -96,7 +97,7 @@ TEST_F(AudioUnitCreation, DeviceIsOpenedForTheUnitsBlockSize) {
         EXPECT_TRUE(contains(log.console(),
                              row("output device block size",
                                  std::to_string(frames) + " frames ( requested " + std::to_string(frames) + " )")));
-        for (int wait = 0; wait < 200 && seen_count.load() < max_seen; ++wait) SDL_Delay(10);
+        wait_until([&] { return seen_count.load() >= max_seen; });
         SUBSYSTEM_AUDIO_SDL::shutdown();
         set_callback_audioEvent(nullptr);
         ASSERT_EQ(seen_count.load(), max_seen) << frames;

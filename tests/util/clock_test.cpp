@@ -2,17 +2,36 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 #include <numbers>
 #include <thread>
 
 using namespace ostrel;
 
-TEST(Clock, ElapsedMillisStartsAtZeroAndRises) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(elapsedMillis(), 0);
+TEST(Clock, MillisCountFromTheFirstReading) {
+    struct Reading {
+        int64_t at_ns;
+        int64_t millis;
+    };
+    const Reading readings[] = {
+        {7'000'400'000, 0},     // the first, whenever it comes, is the origin
+        {7'001'399'999, 0},     // whole milliseconds only
+        {7'001'400'000, 1},     // the first whole one
+        {7'250'400'001, 250},   // a quarter of a second on
+        {6'000'000'000, 0},     // taken before the origin by a slower thread
+        {9'000'400'000, 2000},  // later still
+    };
+    MillisSinceFirstReading millis;
+    for (const Reading& r : readings) EXPECT_EQ(millis.read(r.at_ns), r.millis) << r.at_ns;
+}
+
+TEST(Clock, ElapsedMillisFollowsTheSteadyClock) {
+    // Whoever read it first in this process, a sleep of 15 ms adds at least 15.
+    const int64_t before = elapsedMillis();
+    EXPECT_GE(before, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
-    EXPECT_GE(elapsedMillis(), 15);
+    EXPECT_GE(elapsedMillis() - before, 15);
 }
 
 TEST(Clock, DateFieldsMatchTheLocalTime) {

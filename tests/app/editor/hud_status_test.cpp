@@ -3,11 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/editor/editor_fixture.h"
@@ -25,6 +23,7 @@
 #include "runtime/Subsystem.h"
 #include "support/file_size_limit.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -179,9 +178,7 @@ TEST_F(HudStatusTest, FramesLostToAFullDiskShowWhileRecording) {
         for (int i = 0; i < 100; ++i) wav_recorder.push(left.data(), right.data(), 512);
         // 100 blocks of 512 frames were taken; 1024 of them fit on the disk.
         const uint64_t lost = 100 * 512 - 1024;
-        for (int wait = 0; wait < 500 && wav_recorder.frames_lost.load() < lost; ++wait) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        wait_until([&] { return wav_recorder.frames_lost.load() >= lost; });
         EXPECT_TRUE(drawn("RECORD   ON 00:00:00  LOST " + std::to_string(lost) + " FRAMES"));
         LogCapture log;
         wav_recorder.stop();

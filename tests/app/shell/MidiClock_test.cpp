@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <mutex>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/shell/midi_time.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -158,13 +157,14 @@ TEST(MidiClock, SenderThreadDeliversQueuedMessages) {
     RecordingSink sink;
     MidiClock clock;
     clock.start(&sink, 0.0f);
+    const int32_t callback_ms = midi_time_ms();
     clock.update_time_filter(512, 48000.0f);
     struct {
         int32_t reset_count = 0;
         double beat = 0.0;
     } transport;
     clock.tick(transport, true, 120.0f, 48000.0f);
-    for (int i = 0; i < 2000 && sink.count() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(wait_until([&] { return sink.count() >= 2; }));
     clock.close();
     std::lock_guard<std::mutex> lock(sink.mutex);
     ASSERT_EQ(sink.sent.size(), 3u);
@@ -172,7 +172,7 @@ TEST(MidiClock, SenderThreadDeliversQueuedMessages) {
     EXPECT_EQ(sink.sent[1].second, 0xF8);
     EXPECT_EQ(sink.sent[2].second, 0xFC);
     // Stamped two blocks ahead of the callback time, on the shared time base.
-    EXPECT_GE(sink.sent[1].first, midi_time_ms() - 2000);
+    EXPECT_GE(sink.sent[1].first, callback_ms);
     EXPECT_NEAR(sink.sent[1].first - sink.sent[0].first, 1, 1);
 }
 

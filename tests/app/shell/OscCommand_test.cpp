@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <oscpack/osc/OscReceivedElements.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -193,8 +194,8 @@ TEST(OscErrorThrottle, AtMostAFewLinesASecondThenTheCountLeftOut) {
     }
 }
 
-// 100,000 malformed packets over real UDP leave a bounded number of lines, the last of them
-// counting what was left out.
+// 100,000 malformed packets over real UDP leave a bounded number of lines; when the receiver
+// stops, its last line counts what the last second left out.
 TEST(OscErrorThrottle, AFloodOfMalformedPacketsWritesFewLines) {
     reset_osc_error_throttle();
     std::FILE* log = std::tmpfile();
@@ -203,13 +204,37 @@ TEST(OscErrorThrottle, AFloodOfMalformedPacketsWritesFewLines) {
     osc_error_stream() = log;
     const int port = free_udp_port();
     OscReceiver receiver;
+    std::atomic<int> markers{0};
+    receiver.message_handler = [&](const OscMessage&) { markers.fetch_add(1); };
     ASSERT_TRUE(receiver.listen(port, "127.0.0.1")) << receiver.error_text;
     OscSender sender;
     ASSERT_TRUE(sender.open("127.0.0.1", port));
+    // One socket keeps the order of what it queues, so once a valid message sent last has been
+    // handled, so has every packet the socket kept before it. A flood may drop the message too:
+    // it goes again every 10 ms, for up to 30 s.
+    const std::vector<char> marker = osc_message("/marker", [](osc::OutboundPacketStream& s) { s << 1.0f; });
+    const auto handled_all_sent = [&] {
+        const int seen = markers.load();
+        for (int attempt = 0; attempt < 3000; ++attempt) {
+            sender.send_packet(marker.data(), marker.size());
+            for (int ms = 0; ms < 10; ++ms) {
+                if (markers.load() > seen) return true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        return false;
+    };
     const char bad[] = {'/', 'a', 'b'};
     const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(handled_all_sent());
     for (int i = 0; i < 100000; ++i) sender.send_packet(bad, sizeof bad);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(handled_all_sent());
+    // More than a second later a short burst opens a window of its own, so the lines it leaves
+    // out are known.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    const int burst = 2 * (osc_error_lines_per_second + 1);
+    for (int i = 0; i < burst; ++i) sender.send_packet(bad, sizeof bad);
+    ASSERT_TRUE(handled_all_sent());
     receiver.stop();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     osc_error_stream() = saved;
@@ -220,11 +245,14 @@ TEST(OscErrorThrottle, AFloodOfMalformedPacketsWritesFewLines) {
     char line[256];
     while (std::fgets(line, sizeof line, log) != nullptr) lines.emplace_back(line);
     std::fclose(log);
-    ASSERT_FALSE(lines.empty());
+    ASSERT_GT(lines.size(), static_cast<size_t>(osc_error_lines_per_second));
     // Each second: its ration and one count line.
     EXPECT_LE(lines.size(), static_cast<size_t>((seconds + 1) * (osc_error_lines_per_second + 1))) << seconds;
     EXPECT_EQ(lines.front(), "+++ OSC error: element size must be multiple of four\n");
-    EXPECT_TRUE(lines.back().ends_with(" more errors were left out\n")) << lines.back();
+    for (size_t i = lines.size() - 1 - osc_error_lines_per_second; i + 1 < lines.size(); ++i)
+        EXPECT_EQ(lines[i], "+++ OSC error: element size must be multiple of four\n") << i;
+    EXPECT_EQ(lines.back(),
+              "+++ OSC error: " + std::to_string(burst - osc_error_lines_per_second) + " more errors were left out\n");
 }
 
 TEST(OscText, ControlBytesAreEscaped) {

@@ -7,13 +7,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "osc_support.h"
 #include "runtime/logging.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -52,13 +51,13 @@ void send_from_another_process(int port, const std::vector<char>& packet) {
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// Takes the queue as the draw does until count commands have arrived or two seconds passed.
+// Takes the queue as the draw does until count commands have arrived or the wait's bound passed.
 std::vector<OscCommand> wait_for_commands(TarnwickOSC& osc, std::size_t count) {
     std::vector<OscCommand> all;
-    for (int i = 0; i < 2000 && all.size() < count; ++i) {
+    wait_until([&] {
         for (OscCommand& c : osc.take_commands()) all.push_back(std::move(c));
-        if (all.size() < count) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return all.size() >= count;
+    });
     return all;
 }
 

@@ -64,6 +64,9 @@ class AudioEngineTest : public ::testing::Test {
         level_history = LevelHistory{};
         benchmark.active = false;
         reverb = nullptr;
+        underrun_detector = UnderrunDetector{};
+        audio_underrun_count = 0;
+        last_underrun_ms = -1;
     }
 
     // A device block: the unit's output starts as a marker so unwritten samples show.
@@ -123,11 +126,12 @@ class SlowGenerator : public TestGenerator {
 TEST_F(AudioEngineTest, ABlockThatRendersLongerThanItLastsIsAnUnderrun) {
     std::vector<float> out;
     ostrel::AudioUnitInfo u = unit(64, 2, out);  // 1.3 ms of audio, rendered in more than 6 ms
-    // The detector has seen other tests' clocks: a first block on time sets its schedule.
-    const uint64_t start = steady_nanoseconds();
+    // A first block sets the detector's schedule; the next comes on time by it.
+    const uint64_t start = 1'000'000'000;
     render_device_block(u, start, {});
     top_room.generators.push_back(new SlowGenerator);
     top_room.prepare();
+    // The first block's render takes real time too, which a loaded machine may stretch.
     const int32_t before = audio_underrun_count.load();
     const uint64_t now = start + 1333333;
     render_device_block(u, now, {});

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/editor/editor_state.h"
@@ -24,6 +22,7 @@
 #include "osc_support.h"
 #include "shell_test_support.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 namespace {
 
@@ -105,10 +104,10 @@ TEST_F(Startup, OscListensFromSetupUntilShutdown) {
               static_cast<ssize_t>(packet.size()));
     close(fd);
     std::vector<OscCommand> commands;
-    for (int i = 0; i < 2000 && commands.empty(); ++i) {
+    wait_until([&] {
         commands = tarnwick_osc.take_commands();
-        if (commands.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return !commands.empty();
+    });
     ASSERT_EQ(commands.size(), 1u);
     EXPECT_EQ(commands[0].kind, OscCommand::play);
 

@@ -25,6 +25,7 @@
 #include "audio/AudioFileReader.h"
 #include "support/file_size_limit.h"
 #include "support/log_capture.h"
+#include "support/wait_until.h"
 
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
@@ -93,9 +94,7 @@ struct Pusher {
 };
 
 void wait_until_drained(WavRecorder& r) {
-    for (int i = 0; i < 500 && r.read_count != r.write_count; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    wait_until([&] { return r.read_count == r.write_count; });
 }
 
 TEST(WavRecorder, RecordsFloatStereoAsPushed) {
@@ -181,7 +180,7 @@ TEST(WavRecorder, StopWhileTheAudioThreadPushes) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(wait_until([&] { return rec->frames_written.load() >= 10 * 256; }));
     rec->stop();
     const uint64_t written = rec->frames_written;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -222,7 +221,7 @@ TEST(WavRecorder, StopsCleanlyAtTheFileSizeLimit) {
     LogCapture log;
     // One push past the limit: the writer may run at any moment, so it cannot end the take earlier.
     ASSERT_TRUE(pusher.push(*rec, 1536));
-    for (int i = 0; i < 500 && rec->recording; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    wait_until([&] { return !rec->recording; });
     EXPECT_FALSE(rec->recording);
     EXPECT_TRUE(rec->active());
     EXPECT_FALSE(pusher.push(*rec, 512));  // the recording has ended: nothing more is taken
@@ -356,9 +355,7 @@ TEST(Recording, AFullDiskShowsAtOnceAndTheHeaderMatchesTheFile) {
             if (!recorder.active()) continue;
             for (int i = 0; i < 40; ++i) pusher.push(recorder, 512);  // 160 KiB of audio
             // The loss shows while the take runs, before it is stopped.
-            for (int wait = 0; wait < 200 && recorder.frames_lost.load() == 0; ++wait) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
+            wait_until([&] { return recorder.frames_lost.load() > 0; });
             EXPECT_GT(recorder.frames_lost.load(), 0u) << limit;
             LogCapture log;
             recorder.stop();
@@ -470,7 +467,12 @@ TEST(Recording, ATakeKilledMidwayPlaysForItsLength) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1700));
+    // Killed once the take has run a while and its header has told of it.
+    EXPECT_TRUE(wait_until([&] {
+        std::error_code missing;
+        const auto size = fs::file_size(file, missing);
+        return !missing && size > 44 + 8 * 48000u / 2 && header_sizes(file).data > 0;
+    }));
     ASSERT_EQ(kill(child, SIGKILL), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -488,7 +490,9 @@ TEST(Recording, ATakeKilledMidwayPlaysForItsLength) {
     EXPECT_EQ(log.console().size(), held == told ? 0u : 1u);
     EXPECT_EQ(header_sizes(file).data, held * 8);
     EXPECT_EQ(header_sizes(file).riff, fs::file_size(file) - 8);
-    if (access("/usr/bin/soxi", X_OK) == 0) EXPECT_EQ(soxi_samples(file), std::to_string(held) + "\n");
+    if (access("/usr/bin/soxi", X_OK) == 0) {
+        EXPECT_EQ(soxi_samples(file), std::to_string(held) + "\n");
+    }
     EXPECT_EQ(read_wav(file).frames, static_cast<int>(held));
 }
 
