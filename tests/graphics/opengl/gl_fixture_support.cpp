@@ -26,17 +26,10 @@ bool gl_context_ready() {
     GLWindow& w = gl_window();
     if (w.tried) return w.context != nullptr;
     w.tried = true;
-    // Under a loaded X server a connection is now and then refused; a later attempt succeeds.
-    bool video = false;
-    for (int attempt = 0; attempt < 20 && !video; ++attempt) {
-        video = SDL_Init(SDL_INIT_VIDEO);
-        if (!video) {
-            w.error = std::string("SDL_Init: ") + SDL_GetError();
-            SDL_Quit();
-            SDL_Delay(100);
-        }
+    if (!SDL_Init(SDL_INIT_VIDEO)) {
+        w.error = std::string("SDL_Init: ") + SDL_GetError();
+        return false;
     }
-    if (!video) return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
