@@ -8,6 +8,11 @@
 
 namespace ostrel {
 
+// Writes a WAV file's RIFF and data sizes in place for `data_bytes` of data starting at
+// `data_pos`, each clamped to 32 bits; the file's position is left alone. False when a write
+// failed. The writer's running header update and the repair of a cut-off recording share it.
+bool write_wav_sizes(int fd, uint64_t data_pos, uint64_t data_bytes);
+
 class WavWriter {
   public:
     // The largest data chunk a RIFF header can describe, less room for the header chunks.

@@ -445,13 +445,7 @@ bool WavWriter::flush() {
     return true;
 }
 
-bool WavWriter::update_header() {
-    if (!state || state->failed) {
-        return false;
-    }
-    // Written in place, beside the stream: the writing position stays where the data ends.
-    const uint64_t data_bytes = state->frames * state->bytes_per_frame;
-    const uint64_t data_pos = state->wav.dataChunkDataPos;
+bool write_wav_sizes(int fd, uint64_t data_pos, uint64_t data_bytes) {
     const auto le32 = [](uint64_t value, unsigned char* out) {
         const auto v = static_cast<uint32_t>(std::min<uint64_t>(value, 0xFFFFFFFFull));
         for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -459,8 +453,15 @@ bool WavWriter::update_header() {
     unsigned char riff[4], data[4];
     le32(data_pos - 8 + data_bytes, riff);
     le32(data_bytes, data);
-    const int fd = fileno(state->file);
     return ::pwrite(fd, riff, 4, 4) == 4 && ::pwrite(fd, data, 4, static_cast<off_t>(data_pos - 4)) == 4;
+}
+
+bool WavWriter::update_header() {
+    if (!state || state->failed) {
+        return false;
+    }
+    // Written in place, beside the stream: the writing position stays where the data ends.
+    return write_wav_sizes(fileno(state->file), state->wav.dataChunkDataPos, state->frames * state->bytes_per_frame);
 }
 
 bool WavWriter::close() {

@@ -15,6 +15,7 @@
 #include "app/shell/WavRecorder.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/sample_library.h"
+#include "audio/WavWriter.h"
 #include "runtime/logging.h"
 #include "util/formatting.h"
 
@@ -106,10 +107,6 @@ uint32_t le32(const unsigned char* at) {
     return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
 }
 uint16_t le16(const unsigned char* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
-void put_le32(unsigned char* at, uint64_t value) {
-    const auto v = static_cast<uint32_t>(std::min<uint64_t>(value, 0xFFFFFFFFull));
-    for (int i = 0; i < 4; ++i) at[i] = static_cast<unsigned char>(v >> (8 * i));
-}
 
 // Whether the bytes from `at` to the end are whole chunks (ids of printable ASCII): a file that
 // holds more after its data is well formed, not cut off.
@@ -167,13 +164,8 @@ bool repair_recording(const std::string& path) {
             const uint64_t after = data_pos + declared + (declared & 1);
             const bool more_chunks = declared < file_size - data_pos && whole_chunks_follow(fd, after, file_size);
             if (bytes != declared && !more_chunks) {
-                unsigned char size[4];
-                put_le32(size, data_pos - 8 + bytes);
-                bool written =
-                    ::ftruncate(fd, static_cast<off_t>(data_pos + bytes)) == 0 && ::pwrite(fd, size, 4, 4) == 4;
-                put_le32(size, bytes);
-                written = written && ::pwrite(fd, size, 4, static_cast<off_t>(data_pos - 4)) == 4;
-                if (written) {
+                if (::ftruncate(fd, static_cast<off_t>(data_pos + bytes)) == 0 &&
+                    ostrel::write_wav_sizes(fd, data_pos, bytes)) {
                     ostrel::console("repaired recording '", ostrel::escape_control_bytes(path), "': its header gave ",
                                     seconds_text(declared / block, rate), " s, it holds ", seconds_text(frames, rate),
                                     " s ( the recording was cut off )");
