@@ -4,6 +4,7 @@
 #include <atomic>
 #include <fstream>
 #include <functional>
+#include <system_error>
 
 #include "runtime/logging.h"
 #include "runtime/platform.h"
@@ -81,6 +82,8 @@ std::string loadString(const std::string& path) {
     }
     return std::string(bytes.begin(), bytes.end());
 }
+
+std::string system_reason(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;

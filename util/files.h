@@ -28,6 +28,9 @@ bool saveBytes(const std::string& path, const std::vector<uint8_t>& bytes, bool 
 
 std::vector<std::string> split_lines(const std::string& text);
 
+// The system's words for an error number (errno), as the messages that quote a failure give them.
+std::string system_reason(int error);
+
 namespace detail {
 // Streams take their counts as signed numbers; writing in chunks keeps huge buffers whole.
 constexpr size_t write_chunk_size = size_t{1} << 30;

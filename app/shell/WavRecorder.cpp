@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "runtime/logging.h"
+#include "util/files.h"
 #include "util/formatting.h"
 
 WavRecorder wav_recorder;
@@ -20,7 +21,7 @@ bool WavRecorder::open(const std::string& new_path, uint32_t rate, std::string* 
         return false;
     }
     if (!wav.open(new_path, 2, rate, true)) {
-        const std::string why = std::error_code(errno, std::generic_category()).message();
+        const std::string why = ostrel::system_reason(errno);
         ostrel::warning("could not open recording '", ostrel::escape_control_bytes(new_path), "': ", why);
         if (reason != nullptr) *reason = why;
         return false;
@@ -136,7 +137,7 @@ void WavRecorder::stop() {
         ostrel::warning("recording dropped ", frames_dropped.load(), " frames, the disk did not keep up");
     }
     if (frames_lost > 0) {
-        const std::string reason = error != 0 ? ": " + std::error_code(error, std::generic_category()).message() : "";
+        const std::string reason = error != 0 ? ": " + ostrel::system_reason(error) : "";
         ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", ostrel::escape_control_bytes(path),
                         "' failed", reason);
     }

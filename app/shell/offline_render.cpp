@@ -20,15 +20,10 @@
 #include "audio/AudioUnitInfo.h"
 #include "audio/WavWriter.h"
 #include "runtime/logging.h"
+#include "util/files.h"
 #include "util/formatting.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string system_reason(int error) { return std::error_code(error, std::generic_category()).message(); }
-
-}  // namespace
 
 bool benchmark_output_allowed(const std::string& output) {
     const OutputConflict conflict = output_conflict(output, find_project_file(benchmark.project));
@@ -57,7 +52,7 @@ int render_offline() {
     ostrel::WavWriter writer;
     const bool writing = !benchmark.out_path.empty();
     if (writing && !writer.open(benchmark.out_path, 2, rate)) {
-        ostrel::error("cannot write '", shown_out, "': ", system_reason(errno));
+        ostrel::error("cannot write '", shown_out, "': ", ostrel::system_reason(errno));
         return 1;
     }
     std::vector<float> left(frames, 0.0f);
@@ -102,7 +97,7 @@ int render_offline() {
             const fs::path written = fs::canonical(benchmark.out_path, ignored);
             // Only a file of its own: never a device or whatever else the path named.
             if (fs::is_regular_file(fs::symlink_status(written, ignored))) fs::remove(written, ignored);
-            ostrel::error("cannot write '", shown_out, "': ", system_reason(error != 0 ? error : EIO),
+            ostrel::error("cannot write '", shown_out, "': ", ostrel::system_reason(error != 0 ? error : EIO),
                           ". removed the part written.");
             return 1;
         }

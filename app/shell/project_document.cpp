@@ -15,6 +15,7 @@
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
 #include "runtime/logging.h"
+#include "util/files.h"
 #include "util/formatting.h"
 
 namespace fs = std::filesystem;
@@ -147,15 +148,14 @@ bool write_project_document(const ostrel::JSONObject& doc, const std::string& pa
         if (reason != nullptr) *reason = why;
         return false;
     };
-    const auto system_reason = [](int error) { return std::error_code(error, std::generic_category()).message(); };
     // The rename replaces only a file: a link there would leave the project pointing elsewhere.
     struct stat existing {};
     if (::lstat(path.c_str(), &existing) == 0) {
         if (S_ISLNK(existing.st_mode)) return fail("it is a link, not a file");
-        if (S_ISDIR(existing.st_mode)) return fail(system_reason(EISDIR));
+        if (S_ISDIR(existing.st_mode)) return fail(ostrel::system_reason(EISDIR));
         if (!S_ISREG(existing.st_mode)) return fail("it is not a regular file");
     } else if (errno != ENOENT) {
-        return fail(system_reason(errno));
+        return fail(ostrel::system_reason(errno));
     }
     const std::string text = doc.format(2);
     // Created fresh under a name nothing holds yet: whatever the folder brought along (a link
@@ -165,9 +165,9 @@ bool write_project_document(const ostrel::JSONObject& doc, const std::string& pa
     for (int n = 1; fd < 0 && n <= 100; ++n) {
         temporary = path + ".tmp" + (n == 1 ? std::string() : "-" + std::to_string(n));
         fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return fail(system_reason(errno));
+        if (fd < 0 && errno != EEXIST) return fail(ostrel::system_reason(errno));
     }
-    if (fd < 0) return fail(system_reason(EEXIST));
+    if (fd < 0) return fail(ostrel::system_reason(EEXIST));
     // The data must be on disk before the rename makes it the project's file.
     int error = 0;
     if (!write_all(fd, text) || ::fsync(fd) != 0) error = errno;
@@ -175,7 +175,7 @@ bool write_project_document(const ostrel::JSONObject& doc, const std::string& pa
     if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
     if (error != 0) {
         ::unlink(temporary.c_str());
-        return fail(system_reason(error));
+        return fail(ostrel::system_reason(error));
     }
     // So that the rename itself survives a power cut; the file is whole either way.
     const std::string folder = fs::path(path).parent_path().string();

@@ -17,6 +17,7 @@
 #include "app/shell/sample_library.h"
 #include "audio/WavWriter.h"
 #include "runtime/logging.h"
+#include "util/files.h"
 #include "util/formatting.h"
 
 namespace fs = std::filesystem;
@@ -172,7 +173,7 @@ bool repair_recording(const std::string& path) {
                     repaired = true;
                 } else {
                     ostrel::warning("could not repair recording '", ostrel::escape_control_bytes(path),
-                                    "': ", std::error_code(errno, std::generic_category()).message());
+                                    "': ", ostrel::system_reason(errno));
                 }
             }
         }
