@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickGeneratorLanes.h"
@@ -178,19 +179,30 @@ void TarnwickRoom::manipulate() {
             y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
         }
     }
-    positions_gathered = gather;
     ++manipulated_frame;
     // A room of up to 64 generators has one word, cleared without a call.
     if (frame_reached.size() == 1)
         frame_reached[0] = 0;
     else
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
+    GatheredPositions frame(generators);
+    if (gather) {
+        frame.x = x;
+        frame.y = y;
+        frame.room = this;
+        frame.keeps_reach = keeps_reach;
+        frame.frame = manipulated_frame;
+        frame.carried = carried_slots.data();
+        frame.carried_count = carried_count;
+        frame.slot_carried = slot_carried.size() >= count ? slot_carried.data() : nullptr;
+    }
+    frame.reached = frame_reached.data();
+    frame.reached_words = frame_reached.size();
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
-        m->apply(*this);
+        m->apply(frame);
         if (m->acts_on_transporters) m->apply_to_transporters(transporters);
     }
-    positions_gathered = false;
 }
 
 bool TarnwickRoom::can_process_block(uint32_t frames) {

@@ -10,7 +10,6 @@
 #include "app/model/BlockTiming.h"
 #include "app/model/FrameModulation.h"
 #include "app/model/TarnwickRoomView.h"
-#include "audio/dsp_vectors.h"
 
 class TarnwickEntity;
 class TarnwickGenerator;
@@ -45,43 +44,6 @@ class TarnwickRoom {
     // The generators the block step renders before the listeners mix them: few enough that
     // their outputs stay in the first-level cache.
     static constexpr size_t block_group = 32;
-    // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
-    // for the padding to whole vectors; sized by `prepare`. The step gathers them for its
-    // manipulators, which may read them only while `positions_gathered` is set.
-    std::vector<float> frame_x;
-    std::vector<float> frame_y;
-    bool positions_gathered = false;
-    // Calls visit(slot, squared distance) for the gathered slots below `count` whose squared
-    // distance from (x, y) is below reach2, in list order, four tests at a time with the scalar
-    // test's operations (dx * dx + dy * dy); empty slots and padding are NaN, never within.
-    template <typename Visit>
-    void visit_gathered_within(float x, float y, float reach2, size_t count, Visit&& visit) const {
-        const ostrel::floats4 x4 = ostrel::splat4(x), y4 = ostrel::splat4(y), reach4 = ostrel::splat4(reach2);
-        for (size_t first = 0; first < count; first += 4) {
-            const ostrel::floats4 dx = x4 - ostrel::load4(frame_x.data() + first);
-            const ostrel::floats4 dy = y4 - ostrel::load4(frame_y.data() + first);
-            const ostrel::floats4 d2 = dx * dx + dy * dy;
-            for (int within = ostrel::lanes_set(d2 < reach4); within != 0; within &= within - 1) {
-                const int lane = __builtin_ctz(static_cast<unsigned>(within));
-                visit(first + static_cast<size_t>(lane), d2[lane]);
-            }
-        }
-    }
-    // Within a block only the transporters move generators. At its start the step lists the
-    // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
-    // when nothing else can move a generator before its end (no transporter is carried).
-    // `manipulated_frame` counts the manipulated frames, with a gap before each block, so
-    // that a manipulator can tell the frame before of the same block from any other.
-    std::vector<uint8_t> slot_carried;
-    std::vector<uint32_t> carried_slots;
-    size_t carried_count = 0;
-    bool keeps_reach = false;
-    uint64_t manipulated_frame = 0;
-    // Marks a generator slot whose offsets or triggers a manipulator set on the frame under way.
-    void mark_reached(size_t slot) {
-        if (slot / 64 < frame_reached.size()) frame_reached[slot / 64] |= uint64_t{1} << (slot % 64);
-    }
-
     TarnwickRoom() = default;
     TarnwickRoom(const TarnwickRoom&) = delete;
     TarnwickRoom& operator=(const TarnwickRoom&) = delete;
@@ -135,6 +97,20 @@ class TarnwickRoom {
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 
   private:
+    // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
+    // for the padding to whole vectors, which the step gathers for its manipulators; sized by
+    // `prepare`.
+    std::vector<float> frame_x;
+    std::vector<float> frame_y;
+    // Within a block only the transporters move generators. At its start the step lists the
+    // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
+    // when nothing else can move a generator before its end (no transporter is carried).
+    // `manipulated_frame` counts the manipulated frames, with a gap before each block.
+    std::vector<uint8_t> slot_carried;
+    std::vector<uint32_t> carried_slots;
+    size_t carried_count = 0;
+    bool keeps_reach = false;
+    uint64_t manipulated_frame = 0;
     // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
     std::vector<float> block_outputs;
     // Per generator, sized by `prepare`: how the block under way takes its frames, the outputs

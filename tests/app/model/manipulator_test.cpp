@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickManipulatorTrigger.h"
 #include "app/model/TarnwickRoom.h"
@@ -86,14 +87,14 @@ TEST(Manipulator, WeightsByDistanceAndCurve) {
         TarnwickManipulatorRadius m;
         m.max_offset = 1.0f;
         m.set_curve(c.curve);
-        m.apply(room);
+        m.apply(GatheredPositions(room.generators));
         EXPECT_NEAR(g->radius.offset, c.offset, 1e-6f) << c.distance << " curve " << c.curve;
     }
     TarnwickRoom room;
     add<TarnwickGenerator>(room.generators, new TestGenerator, 0, 0);
     TarnwickManipulatorRadius none;
     none.radius = 0.0f;
-    none.apply(room);
+    none.apply(GatheredPositions(room.generators));
     EXPECT_EQ(room.generators[0]->radius.offset, 0.0f);
 }
 
@@ -130,7 +131,7 @@ TEST(Manipulator, KeptWeightsAreExactOnEveryFrame) {
             // Alone, and in the room's step, which hands it the positions four at a time.
             for (TarnwickGenerator* g : room.generators)
                 if (g != nullptr) g->clear_modulation();
-            m->apply(room);
+            m->apply(GatheredPositions(room.generators));
             EXPECT_EQ(near->cutoff.offset, expected(*near));
             EXPECT_EQ(moving->cutoff.offset, expected(*moving));
             float l, r, mono;
@@ -149,7 +150,7 @@ TEST(Manipulator, MutedStillRecordsLinksAndPitchSkipsGeneratorsWithoutPitch) {
     TarnwickManipulatorPitch m;
     m.mute = true;
     m.links.reserve(2);
-    m.apply(room);
+    m.apply(GatheredPositions(room.generators));
     auto* osc = static_cast<TarnwickGeneratorOscillator*>(room.generators[1]);
     EXPECT_EQ(osc->pitch.offset, 0.0f);
     ASSERT_EQ(m.links.size(), 1u);
