@@ -37,7 +37,7 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
     float get_output() final { return output; }
-    void process() final { step(nullptr); }
+    void process() final;
     // A jittering wavetable reads the noise state that other oscillators step, so its samples
     // depend on the order of the whole room's steps.
     bool renders_blocks() final { return wavetable->jitter == 0.0f; }
@@ -81,11 +81,12 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // nothing: the signal path alone while the shape holds too, the voice alone while it moves,
     // else the whole step. Both block renders take their frames through it.
     void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes);
-    // One sample; with `noise_steps`, a plain table read counts its noise step there instead of
-    // taking it.
-    void step(uint32_t* noise_steps);
-    // The sample after the parameter steps: envelope, gate, table read and output stage.
-    void voice(uint32_t* noise_steps);
+    // As settled as `parameters_at_rest`, under the offsets `m`, the radius aside.
+    bool settled_now(const FrameModulation& m);
+    // One frame's whole step, and the voice's share after the parameter steps: envelope, gate,
+    // table read and output stage. A plain read's noise step is counted in `lanes`.
+    void step(TarnwickGeneratorLanes& lanes);
+    void voice(TarnwickGeneratorLanes& lanes);
 };
 
 const std::vector<std::string>& waveform_labels();
