@@ -117,11 +117,11 @@ void report_modulation_faults(TarnwickRoom& room) {
 }
 
 void TarnwickGenerator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                         TarnwickGeneratorLanes& lanes) {
+                                         TarnwickGeneratorLanes&) {
     radius_stepped = true;
     for (uint32_t f = 0; f < frames; ++f) {
         take_modulation(modulation[f]);
-        process_in_block(lanes);
+        process();
         out[f] = get_output();
     }
     radius_stepped = false;

@@ -65,10 +65,8 @@ class TarnwickGenerator : public TarnwickEntity {
     void position_from_json(const ostrel::JSONObject& json) override;
 
     virtual float get_output() = 0;
+    // One frame, for a room that steps its generators in order.
     virtual void process() { process_parameters(); }
-    // A sample of the room's block step: as process, but what the sample owes the shared noise
-    // state may be counted in `lanes` instead, which takes the steps at the block's end.
-    virtual void process_in_block(TarnwickGeneratorLanes& /*lanes*/) { process(); }
     // Whether `render_block` may run this generator's samples back to back, ahead of the rest
     // of the room: true only where no other entity sees or changes what it reads meanwhile. A
     // room holding a generator that does not is stepped sample by sample.

@@ -87,8 +87,6 @@ bool TarnwickGeneratorOscillator::set_waveform(int32_t index) {
     return true;
 }
 
-void TarnwickGeneratorOscillator::process_in_block(TarnwickGeneratorLanes& lanes) { step(&lanes.noise_steps); }
-
 void TarnwickGeneratorOscillator::step(uint32_t* noise_steps) {
     process_parameters();
     pitch.modulate();

@@ -38,7 +38,6 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     void from_json(const ostrel::JSONObject& json) override;
     float get_output() final { return output; }
     void process() final { step(nullptr); }
-    void process_in_block(TarnwickGeneratorLanes& lanes) final;
     // A jittering wavetable reads the noise state that other oscillators step, so its samples
     // depend on the order of the whole room's steps.
     bool renders_blocks() final { return wavetable->jitter == 0.0f; }

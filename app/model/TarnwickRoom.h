@@ -55,25 +55,18 @@ class TarnwickRoom {
     void swap(TarnwickRoom& other);
     void clear();
 
-    // One audio sample: transporters move and carry, manipulators modulate and trigger,
-    // generators compute, listeners mix. `timing` is null except on sampled frames.
-    void process_sample(const BlockContext& block, float& left, float& right, float& mono, BlockTiming* timing);
-    // The most frames one `process_block` renders.
-    static constexpr uint32_t max_block_frames = 64;
-    // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: every
-    // generator and listener able to work in blocks.
-    bool can_process_block(uint32_t frames);
-    // Whether every generator of this room renders blocks, so that a room generator may render
-    // its room's block.
-    bool renders_blocks();
-    // `frames` samples at once. Frame by frame, as the per-sample step: the transporters move
-    // and carry, the manipulators modulate and trigger, the generators that are modulated (or
-    // cannot render ahead) take their sample, and the listeners turn and look up their targets.
-    // Then a group of generators renders the block of those left, and each listener mixes the
-    // group, group after group. Only after `can_process_block` said yes; `timing` gets the
-    // whole block's times.
+    // The room's step over `frames` frames (one frame is a block of one), in three stages: the
+    // control stage takes the frames in turn (the transporters move and carry, the manipulators
+    // modulate and trigger, the listeners look up their targets), the audio stage renders each
+    // generator's block over what the frames left it, and the mix stage has each listener mix
+    // them. `timing` gets the stages' times.
     void process_block(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                        BlockTiming* timing);
+    // The most frames the stages take at once; a longer block is taken in parts.
+    static constexpr uint32_t max_block_frames = 64;
+    // Whether every generator of this room renders blocks (as `prepare` found), so that a room
+    // generator playing it may render ahead.
+    bool renders_blocks() const { return !steps_in_order; }
     void reset_block();
     // Main thread, after every structural change: sizes what the audio thread writes.
     void prepare();
@@ -97,6 +90,9 @@ class TarnwickRoom {
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 
   private:
+    // Set by `prepare` when a generator cannot render ahead: then the control stage steps every
+    // generator in list order on each frame.
+    bool steps_in_order = false;
     // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
     // for the padding to whole vectors, which the step gathers for its manipulators; sized by
     // `prepare`.
@@ -140,15 +136,22 @@ class TarnwickRoom {
         bool visits_marked = false;
         size_t visit_words = 0;
     };
-    // The block step's stages: the plan and the listeners' start, the control stage (frame by
-    // frame, returning the nanoseconds its manipulators took on the timed frames), the audio
-    // stage of generators [first, last) into `block_outputs`, and the listeners' sums.
+    // The stages: the plan and the listeners' start, the control stage (frame by frame,
+    // returning the nanoseconds its manipulators took on the timed frames), the audio stage of
+    // generators [first, last) into `block_outputs`, and the listeners' sums.
+    void run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
+                    BlockTiming* timing);
     BlockPlan plan_block(uint32_t frames);
-    uint64_t control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan,
-                           TarnwickGeneratorLanes& lanes, BlockTiming* timing);
+    uint64_t control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan, BlockTiming* timing);
     void render_group(const BlockContext& block, uint32_t frames, size_t first, size_t last,
                       TarnwickGeneratorLanes& lanes);
     void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
+    // Whether `prepare` sized everything for the lists as they are.
+    bool prepared_for_block();
+    // The frames of a room changed since its last `prepare`, which has no room for the stages'
+    // scratch: each frame steps everything in turn, and the listeners hear a generator outside
+    // its slot unfaded.
+    void step_unprepared(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono);
     // The manipulators' share of a frame: offsets and triggers from a clean slate.
     void manipulate();
     // Marks the transporters whose passengers the block step may place late.

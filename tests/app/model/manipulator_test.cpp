@@ -135,7 +135,7 @@ TEST(Manipulator, KeptWeightsAreExactOnEveryFrame) {
             EXPECT_EQ(near->cutoff.offset, expected(*near));
             EXPECT_EQ(moving->cutoff.offset, expected(*moving));
             float l, r, mono;
-            room.process_sample(true, l, r, mono, nullptr);
+            step_frame(room, true, l, r, mono, nullptr);
             EXPECT_EQ(near->cutoff.offset, expected(*near));
             EXPECT_EQ(moving->cutoff.offset, expected(*moving));
             EXPECT_EQ(m->links.size(), expected(*moving) != 0.0f ? 2u : 1u);
@@ -169,7 +169,7 @@ TEST(Manipulator, TwoPitchManipulatorsGlideTheOscillatorTo330Hz) {
     }
     room.prepare();
     float l, r, mono;
-    for (int i = 0; i < 20000; ++i) room.process_sample(true, l, r, mono, nullptr);
+    for (int i = 0; i < 20000; ++i) step_frame(room, true, l, r, mono, nullptr);
     auto* o = static_cast<TarnwickGeneratorOscillator*>(osc);
     EXPECT_EQ(o->pitch.offset, 2.0f);
     EXPECT_NEAR(o->wavetable->frequency, 330.0f, 0.1f);
@@ -191,16 +191,16 @@ TEST(Manipulator, TriggerStartsAndReleasesATriggeredOscillator) {
     trigger->id = 70;
     room.prepare();
     float l, r, mono;
-    room.process_sample(true, l, r, mono, nullptr);
+    step_frame(room, true, l, r, mono, nullptr);
     EXPECT_EQ(voice->ons, 1);
     EXPECT_EQ(voice->trigger_mask, uint64_t{1} << 6);
     EXPECT_EQ(continuous->trigger_count, 0);
     EXPECT_TRUE(trigger->fired.exchange(false));
     EXPECT_EQ(trigger->links.size(), 1u);
     place(*trigger, 500, 0);
-    for (int i = 0; i < 239; ++i) room.process_sample(true, l, r, mono, nullptr);
+    for (int i = 0; i < 239; ++i) step_frame(room, true, l, r, mono, nullptr);
     EXPECT_EQ(voice->offs, 0);
-    room.process_sample(true, l, r, mono, nullptr);
+    step_frame(room, true, l, r, mono, nullptr);
     EXPECT_EQ(voice->offs, 1);
     EXPECT_FALSE(trigger->fired.load());
 }

@@ -21,9 +21,9 @@ ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(
 struct FixedListener : TarnwickListener {
     float value;
     explicit FixedListener(float value) : value(value) {}
-    void mix(TarnwickRoom&, float& left, float& right) override {
-        left = value;
-        right = 0.0f;
+    void end_block(float* left, float* right) override {
+        std::fill_n(left, block_frames, value);
+        std::fill_n(right, block_frames, 0.0f);
     }
 };
 
@@ -42,7 +42,7 @@ struct Scene {
     }
     void step(int samples = 1) {
         float l, r, mono;
-        for (int i = 0; i < samples; ++i) top.process_sample(true, l, r, mono, nullptr);
+        for (int i = 0; i < samples; ++i) step_frame(top, true, l, r, mono, nullptr);
     }
 };
 
@@ -150,7 +150,7 @@ TEST(RoomGenerator, RoomsBuiltPastTheNestingLimitAreNotStepped) {
     top.prepare();
     EXPECT_EQ(room->depth, TarnwickRoom::max_depth + 1);
     float l, r, mono;
-    for (int i = 0; i < 10; ++i) top.process_sample(true, l, r, mono, nullptr);
+    for (int i = 0; i < 10; ++i) step_frame(top, true, l, r, mono, nullptr);
     EXPECT_GT(transporters[TarnwickRoom::max_depth - 1]->phase, 0.0);
     EXPECT_EQ(transporters[TarnwickRoom::max_depth]->phase, 0.0);
 }
