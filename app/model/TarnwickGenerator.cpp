@@ -92,10 +92,9 @@ void TarnwickGenerator::process_trigger() {
 
 std::string TarnwickGenerator::take_modulation_fault() {
     if (modulation_fault_reported) return {};
-    const ModulatedParameter* pitch = get_modulation_target(PITCH);
-    if (!radius.gave_nonfinite && !cutoff.gave_nonfinite && !filter_q.gave_nonfinite && !volume.gave_nonfinite &&
-        !(pitch != nullptr && pitch->gave_nonfinite))
-        return {};
+    bool faulty = false;
+    for (const ModulatedParameter* p : modulated) faulty = faulty || (p != nullptr && p->gave_nonfinite);
+    if (!faulty) return {};
     modulation_fault_reported = true;
     return "modulation of " + type_name() + " " + std::to_string(id) +
            " went beyond the range of numbers. the offsets of such samples are dropped.";

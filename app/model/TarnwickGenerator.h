@@ -21,7 +21,7 @@ class TarnwickGeneratorLanes;
 
 class TarnwickGenerator : public TarnwickEntity {
   public:
-    enum ModulationTarget : int { PITCH = 0, RADIUS = 1, CUTOFF = 2, VOLUME = 3, Q = 4 };
+    using enum modulation::Target;
     enum PlaybackMode : int32_t { CONTINUOUS = 0, TRIGGERED = 1 };
 
     float sample_rate;
@@ -129,66 +129,50 @@ class TarnwickGenerator : public TarnwickEntity {
     }
     // Inline and not virtual: manipulators and the room's reset ask for it on every frame.
     ModulatedParameter* get_modulation_target(int target) {
-        switch (target) {
-            case PITCH:
-                return pitch_target;
-            case RADIUS:
-                return &radius;
-            case CUTOFF:
-                return &cutoff;
-            case VOLUME:
-                return &volume;
-            case Q:
-                return &filter_q;
-            default:
-                return nullptr;
-        }
+        return target >= 0 && target < TARGETS ? modulated[target] : nullptr;
     }
     // Main thread, under `scene_mutex`: the warning for the first time a modulation of this
     // generator gave no finite setting on the audio thread, or nothing.
     std::string take_modulation_fault();
-    // The room's per-sample reset of triggers and offsets.
+    // The room's reset of triggers and offsets, on every frame a manipulator may reach.
     void clear_modulation() {
         trigger_count = 0;
         trigger_mask = 0;
-        radius.offset = 0.0f;
-        cutoff.offset = 0.0f;
-        volume.offset = 0.0f;
-        filter_q.offset = 0.0f;
-        if (pitch_target != nullptr) pitch_target->offset = 0.0f;
+        for (ModulatedParameter* p : modulated)
+            if (p != nullptr) p->offset = 0.0f;
     }
-    // This sample's offsets and triggers, the radius aside.
+    // This frame's offsets and triggers, the radius aside.
     FrameModulation pending_modulation() const {
-        return {cutoff.offset, volume.offset, filter_q.offset, pitch_target != nullptr ? pitch_target->offset : 0.0f,
-                trigger_count, trigger_mask};
+        FrameModulation m{{}, trigger_count, trigger_mask};
+        for (int t = 0; t < TARGETS; ++t)
+            if (t != RADIUS && modulated[t] != nullptr) m.offsets[t] = modulated[t]->offset;
+        return m;
     }
     void take_modulation(const FrameModulation& m) {
         trigger_count = m.trigger_count;
         trigger_mask = m.trigger_mask;
-        cutoff.offset = m.cutoff;
-        volume.offset = m.volume;
-        filter_q.offset = m.q;
-        if (pitch_target != nullptr) pitch_target->offset = m.pitch;
+        for (int t = 0; t < TARGETS; ++t)
+            if (t != RADIUS && modulated[t] != nullptr) modulated[t]->offset = m.offsets[t];
     }
     // Whether the parameter steps of a frame with these offsets would change nothing, the radius
-    // aside: the filter settings and the gain then stay as they are.
+    // aside: the settings and the gain then stay as they are.
     bool settled_under(const FrameModulation& m) {
-        return cutoff.settled_under(m.cutoff) && filter_q.settled_under(m.q) && volume.settled_under(m.volume) &&
-               filter_and_gain_settled();
+        for (int t = 0; t < TARGETS; ++t)
+            if (t != RADIUS && modulated[t] != nullptr && !modulated[t]->settled_under(m.offsets[t])) return false;
+        return filter_and_gain_settled();
     }
     // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).
     bool trigger_at_rest() const {
         return trigger_count == latched_trigger_count && (trigger_mask & ~latched_trigger_mask) == 0 &&
                release_hold == 0;
     }
-    // Whether this sample's manipulators left anything for the next step to act on.
-    bool modulation_pending() {
-        // Asked for every generator on every manipulated frame, so without branches: an offset
-        // differs from zero (NaN included) exactly when its bits below the sign are not all 0.
-        const float pitch = pitch_target != nullptr ? pitch_target->offset : 0.0f;
-        const uint32_t offsets = std::bit_cast<uint32_t>(radius.offset) | std::bit_cast<uint32_t>(cutoff.offset) |
-                                 std::bit_cast<uint32_t>(volume.offset) | std::bit_cast<uint32_t>(filter_q.offset) |
-                                 std::bit_cast<uint32_t>(pitch);
+    // Whether this frame's manipulators left anything for the next step to act on.
+    bool modulation_pending() const {
+        // Asked for every generator on every manipulated frame, so without branches on the
+        // offsets: one differs from zero (NaN included) exactly when its bits below the sign are
+        // not all 0.
+        uint32_t offsets = 0;
+        for (const ModulatedParameter* p : modulated) offsets |= p != nullptr ? std::bit_cast<uint32_t>(p->offset) : 0u;
         return ((offsets << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
     }
     // The transport of the frames that the next steps take: the block `render_block` and
@@ -243,8 +227,8 @@ class TarnwickGenerator : public TarnwickEntity {
     void draw_level_ring(TarnwickCanvas* g, float peak_level, uint32_t color);
 
   protected:
-    // The subclass's own pitch (the PITCH target), or null for a generator without one.
-    ModulatedParameter* pitch_target = nullptr;
+    // The parameters by modulation target; a subclass with a pitch of its own sets PITCH.
+    ModulatedParameter* modulated[TARGETS] = {nullptr, &radius, &cutoff, &volume, &filter_q};
     // The trigger latch's share of a sample: starts and ends notes.
     void process_trigger();
 };

@@ -22,7 +22,7 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float sample_rate)
     : TarnwickGenerator(sample_rate),
       wavetable(std::make_unique<ostrel::Wavetable>(TABLE_SIZE, sample_rate)),
       envelope(sample_rate) {
-    pitch_target = &pitch;
+    modulated[PITCH] = &pitch;
     // The oscillator keeps the table the wavetable made, for noise of its own.
     noise_table.reset(wavetable->table);
     wavetable->owns_table = false;
@@ -131,7 +131,7 @@ void TarnwickGeneratorOscillator::voice(TarnwickGeneratorLanes& lanes) {
 }
 
 bool TarnwickGeneratorOscillator::settled_now(const FrameModulation& m) {
-    return settled_under(m) && pitch.settled_under(m.pitch) && wavetable->frequency == pitch.value * pitch.factor;
+    return settled_under(m) && wavetable->frequency == pitch.value * pitch.factor;
 }
 
 bool TarnwickGeneratorOscillator::at_rest() const { return shape_at_rest() && parameters_at_rest(); }

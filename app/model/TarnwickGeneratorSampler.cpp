@@ -20,7 +20,7 @@ float limit(float v, float lo, float hi, float fallback) {
 
 TarnwickGeneratorSampler::TarnwickGeneratorSampler(ostrel::SamplerT<float>* s, float sample_rate, std::string name)
     : TarnwickGenerator(sample_rate), sample(s), sample_name(std::move(name)) {
-    pitch_target = &pitch;
+    modulated[PITCH] = &pitch;
     if (!sample) return;
     if (sample_name.empty()) sample_name = sample->name;
     adopt_sample();
@@ -162,8 +162,7 @@ void TarnwickGeneratorSampler::render_modulated(float* out, uint32_t frames, con
 }
 
 void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const FrameModulation& m) {
-    const bool settled =
-        settled_under(m) && pitch.settled_under(m.pitch) && (!sample || sample->speed == pitch.value * pitch.factor);
+    const bool settled = settled_under(m) && (!sample || sample->speed == pitch.value * pitch.factor);
     if (!settled) {
         for (uint32_t f = 0; f < frames; ++f) {
             process();

@@ -933,23 +933,29 @@ TEST(RoomBlock, VoicesAtRestUnderStillManipulatorsRenderTheSamplesOfThePerSample
 // A manipulator that stays put gives one offset on every frame: the factor it moves must reach
 // a value that the next step gives back, or the block step would never find the voice at rest.
 TEST(RoomBlock, GlidesUnderAStillManipulatorComeToRest) {
-    const FrameModulation cases[] = {
-        {2.0f, 0.0f, 0.0f, 0.0f, 0, 0},   {0.0f, -0.4f, 0.0f, 0.0f, 0, 0},  {0.0f, 0.0f, 1.5f, 0.0f, 0, 0},
-        {0.0f, 0.0f, 0.0f, -0.25f, 0, 0}, {-3.0f, 0.3f, -1.0f, 0.5f, 0, 0},
+    // Offsets of cutoff, volume, Q and pitch.
+    const float cases[][4] = {
+        {2.0f, 0.0f, 0.0f, 0.0f},   {0.0f, -0.4f, 0.0f, 0.0f},  {0.0f, 0.0f, 1.5f, 0.0f},
+        {0.0f, 0.0f, 0.0f, -0.25f}, {-3.0f, 0.3f, -1.0f, 0.5f},
     };
-    for (const FrameModulation& m : cases) {
+    for (const float* c : cases) {
+        FrameModulation m;
+        m.offsets[TarnwickGenerator::CUTOFF] = c[0];
+        m.offsets[TarnwickGenerator::VOLUME] = c[1];
+        m.offsets[TarnwickGenerator::Q] = c[2];
+        m.offsets[TarnwickGenerator::PITCH] = c[3];
         TarnwickGeneratorOscillator o(rate);
         o.set_waveform(0);
         o.cutoff.value = 900.0f;
         int steps = 0;
-        auto resting = [&] { return o.settled_under(m) && o.pitch.settled_under(m.pitch); };
+        auto resting = [&] { return o.settled_under(m); };
         while (!resting() && steps < 100000) {
             o.take_modulation(m);
             o.process();
             ++steps;
         }
-        EXPECT_TRUE(resting()) << m.cutoff << " " << m.volume << " " << m.q << " " << m.pitch;
-        EXPECT_LT(steps, 30000) << m.cutoff << " " << m.volume << " " << m.q << " " << m.pitch;
+        EXPECT_TRUE(resting()) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+        EXPECT_LT(steps, 30000) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
     }
 }
 
