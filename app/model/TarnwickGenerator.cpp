@@ -115,11 +115,11 @@ void report_modulation_faults(TarnwickRoom& room) {
     for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
-void TarnwickGenerator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                         TarnwickGeneratorLanes&) {
-    radius_stepped = true;
+void TarnwickGenerator::render(float* out, uint32_t frames, const FrameModulation* modulation,
+                               TarnwickGeneratorLanes&) {
+    radius_stepped = modulation != nullptr;
     for (uint32_t f = 0; f < frames; ++f) {
-        take_modulation(modulation[f]);
+        if (modulation != nullptr) take_modulation(modulation[f]);
         process();
         out[f] = get_output();
     }

@@ -45,7 +45,7 @@ class TarnwickGenerator : public TarnwickEntity {
     uint64_t trigger_mask = 0;
     uint64_t latched_trigger_mask = 0;
     bool modulation_fault_reported = false;
-    // Set while `render_modulated` runs: the room stepped the radius on each frame already.
+    // Set while a modulated `render` runs: the room stepped the radius on each frame already.
     bool radius_stepped = false;
     // The room's mark, at the start of a block, that a transporter carries this generator.
     bool carried = false;
@@ -67,28 +67,25 @@ class TarnwickGenerator : public TarnwickEntity {
     virtual float get_output() = 0;
     // One frame, for a room that steps its generators in order.
     virtual void process() { process_parameters(); }
-    // Whether `render_block` may run this generator's samples back to back, ahead of the rest
-    // of the room: true only where no other entity sees or changes what it reads meanwhile. A
-    // room holding a generator that does not is stepped sample by sample.
+    // Whether `render` may run this generator's frames back to back, ahead of the rest of the
+    // room: true only where no other entity sees or changes what it reads meanwhile. A room
+    // holding a generator that does not steps all of its generators frame by frame, in order.
     virtual bool renders_blocks() { return false; }
-    // `frames` calls of process, each output stored in turn. A generator may instead hand its
-    // samples to `lanes`, which writes them at its next flush.
-    virtual void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& /*lanes*/) {
-        for (uint32_t f = 0; f < frames; ++f) {
-            process();
-            out[f] = get_output();
-        }
-    }
-    // `frames` samples whose manipulators ran before: frame f takes the offsets and triggers of
-    // `modulation[f]`, while the room has stepped the radius on each frame itself. Only for a
-    // generator that renders blocks.
-    virtual void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                  TarnwickGeneratorLanes& lanes);
-    // For `render_modulated`: run(first, end, m) for each run [first, end) of frames that the
-    // manipulators left alike, their offsets and triggers `m` taken first; the radius is the
-    // room's to step meanwhile.
+    // The generator's block render: `frames` frames into `out`. With `modulation`, frame f takes
+    // the offsets and triggers of modulation[f] (the manipulators ran before) while the room
+    // steps the radius on each frame itself; without, nothing modulates the block. A generator
+    // may hand its frames to `lanes`, which writes them at its next flush. By default each frame
+    // is a call of process.
+    virtual void render(float* out, uint32_t frames, const FrameModulation* modulation, TarnwickGeneratorLanes& lanes);
+    // For `render`: run(first, end, m) for each run [first, end) of frames that the manipulators
+    // left alike, their offsets and triggers `m` taken first, the radius the room's to step
+    // meanwhile; without modulation, one run of no offsets.
     template <typename Run>
     void modulated_runs(uint32_t frames, const FrameModulation* modulation, Run run) {
+        if (modulation == nullptr) {
+            run(0, frames, FrameModulation{});
+            return;
+        }
         radius_stepped = true;
         for (uint32_t f = 0; f < frames;) {
             const FrameModulation& m = modulation[f];
@@ -175,8 +172,8 @@ class TarnwickGenerator : public TarnwickEntity {
         for (const ModulatedParameter* p : modulated) offsets |= p != nullptr ? std::bit_cast<uint32_t>(p->offset) : 0u;
         return ((offsets << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
     }
-    // The transport of the frames that the next steps take: the block `render_block` and
-    // `render_modulated` take, or the frame that `process` takes.
+    // The transport of the frames that the next steps take: the block `render` takes, or the
+    // frame that `process` takes.
     virtual void set_transport(const BlockContext& /*block*/) {}
     virtual void reset_block();
     virtual void prepare();

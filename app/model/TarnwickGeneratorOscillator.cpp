@@ -184,14 +184,11 @@ void TarnwickGeneratorOscillator::render_run(float* out, uint32_t frames, bool s
     }
 }
 
-void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
-    render_run(out, frames, parameters_at_rest(), true, lanes);
-}
-
-void TarnwickGeneratorOscillator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                                   TarnwickGeneratorLanes& lanes) {
+void TarnwickGeneratorOscillator::render(float* out, uint32_t frames, const FrameModulation* modulation,
+                                         TarnwickGeneratorLanes& lanes) {
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
-        render_run(out + first, end - first, settled_now(m), end == frames, lanes);
+        const bool settled = modulation == nullptr ? parameters_at_rest() : settled_now(m);
+        render_run(out + first, end - first, settled, end == frames, lanes);
     });
 }
 

@@ -62,13 +62,13 @@ void TarnwickGeneratorRoom::take_output(float x) {
 
 void TarnwickGeneratorRoom::process() {
     float out = 0.0f;
-    render(&out, 1, nullptr, transport.from(transport_frame++));
+    render_frames(&out, 1, nullptr, transport.from(transport_frame++));
 }
 
-void TarnwickGeneratorRoom::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                             TarnwickGeneratorLanes&) {
-    radius_stepped = true;
-    render(out, frames, modulation, transport);
+void TarnwickGeneratorRoom::render(float* out, uint32_t frames, const FrameModulation* modulation,
+                                   TarnwickGeneratorLanes&) {
+    radius_stepped = modulation != nullptr;
+    render_frames(out, frames, modulation, transport);
     radius_stepped = false;
 }
 
@@ -87,8 +87,8 @@ void TarnwickGeneratorRoom::run_room(const BlockContext& block, uint32_t first, 
         for (uint32_t f = first; f < end; ++f) solo->put(solo->room->last_left, solo->room->last_right);
 }
 
-void TarnwickGeneratorRoom::render(float* out, uint32_t frames, const FrameModulation* modulation,
-                                   const BlockContext& block) {
+void TarnwickGeneratorRoom::render_frames(float* out, uint32_t frames, const FrameModulation* modulation,
+                                          const BlockContext& block) {
     float mono[TarnwickRoom::max_block_frames];
     // Held throughout, never restarted, settled and with the gate where it heads, the steps
     // around the room's change nothing but the filter: the room's block and the output stage.

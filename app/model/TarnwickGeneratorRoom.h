@@ -1,5 +1,5 @@
 #pragma once
-// A generator whose sound is a whole nested room: it steps that room once per sample and offers
+// A generator whose sound is a whole nested room: it steps that room over its frames and offers
 // the room's mono mix, through a 5 ms gate and the generator's filter and volume, to the
 // listeners of the room it stands in.
 
@@ -52,11 +52,7 @@ class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTex
     float get_output() override { return last_output; }
     void process() override;
     bool renders_blocks() override { return room.renders_blocks(); }
-    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes&) override {
-        render(out, frames, nullptr, transport);
-    }
-    void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                          TarnwickGeneratorLanes& lanes) override;
+    void render(float* out, uint32_t frames, const FrameModulation* modulation, TarnwickGeneratorLanes& lanes) override;
     void set_transport(const BlockContext& block) override {
         transport = block;
         transport_frame = 0;
@@ -74,7 +70,7 @@ class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTex
     // playing.
     enum RoomState : int { RESTING = 0, PAUSED = 1, PLAYING = 2 };
     // `frames` frames of this generator, each taking `modulation[f]` when given.
-    void render(float* out, uint32_t frames, const FrameModulation* modulation, const BlockContext& block);
+    void render_frames(float* out, uint32_t frames, const FrameModulation* modulation, const BlockContext& block);
     // Frames [first, end) of the room, its mono mix into `mono`.
     void run_room(const BlockContext& block, uint32_t first, uint32_t end, int state, float* mono);
     // A frame's steps before the room's: the parameters and the gate. Gives whether the room runs

@@ -149,13 +149,8 @@ void TarnwickGeneratorSampler::process() {
     last_output = voice_sample();
 }
 
-void TarnwickGeneratorSampler::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes&) {
-    // The room rendered ahead only a generator whose radius has settled, and cleared its offsets.
-    render_run(out, frames, FrameModulation{});
-}
-
-void TarnwickGeneratorSampler::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                                TarnwickGeneratorLanes&) {
+void TarnwickGeneratorSampler::render(float* out, uint32_t frames, const FrameModulation* modulation,
+                                      TarnwickGeneratorLanes&) {
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
         render_run(out + first, end - first, m);
     });

@@ -279,7 +279,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     BlockPlan plan;
     const size_t count = generators.size();
     uint8_t* stepped = block_stepped.data();
-    // A generator that cannot render ahead is stepped on every frame. One whose radius glides
+    // In a room stepped in order every generator is stepped on every frame. One whose radius glides
     // (the listeners read it) has its radius stepped on every frame and renders the rest of its
     // block after the frames, as does one that a manipulator reaches, from that frame on.
     bool steps_rooms = false;
@@ -293,7 +293,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
     }
-    // The frames in turn for all that moves, as the per-sample step has them. Without
+    // The frames in turn for all that moves. Without
     // manipulators the generators' positions are read only by the listeners' look-ups, so a
     // carrier of generators alone places them only for those and for the block's last frame.
     defer_carries();
@@ -312,7 +312,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
         if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
     }
     // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
-    // what a manipulator just removed left behind is dropped as the per-sample step drops it.
+    // what a manipulator just removed left behind is dropped as a frame's reset drops it.
     if (!plan.manipulated)
         for (TarnwickGenerator* g : generators)
             if (g != nullptr) g->clear_modulation();
@@ -351,7 +351,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             }
         }
         if (manipulated) {
-            // Timed on every 16th frame, as the per-sample step's stages are.
+            // Timed on every 16th frame, counted for the 16.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
             lean_frame = f > 0 && keeps_reach && plan.visits_marked;
@@ -414,13 +414,10 @@ void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size
             continue;
         }
         g->set_transport(block);
-        if (stepped[i] != RENDERED_AHEAD) {
-            g->render_modulated(out, frames, block_modulation.data() + i * max_block_frames, lanes);
-            continue;
-        }
-        // Nothing set triggers or offsets of such a generator within the block.
-        g->clear_modulation();
-        g->render_block(out, frames, lanes);
+        const bool modulated = stepped[i] != RENDERED_AHEAD;
+        // Nothing set triggers or offsets of a generator rendered ahead within the block.
+        if (!modulated) g->clear_modulation();
+        g->render(out, frames, modulated ? block_modulation.data() + i * max_block_frames : nullptr, lanes);
     }
     lanes.flush();
 }
