@@ -63,20 +63,31 @@ TEST(RoomGenerator, ContinuousGateOpensFullyOnTheSampleAfterFiveMilliseconds) {
 }
 
 TEST(RoomGenerator, PitchManipulatorsPassItByAndVolumeManipulatorsReachIt) {
-    Scene plain, pitched, louder;
-    pitched.top.manipulators.push_back(new TarnwickManipulatorPitch);
-    louder.top.manipulators.push_back(new TarnwickManipulatorVolume);
-    pitched.top.prepare();
-    louder.top.prepare();
-    EXPECT_EQ(pitched.generator->get_modulation_target(TarnwickGenerator::PITCH), nullptr);
-    for (int i = 0; i < 2000; ++i) {
-        plain.step();
-        pitched.step();
-        louder.step();
-        ASSERT_EQ(pitched.generator->get_output(), plain.generator->get_output()) << i;
+    // Rendered ahead, and stepped frame by frame in a room beside a generator that cannot
+    // render ahead.
+    for (const bool in_order : {false, true}) {
+        SCOPED_TRACE(in_order ? "in order" : "rendered ahead");
+        Scene plain, pitched, louder;
+        for (Scene* s : {&plain, &pitched, &louder}) {
+            if (in_order) s->top.generators.push_back(new TestGenerator);
+            s->top.prepare();
+            // Open and settled before the manipulators come.
+            s->step(300);
+        }
+        pitched.top.manipulators.push_back(new TarnwickManipulatorPitch);
+        louder.top.manipulators.push_back(new TarnwickManipulatorVolume);
+        pitched.top.prepare();
+        louder.top.prepare();
+        EXPECT_EQ(pitched.generator->get_modulation_target(TarnwickGenerator::PITCH), nullptr);
+        for (int i = 0; i < 2000; ++i) {
+            plain.step();
+            pitched.step();
+            louder.step();
+            ASSERT_EQ(pitched.generator->get_output(), plain.generator->get_output()) << i;
+        }
+        EXPECT_LT(louder.generator->volume.offset, 0.0f);
+        EXPECT_LT(louder.generator->get_output(), plain.generator->get_output());
     }
-    EXPECT_LT(louder.generator->volume.offset, 0.0f);
-    EXPECT_LT(louder.generator->get_output(), plain.generator->get_output());
 }
 
 TEST(RoomGenerator, MuteFadesOutWhileTheNestedRoomKeepsMoving) {
