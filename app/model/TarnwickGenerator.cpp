@@ -93,7 +93,7 @@ void TarnwickGenerator::process_trigger() {
 std::string TarnwickGenerator::take_modulation_fault() {
     if (modulation_fault_reported) return {};
     bool faulty = false;
-    for (const ModulatedParameter* p : modulated) faulty = faulty || (p != nullptr && p->gave_nonfinite);
+    for (const ModulatedParameter* p : modulated) faulty = faulty || p->gave_nonfinite;
     if (!faulty) return {};
     modulation_fault_reported = true;
     return "modulation of " + type_name() + " " + std::to_string(id) +

@@ -126,7 +126,7 @@ class TarnwickGenerator : public TarnwickEntity {
     }
     // Inline and not virtual: manipulators and the room's reset ask for it on every frame.
     ModulatedParameter* get_modulation_target(int target) {
-        return target >= 0 && target < TARGETS ? modulated[target] : nullptr;
+        return target >= 0 && target < TARGETS && modulated[target] != &no_pitch ? modulated[target] : nullptr;
     }
     // Main thread, under `scene_mutex`: the warning for the first time a modulation of this
     // generator gave no finite setting on the audio thread, or nothing.
@@ -135,27 +135,26 @@ class TarnwickGenerator : public TarnwickEntity {
     void clear_modulation() {
         trigger_count = 0;
         trigger_mask = 0;
-        for (ModulatedParameter* p : modulated)
-            if (p != nullptr) p->offset = 0.0f;
+        for (ModulatedParameter* p : modulated) p->offset = 0.0f;
     }
     // This frame's offsets and triggers, the radius aside.
     FrameModulation pending_modulation() const {
         FrameModulation m{{}, trigger_count, trigger_mask};
         for (int t = 0; t < TARGETS; ++t)
-            if (t != RADIUS && modulated[t] != nullptr) m.offsets[t] = modulated[t]->offset;
+            if (t != RADIUS) m.offsets[t] = modulated[t]->offset;
         return m;
     }
     void take_modulation(const FrameModulation& m) {
         trigger_count = m.trigger_count;
         trigger_mask = m.trigger_mask;
         for (int t = 0; t < TARGETS; ++t)
-            if (t != RADIUS && modulated[t] != nullptr) modulated[t]->offset = m.offsets[t];
+            if (t != RADIUS) modulated[t]->offset = m.offsets[t];
     }
     // Whether the parameter steps of a frame with these offsets would change nothing, the radius
     // aside: the settings and the gain then stay as they are.
     bool settled_under(const FrameModulation& m) {
         for (int t = 0; t < TARGETS; ++t)
-            if (t != RADIUS && modulated[t] != nullptr && !modulated[t]->settled_under(m.offsets[t])) return false;
+            if (t != RADIUS && !modulated[t]->settled_under(m.offsets[t])) return false;
         return filter_and_gain_settled();
     }
     // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).
@@ -169,7 +168,7 @@ class TarnwickGenerator : public TarnwickEntity {
         // offsets: one differs from zero (NaN included) exactly when its bits below the sign are
         // not all 0.
         uint32_t offsets = 0;
-        for (const ModulatedParameter* p : modulated) offsets |= p != nullptr ? std::bit_cast<uint32_t>(p->offset) : 0u;
+        for (const ModulatedParameter* p : modulated) offsets |= std::bit_cast<uint32_t>(p->offset);
         return ((offsets << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
     }
     // The transport of the frames that the next steps take: the block `render` takes, or the
@@ -224,8 +223,10 @@ class TarnwickGenerator : public TarnwickEntity {
     void draw_level_ring(TarnwickCanvas* g, float peak_level, uint32_t color);
 
   protected:
-    // The parameters by modulation target; a subclass with a pitch of its own sets PITCH.
-    ModulatedParameter* modulated[TARGETS] = {nullptr, &radius, &cutoff, &volume, &filter_q};
+    // The parameters by modulation target; a subclass with a pitch of its own sets PITCH. Without
+    // one, PITCH is `no_pitch`, which nothing modulates, so that the frame's loops take no test.
+    ModulatedParameter* modulated[TARGETS] = {&no_pitch, &radius, &cutoff, &volume, &filter_q};
+    ModulatedParameter no_pitch{0.0f, 1.0f, 1.0f, false};
     // The trigger latch's share of a sample: starts and ends notes.
     void process_trigger();
 };

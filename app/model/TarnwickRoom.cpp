@@ -283,10 +283,11 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     // (the listeners read it) has its radius stepped on every frame and renders the rest of its
     // block after the frames, as does one that a manipulator reaches, from that frame on.
     bool steps_rooms = false;
+    const bool in_order = steps_in_order;
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
         stepped[i] = g == nullptr           ? RENDERED_AHEAD
-                     : steps_in_order       ? STEPPED
+                     : in_order             ? STEPPED
                      : !g->radius_settled() ? RADIUS_STEPPED
                                             : RENDERED_AHEAD;
         plan.any_stepped = plan.any_stepped || stepped[i] != RENDERED_AHEAD;
