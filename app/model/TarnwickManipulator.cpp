@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickCanvas.h"
@@ -81,24 +82,22 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
         // before; the carried ones are tested anew with the operations of the
         // four-at-a-time test. Both in list order.
         const KeptReach* kept_within = kept_reach.data();
-        const size_t kept_within_count = kept_reach.size();
+        const KeptReach* const kept_end = kept_within + kept_reach.size();
         const uint32_t* carried = frame.carried;
-        const size_t carried_count = frame.carried_count;
+        const uint32_t* const carried_end = carried + frame.carried_count;
         const float reach2 = r * r;
-        size_t a = 0, b = 0;
-        while (a < kept_within_count || b < carried_count) {
-            if (b == carried_count || (a < kept_within_count && kept_within[a].slot < carried[b])) {
-                const KeptReach& k = kept_within[a++];
-                act(k.slot, frame.generators[k.slot], k.target, k.weight);
-                continue;
-            }
-            const size_t i = carried[b++];
+        for (;;) {
+            // The kept ones before the next carried one (a kept one is never carried).
+            const uint32_t next = carried != carried_end ? *carried : std::numeric_limits<uint32_t>::max();
+            for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
+                act(kept_within->slot, frame.generators[kept_within->slot], kept_within->target, kept_within->weight);
+            if (carried == carried_end) return;
+            const size_t i = *carried++;
             const float dx = position[0] - frame.x[i];
             const float dy = position[1] - frame.y[i];
             const float d2 = dx * dx + dy * dy;
             if (d2 < reach2) reach(i, frame.generators[i], d2);
         }
-        return;
     }
     // Kept only where the room says what its transporters carry, and never grown here.
     const bool keep =
