@@ -135,26 +135,33 @@ class TarnwickGenerator : public TarnwickEntity {
     void clear_modulation() {
         trigger_count = 0;
         trigger_mask = 0;
-        for (ModulatedParameter* p : modulated) p->offset = 0.0f;
+        // By name, as it runs for every generator on every manipulated frame; the assertion
+        // keeps it to the table.
+        static_assert(TARGETS == 5);
+        radius.offset = 0.0f;
+        cutoff.offset = 0.0f;
+        volume.offset = 0.0f;
+        filter_q.offset = 0.0f;
+        modulated[PITCH]->offset = 0.0f;
     }
+    // The targets whose offsets a frame keeps: all but the radius, which the room steps.
+    static constexpr int kept_targets[] = {PITCH, CUTOFF, VOLUME, Q};
     // This frame's offsets and triggers, the radius aside.
     FrameModulation pending_modulation() const {
         FrameModulation m{{}, trigger_count, trigger_mask};
-        for (int t = 0; t < TARGETS; ++t)
-            if (t != RADIUS) m.offsets[t] = modulated[t]->offset;
+        for (int t : kept_targets) m.offsets[t] = modulated[t]->offset;
         return m;
     }
     void take_modulation(const FrameModulation& m) {
         trigger_count = m.trigger_count;
         trigger_mask = m.trigger_mask;
-        for (int t = 0; t < TARGETS; ++t)
-            if (t != RADIUS) modulated[t]->offset = m.offsets[t];
+        for (int t : kept_targets) modulated[t]->offset = m.offsets[t];
     }
     // Whether the parameter steps of a frame with these offsets would change nothing, the radius
     // aside: the settings and the gain then stay as they are.
     bool settled_under(const FrameModulation& m) {
-        for (int t = 0; t < TARGETS; ++t)
-            if (t != RADIUS && !modulated[t]->settled_under(m.offsets[t])) return false;
+        for (int t : kept_targets)
+            if (!modulated[t]->settled_under(m.offsets[t])) return false;
         return filter_and_gain_settled();
     }
     // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).

@@ -130,10 +130,6 @@ void TarnwickGeneratorOscillator::voice(TarnwickGeneratorLanes& lanes) {
     output = output_stage(x * std::max(envelope.level, gate));
 }
 
-bool TarnwickGeneratorOscillator::settled_now(const FrameModulation& m) {
-    return settled_under(m) && wavetable->frequency == pitch.value * pitch.factor;
-}
-
 bool TarnwickGeneratorOscillator::at_rest() const { return shape_at_rest() && parameters_at_rest(); }
 
 bool TarnwickGeneratorOscillator::parameters_at_rest() const {

@@ -80,7 +80,9 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // else the whole step. The block render and `process` take their frames through it.
     void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes);
     // As settled as `parameters_at_rest`, under the offsets `m`, the radius aside.
-    bool settled_now(const FrameModulation& m);
+    bool settled_now(const FrameModulation& m) {
+        return settled_under(m) && wavetable->frequency == pitch.value * pitch.factor;
+    }
     // One frame's whole step, and the voice's share after the parameter steps: envelope, gate,
     // table read and output stage. A plain read's noise step is counted in `lanes`.
     void step(TarnwickGeneratorLanes& lanes);
