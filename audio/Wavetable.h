@@ -61,19 +61,34 @@ class Wavetable {
     }
 
     float process() {
-        const float n = static_cast<float>(size);
         if (!plain_read()) return process_general();
-        uint32_t index = static_cast<uint32_t>(phase);
-        if (index >= size) {
-            index -= size;
-        }
-        const float value = table[index];
+        float x;
+        plain_steps(&x, 1);
         // The shared noise state steps on every sample, jitter or not (r x 0 + 1 is exactly 1).
         (void)dsp_random();
-        phase = phase_increment + phase;
-        wrap_phase(n);
-        output = value * amplitude + dc_offset;
-        return output;
+        return x;
+    }
+    // `frames` samples of the plain read into `out`, without the noise state's steps: the caller
+    // owes them (dsp_random_skip). Only while plain_read() holds.
+    void plain_steps(float* out, uint32_t frames) {
+        const float n = static_cast<float>(size);
+        const float* values = table;
+        const uint32_t count = size;
+        const float increment = phase_increment;
+        const float scale = amplitude;
+        const float dc = dc_offset;
+        float p = phase;
+        float x = output;
+        for (uint32_t f = 0; f < frames; ++f) {
+            uint32_t index = static_cast<uint32_t>(p);
+            if (index >= count) index -= count;
+            const float value = values[index];
+            p = wrapped_phase(increment + p, n);
+            x = value * scale + dc;
+            out[f] = x;
+        }
+        phase = p;
+        output = x;
     }
 
     int waveform = 0;

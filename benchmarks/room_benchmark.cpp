@@ -1,4 +1,5 @@
-// The instrument's hot path: one room sample with 100 oscillators and one stereo listener.
+// The instrument's hot path: one room frame (a block of one) with 100 oscillators and one
+// stereo listener.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -22,7 +23,7 @@ static void room_sample_100_oscillators(benchmark::State& state) {
     room.prepare();
     float l, r, mono;
     for (auto _ : state) {
-        room.process_sample(true, l, r, mono, nullptr);
+        room.process_block(true, 1, &l, &r, &mono, nullptr);
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
     }
@@ -51,14 +52,14 @@ static void fill_half_circle(TarnwickRoom& room, int count) {
     room.prepare();
 }
 
-// The aim's scene sample by sample. Read the cost per voice-sample as Time / N.
+// The aim's scene a frame at a time. Read the cost per voice-sample as Time / N.
 static void room_sample_sines_on_half_circle(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     TarnwickRoom room;
     fill_half_circle(room, count);
     float l, r, mono;
     for (auto _ : state) {
-        room.process_sample(true, l, r, mono, nullptr);
+        room.process_block(true, 1, &l, &r, &mono, nullptr);
         benchmark::DoNotOptimize(l);
         benchmark::DoNotOptimize(r);
     }
@@ -66,7 +67,7 @@ static void room_sample_sines_on_half_circle(benchmark::State& state) {
 }
 BENCHMARK(room_sample_sines_on_half_circle)->Arg(100)->Arg(1000);
 
-// The same scene through the block step the audio engine takes for it, 64 frames at a time.
+// The same scene in the blocks the audio engine takes, 64 frames at a time.
 // Items are voice-samples, so the time per item is the cost per voice-sample.
 static void room_block_sines_on_half_circle(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
@@ -74,7 +75,6 @@ static void room_block_sines_on_half_circle(benchmark::State& state) {
     fill_half_circle(room, count);
     constexpr uint32_t frames = TarnwickRoom::max_block_frames;
     float l[frames], r[frames], mono[frames];
-    if (!room.can_process_block(frames)) state.SkipWithError("the scene does not take the block step");
     for (auto _ : state) {
         room.process_block(true, frames, l, r, mono, nullptr);
         benchmark::DoNotOptimize(l);

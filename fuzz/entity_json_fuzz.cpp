@@ -84,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     room.prepare();
     float l, r, mono;
-    for (int i = 0; i < 64; ++i) room.process_sample(i % 2 == 0, l, r, mono, nullptr);
+    for (int i = 0; i < 64; ++i) room.process_block(i % 2 == 0, 1, &l, &r, &mono, nullptr);
     // Whatever the numbers, modulation never makes a setting that is not a number.
     for (int target = TarnwickGenerator::PITCH; target <= TarnwickGenerator::Q; ++target) {
         const ModulatedParameter* p = room.generators[0]->get_modulation_target(target);

@@ -1,14 +1,18 @@
 #pragma once
-// What the manipulators left for a generator on one frame of a block. The radius offset is not
-// kept: the listeners read the radius on the frame itself, so the room steps it there.
+// What the manipulators left for a generator on one frame of a block: an offset per target and
+// the triggers. The radius's offset is not kept: the listeners read the radius on the frame
+// itself, so the room steps it there.
 
 #include <cstdint>
 
+namespace modulation {
+// What a manipulator may modulate: each target indexes a generator's table of its modulated
+// parameters, so a new target is an entry here and its parameter in that table.
+enum Target : int { PITCH = 0, RADIUS = 1, CUTOFF = 2, VOLUME = 3, Q = 4, TARGETS = 5 };
+}  // namespace modulation
+
 struct FrameModulation {
-    float cutoff = 0.0f;
-    float volume = 0.0f;
-    float q = 0.0f;
-    float pitch = 0.0f;
+    float offsets[modulation::TARGETS] = {};
     int32_t trigger_count = 0;
     uint64_t trigger_mask = 0;
     // Frames that compare equal step alike: a zero offset of either sign means none.

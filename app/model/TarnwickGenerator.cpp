@@ -92,10 +92,9 @@ void TarnwickGenerator::process_trigger() {
 
 std::string TarnwickGenerator::take_modulation_fault() {
     if (modulation_fault_reported) return {};
-    const ModulatedParameter* pitch = get_modulation_target(PITCH);
-    if (!radius.gave_nonfinite && !cutoff.gave_nonfinite && !filter_q.gave_nonfinite && !volume.gave_nonfinite &&
-        !(pitch != nullptr && pitch->gave_nonfinite))
-        return {};
+    bool faulty = false;
+    for (const ModulatedParameter* p : modulated) faulty = faulty || p->gave_nonfinite;
+    if (!faulty) return {};
     modulation_fault_reported = true;
     return "modulation of " + type_name() + " " + std::to_string(id) +
            " went beyond the range of numbers. the offsets of such samples are dropped.";
@@ -116,12 +115,12 @@ void report_modulation_faults(TarnwickRoom& room) {
     for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
-void TarnwickGenerator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                         TarnwickGeneratorLanes& lanes) {
-    radius_stepped = true;
+void TarnwickGenerator::render(float* out, uint32_t frames, const FrameModulation* modulation,
+                               TarnwickGeneratorLanes&) {
+    radius_stepped = modulation != nullptr;
     for (uint32_t f = 0; f < frames; ++f) {
-        take_modulation(modulation[f]);
-        process_in_block(lanes);
+        if (modulation != nullptr) take_modulation(modulation[f]);
+        process();
         out[f] = get_output();
     }
     radius_stepped = false;

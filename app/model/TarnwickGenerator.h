@@ -21,7 +21,7 @@ class TarnwickGeneratorLanes;
 
 class TarnwickGenerator : public TarnwickEntity {
   public:
-    enum ModulationTarget : int { PITCH = 0, RADIUS = 1, CUTOFF = 2, VOLUME = 3, Q = 4 };
+    using enum modulation::Target;
     enum PlaybackMode : int32_t { CONTINUOUS = 0, TRIGGERED = 1 };
 
     float sample_rate;
@@ -45,7 +45,7 @@ class TarnwickGenerator : public TarnwickEntity {
     uint64_t trigger_mask = 0;
     uint64_t latched_trigger_mask = 0;
     bool modulation_fault_reported = false;
-    // Set while `render_modulated` runs: the room stepped the radius on each frame already.
+    // Set while a modulated `render` runs: the room stepped the radius on each frame already.
     bool radius_stepped = false;
     // The room's mark, at the start of a block, that a transporter carries this generator.
     bool carried = false;
@@ -65,32 +65,27 @@ class TarnwickGenerator : public TarnwickEntity {
     void position_from_json(const ostrel::JSONObject& json) override;
 
     virtual float get_output() = 0;
+    // One frame, for a room that steps its generators in order.
     virtual void process() { process_parameters(); }
-    // A sample of the room's block step: as process, but what the sample owes the shared noise
-    // state may be counted in `lanes` instead, which takes the steps at the block's end.
-    virtual void process_in_block(TarnwickGeneratorLanes& /*lanes*/) { process(); }
-    // Whether `render_block` may run this generator's samples back to back, ahead of the rest
-    // of the room: true only where no other entity sees or changes what it reads meanwhile. A
-    // room holding a generator that does not is stepped sample by sample.
+    // Whether `render` may run this generator's frames back to back, ahead of the rest of the
+    // room: true only where no other entity sees or changes what it reads meanwhile. A room
+    // holding a generator that does not steps all of its generators frame by frame, in order.
     virtual bool renders_blocks() { return false; }
-    // `frames` calls of process, each output stored in turn. A generator may instead hand its
-    // samples to `lanes`, which writes them at its next flush.
-    virtual void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& /*lanes*/) {
-        for (uint32_t f = 0; f < frames; ++f) {
-            process();
-            out[f] = get_output();
-        }
-    }
-    // `frames` samples whose manipulators ran before: frame f takes the offsets and triggers of
-    // `modulation[f]`, while the room has stepped the radius on each frame itself. Only for a
-    // generator that renders blocks.
-    virtual void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                  TarnwickGeneratorLanes& lanes);
-    // For `render_modulated`: run(first, end, m) for each run [first, end) of frames that the
-    // manipulators left alike, their offsets and triggers `m` taken first; the radius is the
-    // room's to step meanwhile.
+    // The generator's block render: `frames` frames into `out`. With `modulation`, frame f takes
+    // the offsets and triggers of modulation[f] (the manipulators ran before) while the room
+    // steps the radius on each frame itself; without, nothing modulates the block. A generator
+    // may hand its frames to `lanes`, which writes them at its next flush. By default each frame
+    // is a call of process.
+    virtual void render(float* out, uint32_t frames, const FrameModulation* modulation, TarnwickGeneratorLanes& lanes);
+    // For `render`: run(first, end, m) for each run [first, end) of frames that the manipulators
+    // left alike, their offsets and triggers `m` taken first, the radius the room's to step
+    // meanwhile; without modulation, one run of no offsets.
     template <typename Run>
     void modulated_runs(uint32_t frames, const FrameModulation* modulation, Run run) {
+        if (modulation == nullptr) {
+            run(0, frames, FrameModulation{});
+            return;
+        }
         radius_stepped = true;
         for (uint32_t f = 0; f < frames;) {
             const FrameModulation& m = modulation[f];
@@ -131,70 +126,60 @@ class TarnwickGenerator : public TarnwickEntity {
     }
     // Inline and not virtual: manipulators and the room's reset ask for it on every frame.
     ModulatedParameter* get_modulation_target(int target) {
-        switch (target) {
-            case PITCH:
-                return pitch_target;
-            case RADIUS:
-                return &radius;
-            case CUTOFF:
-                return &cutoff;
-            case VOLUME:
-                return &volume;
-            case Q:
-                return &filter_q;
-            default:
-                return nullptr;
-        }
+        return target >= 0 && target < TARGETS && modulated[target] != &no_pitch ? modulated[target] : nullptr;
     }
     // Main thread, under `scene_mutex`: the warning for the first time a modulation of this
     // generator gave no finite setting on the audio thread, or nothing.
     std::string take_modulation_fault();
-    // The room's per-sample reset of triggers and offsets.
+    // The room's reset of triggers and offsets, on every frame a manipulator may reach.
     void clear_modulation() {
         trigger_count = 0;
         trigger_mask = 0;
+        // By name, as it runs for every generator on every manipulated frame; the assertion
+        // keeps it to the table.
+        static_assert(TARGETS == 5);
         radius.offset = 0.0f;
         cutoff.offset = 0.0f;
         volume.offset = 0.0f;
         filter_q.offset = 0.0f;
-        if (pitch_target != nullptr) pitch_target->offset = 0.0f;
+        modulated[PITCH]->offset = 0.0f;
     }
-    // This sample's offsets and triggers, the radius aside.
+    // The targets whose offsets a frame keeps: all but the radius, which the room steps.
+    static constexpr int kept_targets[] = {PITCH, CUTOFF, VOLUME, Q};
+    // This frame's offsets and triggers, the radius aside.
     FrameModulation pending_modulation() const {
-        return {cutoff.offset, volume.offset, filter_q.offset, pitch_target != nullptr ? pitch_target->offset : 0.0f,
-                trigger_count, trigger_mask};
+        FrameModulation m{{}, trigger_count, trigger_mask};
+        for (int t : kept_targets) m.offsets[t] = modulated[t]->offset;
+        return m;
     }
     void take_modulation(const FrameModulation& m) {
         trigger_count = m.trigger_count;
         trigger_mask = m.trigger_mask;
-        cutoff.offset = m.cutoff;
-        volume.offset = m.volume;
-        filter_q.offset = m.q;
-        if (pitch_target != nullptr) pitch_target->offset = m.pitch;
+        for (int t : kept_targets) modulated[t]->offset = m.offsets[t];
     }
     // Whether the parameter steps of a frame with these offsets would change nothing, the radius
-    // aside: the filter settings and the gain then stay as they are.
+    // aside: the settings and the gain then stay as they are.
     bool settled_under(const FrameModulation& m) {
-        return cutoff.settled_under(m.cutoff) && filter_q.settled_under(m.q) && volume.settled_under(m.volume) &&
-               filter_and_gain_settled();
+        for (int t : kept_targets)
+            if (!modulated[t]->settled_under(m.offsets[t])) return false;
+        return filter_and_gain_settled();
     }
     // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).
     bool trigger_at_rest() const {
         return trigger_count == latched_trigger_count && (trigger_mask & ~latched_trigger_mask) == 0 &&
                release_hold == 0;
     }
-    // Whether this sample's manipulators left anything for the next step to act on.
-    bool modulation_pending() {
-        // Asked for every generator on every manipulated frame, so without branches: an offset
-        // differs from zero (NaN included) exactly when its bits below the sign are not all 0.
-        const float pitch = pitch_target != nullptr ? pitch_target->offset : 0.0f;
-        const uint32_t offsets = std::bit_cast<uint32_t>(radius.offset) | std::bit_cast<uint32_t>(cutoff.offset) |
-                                 std::bit_cast<uint32_t>(volume.offset) | std::bit_cast<uint32_t>(filter_q.offset) |
-                                 std::bit_cast<uint32_t>(pitch);
+    // Whether this frame's manipulators left anything for the next step to act on.
+    bool modulation_pending() const {
+        // Asked for every generator on every manipulated frame, so without branches on the
+        // offsets: one differs from zero (NaN included) exactly when its bits below the sign are
+        // not all 0.
+        uint32_t offsets = 0;
+        for (const ModulatedParameter* p : modulated) offsets |= std::bit_cast<uint32_t>(p->offset);
         return ((offsets << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
     }
-    // The transport of the frames that the next steps take: the block `render_block` and
-    // `render_modulated` take, or the frame that `process` takes.
+    // The transport of the frames that the next steps take: the block `render` takes, or the
+    // frame that `process` takes.
     virtual void set_transport(const BlockContext& /*block*/) {}
     virtual void reset_block();
     virtual void prepare();
@@ -245,8 +230,10 @@ class TarnwickGenerator : public TarnwickEntity {
     void draw_level_ring(TarnwickCanvas* g, float peak_level, uint32_t color);
 
   protected:
-    // The subclass's own pitch (the PITCH target), or null for a generator without one.
-    ModulatedParameter* pitch_target = nullptr;
+    // The parameters by modulation target; a subclass with a pitch of its own sets PITCH. Without
+    // one, PITCH is `no_pitch`, which nothing modulates, so that the frame's loops take no test.
+    ModulatedParameter* modulated[TARGETS] = {&no_pitch, &radius, &cutoff, &volume, &filter_q};
+    ModulatedParameter no_pitch{0.0f, 1.0f, 1.0f, false};
     // The trigger latch's share of a sample: starts and ends notes.
     void process_trigger();
 };

@@ -40,53 +40,40 @@ void TarnwickGeneratorLanes::step_noise() {
 
 void TarnwickGeneratorLanes::flush() {
     if (count == 0) return;
-    // Unused lanes read the one entry of a table of their own and write to a scratch buffer.
+    // Unused lanes hold zeros: they read the one entry of a table of their own (a phase of 0
+    // and a size of 0 wrap to 0) and write to a scratch buffer.
     static const float silent_table[1] = {0.0f};
     float scratch[max_frames];
     const float* tables[width];
     float* outs[width];
     floats4 ys[max_frames][groups];
-    floats4 phase[groups], increment[groups], size[groups], amplitude[groups], dc[groups], shape[groups], gain[groups],
-        a1[groups], a2[groups], a3[groups], ic1[groups], ic2[groups], top[groups], x[groups];
+    floats4 phase[groups] = {}, increment[groups] = {}, size[groups] = {}, amplitude[groups] = {}, dc[groups] = {},
+            shape[groups] = {}, gain[groups] = {}, a1[groups] = {}, a2[groups] = {}, a3[groups] = {}, ic1[groups] = {},
+            ic2[groups] = {}, top[groups] = {}, x[groups] = {};
     for (uint32_t lane = 0; lane < width; ++lane) {
+        tables[lane] = silent_table;
+        outs[lane] = scratch;
+    }
+    for (uint32_t lane = 0; lane < count; ++lane) {
         const uint32_t k = lane / 4, j = lane % 4;
-        if (lane < count) {
-            TarnwickGeneratorOscillator& v = *voices[lane];
-            const ostrel::Wavetable& table = *v.wavetable;
-            tables[lane] = table.table;
-            outs[lane] = outputs[lane];
-            phase[k][j] = table.phase;
-            increment[k][j] = table.phase_increment;
-            size[k][j] = static_cast<float>(table.size);
-            amplitude[k][j] = table.amplitude;
-            dc[k][j] = table.dc_offset;
-            x[k][j] = table.output;
-            shape[k][j] = std::max(v.envelope.level, v.gate);
-            gain[k][j] = v.gain;
-            a1[k][j] = v.filter.a1;
-            a2[k][j] = v.filter.a2;
-            a3[k][j] = v.filter.a3;
-            ic1[k][j] = v.filter.ic1eq;
-            ic2[k][j] = v.filter.ic2eq;
-            top[k][j] = v.peak.load(std::memory_order_relaxed);
-        } else {
-            tables[lane] = silent_table;
-            outs[lane] = scratch;
-            phase[k][j] = 0.0f;
-            increment[k][j] = 0.0f;
-            size[k][j] = 1.0f;
-            amplitude[k][j] = 0.0f;
-            dc[k][j] = 0.0f;
-            x[k][j] = 0.0f;
-            shape[k][j] = 0.0f;
-            gain[k][j] = 0.0f;
-            a1[k][j] = 0.0f;
-            a2[k][j] = 0.0f;
-            a3[k][j] = 0.0f;
-            ic1[k][j] = 0.0f;
-            ic2[k][j] = 0.0f;
-            top[k][j] = 0.0f;
-        }
+        TarnwickGeneratorOscillator& v = *voices[lane];
+        const ostrel::Wavetable& table = *v.wavetable;
+        tables[lane] = table.table;
+        outs[lane] = outputs[lane];
+        phase[k][j] = table.phase;
+        increment[k][j] = table.phase_increment;
+        size[k][j] = static_cast<float>(table.size);
+        amplitude[k][j] = table.amplitude;
+        dc[k][j] = table.dc_offset;
+        x[k][j] = table.output;
+        shape[k][j] = std::max(v.envelope.level, v.gate);
+        gain[k][j] = v.gain;
+        a1[k][j] = v.filter.a1;
+        a2[k][j] = v.filter.a2;
+        a3[k][j] = v.filter.a3;
+        ic1[k][j] = v.filter.ic1eq;
+        ic2[k][j] = v.filter.ic2eq;
+        top[k][j] = v.peak.load(std::memory_order_relaxed);
     }
     const floats4 two = {2.0f, 2.0f, 2.0f, 2.0f};
     const floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -22,7 +22,7 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float sample_rate)
     : TarnwickGenerator(sample_rate),
       wavetable(std::make_unique<ostrel::Wavetable>(TABLE_SIZE, sample_rate)),
       envelope(sample_rate) {
-    pitch_target = &pitch;
+    modulated[PITCH] = &pitch;
     // The oscillator keeps the table the wavetable made, for noise of its own.
     noise_table.reset(wavetable->table);
     wavetable->owns_table = false;
@@ -87,17 +87,24 @@ bool TarnwickGeneratorOscillator::set_waveform(int32_t index) {
     return true;
 }
 
-void TarnwickGeneratorOscillator::process_in_block(TarnwickGeneratorLanes& lanes) { step(&lanes.noise_steps); }
+void TarnwickGeneratorOscillator::process() {
+    // A block of one under the offsets the manipulators left, the radius's included; its noise
+    // steps are taken with it, before any other generator reads the noise state.
+    TarnwickGeneratorLanes lanes;
+    const FrameModulation m = pending_modulation();
+    render_run(&output, 1, radius.settled_under(radius.offset) && settled_now(m), false, lanes);
+    lanes.step_noise();
+}
 
-void TarnwickGeneratorOscillator::step(uint32_t* noise_steps) {
+void TarnwickGeneratorOscillator::step(TarnwickGeneratorLanes& lanes) {
     process_parameters();
     pitch.modulate();
     const float f = pitch.value * pitch.factor;
     if (wavetable->frequency != f) wavetable->set_frequency(f);
-    voice(noise_steps);
+    voice(lanes);
 }
 
-void TarnwickGeneratorOscillator::voice(uint32_t* noise_steps) {
+void TarnwickGeneratorOscillator::voice(TarnwickGeneratorLanes& lanes) {
     if (envelope.state != ostrel::ADSR::IDLE) envelope.process();
     if (playback == CONTINUOUS) {
         if (gate_step_rate != sample_rate) {
@@ -112,20 +119,15 @@ void TarnwickGeneratorOscillator::voice(uint32_t* noise_steps) {
         output = 0.0f;
         return;
     }
-    const float a = std::max(envelope.level, gate);
     ostrel::Wavetable& table = *wavetable;
-    if (noise_steps == nullptr || !table.plain_read()) {
-        output = output_stage(table.process() * a);
-        return;
+    float x;
+    if (table.plain_read()) {
+        table.plain_steps(&x, 1);
+        ++lanes.noise_steps;
+    } else {
+        x = table.process();
     }
-    // The wavetable's plain read without its noise step.
-    uint32_t index = static_cast<uint32_t>(table.phase);
-    if (index >= table.size) index -= table.size;
-    const float value = table.table[index];
-    ++*noise_steps;
-    table.phase = ostrel::Wavetable::wrapped_phase(table.phase_increment + table.phase, static_cast<float>(table.size));
-    table.output = value * table.amplitude + table.dc_offset;
-    output = output_stage(table.output * a);
+    output = output_stage(x * std::max(envelope.level, gate));
 }
 
 bool TarnwickGeneratorOscillator::at_rest() const { return shape_at_rest() && parameters_at_rest(); }
@@ -149,26 +151,7 @@ inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t fra
     }
     ostrel::Wavetable& table = *wavetable;
     if (table.plain_read()) {
-        // The wavetable's own plain read; the lanes take its noise steps with the others'.
-        const float n = static_cast<float>(table.size);
-        const float* values = table.table;
-        const uint32_t size = table.size;
-        const float increment = table.phase_increment;
-        const float amplitude = table.amplitude;
-        const float dc = table.dc_offset;
-        float phase = table.phase;
-        float x = table.output;
-        for (uint32_t f = 0; f < frames; ++f) {
-            uint32_t index = static_cast<uint32_t>(phase);
-            if (index >= size) index -= size;
-            const float value = values[index];
-            phase = increment + phase;
-            phase = ostrel::Wavetable::wrapped_phase(phase, n);
-            x = value * amplitude + dc;
-            out[f] = x;
-        }
-        table.phase = phase;
-        table.output = x;
+        table.plain_steps(out, frames);
         lanes.noise_steps += frames;
     } else {
         for (uint32_t f = 0; f < frames; ++f) out[f] = table.process();
@@ -188,25 +171,19 @@ void TarnwickGeneratorOscillator::render_run(float* out, uint32_t frames, bool s
     // every parameter step would reproduce its value, and nothing changes them within the run.
     for (uint32_t f = 0; f < frames; ++f) {
         if (!settled) {
-            step(&lanes.noise_steps);
+            step(lanes);
         } else {
             if (playback == TRIGGERED) process_trigger();
-            voice(&lanes.noise_steps);
+            voice(lanes);
         }
         out[f] = output;
     }
 }
 
-void TarnwickGeneratorOscillator::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
-    render_run(out, frames, parameters_at_rest(), true, lanes);
-}
-
-void TarnwickGeneratorOscillator::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                                   TarnwickGeneratorLanes& lanes) {
+void TarnwickGeneratorOscillator::render(float* out, uint32_t frames, const FrameModulation* modulation,
+                                         TarnwickGeneratorLanes& lanes) {
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
-        // As settled as `parameters_at_rest`, under these offsets; the room steps the radius.
-        const bool settled =
-            settled_under(m) && pitch.settled_under(m.pitch) && wavetable->frequency == pitch.value * pitch.factor;
+        const bool settled = modulation == nullptr ? parameters_at_rest() : settled_now(m);
         render_run(out + first, end - first, settled, end == frames, lanes);
     });
 }

@@ -9,8 +9,8 @@
 #include "audio/ADSR.h"
 #include "audio/Wavetable.h"
 
-// A subclass may listen to notes; how a sample is made is this class's alone, so that its block
-// renders give what its per-sample step gives.
+// A subclass may listen to notes; how a frame is made is this class's alone, so that its block
+// render gives the same frames in blocks of any length.
 class TarnwickGeneratorOscillator : public TarnwickGenerator {
   public:
     static constexpr int32_t DEFAULT_WAVEFORM = 6;  // "SAWTOOTH_HARMONICS"
@@ -37,16 +37,13 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
     float get_output() final { return output; }
-    void process() final { step(nullptr); }
-    void process_in_block(TarnwickGeneratorLanes& lanes) final;
+    void process() final;
     // A jittering wavetable reads the noise state that other oscillators step, so its samples
     // depend on the order of the whole room's steps.
     bool renders_blocks() final { return wavetable->jitter == 0.0f; }
-    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) final;
-    // Frames of equal modulation in a row whose parameter steps change nothing run as a block at
+    // Runs of frames of equal modulation whose parameter steps change nothing run as a block at
     // rest does.
-    void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                          TarnwickGeneratorLanes& lanes) final;
+    void render(float* out, uint32_t frames, const FrameModulation* modulation, TarnwickGeneratorLanes& lanes) final;
     // Whether a sample's steps would change nothing but the signal path: the block then runs it
     // alone.
     bool at_rest() const;
@@ -80,13 +77,16 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
                                                       bool may_defer);
     // A run of frames of one modulation, `settled` when its parameter steps would change
     // nothing: the signal path alone while the shape holds too, the voice alone while it moves,
-    // else the whole step. Both block renders take their frames through it.
+    // else the whole step. The block render and `process` take their frames through it.
     void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes);
-    // One sample; with `noise_steps`, a plain table read counts its noise step there instead of
-    // taking it.
-    void step(uint32_t* noise_steps);
-    // The sample after the parameter steps: envelope, gate, table read and output stage.
-    void voice(uint32_t* noise_steps);
+    // As settled as `parameters_at_rest`, under the offsets `m`, the radius aside.
+    bool settled_now(const FrameModulation& m) {
+        return settled_under(m) && wavetable->frequency == pitch.value * pitch.factor;
+    }
+    // One frame's whole step, and the voice's share after the parameter steps: envelope, gate,
+    // table read and output stage. A plain read's noise step is counted in `lanes`.
+    void step(TarnwickGeneratorLanes& lanes);
+    void voice(TarnwickGeneratorLanes& lanes);
 };
 
 const std::vector<std::string>& waveform_labels();

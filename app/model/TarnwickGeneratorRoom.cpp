@@ -29,15 +29,16 @@ std::string TarnwickGeneratorRoom::label() {
 
 void TarnwickGeneratorRoom::collect_nested(std::vector<TarnwickEntity*>& out) { room.collect_entities_recursive(out); }
 
-bool TarnwickGeneratorRoom::step_gate(bool& held, double beat) {
+bool TarnwickGeneratorRoom::step_gate(bool& held, bool& restarts) {
     TarnwickGenerator::process();
     const float step = 1.0f / (sample_rate * 0.005f);
     held = playback == CONTINUOUS || note_held;
+    restarts = false;
     bool run = true;
     if (restart_pending) {
         gate = std::max(gate - step, 0.0f);
         if (gate <= 0.0f) {
-            room.restart(beat);
+            restarts = true;
             restart_pending = false;
         }
         if (!held) run = gate > 0.0f;
@@ -60,45 +61,75 @@ void TarnwickGeneratorRoom::take_output(float x) {
 }
 
 void TarnwickGeneratorRoom::process() {
-    // The frame after those taken since the transport was set.
-    const uint32_t frame = transport_frame++;
-    bool held = false;
-    float x = 0.0f;
-    if (step_gate(held, transport.beat_of(frame))) {
-        float left = 0.0f, right = 0.0f;
-        room.process_sample(transport.from(frame, held && transport.playing), left, right, x, nullptr);
-    } else {
-        room.last_left = 0.0f;
-        room.last_right = 0.0f;
-        // A room played alone below this one is not stepped either: it still gives what it last did.
-        if (FrameTap* solo = transport.solo; solo != nullptr && room.holds_room(solo->room))
-            solo->put(solo->room->last_left, solo->room->last_right);
-    }
-    take_output(x);
+    // One frame under whatever the manipulators left, so never the settled block.
+    const FrameModulation left = pending_modulation();
+    float out = 0.0f;
+    render_frames(&out, 1, &left, transport.from(transport_frame++));
 }
 
-void TarnwickGeneratorRoom::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
-    // Held throughout and never restarted, the room runs on every frame whatever the gate does,
-    // so it can render its block first; its step reads nothing of this generator's.
-    const bool runs = playback == CONTINUOUS && !restart_pending && room.depth <= TarnwickRoom::max_depth;
-    if (!runs || frames > TarnwickRoom::max_block_frames || !room.can_process_block(frames)) {
-        TarnwickGenerator::render_block(out, frames, lanes);
+void TarnwickGeneratorRoom::render(float* out, uint32_t frames, const FrameModulation* modulation,
+                                   TarnwickGeneratorLanes&) {
+    radius_stepped = modulation != nullptr;
+    render_frames(out, frames, modulation, transport);
+    radius_stepped = false;
+}
+
+void TarnwickGeneratorRoom::run_room(const BlockContext& block, uint32_t first, uint32_t end, int state, float* mono) {
+    if (first == end) return;
+    float left[TarnwickRoom::max_block_frames], right[TarnwickRoom::max_block_frames];
+    if (state != RESTING) {
+        room.process_block(block.from(first, state == PLAYING), end - first, left, right, mono + first, nullptr);
         return;
     }
-    float left[TarnwickRoom::max_block_frames], right[TarnwickRoom::max_block_frames];
+    room.last_left = 0.0f;
+    room.last_right = 0.0f;
+    std::fill(mono + first, mono + end, 0.0f);
+    // A room played alone below this one is not stepped either: it still gives what it last did.
+    if (FrameTap* solo = block.solo; solo != nullptr && room.holds_room(solo->room))
+        for (uint32_t f = first; f < end; ++f) solo->put(solo->room->last_left, solo->room->last_right);
+}
+
+void TarnwickGeneratorRoom::render_frames(float* out, uint32_t frames, const FrameModulation* modulation,
+                                          const BlockContext& block) {
     float mono[TarnwickRoom::max_block_frames];
-    room.process_block(transport, frames, left, right, mono, nullptr);
-    // Settled, with the gate where it heads, the steps around the room's change nothing but
-    // the filter: take_output alone is left.
-    if (settled_under(FrameModulation{}) && gate == (mute ? 0.0f : 1.0f)) {
+    // Held throughout, never restarted, settled and with the gate where it heads, the steps
+    // around the room's change nothing but the filter: the room's block and the output stage.
+    if (modulation == nullptr && playback == CONTINUOUS && !restart_pending && room.depth <= TarnwickRoom::max_depth &&
+        settled_under(FrameModulation{}) && gate == (mute ? 0.0f : 1.0f)) {
+        run_room(block, 0, frames, block.playing ? PLAYING : PAUSED, mono);
         for (uint32_t f = 0; f < frames; ++f) out[f] = clamp ? std::clamp(mono[f], -1.0f, 1.0f) : mono[f];
         output_stage_block(out, frames, gate);
         last_output = out[frames - 1];
         return;
     }
+    // Otherwise the gate's steps go first, frame by frame, as the room's step reads nothing of
+    // this generator's: the room then takes the runs of frames it takes alike, split where it
+    // restarts, and each frame's output stage the filter, gain and gate of its own frame.
+    struct Stage {
+        float a1, a2, a3, gain, gate;
+    } stages[TarnwickRoom::max_block_frames];
+    uint32_t first = 0;
+    int state = RESTING;
     for (uint32_t f = 0; f < frames; ++f) {
-        bool held = false;
-        step_gate(held, transport.beat_of(f));
+        if (modulation != nullptr) take_modulation(modulation[f]);
+        bool held = false, restarts = false;
+        const bool run = step_gate(held, restarts);
+        stages[f] = {filter.a1, filter.a2, filter.a3, gain, gate};
+        const int now = !run ? RESTING : held && block.playing ? PLAYING : PAUSED;
+        if (restarts || now != state) {
+            run_room(block, first, f, state, mono);
+            first = f;
+            state = now;
+        }
+        if (restarts) room.restart(block.beat_of(f));
+    }
+    run_room(block, first, frames, state, mono);
+    for (uint32_t f = 0; f < frames; ++f) {
+        filter.a1 = stages[f].a1;
+        filter.a2 = stages[f].a2;
+        filter.a3 = stages[f].a3;
+        gain = stages[f].gain;
+        gate = stages[f].gate;
         take_output(mono[f]);
         out[f] = last_output;
     }

@@ -1,5 +1,5 @@
 #pragma once
-// A generator whose sound is a whole nested room: it steps that room once per sample and offers
+// A generator whose sound is a whole nested room: it steps that room over its frames and offers
 // the room's mono mix, through a 5 ms gate and the generator's filter and volume, to the
 // listeners of the room it stands in.
 
@@ -52,8 +52,7 @@ class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTex
     float get_output() override { return last_output; }
     void process() override;
     bool renders_blocks() override { return room.renders_blocks(); }
-    // The room's own block step where it runs on every frame of the block, else `process`.
-    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) override;
+    void render(float* out, uint32_t frames, const FrameModulation* modulation, TarnwickGeneratorLanes& lanes) override;
     void set_transport(const BlockContext& block) override {
         transport = block;
         transport_frame = 0;
@@ -67,9 +66,15 @@ class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTex
     TarnwickRoom* nested_room() override { return &room; }
 
   private:
-    // The sample's steps before and after the room's: the parameters and the gate (giving
-    // whether the room runs, and whether it is held; a restart takes `beat`), then the output
-    // stage.
-    bool step_gate(bool& held, double beat);
+    // How the room takes a run of frames: not at all, or stepped with the transport paused or
+    // playing.
+    enum RoomState : int { RESTING = 0, PAUSED = 1, PLAYING = 2 };
+    // `frames` frames of this generator, each taking `modulation[f]` when given.
+    void render_frames(float* out, uint32_t frames, const FrameModulation* modulation, const BlockContext& block);
+    // Frames [first, end) of the room, its mono mix into `mono`.
+    void run_room(const BlockContext& block, uint32_t first, uint32_t end, int state, float* mono);
+    // A frame's steps before the room's: the parameters and the gate. Gives whether the room runs
+    // on it, whether it is held and whether it restarts first.
+    bool step_gate(bool& held, bool& restarts);
     void take_output(float x);
 };

@@ -20,7 +20,7 @@ float limit(float v, float lo, float hi, float fallback) {
 
 TarnwickGeneratorSampler::TarnwickGeneratorSampler(ostrel::SamplerT<float>* s, float sample_rate, std::string name)
     : TarnwickGenerator(sample_rate), sample(s), sample_name(std::move(name)) {
-    pitch_target = &pitch;
+    modulated[PITCH] = &pitch;
     if (!sample) return;
     if (sample_name.empty()) sample_name = sample->name;
     adopt_sample();
@@ -149,21 +149,15 @@ void TarnwickGeneratorSampler::process() {
     last_output = voice_sample();
 }
 
-void TarnwickGeneratorSampler::render_block(float* out, uint32_t frames, TarnwickGeneratorLanes&) {
-    // The room rendered ahead only a generator whose radius has settled, and cleared its offsets.
-    render_run(out, frames, FrameModulation{});
-}
-
-void TarnwickGeneratorSampler::render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                                                TarnwickGeneratorLanes&) {
+void TarnwickGeneratorSampler::render(float* out, uint32_t frames, const FrameModulation* modulation,
+                                      TarnwickGeneratorLanes&) {
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
         render_run(out + first, end - first, m);
     });
 }
 
 void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const FrameModulation& m) {
-    const bool settled =
-        settled_under(m) && pitch.settled_under(m.pitch) && (!sample || sample->speed == pitch.value * pitch.factor);
+    const bool settled = settled_under(m) && (!sample || sample->speed == pitch.value * pitch.factor);
     if (!settled) {
         for (uint32_t f = 0; f < frames; ++f) {
             process();

@@ -37,15 +37,13 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
 
-    // How a sample is made is this class's alone (the speech generator plays its rendered text
-    // the same way), so that its block renders give what its per-sample step gives.
+    // How a frame is made is this class's alone (the speech generator plays its rendered text
+    // the same way), so that its block render gives the same frames in blocks of any length.
     float get_output() final { return last_output; }
     void process() final;
     // It reads its own sample alone.
     bool renders_blocks() final { return true; }
-    void render_block(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) final;
-    void render_modulated(float* out, uint32_t frames, const FrameModulation* modulation,
-                          TarnwickGeneratorLanes& lanes) final;
+    void render(float* out, uint32_t frames, const FrameModulation* modulation, TarnwickGeneratorLanes& lanes) final;
     void reset() override;
     void note_on() override;
     void note_off() override {}

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
-#include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
@@ -29,12 +30,12 @@ void TarnwickManipulator::set_curve(float c) {
 
 void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*>&) {}
 
-void TarnwickManipulator::apply(TarnwickRoom& room) {
+void TarnwickManipulator::apply(const GatheredPositions& frame) {
     links.clear();
     const int target_type = modulation_target >= 0 ? modulation_target : get_target_type();
     const float r = radius;
     if (!(r > 0.0f)) return;
-    const size_t count = room.generators.size();
+    const size_t count = frame.count;
     const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
                                   std::bit_cast<uint32_t>(curve_norm)};
     if (!std::equal(settings, settings + 3, kept_for)) {
@@ -61,7 +62,7 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
         if (target == nullptr || !(w > 0.0f)) return;
         if (!mute) {
             target->offset += max_offset * w;
-            room.mark_reached(i);
+            frame.mark_reached(i);
         }
         const float* p = g->position;
         if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
@@ -71,62 +72,46 @@ void TarnwickManipulator::apply(TarnwickRoom& room) {
         ModulatedParameter* target = weigh(i, g, d2, w);
         act(i, g, target, w);
     };
-    if (room.positions_gathered) {
-        const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
-                                std::bit_cast<uint32_t>(r)};
-        const bool still = room.keeps_reach && kept_reach_room == &room &&
-                           kept_reach_frame + 1 == room.manipulated_frame && std::equal(at, at + 3, kept_reach_at);
-        kept_reach_frame = room.manipulated_frame;
-        if (still) {
-            // The generators that stayed put within reach give what they gave on the frame
-            // before; the carried ones are tested anew with the operations of the
-            // four-at-a-time test. Both in list order.
-            const KeptReach* kept_within = kept_reach.data();
-            const size_t kept_within_count = kept_reach.size();
-            const uint32_t* carried = room.carried_slots.data();
-            const size_t carried_count = room.carried_count;
-            const float reach2 = r * r;
-            size_t a = 0, b = 0;
-            while (a < kept_within_count || b < carried_count) {
-                if (b == carried_count || (a < kept_within_count && kept_within[a].slot < carried[b])) {
-                    const KeptReach& k = kept_within[a++];
-                    act(k.slot, room.generators[k.slot], k.target, k.weight);
-                    continue;
-                }
-                const size_t i = carried[b++];
-                const float dx = position[0] - room.frame_x[i];
-                const float dy = position[1] - room.frame_y[i];
-                const float d2 = dx * dx + dy * dy;
-                if (d2 < reach2) reach(i, room.generators[i], d2);
-            }
-            return;
+    const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
+                            std::bit_cast<uint32_t>(r)};
+    const bool still = frame.keeps_reach && frame.x != nullptr && kept_reach_room == frame.room &&
+                       kept_reach_frame + 1 == frame.frame && std::equal(at, at + 3, kept_reach_at);
+    kept_reach_frame = frame.frame;
+    if (still) {
+        // The generators that stayed put within reach give what they gave on the frame
+        // before; the carried ones are tested anew with the operations of the
+        // four-at-a-time test. Both in list order.
+        const KeptReach* kept_within = kept_reach.data();
+        const KeptReach* const kept_end = kept_within + kept_reach.size();
+        const uint32_t* carried = frame.carried;
+        const uint32_t* const carried_end = carried + frame.carried_count;
+        const float reach2 = r * r;
+        for (;;) {
+            // The kept ones before the next carried one (a kept one is never carried).
+            const uint32_t next = carried != carried_end ? *carried : std::numeric_limits<uint32_t>::max();
+            for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
+                act(kept_within->slot, frame.generators[kept_within->slot], kept_within->target, kept_within->weight);
+            if (carried == carried_end) return;
+            const size_t i = *carried++;
+            const float dx = position[0] - frame.x[i];
+            const float dy = position[1] - frame.y[i];
+            const float d2 = dx * dx + dy * dy;
+            if (d2 < reach2) reach(i, frame.generators[i], d2);
         }
-        // Kept only where the room says what its transporters carry, and never grown here.
-        const bool keep = room.keeps_reach && kept_reach.capacity() >= count && room.slot_carried.size() >= count;
-        kept_reach.clear();
-        kept_reach_room = keep ? &room : nullptr;
-        std::copy_n(at, 3, kept_reach_at);
-        // Four distance tests at a time, the same operations as the scalar ones; the generators
-        // within reach then follow in list order. Empty slots and padding are NaN, never within.
-        room.visit_gathered_within(position[0], position[1], r * r, count, [&](size_t i, float d2) {
-            TarnwickGenerator* g = room.generators[i];
-            float w = 0.0f;
-            ModulatedParameter* target = weigh(i, g, d2, w);
-            if (keep && room.slot_carried[i] == 0) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
-            act(i, g, target, w);
-        });
-        return;
     }
-    for (size_t i = 0; i < count; ++i) {
-        TarnwickGenerator* g = room.generators[i];
-        if (g == nullptr) continue;
-        const float* p = g->position;
-        const float dx = position[0] - p[0];
-        const float dy = position[1] - p[1];
-        const float d2 = dx * dx + dy * dy;
-        if (!(d2 < r * r)) continue;
-        reach(i, g, d2);
-    }
+    // Kept only where the room says what its transporters carry, and never grown here.
+    const bool keep =
+        frame.keeps_reach && frame.x != nullptr && kept_reach.capacity() >= count && frame.slot_carried != nullptr;
+    kept_reach.clear();
+    kept_reach_room = keep ? frame.room : nullptr;
+    std::copy_n(at, 3, kept_reach_at);
+    frame.visit_within(position[0], position[1], r * r, [&](size_t i, float d2) {
+        TarnwickGenerator* g = frame.generators[i];
+        float w = 0.0f;
+        ModulatedParameter* target = weigh(i, g, d2, w);
+        if (keep && frame.slot_carried[i] == 0) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
+        act(i, g, target, w);
+    });
 }
 
 float TarnwickManipulator::weight_at(size_t slot, float d2) {

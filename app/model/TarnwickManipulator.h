@@ -12,6 +12,7 @@
 struct ModulatedParameter;
 class TarnwickRoom;
 class TarnwickTransporter;
+struct GatheredPositions;
 
 struct ManipulatorLink {
     float x;
@@ -77,7 +78,7 @@ class TarnwickManipulator : public TarnwickEntity {
 
     virtual int get_target_type() = 0;
     virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters);
-    virtual void apply(TarnwickRoom& room);
+    virtual void apply(const GatheredPositions& frame);
     virtual float amount_step() = 0;
     virtual float amount_display_scale() = 0;
     virtual float amount_min() = 0;

@@ -1,46 +1,28 @@
 #include "app/model/TarnwickManipulatorTrigger.h"
 
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
-#include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickTransporter.h"
 #include "app/model/scene_drawing.h"
 #include "util/clock.h"
 
-void TarnwickManipulatorTrigger::apply(TarnwickRoom& room) {
+void TarnwickManipulatorTrigger::apply(const GatheredPositions& frame) {
     links.clear();
     int count = 0;
-    const float r2 = radius * radius;
     const uint64_t bit = uint64_t{1} << (id % 64);
-    auto hit = [&](size_t i, TarnwickGenerator * g) __attribute__((always_inline)) {
-        room.mark_reached(i);
-        ++g->trigger_count;
-        g->trigger_mask |= bit;
-        ++count;
-        const float* p = g->position;
-        if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], 1.0f});
-    };
-    const size_t generators = room.generators.size();
-    if (mute) {
-        // Triggers nothing.
-    } else if (room.positions_gathered) {
-        // Four distance tests at a time, as the modulating kinds do; the triggered generators
-        // within reach then follow in list order. Empty slots and padding are NaN, never within.
-        room.visit_gathered_within(position[0], position[1], r2, generators, [&](size_t i, float) {
-            TarnwickGenerator* g = room.generators[i];
-            if (g->playback == TarnwickGenerator::TRIGGERED) hit(i, g);
+    // The triggered generators within reach, in list order.
+    if (!mute)
+        frame.visit_within(position[0], position[1], radius * radius, [&](size_t i, float) {
+            TarnwickGenerator* g = frame.generators[i];
+            if (g->playback != TarnwickGenerator::TRIGGERED) return;
+            frame.mark_reached(i);
+            ++g->trigger_count;
+            g->trigger_mask |= bit;
+            ++count;
+            const float* p = g->position;
+            if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], 1.0f});
         });
-    } else {
-        for (size_t i = 0; i < generators; ++i) {
-            TarnwickGenerator* g = room.generators[i];
-            if (g == nullptr || g->playback != TarnwickGenerator::TRIGGERED) continue;
-            const float* p = g->get_position();
-            const float dx = position[0] - p[0];
-            const float dy = position[1] - p[1];
-            if (!(r2 > dx * dx + dy * dy)) continue;
-            hit(i, g);
-        }
-    }
     if (count > generator_hits) fired.exchange(true);
     generator_hits = count;
 }

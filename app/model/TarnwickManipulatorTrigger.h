@@ -23,7 +23,7 @@ class TarnwickManipulatorTrigger : public TarnwickManipulator {
     std::vector<TweakParameter> get_tweak_parameters() override;
     int get_target_type() override { return 5; }
     void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters) override;
-    void apply(TarnwickRoom& room) override;
+    void apply(const GatheredPositions& frame) override;
     float amount_step() override { return 0.01f; }
     float amount_display_scale() override { return 100.0f; }
     float amount_min() override { return -1.0f; }

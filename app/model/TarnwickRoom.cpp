@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickGeneratorLanes.h"
@@ -94,57 +95,36 @@ uint64_t now_ns() {
 
 }  // namespace
 
-void TarnwickRoom::process_sample(const BlockContext& block, float& left, float& right, float& mono,
-                                  BlockTiming* timing) {
-    const bool playing = block.playing;
-    const double beat = block.beat_of(0);
-    uint64_t t0 = timing != nullptr ? now_ns() : 0;
-    // Anything may have moved since the last sample.
+void TarnwickRoom::step_unprepared(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono) {
+    // Anything may have moved since the frame before.
     keeps_reach = false;
     lean_frame = false;
-    for (TarnwickTransporter* t : transporters) {
-        if (t == nullptr) continue;
-        t->advance(playing, beat);
-        t->carry_passengers();
+    for (uint32_t f = 0; f < frames; ++f) {
+        const double beat = block.beat_of(f);
+        for (TarnwickTransporter* t : transporters) {
+            if (t == nullptr) continue;
+            t->advance(block.playing, beat);
+            t->carry_passengers();
+        }
+        manipulate();
+        for (TarnwickTransporter* t : transporters)
+            if (t != nullptr) t->process_trigger(beat);
+        const BlockContext frame = block.from(f);
+        for (TarnwickGenerator* g : generators) {
+            if (g == nullptr) continue;
+            g->set_transport(frame);
+            g->process();
+        }
+        left[f] = right[f] = mono[f] = 0.0f;
+        for (TarnwickListener* listener : listeners) {
+            if (listener == nullptr) continue;
+            float l = 0.0f, r = 0.0f;
+            listener->mix(*this, l, r);
+            left[f] += l;
+            right[f] += r;
+            mono[f] += listener->is_stereo() ? l + r : l;
+        }
     }
-    uint64_t t1 = 0;
-    if (timing != nullptr) {
-        t1 = now_ns();
-        timing->transporters += t1 - t0;
-    }
-    manipulate();
-    uint64_t t2 = 0;
-    if (timing != nullptr) {
-        t2 = now_ns();
-        timing->manipulators += t2 - t1;
-    }
-    for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) t->process_trigger(beat);
-    for (TarnwickGenerator* g : generators) {
-        if (g == nullptr) continue;
-        g->set_transport(block);
-        g->process();
-    }
-    uint64_t t3 = 0;
-    if (timing != nullptr) {
-        t3 = now_ns();
-        timing->generators += t3 - t2;
-    }
-    left = 0.0f;
-    right = 0.0f;
-    mono = 0.0f;
-    for (TarnwickListener* listener : listeners) {
-        if (listener == nullptr) continue;
-        float l = 0.0f, r = 0.0f;
-        listener->mix(*this, l, r);
-        left += l;
-        right += r;
-        mono += listener->is_stereo() ? l + r : l;
-    }
-    if (timing != nullptr) timing->listeners += now_ns() - t3;
-    last_left = left;
-    last_right = right;
-    if (block.solo != nullptr && block.solo->room == this) block.solo->put(left, right);
 }
 
 void TarnwickRoom::manipulate() {
@@ -178,37 +158,39 @@ void TarnwickRoom::manipulate() {
             y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
         }
     }
-    positions_gathered = gather;
     ++manipulated_frame;
     // A room of up to 64 generators has one word, cleared without a call.
     if (frame_reached.size() == 1)
         frame_reached[0] = 0;
     else
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
+    GatheredPositions frame(generators);
+    if (gather) {
+        frame.x = x;
+        frame.y = y;
+        frame.room = this;
+        frame.keeps_reach = keeps_reach;
+        frame.frame = manipulated_frame;
+        frame.carried = carried_slots.data();
+        frame.carried_count = carried_count;
+        frame.slot_carried = slot_carried.size() >= count ? slot_carried.data() : nullptr;
+    }
+    frame.reached = frame_reached.data();
+    frame.reached_words = frame_reached.size();
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
-        m->apply(*this);
+        m->apply(frame);
         if (m->acts_on_transporters) m->apply_to_transporters(transporters);
     }
-    positions_gathered = false;
 }
 
-bool TarnwickRoom::can_process_block(uint32_t frames) {
-    if (frames == 0 || frames > max_block_frames) return false;
-    if (block_outputs.size() < block_group * max_block_frames) return false;
+bool TarnwickRoom::prepared_for_block() {
     const size_t count = generators.size();
-    if (block_stepped.size() < count || block_frame_outputs.size() < count * max_block_frames ||
-        block_modulation.size() < count * max_block_frames)
+    if (block_outputs.size() < block_group * max_block_frames || block_stepped.size() < count ||
+        block_frame_outputs.size() < count * max_block_frames || block_modulation.size() < count * max_block_frames)
         return false;
-    if (!renders_blocks()) return false;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr && !listener->can_mix_block(*this)) return false;
-    return true;
-}
-
-bool TarnwickRoom::renders_blocks() {
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr && !g->renders_blocks()) return false;
     return true;
 }
 
@@ -297,21 +279,22 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     BlockPlan plan;
     const size_t count = generators.size();
     uint8_t* stepped = block_stepped.data();
-    // A generator that cannot render ahead is stepped on every frame. One whose radius glides
+    // In a room stepped in order every generator is stepped on every frame. One whose radius glides
     // (the listeners read it) has its radius stepped on every frame and renders the rest of its
     // block after the frames, as does one that a manipulator reaches, from that frame on.
     bool steps_rooms = false;
+    const bool in_order = steps_in_order;
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
         stepped[i] = g == nullptr           ? RENDERED_AHEAD
-                     : !g->renders_blocks() ? STEPPED
+                     : in_order             ? STEPPED
                      : !g->radius_settled() ? RADIUS_STEPPED
                                             : RENDERED_AHEAD;
         plan.any_stepped = plan.any_stepped || stepped[i] != RENDERED_AHEAD;
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
     }
-    // The frames in turn for all that moves, as the per-sample step has them. Without
+    // The frames in turn for all that moves. Without
     // manipulators the generators' positions are read only by the listeners' look-ups, so a
     // carrier of generators alone places them only for those and for the block's last frame.
     defer_carries();
@@ -330,7 +313,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
         if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
     }
     // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
-    // what a manipulator just removed left behind is dropped as the per-sample step drops it.
+    // what a manipulator just removed left behind is dropped as a frame's reset drops it.
     if (!plan.manipulated)
         for (TarnwickGenerator* g : generators)
             if (g != nullptr) g->clear_modulation();
@@ -344,7 +327,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
 }
 
 uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan,
-                                     TarnwickGeneratorLanes& lanes, BlockTiming* timing) {
+                                     BlockTiming* timing) {
     const bool playing = block.playing;
     const bool manipulated = plan.manipulated;
     const size_t count = generators.size();
@@ -369,7 +352,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             }
         }
         if (manipulated) {
-            // Timed on every 16th frame, as the per-sample step's stages are.
+            // Timed on every 16th frame, counted for the 16.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
             lean_frame = f > 0 && keeps_reach && plan.visits_marked;
@@ -386,7 +369,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             if (g == nullptr) return;
             if (stepped[i] == STEPPED) {
                 g->set_transport(block.from(f));
-                g->process_in_block(lanes);
+                g->process();
                 block_frame_outputs[i * max_block_frames + f] = g->get_output();
                 return;
             }
@@ -432,13 +415,10 @@ void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size
             continue;
         }
         g->set_transport(block);
-        if (stepped[i] != RENDERED_AHEAD) {
-            g->render_modulated(out, frames, block_modulation.data() + i * max_block_frames, lanes);
-            continue;
-        }
-        // Nothing set triggers or offsets of such a generator within the block.
-        g->clear_modulation();
-        g->render_block(out, frames, lanes);
+        const bool modulated = stepped[i] != RENDERED_AHEAD;
+        // Nothing set triggers or offsets of a generator rendered ahead within the block.
+        if (!modulated) g->clear_modulation();
+        g->render(out, frames, modulated ? block_modulation.data() + i * max_block_frames : nullptr, lanes);
     }
     lanes.flush();
 }
@@ -465,13 +445,29 @@ void TarnwickRoom::sum_listeners(uint32_t frames, float* left, float* right, flo
 
 void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                                  BlockTiming* timing) {
+    for (uint32_t first = 0; first < frames; first += max_block_frames) {
+        const uint32_t n = std::min(max_block_frames, frames - first);
+        const BlockContext part = first == 0 ? block : block.from(first);
+        if (prepared_for_block())
+            run_stages(part, n, left + first, right + first, mono + first, timing);
+        else
+            step_unprepared(part, n, left + first, right + first, mono + first);
+        last_left = left[first + n - 1];
+        last_right = right[first + n - 1];
+        if (block.solo != nullptr && block.solo->room == this)
+            for (uint32_t f = first; f < first + n; ++f) block.solo->put(left[f], right[f]);
+    }
+}
+
+void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
+                              BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
-    // Nothing in such a room reads the noise state, so the steps of the block are taken at once
-    // at its end.
+    // The generators that render ahead read no noise state, so their steps of it are taken at
+    // once at the block's end; a room stepped in order takes them as it goes.
     TarnwickGeneratorLanes lanes;
     // Control: frame by frame, everything that moves, and what the generators are left.
     const BlockPlan plan = plan_block(frames);
-    const uint64_t manipulating_ns = control_stage(block, frames, plan, lanes, timing);
+    const uint64_t manipulating_ns = control_stage(block, frames, plan, timing);
     if (timing != nullptr) {
         const uint64_t t1 = now_ns();
         const uint64_t elapsed = t1 - t0;
@@ -499,10 +495,6 @@ void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, flo
     lanes.step_noise();
     sum_listeners(frames, left, right, mono);
     if (timing != nullptr) timing->listeners += now_ns() - t0;
-    last_left = left[frames - 1];
-    last_right = right[frames - 1];
-    if (block.solo != nullptr && block.solo->room == this)
-        for (uint32_t f = 0; f < frames; ++f) block.solo->put(left[f], right[f]);
 }
 
 void TarnwickRoom::reset_block() {
@@ -520,6 +512,11 @@ void TarnwickRoom::prepare() {
     }
     // Listeners index their tables by a generator's place in the list, not by its id, so a
     // huge id cannot make them huge.
+    // A generator that cannot render ahead (its samples depend on the order of the room's
+    // steps) has every generator of the room stepped frame by frame in list order.
+    steps_in_order = false;
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr && !g->renders_blocks()) steps_in_order = true;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->resize_gains(*this);
     for (TarnwickManipulator* m : manipulators)

@@ -10,7 +10,6 @@
 #include "app/model/BlockTiming.h"
 #include "app/model/FrameModulation.h"
 #include "app/model/TarnwickRoomView.h"
-#include "audio/dsp_vectors.h"
 
 class TarnwickEntity;
 class TarnwickGenerator;
@@ -45,43 +44,6 @@ class TarnwickRoom {
     // The generators the block step renders before the listeners mix them: few enough that
     // their outputs stay in the first-level cache.
     static constexpr size_t block_group = 32;
-    // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
-    // for the padding to whole vectors; sized by `prepare`. The step gathers them for its
-    // manipulators, which may read them only while `positions_gathered` is set.
-    std::vector<float> frame_x;
-    std::vector<float> frame_y;
-    bool positions_gathered = false;
-    // Calls visit(slot, squared distance) for the gathered slots below `count` whose squared
-    // distance from (x, y) is below reach2, in list order, four tests at a time with the scalar
-    // test's operations (dx * dx + dy * dy); empty slots and padding are NaN, never within.
-    template <typename Visit>
-    void visit_gathered_within(float x, float y, float reach2, size_t count, Visit&& visit) const {
-        const ostrel::floats4 x4 = ostrel::splat4(x), y4 = ostrel::splat4(y), reach4 = ostrel::splat4(reach2);
-        for (size_t first = 0; first < count; first += 4) {
-            const ostrel::floats4 dx = x4 - ostrel::load4(frame_x.data() + first);
-            const ostrel::floats4 dy = y4 - ostrel::load4(frame_y.data() + first);
-            const ostrel::floats4 d2 = dx * dx + dy * dy;
-            for (int within = ostrel::lanes_set(d2 < reach4); within != 0; within &= within - 1) {
-                const int lane = __builtin_ctz(static_cast<unsigned>(within));
-                visit(first + static_cast<size_t>(lane), d2[lane]);
-            }
-        }
-    }
-    // Within a block only the transporters move generators. At its start the step lists the
-    // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
-    // when nothing else can move a generator before its end (no transporter is carried).
-    // `manipulated_frame` counts the manipulated frames, with a gap before each block, so
-    // that a manipulator can tell the frame before of the same block from any other.
-    std::vector<uint8_t> slot_carried;
-    std::vector<uint32_t> carried_slots;
-    size_t carried_count = 0;
-    bool keeps_reach = false;
-    uint64_t manipulated_frame = 0;
-    // Marks a generator slot whose offsets or triggers a manipulator set on the frame under way.
-    void mark_reached(size_t slot) {
-        if (slot / 64 < frame_reached.size()) frame_reached[slot / 64] |= uint64_t{1} << (slot % 64);
-    }
-
     TarnwickRoom() = default;
     TarnwickRoom(const TarnwickRoom&) = delete;
     TarnwickRoom& operator=(const TarnwickRoom&) = delete;
@@ -93,25 +55,18 @@ class TarnwickRoom {
     void swap(TarnwickRoom& other);
     void clear();
 
-    // One audio sample: transporters move and carry, manipulators modulate and trigger,
-    // generators compute, listeners mix. `timing` is null except on sampled frames.
-    void process_sample(const BlockContext& block, float& left, float& right, float& mono, BlockTiming* timing);
-    // The most frames one `process_block` renders.
-    static constexpr uint32_t max_block_frames = 64;
-    // Whether `process_block` gives exactly the samples of `frames` calls of process_sample: every
-    // generator and listener able to work in blocks.
-    bool can_process_block(uint32_t frames);
-    // Whether every generator of this room renders blocks, so that a room generator may render
-    // its room's block.
-    bool renders_blocks();
-    // `frames` samples at once. Frame by frame, as the per-sample step: the transporters move
-    // and carry, the manipulators modulate and trigger, the generators that are modulated (or
-    // cannot render ahead) take their sample, and the listeners turn and look up their targets.
-    // Then a group of generators renders the block of those left, and each listener mixes the
-    // group, group after group. Only after `can_process_block` said yes; `timing` gets the
-    // whole block's times.
+    // The room's step over `frames` frames (one frame is a block of one), in three stages: the
+    // control stage takes the frames in turn (the transporters move and carry, the manipulators
+    // modulate and trigger, the listeners look up their targets), the audio stage renders each
+    // generator's block over what the frames left it, and the mix stage has each listener mix
+    // them. `timing` gets the stages' times.
     void process_block(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                        BlockTiming* timing);
+    // The most frames the stages take at once; a longer block is taken in parts.
+    static constexpr uint32_t max_block_frames = 64;
+    // Whether every generator of this room renders blocks (as `prepare` found), so that a room
+    // generator playing it may render ahead.
+    bool renders_blocks() const { return !steps_in_order; }
     void reset_block();
     // Main thread, after every structural change: sizes what the audio thread writes.
     void prepare();
@@ -135,6 +90,23 @@ class TarnwickRoom {
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 
   private:
+    // Set by `prepare` when a generator cannot render ahead: then the control stage steps every
+    // generator in list order on each frame.
+    bool steps_in_order = false;
+    // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
+    // for the padding to whole vectors, which the step gathers for its manipulators; sized by
+    // `prepare`.
+    std::vector<float> frame_x;
+    std::vector<float> frame_y;
+    // Within a block only the transporters move generators. At its start the step lists the
+    // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
+    // when nothing else can move a generator before its end (no transporter is carried).
+    // `manipulated_frame` counts the manipulated frames, with a gap before each block.
+    std::vector<uint8_t> slot_carried;
+    std::vector<uint32_t> carried_slots;
+    size_t carried_count = 0;
+    bool keeps_reach = false;
+    uint64_t manipulated_frame = 0;
     // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
     std::vector<float> block_outputs;
     // Per generator, sized by `prepare`: how the block under way takes its frames, the outputs
@@ -164,15 +136,22 @@ class TarnwickRoom {
         bool visits_marked = false;
         size_t visit_words = 0;
     };
-    // The block step's stages: the plan and the listeners' start, the control stage (frame by
-    // frame, returning the nanoseconds its manipulators took on the timed frames), the audio
-    // stage of generators [first, last) into `block_outputs`, and the listeners' sums.
+    // The stages: the plan and the listeners' start, the control stage (frame by frame,
+    // returning the nanoseconds its manipulators took on the timed frames), the audio stage of
+    // generators [first, last) into `block_outputs`, and the listeners' sums.
+    void run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
+                    BlockTiming* timing);
     BlockPlan plan_block(uint32_t frames);
-    uint64_t control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan,
-                           TarnwickGeneratorLanes& lanes, BlockTiming* timing);
+    uint64_t control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan, BlockTiming* timing);
     void render_group(const BlockContext& block, uint32_t frames, size_t first, size_t last,
                       TarnwickGeneratorLanes& lanes);
     void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
+    // Whether `prepare` sized everything for the lists as they are.
+    bool prepared_for_block();
+    // The frames of a room changed since its last `prepare`, which has no room for the stages'
+    // scratch: each frame steps everything in turn, and the listeners hear a generator outside
+    // its slot unfaded.
+    void step_unprepared(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono);
     // The manipulators' share of a frame: offsets and triggers from a clean slate.
     void manipulate();
     // Marks the transporters whose passengers the block step may place late.

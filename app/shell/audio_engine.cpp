@@ -97,27 +97,19 @@ uint32_t step_transport(uint32_t frames, float rate, double* beats) {
 }
 
 // The room's stage of `frames` frames of `block` into the three sums, and with solo inside a
-// nested room that room's output of each frame into `solo_out`. `first` is the frames' place in
-// the engine's call, whose every 16th frame is timed.
-void step_room(BlockContext block, uint32_t first, uint32_t frames, float* const sums[3], float* const solo_out[2],
+// nested room that room's output of each frame into `solo_out`.
+void step_room(BlockContext block, uint32_t frames, float* const sums[3], float* const solo_out[2],
                BlockTiming* timing) {
     FrameTap tap{current_room, solo_out[0], solo_out[1], frames};
     if (solo && current_room != &top_room) block.solo = &tap;
-    if (top_room.can_process_block(frames)) {
-        BlockTiming block_timing;
-        top_room.process_block(block, frames, sums[0], sums[1], sums[2], timing != nullptr ? &block_timing : nullptr);
-        // Scaled down to the share of the sampled frames, as the callers scale it up.
-        if (timing != nullptr) {
-            timing->transporters += block_timing.transporters / timing_stride;
-            timing->manipulators += block_timing.manipulators / timing_stride;
-            timing->generators += block_timing.generators / timing_stride;
-            timing->listeners += block_timing.listeners / timing_stride;
-        }
-    } else {
-        // A room the block step cannot take yet (not prepared since its last change).
-        for (uint32_t f = 0; f < frames; ++f)
-            top_room.process_sample(block.from(f), sums[0][f], sums[1][f], sums[2][f],
-                                    (first + f) % timing_stride == 0 ? timing : nullptr);
+    BlockTiming block_timing;
+    top_room.process_block(block, frames, sums[0], sums[1], sums[2], timing != nullptr ? &block_timing : nullptr);
+    // Scaled down to the share of the sampled frames, as the callers scale it up.
+    if (timing != nullptr) {
+        timing->transporters += block_timing.transporters / timing_stride;
+        timing->manipulators += block_timing.manipulators / timing_stride;
+        timing->generators += block_timing.generators / timing_stride;
+        timing->listeners += block_timing.listeners / timing_stride;
     }
     // A soloed room that no longer stands in the top room gives its last output.
     while (block.solo != nullptr && tap.taken < frames) tap.put(current_room->last_left, current_room->last_right);
@@ -220,7 +212,7 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
         auto room_frames = [&](uint32_t from, uint32_t to) {
             float* const sums[3] = {sum_left + from, sum_right + from, sum_mono + from};
             float* const solo_out[2] = {solo_left + from, solo_right + from};
-            step_room(block.from(from), first + from, to - from, sums, solo_out, timing);
+            step_room(block.from(from), to - from, sums, solo_out, timing);
         };
         // The room's frames up to the alignment, its transporters' restart, and the rest.
         if (aligned > 0) room_frames(0, aligned);

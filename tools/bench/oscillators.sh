@@ -3,7 +3,8 @@
 # (CONTINUOUS) on a half circle in front of one stereo listener, at rest ("resting"), the same
 # oscillators carried round the listener by 4 circle transporters ("moving"), and by the same
 # transporters synced to the beat at the same pace ("synced"); then the example project. Prints
-# the realtime factor and the cost per generator-sample of each.
+# the realtime factor and the cost per generator-sample of each, and for each N what moving costs
+# against resting and synced against moving.
 # Usage: sh tools/bench/oscillators.sh [N ...] (default 100 1000).
 # TARNWICK=<program> uses that program instead of building the release configuration;
 # SECONDS_RENDERED=<s> renders that long instead of 60 s.
@@ -86,9 +87,15 @@ render() {
             blocks = int((rate * secs + block - 1) / block)
             frames = blocks * block
             printf "%-14s %10d %10.3f %11.1fx %20.2f\n", name, n, elapsed, secs / elapsed, elapsed * 1e9 / (n * frames)
+            print elapsed > (work "/elapsed-" name)
             found = 1
         }
-        END { if (!found) { print "no timing line in the render output" > "/dev/stderr"; exit 1 } }' "$log"
+        END { if (!found) { print "no timing line in the render output" > "/dev/stderr"; exit 1 } }' work="$WORK" "$log"
+}
+
+# ratio A B: the seconds of render A over those of render B.
+ratio() {
+    awk -v a="$(cat "$WORK/elapsed-$1")" -v b="$(cat "$WORK/elapsed-$2")" 'BEGIN { printf "%.3f", a / b }'
 }
 
 printf '%-14s %10s %10s %12s %20s\n' "workload" "generators" "seconds" "realtime" "ns/generator-sample"
@@ -100,6 +107,9 @@ for N in "$@"; do
     render "resting-$N" "$WORK/resting-$N.tarnwick" "$N"
     render "moving-$N" "$WORK/moving-$N.tarnwick" "$N"
     render "synced-$N" "$WORK/synced-$N.tarnwick" "$N"
+done
+for N in "$@"; do
+    echo "N = $N: moving/resting $(ratio "moving-$N" "resting-$N"), synced/moving $(ratio "synced-$N" "moving-$N")"
 done
 EXAMPLE="$ROOT/examples/clockwork-cathedral.tarnwick"
 # Every generator of the project, those of its rooms included.

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickManipulatorTrigger.h"
 #include "app/model/TarnwickRoom.h"
@@ -86,14 +87,14 @@ TEST(Manipulator, WeightsByDistanceAndCurve) {
         TarnwickManipulatorRadius m;
         m.max_offset = 1.0f;
         m.set_curve(c.curve);
-        m.apply(room);
+        m.apply(GatheredPositions(room.generators));
         EXPECT_NEAR(g->radius.offset, c.offset, 1e-6f) << c.distance << " curve " << c.curve;
     }
     TarnwickRoom room;
     add<TarnwickGenerator>(room.generators, new TestGenerator, 0, 0);
     TarnwickManipulatorRadius none;
     none.radius = 0.0f;
-    none.apply(room);
+    none.apply(GatheredPositions(room.generators));
     EXPECT_EQ(room.generators[0]->radius.offset, 0.0f);
 }
 
@@ -130,11 +131,11 @@ TEST(Manipulator, KeptWeightsAreExactOnEveryFrame) {
             // Alone, and in the room's step, which hands it the positions four at a time.
             for (TarnwickGenerator* g : room.generators)
                 if (g != nullptr) g->clear_modulation();
-            m->apply(room);
+            m->apply(GatheredPositions(room.generators));
             EXPECT_EQ(near->cutoff.offset, expected(*near));
             EXPECT_EQ(moving->cutoff.offset, expected(*moving));
             float l, r, mono;
-            room.process_sample(true, l, r, mono, nullptr);
+            step_frame(room, true, l, r, mono, nullptr);
             EXPECT_EQ(near->cutoff.offset, expected(*near));
             EXPECT_EQ(moving->cutoff.offset, expected(*moving));
             EXPECT_EQ(m->links.size(), expected(*moving) != 0.0f ? 2u : 1u);
@@ -149,7 +150,7 @@ TEST(Manipulator, MutedStillRecordsLinksAndPitchSkipsGeneratorsWithoutPitch) {
     TarnwickManipulatorPitch m;
     m.mute = true;
     m.links.reserve(2);
-    m.apply(room);
+    m.apply(GatheredPositions(room.generators));
     auto* osc = static_cast<TarnwickGeneratorOscillator*>(room.generators[1]);
     EXPECT_EQ(osc->pitch.offset, 0.0f);
     ASSERT_EQ(m.links.size(), 1u);
@@ -168,7 +169,7 @@ TEST(Manipulator, TwoPitchManipulatorsGlideTheOscillatorTo330Hz) {
     }
     room.prepare();
     float l, r, mono;
-    for (int i = 0; i < 20000; ++i) room.process_sample(true, l, r, mono, nullptr);
+    for (int i = 0; i < 20000; ++i) step_frame(room, true, l, r, mono, nullptr);
     auto* o = static_cast<TarnwickGeneratorOscillator*>(osc);
     EXPECT_EQ(o->pitch.offset, 2.0f);
     EXPECT_NEAR(o->wavetable->frequency, 330.0f, 0.1f);
@@ -190,16 +191,16 @@ TEST(Manipulator, TriggerStartsAndReleasesATriggeredOscillator) {
     trigger->id = 70;
     room.prepare();
     float l, r, mono;
-    room.process_sample(true, l, r, mono, nullptr);
+    step_frame(room, true, l, r, mono, nullptr);
     EXPECT_EQ(voice->ons, 1);
     EXPECT_EQ(voice->trigger_mask, uint64_t{1} << 6);
     EXPECT_EQ(continuous->trigger_count, 0);
     EXPECT_TRUE(trigger->fired.exchange(false));
     EXPECT_EQ(trigger->links.size(), 1u);
     place(*trigger, 500, 0);
-    for (int i = 0; i < 239; ++i) room.process_sample(true, l, r, mono, nullptr);
+    for (int i = 0; i < 239; ++i) step_frame(room, true, l, r, mono, nullptr);
     EXPECT_EQ(voice->offs, 0);
-    room.process_sample(true, l, r, mono, nullptr);
+    step_frame(room, true, l, r, mono, nullptr);
     EXPECT_EQ(voice->offs, 1);
     EXPECT_FALSE(trigger->fired.load());
 }

@@ -17,6 +17,7 @@
 #include "app/model/TarnwickTransporterAB.h"
 #include "app/model/TarnwickTransporterCircle.h"
 #include "app/model/TarnwickTransporterPath.h"
+#include "app/model/test_entities.h"
 #include "audio/waveforms.h"
 
 namespace {
@@ -100,18 +101,6 @@ struct Output {
 };
 
 // The beat of frame f of a render is f * beat_step: synced transporters follow it.
-Output render_per_sample(TarnwickRoom& room, uint32_t frames, double beat_step = 0.0) {
-    Output out;
-    for (uint32_t f = 0; f < frames; ++f) {
-        float l, r, m;
-        room.process_sample(BlockContext(true, f * beat_step), l, r, m, nullptr);
-        out.left.push_back(l);
-        out.right.push_back(r);
-        out.mono.push_back(m);
-    }
-    return out;
-}
-
 Output render_blocks(TarnwickRoom& room, uint32_t frames, uint32_t block, double beat_step = 0.0) {
     Output out;
     float l[TarnwickRoom::max_block_frames], r[TarnwickRoom::max_block_frames], m[TarnwickRoom::max_block_frames];
@@ -119,13 +108,17 @@ Output render_blocks(TarnwickRoom& room, uint32_t frames, uint32_t block, double
     for (uint32_t f = 0; f < frames; f += block) {
         const uint32_t n = std::min(block, frames - f);
         for (uint32_t k = 0; k < n; ++k) beats[k] = (f + k) * beat_step;
-        EXPECT_TRUE(room.can_process_block(n));
         room.process_block(BlockContext(true, beats), n, l, r, m, nullptr);
         out.left.insert(out.left.end(), l, l + n);
         out.right.insert(out.right.end(), r, r + n);
         out.mono.insert(out.mono.end(), m, m + n);
     }
     return out;
+}
+
+// The reference: the room's step a frame at a time.
+Output render_per_sample(TarnwickRoom& room, uint32_t frames, double beat_step = 0.0) {
+    return render_blocks(room, frames, 1, beat_step);
 }
 
 void expect_same_bits(const std::vector<float>& a, const std::vector<float>& b, const char* what, uint32_t block) {
@@ -315,33 +308,12 @@ TEST(RoomBlock, MixingBothWaysInTurnStaysBitExact) {
             f += n;
         } else {
             float x, y, z;
-            b->process_sample(true, x, y, z, nullptr);
+            step_frame(*b, true, x, y, z, nullptr);
             got.left.push_back(x);
             ++f;
         }
     }
     expect_same_bits(expected.left, got.left, "left", 50);
-}
-
-TEST(RoomBlock, RoomsWhoseOrderShowsTakeThePerSampleStep) {
-    struct Case {
-        const char* name;
-        void (*change)(TarnwickRoom&);
-    };
-    const Case cases[] = {
-        {"jitter",
-         [](TarnwickRoom& r) { static_cast<TarnwickGeneratorOscillator*>(r.generators[0])->wavetable->jitter = 0.1f; }},
-        {"not prepared", [](TarnwickRoom& r) { r.generators.push_back(new TarnwickGeneratorOscillator(rate)); }},
-    };
-    for (const Case& c : cases) {
-        auto room = make_scene(false);
-        ASSERT_TRUE(room->can_process_block(64)) << c.name;
-        c.change(*room);
-        EXPECT_FALSE(room->can_process_block(64)) << c.name;
-    }
-    auto room = make_scene(false);
-    EXPECT_FALSE(room->can_process_block(0));
-    EXPECT_FALSE(room->can_process_block(TarnwickRoom::max_block_frames + 1));
 }
 
 namespace {
@@ -458,6 +430,33 @@ void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* na
 }
 
 }  // namespace
+
+// A jittering voice reads the noise state that the others step, and a room changed since its
+// last prepare has no room for the stages' scratch: both take their frames in turn, in blocks
+// too.
+TEST(RoomBlock, RoomsSteppedInOrderGiveTheSamplesOfAFrameAtATime) {
+    struct Case {
+        const char* name;
+        std::unique_ptr<TarnwickRoom> (*make)();
+    };
+    const Case cases[] = {
+        {"jitter",
+         [] {
+             auto room = make_scene(false);
+             static_cast<TarnwickGeneratorOscillator*>(room->generators[0])->wavetable->jitter = 0.1f;
+             room->prepare();
+             return room;
+         }},
+        {"not prepared",
+         [] {
+             auto room = make_scene(true);
+             room->generators.push_back(new TarnwickGeneratorOscillator(rate));
+             room->manipulators.push_back(new TarnwickManipulatorPitch);
+             return room;
+         }},
+    };
+    for (const Case& c : cases) expect_blocks_match(c.make, c.name, 3000);
+}
 
 // Scenes with everything that moves: every transporter kind carrying generators, listeners,
 // handles and other transporters, looping and one-shot, muted, generators passing in and out
@@ -814,7 +813,7 @@ TEST(RoomBlock, AManipulatorEndsAVoiceInTheMiddleOfABlock) {
     uint32_t end = 0;
     float l, r, m;
     for (uint32_t f = 0; f < 20000 && end == 0; ++f) {
-        probe->process_sample(true, l, r, m, nullptr);
+        step_frame(*probe, true, l, r, m, nullptr);
         if (voice->envelope.state == ostrel::ADSR::RELEASE) end = f;
     }
     ASSERT_GT(end, 2 * block);
@@ -934,23 +933,29 @@ TEST(RoomBlock, VoicesAtRestUnderStillManipulatorsRenderTheSamplesOfThePerSample
 // A manipulator that stays put gives one offset on every frame: the factor it moves must reach
 // a value that the next step gives back, or the block step would never find the voice at rest.
 TEST(RoomBlock, GlidesUnderAStillManipulatorComeToRest) {
-    const FrameModulation cases[] = {
-        {2.0f, 0.0f, 0.0f, 0.0f, 0, 0},   {0.0f, -0.4f, 0.0f, 0.0f, 0, 0},  {0.0f, 0.0f, 1.5f, 0.0f, 0, 0},
-        {0.0f, 0.0f, 0.0f, -0.25f, 0, 0}, {-3.0f, 0.3f, -1.0f, 0.5f, 0, 0},
+    // Offsets of cutoff, volume, Q and pitch.
+    const float cases[][4] = {
+        {2.0f, 0.0f, 0.0f, 0.0f},   {0.0f, -0.4f, 0.0f, 0.0f},  {0.0f, 0.0f, 1.5f, 0.0f},
+        {0.0f, 0.0f, 0.0f, -0.25f}, {-3.0f, 0.3f, -1.0f, 0.5f},
     };
-    for (const FrameModulation& m : cases) {
+    for (const float* c : cases) {
+        FrameModulation m;
+        m.offsets[TarnwickGenerator::CUTOFF] = c[0];
+        m.offsets[TarnwickGenerator::VOLUME] = c[1];
+        m.offsets[TarnwickGenerator::Q] = c[2];
+        m.offsets[TarnwickGenerator::PITCH] = c[3];
         TarnwickGeneratorOscillator o(rate);
         o.set_waveform(0);
         o.cutoff.value = 900.0f;
         int steps = 0;
-        auto resting = [&] { return o.settled_under(m) && o.pitch.settled_under(m.pitch); };
+        auto resting = [&] { return o.settled_under(m); };
         while (!resting() && steps < 100000) {
             o.take_modulation(m);
             o.process();
             ++steps;
         }
-        EXPECT_TRUE(resting()) << m.cutoff << " " << m.volume << " " << m.q << " " << m.pitch;
-        EXPECT_LT(steps, 30000) << m.cutoff << " " << m.volume << " " << m.q << " " << m.pitch;
+        EXPECT_TRUE(resting()) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
+        EXPECT_LT(steps, 30000) << c[0] << " " << c[1] << " " << c[2] << " " << c[3];
     }
 }
 
@@ -990,7 +995,7 @@ TEST(RoomBlock, ASoloedRoomGivesItsOutputOfEveryFrame) {
     std::vector<float> expected;
     for (uint32_t f = 0; f < frames; ++f) {
         float l, r, m;
-        a->process_sample(true, l, r, m, nullptr);
+        step_frame(*a, true, l, r, m, nullptr);
         expected.push_back(soloed(*a)->last_left);
     }
     for (uint32_t block : {64u, 37u}) {

@@ -21,9 +21,9 @@ ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(
 struct FixedListener : TarnwickListener {
     float value;
     explicit FixedListener(float value) : value(value) {}
-    void mix(TarnwickRoom&, float& left, float& right) override {
-        left = value;
-        right = 0.0f;
+    void end_block(float* left, float* right) override {
+        std::fill_n(left, block_frames, value);
+        std::fill_n(right, block_frames, 0.0f);
     }
 };
 
@@ -42,7 +42,7 @@ struct Scene {
     }
     void step(int samples = 1) {
         float l, r, mono;
-        for (int i = 0; i < samples; ++i) top.process_sample(true, l, r, mono, nullptr);
+        for (int i = 0; i < samples; ++i) step_frame(top, true, l, r, mono, nullptr);
     }
 };
 
@@ -63,20 +63,31 @@ TEST(RoomGenerator, ContinuousGateOpensFullyOnTheSampleAfterFiveMilliseconds) {
 }
 
 TEST(RoomGenerator, PitchManipulatorsPassItByAndVolumeManipulatorsReachIt) {
-    Scene plain, pitched, louder;
-    pitched.top.manipulators.push_back(new TarnwickManipulatorPitch);
-    louder.top.manipulators.push_back(new TarnwickManipulatorVolume);
-    pitched.top.prepare();
-    louder.top.prepare();
-    EXPECT_EQ(pitched.generator->get_modulation_target(TarnwickGenerator::PITCH), nullptr);
-    for (int i = 0; i < 2000; ++i) {
-        plain.step();
-        pitched.step();
-        louder.step();
-        ASSERT_EQ(pitched.generator->get_output(), plain.generator->get_output()) << i;
+    // Rendered ahead, and stepped frame by frame in a room beside a generator that cannot
+    // render ahead.
+    for (const bool in_order : {false, true}) {
+        SCOPED_TRACE(in_order ? "in order" : "rendered ahead");
+        Scene plain, pitched, louder;
+        for (Scene* s : {&plain, &pitched, &louder}) {
+            if (in_order) s->top.generators.push_back(new TestGenerator);
+            s->top.prepare();
+            // Open and settled before the manipulators come.
+            s->step(300);
+        }
+        pitched.top.manipulators.push_back(new TarnwickManipulatorPitch);
+        louder.top.manipulators.push_back(new TarnwickManipulatorVolume);
+        pitched.top.prepare();
+        louder.top.prepare();
+        EXPECT_EQ(pitched.generator->get_modulation_target(TarnwickGenerator::PITCH), nullptr);
+        for (int i = 0; i < 2000; ++i) {
+            plain.step();
+            pitched.step();
+            louder.step();
+            ASSERT_EQ(pitched.generator->get_output(), plain.generator->get_output()) << i;
+        }
+        EXPECT_LT(louder.generator->volume.offset, 0.0f);
+        EXPECT_LT(louder.generator->get_output(), plain.generator->get_output());
     }
-    EXPECT_LT(louder.generator->volume.offset, 0.0f);
-    EXPECT_LT(louder.generator->get_output(), plain.generator->get_output());
 }
 
 TEST(RoomGenerator, MuteFadesOutWhileTheNestedRoomKeepsMoving) {
@@ -150,7 +161,7 @@ TEST(RoomGenerator, RoomsBuiltPastTheNestingLimitAreNotStepped) {
     top.prepare();
     EXPECT_EQ(room->depth, TarnwickRoom::max_depth + 1);
     float l, r, mono;
-    for (int i = 0; i < 10; ++i) top.process_sample(true, l, r, mono, nullptr);
+    for (int i = 0; i < 10; ++i) step_frame(top, true, l, r, mono, nullptr);
     EXPECT_GT(transporters[TarnwickRoom::max_depth - 1]->phase, 0.0);
     EXPECT_EQ(transporters[TarnwickRoom::max_depth]->phase, 0.0);
 }

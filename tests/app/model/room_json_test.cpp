@@ -20,6 +20,7 @@
 #include "app/model/TarnwickTransporterCircle.h"
 #include "app/model/TarnwickTransporterPath.h"
 #include "app/model/entity_factories.h"
+#include "app/model/test_entities.h"
 #include "documents/JSONObject.h"
 #include "documents/json_files.h"
 #include "documents/json_parser.h"
@@ -319,7 +320,7 @@ TEST(RoomJson, RoomsNestNoDeeperThanTheLimit) {
         EXPECT_EQ(top.nesting_height(), TarnwickRoom::max_depth);
         top.prepare();
         float l, r, mono;
-        for (int i = 0; i < 4; ++i) top.process_sample(true, l, r, mono, nullptr);
+        for (int i = 0; i < 4; ++i) step_frame(top, true, l, r, mono, nullptr);
         // What was built at the limit saves as JSON that the reader and the loader take back.
         ostrel::JSONObject saved;
         top.to_json(saved);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickManipulator.h"
@@ -16,9 +18,9 @@ struct FixedListener : TarnwickListener {
     bool stereo;
     FixedListener(float l, float r, bool stereo) : l(l), r(r), stereo(stereo) {}
     bool is_stereo() override { return stereo; }
-    void mix(TarnwickRoom&, float& left, float& right) override {
-        left = l;
-        right = r;
+    void end_block(float* left, float* right) override {
+        std::fill_n(left, block_frames, l);
+        std::fill_n(right, block_frames, r);
     }
 };
 
@@ -36,8 +38,9 @@ TEST(RoomStep, OutputsAreTheSumOfTheListeners) {
         TarnwickRoom room;
         for (FixedListener* l : c.listeners) room.listeners.push_back(l);
         room.listeners.push_back(nullptr);
+        room.prepare();
         float l = 9, r = 9, mono = 9;
-        room.process_sample(true, l, r, mono, nullptr);
+        step_frame(room, true, l, r, mono, nullptr);
         EXPECT_FLOAT_EQ(l, c.left);
         EXPECT_FLOAT_EQ(r, c.right);
         EXPECT_FLOAT_EQ(mono, c.mono);
@@ -57,11 +60,11 @@ TEST(RoomStep, OffsetsLastOneSample) {
     room.manipulators.push_back(new TarnwickManipulatorRadius);
     room.prepare();
     float l, r, mono;
-    room.process_sample(true, l, r, mono, nullptr);
+    step_frame(room, true, l, r, mono, nullptr);
     EXPECT_NEAR(g->radius.offset, 0.2f, 1e-6f);
     delete room.manipulators.back();
     room.manipulators.pop_back();
-    room.process_sample(true, l, r, mono, nullptr);
+    step_frame(room, true, l, r, mono, nullptr);
     EXPECT_EQ(g->radius.offset, 0.0f);
 }
 
@@ -72,11 +75,11 @@ TEST(RoomStep, PitchOffsetsOfSubclassesAreClearedToo) {
     room.manipulators.push_back(new TarnwickManipulatorPitch);
     room.prepare();
     float l, r, mono;
-    for (int i = 0; i < 3; ++i) room.process_sample(true, l, r, mono, nullptr);
+    for (int i = 0; i < 3; ++i) step_frame(room, true, l, r, mono, nullptr);
     EXPECT_NEAR(osc->pitch.offset, 0.2f, 1e-6f);  // rebuilt each sample, not summed
     delete room.manipulators.back();
     room.manipulators.pop_back();
-    room.process_sample(true, l, r, mono, nullptr);
+    step_frame(room, true, l, r, mono, nullptr);
     EXPECT_EQ(osc->pitch.offset, 0.0f);
 }
 
@@ -87,7 +90,7 @@ TEST(RoomStep, GeneratorsAreHeardThroughListenersOnTheSameSample) {
     room.generators.push_back(g);
     room.listeners.push_back(new TarnwickListener);
     float l, r, mono;
-    room.process_sample(true, l, r, mono, nullptr);
+    step_frame(room, true, l, r, mono, nullptr);
     EXPECT_EQ(l, g->get_output());  // unprepared: heard unfaded
     EXPECT_NE(l, 0.0f);
     room.prepare();
@@ -105,7 +108,7 @@ TEST(RoomStep, TimingAddsPerStage) {
     room.prepare();
     BlockTiming timing;
     float l, r, mono;
-    for (int i = 0; i < 100; ++i) room.process_sample(true, l, r, mono, &timing);
+    for (int i = 0; i < 100; ++i) step_frame(room, true, l, r, mono, &timing);
     EXPECT_GT(timing.transporters + timing.manipulators + timing.generators + timing.listeners, 0u);
     EXPECT_EQ(timing.reverb, 0u);
 }
@@ -125,7 +128,7 @@ TEST(RoomStep, TransportersCarryBeforeManipulatorsAct) {
     room.manipulators.push_back(m);
     room.prepare();
     float l, r, mono;
-    room.process_sample(false, l, r, mono, nullptr);
+    step_frame(room, false, l, r, mono, nullptr);
     EXPECT_NEAR(g->position[1], -100.0f, 1e-3f);
     EXPECT_NEAR(g->radius.offset, 0.2f, 1e-4f);  // reached in the same sample
 }

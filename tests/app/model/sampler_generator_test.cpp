@@ -11,6 +11,7 @@
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickRoom.h"
+#include "app/model/test_entities.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/sample_library.h"
 #include "documents/JSONObject.h"
@@ -306,10 +307,10 @@ TEST(SamplerGenerator, ANonFiniteValueIsLostToItsVoiceAloneAndForAMoment) {
                 float last_sampler_output = 0.0f;
                 for (uint32_t f = 0; f < 24000; f += 64) {
                     float l[64], r[64], m[64];
-                    if (blocks && room->can_process_block(64)) {
+                    if (blocks) {
                         room->process_block(true, 64, l, r, m, nullptr);
                     } else {
-                        for (uint32_t i = 0; i < 64; ++i) room->process_sample(true, l[i], r[i], m[i], nullptr);
+                        for (uint32_t i = 0; i < 64; ++i) step_frame(*room, true, l[i], r[i], m[i], nullptr);
                     }
                     left.insert(left.end(), l, l + 64);
                     last_sampler_output = sampler->get_output();

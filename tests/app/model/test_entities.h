@@ -11,6 +11,7 @@
 #include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickManipulator.h"
+#include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickTransporter.h"
 
 template <typename Base>
@@ -90,6 +91,12 @@ class TestManipulator : public TestEntity<TarnwickManipulator> {
     float amount_max() override { return 3.0f; }
 };
 using TestComment = TestEntity<TarnwickCommentBox>;
+
+// One frame of the room's step: a block of one.
+inline void step_frame(TarnwickRoom& room, const BlockContext& block, float& left, float& right, float& mono,
+                       BlockTiming* timing = nullptr) {
+    room.process_block(block, 1, &left, &right, &mono, timing);
+}
 
 class RecordingCanvas : public TarnwickCanvas {
   public:

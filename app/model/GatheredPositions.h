@@ -1,0 +1,72 @@
+#pragma once
+// What a room hands its manipulators on each frame: its generators, their positions gathered
+// x and y apart, what the room knows of the block (which generators its transporters carry),
+// and where a manipulator marks the generators it reached. The room's control stage builds it;
+// a view of the list alone (nothing gathered, nothing kept between frames) reads the
+// generators' own positions, for a room not prepared since its list changed.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/model/TarnwickGenerator.h"
+#include "audio/dsp_vectors.h"
+
+class TarnwickRoom;
+
+struct GatheredPositions {
+    TarnwickGenerator* const* generators = nullptr;
+    size_t count = 0;
+    // The positions of the frame, NaN for empty slots and for the padding to whole vectors;
+    // null when not gathered.
+    const float* x = nullptr;
+    const float* y = nullptr;
+    // Within a block only the transporters move generators. `keeps_reach` says that nothing
+    // else can move one before the block's end; the carried slots are listed in order and
+    // marked in `slot_carried`. `frame` counts the room's manipulated frames, with a gap before
+    // each block, so that a manipulator can tell the frame before of the same block (of the
+    // same `room`) from any other.
+    const TarnwickRoom* room = nullptr;
+    bool keeps_reach = false;
+    uint64_t frame = 0;
+    const uint32_t* carried = nullptr;
+    size_t carried_count = 0;
+    const uint8_t* slot_carried = nullptr;
+    // A bit per slot, set where a manipulator set offsets or triggers on this frame.
+    uint64_t* reached = nullptr;
+    size_t reached_words = 0;
+
+    GatheredPositions() = default;
+    explicit GatheredPositions(const std::vector<TarnwickGenerator*>& list)
+        : generators(list.data()), count(list.size()) {}
+
+    void mark_reached(size_t slot) const {
+        if (slot / 64 < reached_words) reached[slot / 64] |= uint64_t{1} << (slot % 64);
+    }
+    // Calls visit(slot, squared distance) for the generators whose squared distance from (x, y)
+    // is below reach2, in list order. Gathered, four tests at a time with the scalar test's
+    // operations (dx * dx + dy * dy); empty slots and padding are NaN, never within.
+    template <typename Visit>
+    void visit_within(float px, float py, float reach2, Visit&& visit) const {
+        if (x == nullptr) {
+            for (size_t i = 0; i < count; ++i) {
+                if (generators[i] == nullptr) continue;
+                const float dx = px - generators[i]->position[0];
+                const float dy = py - generators[i]->position[1];
+                const float d2 = dx * dx + dy * dy;
+                if (d2 < reach2) visit(i, d2);
+            }
+            return;
+        }
+        const ostrel::floats4 x4 = ostrel::splat4(px), y4 = ostrel::splat4(py), reach4 = ostrel::splat4(reach2);
+        for (size_t first = 0; first < count; first += 4) {
+            const ostrel::floats4 dx = x4 - ostrel::load4(x + first);
+            const ostrel::floats4 dy = y4 - ostrel::load4(y + first);
+            const ostrel::floats4 d2 = dx * dx + dy * dy;
+            for (int within = ostrel::lanes_set(d2 < reach4); within != 0; within &= within - 1) {
+                const int lane = __builtin_ctz(static_cast<unsigned>(within));
+                visit(first + static_cast<size_t>(lane), d2[lane]);
+            }
+        }
+    }
+};
