@@ -35,6 +35,9 @@ struct UShape {
     std::vector<uint32_t> indices;
     // The triangles are a fan's, (0, i, i + 1) of the vertices, without a list of them.
     bool fan_indexed = false;
+    // A stroke's outline that the OpenGL renderer keeps in its shape processor's store until its
+    // upload writes it there (the vertices stay empty): its place in the store, or -1.
+    int32_t stored_outline = -1;
     mat4 model_matrix = MAT4_IDENTITY;
     bool transparent = false;
     bool closed = false;

@@ -73,6 +73,7 @@ void ShapeProcessor::process_shapes(std::vector<UShape>& shapes, std::vector<USh
 void ShapeProcessor::process_shapes_submission_order(std::vector<UShape>& shapes, std::vector<UShape>& out) {
     if (shapes.empty() || graphics == nullptr) return;
     indexing_flush = index_shared_corners;
+    outlines.clear();
     for (UShape& shape : shapes) {
         if (shape.instance_kind != 0) {
             out.push_back(std::move(shape));

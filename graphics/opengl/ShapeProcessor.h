@@ -9,6 +9,7 @@
 
 #include "graphics/UShape.h"
 #include "graphics/mat4.h"
+#include "graphics/stroke_outline.h"
 
 namespace ostrel {
 
@@ -40,8 +41,11 @@ class ShapeProcessor {
     bool inverse_valid = false;
     // In a flush in submission order, stroke outlines and filled fans come out indexed, each
     // corner their triangles share once (sorted mode orders single triangles and keeps them
-    // whole).
+    // whole). The outlines then wait in `outlines` for the renderer to write them into its
+    // upload (each shape's stored_outline says where); the store is emptied when the next
+    // flush in submission order starts.
     bool index_shared_corners = true;
+    OutlineStore outlines;
 
   private:
     // Whether the flush in progress indexes shared corners.

@@ -266,6 +266,12 @@ void UShapeRendererOpenGL_3::upload_geometry() {
             const uint32_t index = matrix_index(shape.model_matrix);
             item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
             const uint32_t id = index % matrices_per_block + 1;
+            if (shape.stored_outline >= 0) {
+                // Outlines are written here once, from their compact form.
+                write_outline_vertices(shape_processor.outlines, stored_outline(shape), id, out);
+                r += item.count;
+                continue;
+            }
             for (uint32_t i = 0; i < item.count; ++i) {
                 out[i] = in[i];
                 // The lower half selects the matrix; the upper half (user data) is kept.
@@ -307,10 +313,14 @@ void UShapeRendererOpenGL_3::upload_indices() {
         if (!item.batchable || item.program < DRAW_PROGRAM_COLOR || item.program > DRAW_PROGRAM_TEXTURE_LIGHTS)
             continue;
         const std::vector<uint32_t>& indices = item.shape->indices;
-        if (item.shape->fan_indexed)
+        if (item.shape->fan_indexed) {
             item.index_count = item.count >= 3 ? (item.count - 2) * 3 : 0;
-        else
+        } else if (item.shape->stored_outline >= 0) {
+            const OutlineStore::Outline& outline = stored_outline(*item.shape);
+            item.index_count = round_down(outline.index_end - outline.first_index, 3);
+        } else {
             item.index_count = indices.empty() ? item.count : round_down(static_cast<uint32_t>(indices.size()), 3);
+        }
         total += item.index_count;
     }
     // The index binding belongs to the vertex array: map it with that array bound.
@@ -329,6 +339,9 @@ void UShapeRendererOpenGL_3::upload_indices() {
                 triangle[1] = item.base + i;
                 triangle[2] = item.base + i + 1;
             }
+        } else if (item.shape->stored_outline >= 0) {
+            const uint32_t* stored = shape_processor.outlines.indices.data() + stored_outline(*item.shape).first_index;
+            for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + stored[i];
         } else if (indices.empty()) {
             for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + i;
         } else {
