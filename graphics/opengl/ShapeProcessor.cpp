@@ -31,6 +31,11 @@ bool warned_not_triangles = false;
 }  // namespace
 
 void ShapeProcessor::process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order) {
+    if (shape.mode == TRIANGLES && (shape.fan_indexed || !shape.indices.empty())) {
+        // Triangles converted already (kept from an earlier flush): their vertices are corners.
+        triangles.push_back(std::move(shape));
+        return;
+    }
     if (indexing_flush && shape.mode == TRIANGLE_FAN && shape.draw_kind == SHAPE_KIND_AS_MODE &&
         shape.vertices.size() >= 3 && shape.shader == nullptr && shape.vertex_buffer == nullptr &&
         !(shape.transparent && shape.closed_mesh) && graphics->fill_triangles_callback == nullptr) {
