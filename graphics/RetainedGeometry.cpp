@@ -118,6 +118,7 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
     projection = g->projection_matrix;
     width = g->width;
     height = g->height;
+    density = g->get_pixel_density();
     render_mode = g->shape_render_mode;
     origin[0] = x;
     origin[1] = y;
@@ -126,7 +127,7 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
 
 bool RetainedGeometry::fits(const PGraphics& g) const {
     return g.model_matrix == model && g.view_matrix == view && g.projection_matrix == projection && g.width == width &&
-           g.height == height && g.shape_render_mode == render_mode;
+           g.height == height && g.get_pixel_density() == density && g.shape_render_mode == render_mode;
 }
 
 void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
