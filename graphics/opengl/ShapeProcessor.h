@@ -41,10 +41,12 @@ class ShapeProcessor {
     bool inverse_valid = false;
     // In a flush in submission order, stroke outlines and filled fans come out indexed, each
     // corner their triangles share once (sorted mode orders single triangles and keeps them
-    // whole). The outlines then wait in `outlines` for the renderer to write them into its
-    // upload (each shape's stored_outline says where); the store is emptied when the next
-    // flush in submission order starts.
+    // whole).
     bool index_shared_corners = true;
+    // Set by a renderer that writes the outlines into its upload itself: indexed outlines then
+    // wait in `outlines` (each shape's stored_outline says where) instead of coming out as
+    // vertices, until the next flush in submission order empties the store.
+    bool store_outlines = false;
     OutlineStore outlines;
 
   private:

@@ -134,6 +134,8 @@ UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : last_frame_time(steady_clock_
     instance_stream.growth_factor = 8;
     quad_mesh.gl_mode = GL_TRIANGLE_STRIP;
     circle_mesh.gl_mode = GL_TRIANGLE_STRIP;
+    // The upload writes the flush's outlines from the processor's store.
+    shape_processor.store_outlines = true;
     reset_program_state();
     for (ShaderProgram& r : roles) r.id = 0;
 }

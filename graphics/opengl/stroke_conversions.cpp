@@ -188,7 +188,7 @@ const std::array<double, 16>& update_inverse_view_projection(ShapeProcessor& pro
 }
 
 void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape,
-                                          bool stored) {
+                                          bool indexed) {
     PGraphics* graphics = processor.graphics;
     if (graphics == nullptr || shape.vertices.empty()) return;
     // The primitives are outlined one by one where they lie instead of being cut into shapes
@@ -207,11 +207,12 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     view.ndc_to_world = to_world.data();
     float full_matrix[16];
     stroke_full_matrix(view, shape.model_matrix.data(), full_matrix);
+    const bool stored = indexed && processor.store_outlines;
     thread_local OutlineStore scratch;
     OutlineStore& store = stored ? processor.outlines : scratch;
     if (!stored) store.clear();
     store.begin_outline();
-    StripOutliner outliner(view, full_matrix, stroke_style_of(shape), stored, store);
+    StripOutliner outliner(view, full_matrix, stroke_style_of(shape), indexed, store);
     if (groups.group_size == 0) {
         outliner.outline(source.data(), source.size(), shape.closed);
     } else {
@@ -226,7 +227,7 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
         result.stored_outline = static_cast<int32_t>(store.outlines.size() - 1);
     } else {
         result.vertices = graphics->take_spare_vertices();
-        append_outline(store, store.outlines.back(), result.vertices, nullptr);
+        append_outline(store, store.outlines.back(), result.vertices, indexed ? &result.indices : nullptr);
     }
     out.push_back(std::move(result));
 }

@@ -13,11 +13,11 @@ namespace ostrel {
 
 class ShapeProcessor;
 
-// Stored: the outline stays in the processor's store, each distinct corner once and its
-// triangles as indices, until the renderer writes it into its upload; the result holds its
-// place there. Otherwise the result's vertices are the outline's triangles, three each.
+// Indexed: each distinct corner once and the triangles as indices, in the result's lists or,
+// where the processor stores outlines, in its store (the result holding its place there).
+// Otherwise the result's vertices are the outline's triangles, three each.
 void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape,
-                                          bool stored = false);
+                                          bool indexed = false);
 // The inverse of projection x view of the processor's context, recomputed only when either
 // matrix changed since the last call.
 const std::array<double, 16>& update_inverse_view_projection(ShapeProcessor& processor);
