@@ -4,7 +4,6 @@
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/ShapeProcessor.h"
 #include "graphics/opengl/gl_api.h"
-#include "graphics/stroke_outline.h"
 
 namespace ostrel {
 
@@ -74,14 +73,6 @@ bool PGraphicsOpenGL::convert_for_retaining(std::vector<UShape>& shapes, std::ve
     ShapeProcessor processor;
     processor.graphics = this;
     processor.process_shapes_submission_order(shapes, triangles);
-    // Outlines wait in the processor's store for an upload: these are kept, so they take theirs.
-    for (UShape& shape : triangles) {
-        if (shape.stored_outline < 0) continue;
-        const OutlineStore& store = processor.outlines;
-        append_outline(store, store.outlines[static_cast<size_t>(shape.stored_outline)], shape.vertices,
-                       &shape.indices);
-        shape.stored_outline = -1;
-    }
     return true;
 }
 
