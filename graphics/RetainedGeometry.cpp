@@ -118,6 +118,7 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
     projection = g->projection_matrix;
     width = g->width;
     height = g->height;
+    density = g->get_pixel_density();
     render_mode = g->shape_render_mode;
     origin[0] = x;
     origin[1] = y;
@@ -126,11 +127,11 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
 
 bool RetainedGeometry::fits(const PGraphics& g) const {
     return g.model_matrix == model && g.view_matrix == view && g.projection_matrix == projection && g.width == width &&
-           g.height == height && g.shape_render_mode == render_mode;
+           g.height == height && g.get_pixel_density() == density && g.shape_render_mode == render_mode;
 }
 
 void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
-    // The move in the world: the matrix's linear part applied to the move in its own space.
+    // The move in the matrix's own space and in the world (its linear part applied).
     const float dx = x - origin[0];
     const float dy = y - origin[1];
     const float move[3] = {model[0] * dx + model[4] * dy, model[1] * dx + model[5] * dy, model[2] * dx + model[6] * dy};
@@ -139,16 +140,32 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         UShape s;
         s.mode = kept.mode;
         s.filled = kept.filled;
-        s.vertices = g->take_spare_vertices();
-        s.vertices.assign(kept.vertices.begin(), kept.vertices.end());
         s.indices = kept.indices;
         s.fan_indexed = kept.fan_indexed;
         s.model_matrix = kept.model_matrix;
-        for (int k = 0; k < 3; ++k) s.model_matrix[12 + k] += move[k] * move_scales[i];
         s.transparent = kept.transparent;
         s.closed = kept.closed;
         s.closed_mesh = kept.closed_mesh;
         s.texture_id = kept.texture_id;
+        // The vertices move, not the matrix: shapes under the matrices the others are drawn with
+        // (outlines in the world, fills under the context's) share their batches.
+        float shift[3] = {0, 0, 0};
+        if (kept.model_matrix == MAT4_IDENTITY) {
+            for (int k = 0; k < 3; ++k) shift[k] = move[k] * move_scales[i];
+        } else if (kept.model_matrix == model) {
+            shift[0] = dx;
+            shift[1] = dy;
+        } else {
+            for (int k = 0; k < 3; ++k) s.model_matrix[12 + k] += move[k] * move_scales[i];
+        }
+        s.vertices = g->take_spare_vertices();
+        s.vertices.resize(kept.vertices.size());
+        Vertex* out = s.vertices.data();
+        for (const Vertex& v : kept.vertices) {
+            *out = v;
+            for (int k = 0; k < 3; ++k) out->position[k] += shift[k];
+            ++out;
+        }
         g->submit_shape(std::move(s));
     }
 }

@@ -27,7 +27,8 @@ class RetainedGeometry {
     // own shaders or buffers), and where a recorded point lies beside the canvas, whose strips
     // the outliner leaves out but which could be seen once moved. The caller then draws itself.
     bool end_recording(PGraphics* g, float x, float y);
-    // Whether the kept triangles were made under g's present camera, canvas, matrix and mode.
+    // Whether the kept triangles were made under g's present camera, canvas (its size and
+    // density), matrix and mode.
     bool fits(const PGraphics& g) const;
     // Submits the kept triangles moved so that the recording point lands on (x, y) of the
     // current matrix. The corners come out as those of shapes outlined there up to the rounding
@@ -48,6 +49,7 @@ class RetainedGeometry {
     mat4 projection{};
     float width = 0;
     float height = 0;
+    int32_t density = 1;
     int32_t render_mode = 0;
     float origin[2] = {0, 0};
     UShapeRenderer* drawing_renderer = nullptr;
