@@ -279,6 +279,52 @@ void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed,
     }
 }
 
+namespace {
+
+// The triangles of outline_miter_fast as its quads' corners and indices: each quad starts at the
+// two corners the one before it ended with, so a closed ring of n segments has 2 n + 2 corners.
+void indexed_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
+                        std::vector<StrokePoint>& corners, uint32_t base, AppendList<uint32_t>& indices) {
+    const size_t n = segments.size();
+    if (n < 2) return;
+    const size_t iterations = closed ? n + 1 : n - 1;
+    const auto corner = [&](StrokePoint p) {
+        corners.push_back(p);
+        return base + static_cast<uint32_t>(corners.size() - 1);
+    };
+    // push_quad's two triangles (a, b, d) and (d, b, c).
+    const auto quad = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        uint32_t* i = indices.append(6);
+        i[0] = a;
+        i[1] = b;
+        i[2] = d;
+        i[3] = d;
+        i[4] = b;
+        i[5] = c;
+    };
+    uint32_t kept_plus = 0, kept_minus = 0;
+    for (size_t i = 0; i < iterations; ++i) {
+        const StrokeSegment& a = segments[i % n];
+        const StrokeSegment& b = segments[(i + 1) % n];
+        StrokePoint miter_plus, miter_minus;
+        bool beyond_limit = false;
+        miter_corners(a, b, h, miter_angle_limit, miter_plus, miter_minus, beyond_limit);
+        const uint32_t plus = corner(miter_plus);
+        const uint32_t minus = corner(miter_minus);
+        if (i > 0) {
+            quad(kept_plus, plus, minus, kept_minus);
+        } else if (!closed) {
+            const uint32_t start_plus = corner(a.p + h * a.n);
+            const uint32_t start_minus = corner(a.p - h * a.n);
+            quad(start_plus, plus, minus, start_minus);
+        }
+        kept_plus = beyond_limit ? minus : plus;
+        kept_minus = beyond_limit ? plus : minus;
+    }
+}
+
+}  // namespace
+
 void outline_general(const std::vector<StrokeSegment>& segments, bool closed, float h, int join, int cap,
                      float join_round_resolution, float cap_round_resolution, float miter_angle_limit,
                      std::vector<StrokePoint>& out) {
@@ -618,6 +664,17 @@ void StripOutliner::outline(const Vertex* vertices, size_t count, bool closed) {
         i[5] = base + 3;
         const StrokePoint corners[4] = {quad[0], quad[1], quad[3], quad[2]};
         add_corners(corners, 4, depth, vertices[0]);
+        return;
+    }
+    if (indexed && !one_quad && count > 2 && style.stroke_join == MITER_FAST && style.stroke_weight > 0.0f &&
+        (style.stroke_cap == FLAT || closed)) {
+        // A polyline with fast miters (the editor's rings): its quads' corners directly, without
+        // the search below, with the triangles outline_miter_fast makes.
+        fill_stroke_segments(screen, closed, store.segments);
+        store.corners.clear();
+        indexed_miter_fast(store.segments, closed, style.stroke_weight * 0.5f, style.miter_angle_limit, store.corners,
+                           base, store.indices);
+        add_corners(store.corners.data(), store.corners.size(), depth, vertices[0]);
         return;
     }
     std::vector<StrokePoint>& outline = store.outline;

@@ -99,6 +99,7 @@ struct OutlineStore {
     std::vector<StrokePoint> screen;
     std::vector<StrokePoint> outline;
     std::vector<StrokePoint> corners;
+    std::vector<StrokeSegment> segments;
 
     void clear();
     // Starts an outline; the strips outlined next belong to it until the next begin.

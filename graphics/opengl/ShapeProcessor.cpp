@@ -104,7 +104,7 @@ void ShapeProcessor::process_point_shape(std::vector<UShape>& triangles, std::ve
             points.push_back(std::move(shape));
             break;
         case POINT_RENDER_MODE_TRIANGULATE:
-            convert_point_shape_to_triangles(triangles, shape);
+            convert_point_shape_to_triangles(triangles, shape, indexing_flush);
             break;
         case POINT_RENDER_MODE_POINT_SHADER:
             if (supports_point_shader) {
@@ -113,7 +113,7 @@ void ShapeProcessor::process_point_shape(std::vector<UShape>& triangles, std::ve
                 warn_once(warned_point_shader, "process_point_shape",
                           "POINT_RENDER_MODE_POINT_SHADER unavailable in this renderer, falling back to "
                           "POINT_RENDER_MODE_TRIANGULATE");
-                convert_point_shape_to_triangles(triangles, shape);
+                convert_point_shape_to_triangles(triangles, shape, indexing_flush);
             }
             break;
         case POINT_RENDER_MODE_GEOMETRY_SHADER:
@@ -123,7 +123,7 @@ void ShapeProcessor::process_point_shape(std::vector<UShape>& triangles, std::ve
                 warn_once(warned_point_geometry, "process_point_shape",
                           "POINT_RENDER_MODE_GEOMETRY_SHADER unavailable in this renderer, falling back to "
                           "POINT_RENDER_MODE_TRIANGULATE");
-                convert_point_shape_to_triangles(triangles, shape);
+                convert_point_shape_to_triangles(triangles, shape, indexing_flush);
             }
             break;
         default:

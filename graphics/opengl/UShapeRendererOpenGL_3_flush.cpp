@@ -272,7 +272,8 @@ void UShapeRendererOpenGL_3::upload_geometry() {
                 r += item.count;
                 continue;
             }
-            for (uint32_t i = 0; i < item.count; ++i) {
+            const uint32_t count = item.count;
+            for (uint32_t i = 0; i < count; ++i) {
                 out[i] = in[i];
                 // The lower half selects the matrix; the upper half (user data) is kept.
                 out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
@@ -332,20 +333,26 @@ void UShapeRendererOpenGL_3::upload_indices() {
         item.first_index = at;
         if (item.index_count == 0) continue;
         const std::vector<uint32_t>& indices = item.shape->indices;
+        // In locals: the item's fields might otherwise be read again after every index written.
+        const uint32_t base = item.base;
+        const uint32_t count = item.index_count;
         if (item.shape->fan_indexed) {
             uint32_t* triangle = out;
-            for (uint32_t i = 1; i + 1 < item.count; ++i, triangle += 3) {
-                triangle[0] = item.base;
-                triangle[1] = item.base + i;
-                triangle[2] = item.base + i + 1;
+            const uint32_t corners = item.count;
+            for (uint32_t i = 1; i + 1 < corners; ++i, triangle += 3) {
+                triangle[0] = base;
+                triangle[1] = base + i;
+                triangle[2] = base + i + 1;
             }
-        } else if (item.shape->stored_outline >= 0) {
-            const uint32_t* stored = shape_processor.outlines.indices.data() + stored_outline(*item.shape).first_index;
-            for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + stored[i];
-        } else if (indices.empty()) {
-            for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + i;
         } else {
-            for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + indices[i];
+            const uint32_t* from = item.shape->stored_outline >= 0 ? shape_processor.outlines.indices.data() +
+                                                                         stored_outline(*item.shape).first_index
+                                                                   : indices.data();
+            if (indices.empty() && item.shape->stored_outline < 0) {
+                for (uint32_t i = 0; i < count; ++i) out[i] = base + i;
+            } else {
+                for (uint32_t i = 0; i < count; ++i) out[i] = base + from[i];
+            }
         }
         out += item.index_count;
         at += item.index_count;
