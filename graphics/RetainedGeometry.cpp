@@ -64,11 +64,13 @@ bool find_move_scales(const PGraphics& g, float x, float y, const std::vector<US
     return true;
 }
 
-// Whether every recorded point projects onto the canvas (edges included).
+// Whether every recorded point of a stroke projects onto the canvas (edges included). Fills
+// are converted whole wherever they lie.
 bool on_canvas(const PGraphics& g, const std::vector<UShape>& shapes) {
     mat4 view_projection;
     mat4_multiply(view_projection, g.projection_matrix, g.view_matrix);
     for (const UShape& shape : shapes) {
+        if (shape.filled) continue;
         mat4 m;
         mat4_multiply(m, view_projection, shape.model_matrix);
         for (const Vertex& v : shape.vertices) {
@@ -153,7 +155,9 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         // The vertices move, not the matrix: shapes under the matrices the others are drawn with
         // (outlines in the world, fills under the context's) share their batches.
         float shift[3] = {0, 0, 0};
-        if (kept.model_matrix == MAT4_IDENTITY) {
+        if (dx == 0.0f && dy == 0.0f) {
+            // Drawn where it was made: the very vertices and matrices converted then.
+        } else if (kept.model_matrix == MAT4_IDENTITY) {
             for (int k = 0; k < 3; ++k) shift[k] = move[k] * move_scales[i];
         } else if (kept.model_matrix == model) {
             shift[0] = dx;

@@ -25,8 +25,8 @@ class RetainedGeometry {
     // Converts what was drawn since begin_recording around (x, y) of the current matrix. False,
     // with nothing kept, where the context does not convert ahead of its flush (another
     // renderer, sorted or immediate drawing), for shapes it draws in other forms (instanced,
-    // own shaders or buffers), and where a recorded point lies beside the canvas, whose strips
-    // the outliner leaves out but which could be seen once moved. The caller then draws itself.
+    // own shaders or buffers), and where a point of a stroke lies beside the canvas, whose
+    // strips the outliner leaves out but which could be seen once moved. The caller then draws itself.
     bool end_recording(PGraphics* g, float x, float y);
     // Whether the kept triangles were made under g's present camera, canvas (its size and
     // density), matrix and mode.
