@@ -1,5 +1,6 @@
 #include "graphics/RetainedGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -115,6 +116,8 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
         clear();
         return false;
     }
+    for (UShape& shape : triangles)
+        kept_vertices.push_back(std::make_shared<const std::vector<Vertex>>(std::move(shape.vertices)));
     model = g->model_matrix;
     view = g->view_matrix;
     projection = g->projection_matrix;
@@ -162,27 +165,23 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         } else {
             for (int k = 0; k < 3; ++k) s.model_matrix[12 + k] += move[k] * move_scales[i];
         }
-        s.vertices = g->take_spare_vertices();
-        s.vertices.resize(kept.vertices.size());
-        Vertex* out = s.vertices.data();
-        for (const Vertex& v : kept.vertices) {
-            *out = v;
-            for (int k = 0; k < 3; ++k) out->position[k] += shift[k];
-            ++out;
-        }
+        // The renderer writes the kept vertices moved straight into its upload.
+        s.kept_vertices = kept_vertices[i];
+        std::copy(shift, shift + 3, s.kept_shift);
         g->submit_shape(std::move(s));
     }
 }
 
 void RetainedGeometry::clear() {
     triangles.clear();
+    kept_vertices.clear();
     move_scales.clear();
 }
 
 size_t RetainedGeometry::vertex_count() const {
     // Sixteen 4-byte indices take the room of one vertex.
     size_t n = 0;
-    for (const UShape& shape : triangles) n += shape.vertices.size() + shape.indices.size() / 16;
+    for (size_t i = 0; i < triangles.size(); ++i) n += kept_vertices[i]->size() + triangles[i].indices.size() / 16;
     return n;
 }
 

@@ -259,7 +259,7 @@ void UShapeRendererOpenGL_3::upload_geometry() {
         if (item.count == 0) continue;
         const UShape& shape = *item.shape;
         Vertex* out = reinterpret_cast<Vertex*>(vertex_out) + (r - first_vertex);
-        const Vertex* in = shape.vertices.data() + item.first;
+        const Vertex* in = shape.drawn_vertices().data() + item.first;
         if (shape.shader != nullptr) {
             std::memcpy(out, in, item.count * sizeof(Vertex));
         } else {
@@ -273,10 +273,21 @@ void UShapeRendererOpenGL_3::upload_geometry() {
                 continue;
             }
             const uint32_t count = item.count;
-            for (uint32_t i = 0; i < count; ++i) {
-                out[i] = in[i];
-                // The lower half selects the matrix; the upper half (user data) is kept.
-                out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
+            if (shape.kept_vertices) {
+                // Kept vertices are moved as they are written: they are written once.
+                const float* shift = shape.kept_shift;
+                for (uint32_t i = 0; i < count; ++i) {
+                    Vertex v = in[i];
+                    for (int k = 0; k < 3; ++k) v.position[k] += shift[k];
+                    v.transform_id = (v.transform_id & 0xFFFF0000u) | id;
+                    out[i] = v;
+                }
+            } else {
+                for (uint32_t i = 0; i < count; ++i) {
+                    out[i] = in[i];
+                    // The lower half selects the matrix; the upper half (user data) is kept.
+                    out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
+                }
             }
         }
         r += item.count;

@@ -36,9 +36,10 @@ struct RetainedRingsTest : ::testing::Test {
     std::vector<std::string> drawn() {
         std::vector<std::string> out;
         for (const ostrel::UShape& s : g.renderer.shapes) {
-            const float* p = s.vertices.at(0).position;
+            const ostrel::Vertex first = s.drawn_vertex(0);
+            const float* p = first.position;
             const ostrel::mat4& m = s.model_matrix;
-            out.push_back(std::to_string(s.vertices.size()) + " at " +
+            out.push_back(std::to_string(s.drawn_vertices().size()) + " at " +
                           std::to_string(static_cast<int>(m[0] * p[0] + m[4] * p[1] + m[12])) + "," +
                           std::to_string(static_cast<int>(m[1] * p[0] + m[5] * p[1] + m[13])));
         }

@@ -138,13 +138,14 @@ TEST_F(RetainedGeometryTest, MovedCornersLandWhereTheOutlinerPutsThem) {
         ASSERT_EQ(moved.size(), fresh.size());
         float worst = 0.0f;
         for (size_t s = 0; s < fresh.size(); ++s) {
-            ASSERT_EQ(moved[s].vertices.size(), fresh[s].vertices.size());
+            ASSERT_EQ(moved[s].drawn_vertices().size(), fresh[s].vertices.size());
             EXPECT_EQ(moved[s].indices, fresh[s].indices);
             EXPECT_EQ(moved[s].fan_indexed, fresh[s].fan_indexed);
             EXPECT_EQ(moved[s].transparent, fresh[s].transparent);
             for (size_t v = 0; v < fresh[s].vertices.size(); ++v) {
                 const auto screen = [&](const UShape& shape) {
-                    const float* p = shape.vertices[v].position;
+                    const Vertex drawn = shape.drawn_vertex(v);
+                    const float* p = drawn.position;
                     const mat4& m = shape.model_matrix;
                     std::array<float, 4> world{};
                     for (int r = 0; r < 3; ++r) world[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
@@ -154,7 +155,8 @@ TEST_F(RetainedGeometryTest, MovedCornersLandWhereTheOutlinerPutsThem) {
                 const std::array<float, 2> a = screen(moved[s]);
                 const std::array<float, 2> b = screen(fresh[s]);
                 worst = std::max({worst, std::fabs(a[0] - b[0]), std::fabs(a[1] - b[1])});
-                EXPECT_EQ(std::vector<float>(moved[s].vertices[v].color, moved[s].vertices[v].color + 4),
+                const Vertex drawn = moved[s].drawn_vertex(v);
+                EXPECT_EQ(std::vector<float>(drawn.color, drawn.color + 4),
                           std::vector<float>(fresh[s].vertices[v].color, fresh[s].vertices[v].color + 4));
             }
         }
