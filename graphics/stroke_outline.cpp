@@ -257,37 +257,43 @@ void outline_bevel_fast(const std::vector<StrokeSegment>& segments, bool closed,
     if (closed) bevel(segments[n - 1], segments[0]);
 }
 
-void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
-                        std::vector<StrokePoint>& out) {
+namespace {
+
+// The quads of the fast miter outline, each handed to quad(a, b, c, d) with its corners in
+// push_quad's order; corner(p) makes the handle of a corner point (the point itself, or its place
+// in a list of corners). Each quad starts at the two corners the one before it ended with.
+template <typename Corner, typename Quad>
+void miter_fast_quads(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
+                      Corner corner, Quad quad) {
     const size_t n = segments.size();
     if (n < 2) return;
     const size_t iterations = closed ? n + 1 : n - 1;
-    StrokePoint kept_plus, kept_minus;
+    decltype(corner(StrokePoint{})) kept_plus{}, kept_minus{};
     for (size_t i = 0; i < iterations; ++i) {
         const StrokeSegment& a = segments[i % n];
         const StrokeSegment& b = segments[(i + 1) % n];
         StrokePoint miter_plus, miter_minus;
         bool beyond_limit = false;
         miter_corners(a, b, h, miter_angle_limit, miter_plus, miter_minus, beyond_limit);
-        if (i > 0)
-            push_quad(kept_plus, miter_plus, miter_minus, kept_minus, out);
-        else if (!closed)
-            push_quad(a.p + h * a.n, miter_plus, miter_minus, a.p - h * a.n, out);
+        const auto plus = corner(miter_plus);
+        const auto minus = corner(miter_minus);
+        if (i > 0) {
+            quad(kept_plus, plus, minus, kept_minus);
+        } else if (!closed) {
+            const auto start_plus = corner(a.p + h * a.n);
+            const auto start_minus = corner(a.p - h * a.n);
+            quad(start_plus, plus, minus, start_minus);
+        }
         // Beyond the limit the line turns back on itself, so its two sides change places.
-        kept_plus = beyond_limit ? miter_minus : miter_plus;
-        kept_minus = beyond_limit ? miter_plus : miter_minus;
+        kept_plus = beyond_limit ? minus : plus;
+        kept_minus = beyond_limit ? plus : minus;
     }
 }
 
-namespace {
-
-// The triangles of outline_miter_fast as its quads' corners and indices: each quad starts at the
-// two corners the one before it ended with, so a closed ring of n segments has 2 n + 2 corners.
+// The triangles of outline_miter_fast as corners and indices: a closed ring of n segments has
+// 2 n + 2 corners.
 void indexed_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
                         std::vector<StrokePoint>& corners, uint32_t base, AppendList<uint32_t>& indices) {
-    const size_t n = segments.size();
-    if (n < 2) return;
-    const size_t iterations = closed ? n + 1 : n - 1;
     const auto corner = [&](StrokePoint p) {
         corners.push_back(p);
         return base + static_cast<uint32_t>(corners.size() - 1);
@@ -302,28 +308,17 @@ void indexed_miter_fast(const std::vector<StrokeSegment>& segments, bool closed,
         i[4] = b;
         i[5] = c;
     };
-    uint32_t kept_plus = 0, kept_minus = 0;
-    for (size_t i = 0; i < iterations; ++i) {
-        const StrokeSegment& a = segments[i % n];
-        const StrokeSegment& b = segments[(i + 1) % n];
-        StrokePoint miter_plus, miter_minus;
-        bool beyond_limit = false;
-        miter_corners(a, b, h, miter_angle_limit, miter_plus, miter_minus, beyond_limit);
-        const uint32_t plus = corner(miter_plus);
-        const uint32_t minus = corner(miter_minus);
-        if (i > 0) {
-            quad(kept_plus, plus, minus, kept_minus);
-        } else if (!closed) {
-            const uint32_t start_plus = corner(a.p + h * a.n);
-            const uint32_t start_minus = corner(a.p - h * a.n);
-            quad(start_plus, plus, minus, start_minus);
-        }
-        kept_plus = beyond_limit ? minus : plus;
-        kept_minus = beyond_limit ? plus : minus;
-    }
+    miter_fast_quads(segments, closed, h, miter_angle_limit, corner, quad);
 }
 
 }  // namespace
+
+void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
+                        std::vector<StrokePoint>& out) {
+    miter_fast_quads(
+        segments, closed, h, miter_angle_limit, [](StrokePoint p) { return p; },
+        [&out](StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d) { push_quad(a, b, c, d, out); });
+}
 
 void outline_general(const std::vector<StrokeSegment>& segments, bool closed, float h, int join, int cap,
                      float join_round_resolution, float cap_round_resolution, float miter_angle_limit,
