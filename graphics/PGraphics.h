@@ -244,6 +244,10 @@ class PGraphics : public virtual PImage {
     virtual void flush();
     virtual void shape(VertexBuffer* buffer);
     virtual bool supports_vertex_buffers() const { return false; }
+    // Converts submitted shapes into the triangles this context's renderer draws of them, for
+    // geometry kept between frames (RetainedGeometry). False where the renderer converts only
+    // at its flush.
+    virtual bool convert_for_retaining(std::vector<UShape>&, std::vector<UShape>&) { return false; }
     virtual void set_initialized(bool value) { initialized = value; }
     virtual void hint(int code);
     virtual void text(const std::string& text, float x, float y, float z = 0);

@@ -3,7 +3,9 @@
 // Moved into the shape renderer, which keeps it until its next flush.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graphics/Vertex.h"
@@ -35,6 +37,13 @@ struct UShape {
     std::vector<uint32_t> indices;
     // The triangles are a fan's, (0, i, i + 1) of the vertices, without a list of them.
     bool fan_indexed = false;
+    // Vertices kept across frames (retained geometry), drawn moved by kept_shift in place of
+    // `vertices`: the upload writes them moved straight from where they are kept.
+    std::shared_ptr<const std::vector<Vertex>> kept_vertices;
+    float kept_shift[3] = {0, 0, 0};
+    // A stroke's outline that the OpenGL renderer keeps in its shape processor's store until its
+    // upload writes it there (the vertices stay empty): its place in the store, or -1.
+    int32_t stored_outline = -1;
     mat4 model_matrix = MAT4_IDENTITY;
     bool transparent = false;
     bool closed = false;
@@ -53,6 +62,17 @@ struct UShape {
     std::array<float, 4> instance_color{1, 1, 1, 1};
     std::array<float, 4> instance_uv_rect{0, 0, 1, 1};
     uint8_t shader_conversion = 0;
+
+    // The vertices drawn: the kept ones (before their move) where there are.
+    const std::vector<Vertex>& drawn_vertices() const { return kept_vertices ? *kept_vertices : vertices; }
+    // Vertex i as drawn: a kept one moved by kept_shift.
+    Vertex drawn_vertex(std::size_t i) const {
+        Vertex v = drawn_vertices()[i];
+        if (kept_vertices) {
+            for (int k = 0; k < 3; ++k) v.position[k] += kept_shift[k];
+        }
+        return v;
+    }
 };
 
 }  // namespace ostrel

@@ -257,26 +257,67 @@ void outline_bevel_fast(const std::vector<StrokeSegment>& segments, bool closed,
     if (closed) bevel(segments[n - 1], segments[0]);
 }
 
-void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
-                        std::vector<StrokePoint>& out) {
+namespace {
+
+// The quads of the fast miter outline, each handed to quad(a, b, c, d) with its corners in
+// push_quad's order; corner(p) makes the handle of a corner point (the point itself, or its place
+// in a list of corners). Each quad starts at the two corners the one before it ended with.
+template <typename Corner, typename Quad>
+void miter_fast_quads(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
+                      Corner corner, Quad quad) {
     const size_t n = segments.size();
     if (n < 2) return;
     const size_t iterations = closed ? n + 1 : n - 1;
-    StrokePoint kept_plus, kept_minus;
+    decltype(corner(StrokePoint{})) kept_plus{}, kept_minus{};
     for (size_t i = 0; i < iterations; ++i) {
         const StrokeSegment& a = segments[i % n];
         const StrokeSegment& b = segments[(i + 1) % n];
         StrokePoint miter_plus, miter_minus;
         bool beyond_limit = false;
         miter_corners(a, b, h, miter_angle_limit, miter_plus, miter_minus, beyond_limit);
-        if (i > 0)
-            push_quad(kept_plus, miter_plus, miter_minus, kept_minus, out);
-        else if (!closed)
-            push_quad(a.p + h * a.n, miter_plus, miter_minus, a.p - h * a.n, out);
+        const auto plus = corner(miter_plus);
+        const auto minus = corner(miter_minus);
+        if (i > 0) {
+            quad(kept_plus, plus, minus, kept_minus);
+        } else if (!closed) {
+            const auto start_plus = corner(a.p + h * a.n);
+            const auto start_minus = corner(a.p - h * a.n);
+            quad(start_plus, plus, minus, start_minus);
+        }
         // Beyond the limit the line turns back on itself, so its two sides change places.
-        kept_plus = beyond_limit ? miter_minus : miter_plus;
-        kept_minus = beyond_limit ? miter_plus : miter_minus;
+        kept_plus = beyond_limit ? minus : plus;
+        kept_minus = beyond_limit ? plus : minus;
     }
+}
+
+// The triangles of outline_miter_fast as corners and indices: a closed ring of n segments has
+// 2 n + 2 corners.
+void indexed_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
+                        std::vector<StrokePoint>& corners, uint32_t base, AppendList<uint32_t>& indices) {
+    const auto corner = [&](StrokePoint p) {
+        corners.push_back(p);
+        return base + static_cast<uint32_t>(corners.size() - 1);
+    };
+    // push_quad's two triangles (a, b, d) and (d, b, c).
+    const auto quad = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
+        uint32_t* i = indices.append(6);
+        i[0] = a;
+        i[1] = b;
+        i[2] = d;
+        i[3] = d;
+        i[4] = b;
+        i[5] = c;
+    };
+    miter_fast_quads(segments, closed, h, miter_angle_limit, corner, quad);
+}
+
+}  // namespace
+
+void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
+                        std::vector<StrokePoint>& out) {
+    miter_fast_quads(
+        segments, closed, h, miter_angle_limit, [](StrokePoint p) { return p; },
+        [&out](StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d) { push_quad(a, b, c, d, out); });
 }
 
 void outline_general(const std::vector<StrokeSegment>& segments, bool closed, float h, int join, int cap,
@@ -411,6 +452,258 @@ std::array<float, 3> apply_model_matrix(const float* model_matrix, std::array<fl
             row_times(model_matrix, 2, x, y, z, 1.0f)};
 }
 
+void OutlineStore::clear() {
+    positions.clear();
+    indices.clear();
+    strips.clear();
+    looks.clear();
+    outlines.clear();
+}
+
+void OutlineStore::begin_outline() {
+    const uint32_t strip = static_cast<uint32_t>(strips.size());
+    const uint32_t corner = static_cast<uint32_t>(positions.size());
+    const uint32_t index = static_cast<uint32_t>(indices.size());
+    outlines.push_back({strip, strip, corner, corner, index, index});
+}
+
+void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline, uint32_t transform_id,
+                            Vertex* out) {
+    uint32_t c = outline.first_corner;
+    for (uint32_t s = outline.first_strip; s < outline.strip_end; ++s) {
+        const OutlineStore::Strip& strip = store.strips[s];
+        const std::array<float, 8>& look = store.looks[strip.look];
+        Vertex v{};
+        v.position[3] = 1.0f;
+        std::copy(look.begin(), look.begin() + 4, v.normal);
+        std::copy(look.begin() + 4, look.end(), v.color);
+        v.transform_id = transform_id;
+        for (; c < strip.corner_end; ++c) {
+            const std::array<float, 3>& p = store.positions[c];
+            v.position[0] = p[0];
+            v.position[1] = p[1];
+            v.position[2] = p[2];
+            *out++ = v;
+        }
+    }
+}
+
+namespace {
+
+bool all_finite(const float* m) {
+    for (int i = 0; i < 16; ++i) {
+        if (!std::isfinite(m[i])) return false;
+    }
+    return true;
+}
+
+// Whether a column-major matrix keeps x and y apart and adds neither to z or w: the entries that
+// would mix them are zeros (of either sign).
+template <typename T>
+bool keeps_axes_apart(const T* m) {
+    return m[1] == 0 && m[2] == 0 && m[3] == 0 && m[4] == 0 && m[6] == 0 && m[7] == 0;
+}
+
+}  // namespace
+
+StripOutliner::StripOutliner(const StrokeView& view, const float* full_matrix, const StrokeStyle& stroke_style,
+                             bool indexed_corners, OutlineStore& outline_store)
+    : store(outline_store), style(stroke_style), indexed(indexed_corners) {
+    // A context without a usable size has no pixels to outline in.
+    usable = view.width >= 1.0f && view.width <= 1.0e9f && view.height >= 1.0f && view.height <= 1.0e9f;
+    std::copy(full_matrix, full_matrix + 16, m);
+    width = view.width;
+    height = view.height;
+    pixel_width = usable ? static_cast<float>(static_cast<int>(view.width)) : 0.0f;
+    pixel_height = usable ? static_cast<float>(static_cast<int>(view.height)) : 0.0f;
+    reach = outline_reach(style) + 2.0f;
+    to_world = view.ndc_to_world;
+    planar = all_finite(m) && keeps_axes_apart(m);
+    planar_back = to_world != nullptr && keeps_axes_apart(to_world);
+    for (int i = 0; planar_back && i < 16; ++i) planar_back = std::isfinite(to_world[i]);
+}
+
+bool StripOutliner::project(const Vertex* vertices, size_t count, StrokePoint* screen, float& depth) const {
+    float depth_sum = 0.0f;
+    bool in_front = true;
+    StrokePoint low{screen_limit, screen_limit}, high{-screen_limit, -screen_limit};
+    for (size_t i = 0; i < count; ++i) {
+        const float* p = vertices[i].position;
+        float w, cx, cy, clip_w, cz;
+        if (planar && p[2] == 0.0f && p[3] == 1.0f && std::isfinite(p[0]) && std::isfinite(p[1])) {
+            // A point of the plane z = 0 under a matrix that keeps the axes apart (the editor's
+            // camera looking straight down at a moved and scaled scene): the terms left out are
+            // zeros times finite numbers, so leaving them out changes at most the sign of a zero
+            // sum, which the steps below wash out (zero over w, plus a half, is a half) or never
+            // read (a w of zero is no divisor). The pixels are the same bits.
+            w = m[15];
+            cx = m[0] * p[0] + m[12];
+            cy = m[5] * p[1] + m[13];
+            clip_w = w;
+            cz = m[14];
+        } else {
+            w = row_times(m, 3, p[0], p[1], p[2], 1.0f);
+            cx = row_times(m, 0, p[0], p[1], p[2], 1.0f);
+            cy = row_times(m, 1, p[0], p[1], p[2], 1.0f);
+            // Recorded points have w = 1: the same sum as above.
+            clip_w = p[3] == 1.0f ? w : row_times(m, 3, p[0], p[1], p[2], p[3]);
+            cz = row_times(m, 2, p[0], p[1], p[2], p[3]);
+        }
+        in_front = in_front && w > 0.0f;
+        if (w == 0.0f) {
+            screen[i] = {-1.0f, -1.0f};
+        } else {
+            // A division by 1 changes nothing: under an orthographic projection it is left out.
+            const float x = (w == 1.0f ? cx : cx / w) * 0.5f + 0.5f;
+            const float y = (w == 1.0f ? cy : cy / w) * 0.5f + 0.5f;
+            screen[i] = {x * pixel_width, (1.0f - y) * pixel_height};
+            low = {std::min(low.x, screen[i].x), std::min(low.y, screen[i].y)};
+            high = {std::max(high.x, screen[i].x), std::max(high.y, screen[i].y)};
+        }
+        if (clip_w != 0.0f) depth_sum += clip_w == 1.0f ? cz : cz / clip_w;
+    }
+    // A strip wholly beside the canvas gives no pixels: its outline and its draw are skipped.
+    // Points behind the eye project mirrored, so those strips are kept.
+    if (in_front && (high.x < -reach || low.x > width + reach || high.y < -reach || low.y > height + reach))
+        return false;
+    depth = depth_sum / static_cast<float>(count) - 0.0001f;
+    return true;
+}
+
+void StripOutliner::add_corners(const StrokePoint* corners, size_t count, float depth, const Vertex& first) {
+    if (count == 0) return;
+    std::array<float, 3>* out = store.positions.append(count);
+    // Back from pixels to normalized device coordinates and through the inverse camera to the
+    // world, so that drawn with the camera and an identity model matrix the outline lands where
+    // it was built.
+    const double d = static_cast<double>(depth);
+    const double* t = to_world;
+    // The way back of a corner of the strip's depth: with x and y kept apart, its z and w are
+    // those of the depth alone (a zero sum of the other terms added to a product that is not
+    // zero leaves the product), and x and y take the same operations as below.
+    const bool planar_strip = planar_back && std::isfinite(depth) && t[10] * d != 0.0 && t[11] * d != 0.0;
+    const double z_part = planar_strip ? t[10] * d + t[14] : 0.0;
+    const double w_part = planar_strip ? t[11] * d + t[15] : 1.0;
+    const double x_depth = planar_strip ? t[8] * d : 0.0;
+    const double y_depth = planar_strip ? t[9] * d : 0.0;
+    const float z_planar = static_cast<float>(w_part == 1.0 ? z_part : z_part / w_part);
+    for (size_t i = 0; i < count; ++i) {
+        const float x = 2.0f * corners[i].x / width - 1.0f;
+        const float y = 1.0f - 2.0f * corners[i].y / height;
+        if (t == nullptr) {
+            out[i] = {x, y, depth};
+        } else if (planar_strip && std::isfinite(x) && std::isfinite(y)) {
+            const double dx = static_cast<double>(x), dy = static_cast<double>(y);
+            const double r0 = t[0] * dx + t[4] * dy + x_depth + t[12] * 1.0;
+            const double r1 = t[1] * dx + t[5] * dy + y_depth + t[13] * 1.0;
+            if (w_part == 1.0)
+                out[i] = {static_cast<float>(r0), static_cast<float>(r1), z_planar};
+            else
+                out[i] = {static_cast<float>(r0 / w_part), static_cast<float>(r1 / w_part), z_planar};
+        } else {
+            double r[4];
+            for (int row = 0; row < 4; ++row) {
+                r[row] = t[row] * static_cast<double>(x) + t[4 + row] * static_cast<double>(y) + t[8 + row] * d +
+                         t[12 + row] * 1.0;
+            }
+            if (r[3] == 1.0)
+                out[i] = {static_cast<float>(r[0]), static_cast<float>(r[1]), static_cast<float>(r[2])};
+            else
+                out[i] = {static_cast<float>(r[0] / r[3]), static_cast<float>(r[1] / r[3]),
+                          static_cast<float>(r[2] / r[3])};
+        }
+    }
+    // Neighbouring strips mostly share their colour: they share its record.
+    std::array<float, 8> look;
+    std::copy(first.normal, first.normal + 4, look.begin());
+    std::copy(first.color, first.color + 4, look.begin() + 4);
+    if (store.looks.empty() || std::memcmp(store.looks.back().data(), look.data(), sizeof(look)) != 0)
+        store.looks.push_back(look);
+    store.strips.push_back(
+        {static_cast<uint32_t>(store.positions.size()), static_cast<uint32_t>(store.looks.size() - 1)});
+    OutlineStore::Outline& outline = store.outlines.back();
+    outline.strip_end = static_cast<uint32_t>(store.strips.size());
+    outline.corner_end = static_cast<uint32_t>(store.positions.size());
+    outline.index_end = static_cast<uint32_t>(store.indices.size());
+}
+
+void StripOutliner::outline(const Vertex* vertices, size_t count, bool closed) {
+    if (count == 0 || !usable) return;
+    float depth = 0.0f;
+    std::vector<StrokePoint>& screen = store.screen;
+    StrokePoint quad[4];
+    bool one_quad = false;
+    if (count == 2) {
+        // A straight segment (every dash of a LINES stroke) needs none of the lists.
+        StrokePoint ends[2];
+        if (!project(vertices, 2, ends, depth)) return;
+        one_quad = straight_segment_quad(ends[0], ends[1], style.stroke_weight, style.stroke_join, style.stroke_cap,
+                                         style.miter_angle_limit, quad);
+        if (!one_quad) screen.assign(ends, ends + 2);
+    } else {
+        screen.resize(count);
+        if (!project(vertices, count, screen.data(), depth)) return;
+    }
+    // Indices count from the outline's first corner.
+    const uint32_t base = static_cast<uint32_t>(store.positions.size() - store.outlines.back().first_corner);
+    const auto same = [](StrokePoint a, StrokePoint b) { return std::memcmp(&a, &b, sizeof(StrokePoint)) == 0; };
+    if (indexed && one_quad && !same(quad[0], quad[1]) && !same(quad[0], quad[2]) && !same(quad[0], quad[3]) &&
+        !same(quad[1], quad[2]) && !same(quad[1], quad[3]) && !same(quad[2], quad[3])) {
+        // Four distinct corners: what the search below finds for the quad's two triangles.
+        uint32_t* i = store.indices.append(6);
+        i[0] = base;
+        i[1] = base + 1;
+        i[2] = base + 2;
+        i[3] = base + 2;
+        i[4] = base + 1;
+        i[5] = base + 3;
+        const StrokePoint corners[4] = {quad[0], quad[1], quad[3], quad[2]};
+        add_corners(corners, 4, depth, vertices[0]);
+        return;
+    }
+    if (indexed && !one_quad && count > 2 && style.stroke_join == MITER_FAST && style.stroke_weight > 0.0f &&
+        (style.stroke_cap == FLAT || closed)) {
+        // A polyline with fast miters (the editor's rings): its quads' corners directly, without
+        // the search below, with the triangles outline_miter_fast makes.
+        fill_stroke_segments(screen, closed, store.segments);
+        store.corners.clear();
+        indexed_miter_fast(store.segments, closed, style.stroke_weight * 0.5f, style.miter_angle_limit, store.corners,
+                           base, store.indices);
+        add_corners(store.corners.data(), store.corners.size(), depth, vertices[0]);
+        return;
+    }
+    std::vector<StrokePoint>& outline = store.outline;
+    outline.clear();
+    if (one_quad) {
+        push_quad(quad[0], quad[1], quad[2], quad[3], outline);
+    } else {
+        build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
+                             style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
+    }
+    if (!indexed) {
+        add_corners(outline.data(), outline.size(), depth, vertices[0]);
+        return;
+    }
+    // Every vertex of a strip differs only in its position, so a corner that repeats a recent one
+    // exactly is that vertex again: a quad starts where the one before it ended.
+    std::vector<StrokePoint>& corners = store.corners;
+    corners.clear();
+    constexpr size_t look_back = 8;
+    for (const StrokePoint& p : outline) {
+        size_t found = corners.size();
+        const size_t stop = corners.size() > look_back ? corners.size() - look_back : 0;
+        for (size_t k = corners.size(); k > stop; --k) {
+            if (same(corners[k - 1], p)) {
+                found = k - 1;
+                break;
+            }
+        }
+        if (found == corners.size()) corners.push_back(p);
+        store.indices.push_back(base + static_cast<uint32_t>(found));
+    }
+    add_corners(corners.data(), corners.size(), depth, vertices[0]);
+}
+
 void stroke_outline_2d(const StrokeView& view, const float* model_matrix, const std::vector<Vertex>& vertices,
                        const StrokeStyle& style, bool closed, std::vector<Vertex>& out) {
     float m[16];
@@ -427,135 +720,27 @@ void stroke_outline_2d_projected(const StrokeView& view, const float* m, const s
 void stroke_outline_2d_projected(const StrokeView& view, const float* m, const Vertex* vertices, size_t count,
                                  const StrokeStyle& style, bool closed, std::vector<Vertex>& out,
                                  std::vector<uint32_t>* indices) {
-    // A context without a usable size has no pixels to outline in.
-    if (count == 0 || !(view.width >= 1.0f && view.width <= 1.0e9f) || !(view.height >= 1.0f && view.height <= 1.0e9f))
-        return;
-    const Vertex& first = vertices[0];
-    const float pixel_width = static_cast<float>(static_cast<int>(view.width));
-    const float pixel_height = static_cast<float>(static_cast<int>(view.height));
+    thread_local OutlineStore store;
+    store.clear();
+    store.begin_outline();
+    StripOutliner(view, m, style, indices != nullptr, store).outline(vertices, count, closed);
+    append_outline(store, store.outlines.back(), out, indices);
+}
 
-    // Reused between calls: a frame outlines tens of thousands of short strips.
-    thread_local std::vector<StrokePoint> screen;
-    thread_local std::vector<StrokePoint> outline;
-    screen.clear();
-    outline.clear();
-    screen.reserve(count);
-    float depth_sum = 0.0f;
-    bool in_front = true;
-    StrokePoint low{screen_limit, screen_limit}, high{-screen_limit, -screen_limit};
-    for (size_t i = 0; i < count; ++i) {
-        const float* p = vertices[i].position;
-        const float w = row_times(m, 3, p[0], p[1], p[2], 1.0f);
-        in_front = in_front && w > 0.0f;
-        if (w == 0.0f) {
-            screen.push_back({-1.0f, -1.0f});
-        } else {
-            // A division by 1 changes nothing: under an orthographic projection it is left out.
-            const float cx = row_times(m, 0, p[0], p[1], p[2], 1.0f);
-            const float cy = row_times(m, 1, p[0], p[1], p[2], 1.0f);
-            const float x = (w == 1.0f ? cx : cx / w) * 0.5f + 0.5f;
-            const float y = (w == 1.0f ? cy : cy / w) * 0.5f + 0.5f;
-            screen.push_back({x * pixel_width, (1.0f - y) * pixel_height});
-            low = {std::min(low.x, screen.back().x), std::min(low.y, screen.back().y)};
-            high = {std::max(high.x, screen.back().x), std::max(high.y, screen.back().y)};
-        }
-        // Recorded points have w = 1: the same sum as above.
-        const float clip_w = p[3] == 1.0f ? w : row_times(m, 3, p[0], p[1], p[2], p[3]);
-        if (clip_w != 0.0f) {
-            const float cz = row_times(m, 2, p[0], p[1], p[2], p[3]);
-            depth_sum += clip_w == 1.0f ? cz : cz / clip_w;
-        }
-    }
-    // A strip wholly beside the canvas gives no pixels: its outline and its draw are skipped.
-    // Points behind the eye project mirrored, so those strips are kept.
-    // The strips of a shape share their style: its reach (a cosine for miters) is worked out
-    // once for them.
-    thread_local StrokeStyle reach_style{0.0f, 0, 0, 0.0f, 0.0f, 0.0f};
-    thread_local float style_reach = 0.0f;
-    if (std::memcmp(&reach_style, &style, sizeof(StrokeStyle)) != 0) {
-        reach_style = style;
-        style_reach = outline_reach(style);
-    }
-    const float reach = style_reach + 2.0f;
-    if (in_front && (high.x < -reach || low.x > view.width + reach || high.y < -reach || low.y > view.height + reach))
-        return;
-    const float depth = depth_sum / static_cast<float>(count) - 0.0001f;
-
-    StrokePoint quad[4];
-    const bool one_quad =
-        count == 2 && straight_segment_quad(screen[0], screen[1], style.stroke_weight, style.stroke_join,
-                                            style.stroke_cap, style.miter_angle_limit, quad);
-    if (one_quad) {
-        push_quad(quad[0], quad[1], quad[2], quad[3], outline);
-    } else {
-        build_stroke_outline(screen, closed, style.stroke_weight, style.stroke_join, style.stroke_cap,
-                             style.join_round_resolution, style.cap_round_resolution, style.miter_angle_limit, outline);
-    }
+void append_outline(const OutlineStore& store, const OutlineStore::Outline& outline, std::vector<Vertex>& out,
+                    std::vector<uint32_t>* indices) {
     const size_t base = out.size();
-    const auto same = [](StrokePoint a, StrokePoint b) { return std::memcmp(&a, &b, sizeof(StrokePoint)) == 0; };
-    if (indices != nullptr && one_quad && !same(quad[0], quad[1]) && !same(quad[0], quad[2]) &&
-        !same(quad[0], quad[3]) && !same(quad[1], quad[2]) && !same(quad[1], quad[3]) && !same(quad[2], quad[3])) {
-        // Four distinct corners: what the search below finds for the quad's two triangles.
-        const uint32_t first = static_cast<uint32_t>(base);
-        indices->insert(indices->end(), {first, first + 1, first + 2, first + 2, first + 1, first + 3});
-        outline.assign({quad[0], quad[1], quad[3], quad[2]});
-    } else if (indices != nullptr) {
-        // Every vertex of a strip differs only in its position, so a corner that repeats a
-        // recent one exactly is that vertex again: a quad starts where the one before it ended.
-        thread_local std::vector<StrokePoint> corners;
-        corners.clear();
-        const size_t index_base = indices->size();
-        if (indices->capacity() < index_base + outline.size())
-            indices->reserve(std::max(index_base + outline.size(), 2 * index_base));
-        constexpr size_t look_back = 8;
-        for (const StrokePoint& p : outline) {
-            size_t found = corners.size();
-            const size_t stop = corners.size() > look_back ? corners.size() - look_back : 0;
-            for (size_t k = corners.size(); k > stop; --k) {
-                if (std::memcmp(&corners[k - 1], &p, sizeof(StrokePoint)) == 0) {
-                    found = k - 1;
-                    break;
-                }
-            }
-            if (found == corners.size()) corners.push_back(p);
-            indices->push_back(static_cast<uint32_t>(base + found));
-        }
-        outline.swap(corners);
-    }
-    // Callers append strip after strip to one list: grow it geometrically, not to each sum.
-    if (out.capacity() < base + outline.size()) out.reserve(std::max(base + outline.size(), 2 * base));
-    out.resize(base + outline.size());
-    Vertex* v = out.data() + base;
-    const double* to_world = view.ndc_to_world;
-    for (const StrokePoint& p : outline) {
-        const float x = 2.0f * p.x / view.width - 1.0f;
-        const float y = 1.0f - 2.0f * p.y / view.height;
-        if (to_world == nullptr) {
-            v->position[0] = x;
-            v->position[1] = y;
-            v->position[2] = depth;
-        } else {
-            double r[4];
-            for (int row = 0; row < 4; ++row) {
-                r[row] = to_world[row] * static_cast<double>(x) + to_world[4 + row] * static_cast<double>(y) +
-                         to_world[8 + row] * static_cast<double>(depth) + to_world[12 + row] * 1.0;
-            }
-            if (r[3] == 1.0) {
-                v->position[0] = static_cast<float>(r[0]);
-                v->position[1] = static_cast<float>(r[1]);
-                v->position[2] = static_cast<float>(r[2]);
-            } else {
-                v->position[0] = static_cast<float>(r[0] / r[3]);
-                v->position[1] = static_cast<float>(r[1] / r[3]);
-                v->position[2] = static_cast<float>(r[2] / r[3]);
-            }
-        }
-        v->position[3] = 1.0f;
-        std::copy(first.normal, first.normal + 4, v->normal);
-        std::copy(first.color, first.color + 4, v->color);
-        v->transform_id = 0;
-        ++v;
-    }
+    const size_t corners = outline.corner_end - outline.first_corner;
+    // Callers append outline after outline to one list: grow it geometrically, not to each sum.
+    if (out.capacity() < base + corners) out.reserve(std::max(base + corners, 2 * base));
+    out.resize(base + corners);
+    write_outline_vertices(store, outline, 0, out.data() + base);
+    if (indices == nullptr) return;
+    const size_t at = indices->size();
+    const size_t count = outline.index_end - outline.first_index;
+    if (indices->capacity() < at + count) indices->reserve(std::max(at + count, 2 * at));
+    for (uint32_t i = outline.first_index; i < outline.index_end; ++i)
+        indices->push_back(static_cast<uint32_t>(base) + store.indices[i]);
 }
 
 void stroke_outline_world(const float* model_matrix, const std::vector<Vertex>& vertices, const StrokeStyle& style,

@@ -2,6 +2,7 @@
 // Strokes drawn as filled triangles: a line strip is projected to pixels, outlined at its weight
 // with the requested joins and caps, and handed back in normalized device coordinates.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -45,6 +46,106 @@ struct StrokeView {
     // When set, the outline's vertices are handed back through this column-major matrix (the
     // inverse of projection x view) instead of in normalized device coordinates.
     const double* ndc_to_world = nullptr;
+};
+
+// A list that hands out room at its end to be written, keeping its storage from one use to the
+// next (std::vector's resize would first fill the room with zeros).
+template <typename T>
+class AppendList {
+  public:
+    T* append(std::size_t n) {
+        if (storage.size() < count + n) storage.resize(std::max(count + n, 2 * storage.size()));
+        T* at = storage.data() + count;
+        count += n;
+        return at;
+    }
+    void push_back(const T& value) { *append(1) = value; }
+    void clear() { count = 0; }
+    std::size_t size() const { return count; }
+    const T* data() const { return storage.data(); }
+    T& operator[](std::size_t i) { return storage[i]; }
+    const T& operator[](std::size_t i) const { return storage[i]; }
+
+  private:
+    std::vector<T> storage;
+    std::size_t count = 0;
+};
+
+// Outlines kept compactly until they are written where they are drawn (the renderer's upload):
+// each corner's position, the triangles as indices counted from their outline's first corner,
+// and per strip the normal and colour its corners take, from the strip's first vertex. Its
+// lists keep their room from one use to the next.
+struct OutlineStore {
+    struct Strip {
+        uint32_t corner_end;
+        uint32_t look;
+    };
+    // One outline: its strips, corners and indices, each as a half-open range of the lists.
+    struct Outline {
+        uint32_t first_strip = 0;
+        uint32_t strip_end = 0;
+        uint32_t first_corner = 0;
+        uint32_t corner_end = 0;
+        uint32_t first_index = 0;
+        uint32_t index_end = 0;
+    };
+    AppendList<std::array<float, 3>> positions;
+    AppendList<uint32_t> indices;
+    AppendList<Strip> strips;
+    // Normal and colour, eight floats each, shared by neighbouring strips that have the same.
+    std::vector<std::array<float, 8>> looks;
+    std::vector<Outline> outlines;
+    // Reused by the outliner between strips.
+    std::vector<StrokePoint> screen;
+    std::vector<StrokePoint> outline;
+    std::vector<StrokePoint> corners;
+    std::vector<StrokeSegment> segments;
+
+    void clear();
+    // Starts an outline; the strips outlined next belong to it until the next begin.
+    void begin_outline();
+};
+
+// Appends an outline's corners to out (transform id 0) and, when indices is given, its triangles
+// as positions in out.
+void append_outline(const OutlineStore& store, const OutlineStore::Outline& outline, std::vector<Vertex>& out,
+                    std::vector<uint32_t>* indices);
+// Writes an outline's corners as vertices: the position with w = 1, the normal and colour of
+// their strip, texture coordinates 0 and the given transform id.
+void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline, uint32_t transform_id,
+                            Vertex* out);
+
+// Outlines strip after strip of one shape (one model matrix, one style) into a store's current
+// outline. What the view, the matrix and the style give every strip is worked out once here.
+// Indexed, the store keeps each distinct corner of a strip once and its triangles as indices;
+// otherwise the corners are the triangles' vertices, three each.
+class StripOutliner {
+  public:
+    StripOutliner(const StrokeView& view, const float* full_matrix, const StrokeStyle& style, bool indexed,
+                  OutlineStore& store);
+    void outline(const Vertex* vertices, std::size_t count, bool closed);
+    // Takes every point and corner through the whole matrices, as the shortcuts below must match.
+    void use_whole_matrices() { planar = planar_back = false; }
+    bool takes_shortcuts() const { return planar && planar_back; }
+
+  private:
+    // Projects the points to pixels; false when the strip is wholly beside the canvas.
+    bool project(const Vertex* vertices, std::size_t count, StrokePoint* screen, float& depth) const;
+    void add_corners(const StrokePoint* corners, std::size_t count, float depth, const Vertex& first);
+
+    OutlineStore& store;
+    StrokeStyle style;
+    bool indexed;
+    bool usable;
+    float m[16];
+    float width, height, pixel_width, pixel_height;
+    float reach;
+    const double* to_world;
+    // The matrix keeps the axes of points on the plane z = 0 apart and gives them all one w:
+    // see project().
+    bool planar;
+    // The way back keeps x and y apart and gives a corner's depth and w from its strip's depth.
+    bool planar_back;
 };
 
 // Appends the outline triangles of one strip, three vertices each, in normalized device

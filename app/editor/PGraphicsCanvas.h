@@ -6,10 +6,13 @@
 namespace ostrel {
 class PGraphics;
 }
+class RetainedRings;
 
 class PGraphicsCanvas : public TarnwickCanvas {
   public:
-    explicit PGraphicsCanvas(ostrel::PGraphics* graphics) : pg(graphics) {}
+    // With rings, outlined circles and dashed rings are drawn from the shapes it keeps.
+    explicit PGraphicsCanvas(ostrel::PGraphics* graphics, RetainedRings* kept_rings = nullptr)
+        : pg(graphics), rings(kept_rings) {}
 
     void pushStyle() override;
     void popStyle() override;
@@ -24,6 +27,7 @@ class PGraphicsCanvas : public TarnwickCanvas {
     void beginShape(int kind) override;
     void vertex(float x, float y, float z) override;
     void endShape(bool close) override;
+    void dashed_ring(float x, float y, float radius) override;
     void textFont(ostrel::PFont* font) override;
     float textAscent() override;
     float textDescent() override;
@@ -32,4 +36,5 @@ class PGraphicsCanvas : public TarnwickCanvas {
     void text(const std::string& text, float x, float y, float z) override;
 
     ostrel::PGraphics* pg;
+    RetainedRings* rings;
 };

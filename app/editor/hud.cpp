@@ -19,7 +19,9 @@
 #include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/recording.h"
+#include "graphics/PFont.h"
 #include "graphics/PGraphics.h"
+#include "graphics/RetainedGeometry.h"
 #include "runtime/main_loop.h"
 #include "util/clock.h"
 #include "util/formatting.h"
@@ -138,7 +140,9 @@ void key_hint_line(ostrel::PGraphics* g, const KeyBinding& binding, size_t width
     draw_text_line(g, pad_label(key_text(binding), width) + binding.description, "", x, y);
 }
 
-void draw_key_hints(ostrel::PGraphics* g, float x, float y) {
+namespace {
+
+void draw_key_hint_lines(ostrel::PGraphics* g, float x, float y) {
     size_t width = 0;
     for (const KeyBinding& b : key_bindings) {
         if (b.group == 1) width = std::max(width, std::max<size_t>(code_points(key_text(b)), 1) + 1);
@@ -151,6 +155,68 @@ void draw_key_hints(ostrel::PGraphics* g, float x, float y) {
         if (b.group == 1) key_hint_line(g, b, width, x, y);
     }
     g->textFont(nullptr);
+}
+
+// The key hints are the same frame after frame, and their glyphs the most the head-up display
+// draws: their triangles are kept, boxes and texts apart, and drawn again where they were made
+// (a move of zero, so bit for bit the same) while everything that decides them stays.
+struct KeptHints {
+    std::string key;
+    ostrel::RetainedGeometry geometry;
+};
+KeptHints kept_hints[2];
+
+template <typename T>
+void append_bytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof(value));
+}
+
+std::string key_hints_key(const ostrel::PGraphics& g, float x, float y) {
+    std::string key;
+    append_bytes(key, x);
+    append_bytes(key, y);
+    append_bytes(key, hud_boxed);
+    append_bytes(key, scene_foreground);
+    append_bytes(key, scene_background);
+    append_bytes(key, g.tint_enabled);
+    append_bytes(key, g.tint_color);
+    append_bytes(key, g.blend_mode);
+    for (const ostrel::PFont* font : {hud_font, hud_font_italic}) {
+        append_bytes(key, font);
+        if (font == nullptr) continue;
+        // The scene's comments write with the same font and may set its size or alignment.
+        append_bytes(key, font->text_size);
+        append_bytes(key, font->leading);
+        append_bytes(key, font->align_x);
+        append_bytes(key, font->align_y);
+        append_bytes(key, font->pixel_snap);
+    }
+    for (const KeyBinding& b : key_bindings) {
+        if (b.group != 1) continue;
+        key += key_text(b);
+        key += '\n';
+        key += b.description;
+        key += '\n';
+    }
+    return key;
+}
+
+}  // namespace
+
+void draw_key_hints(ostrel::PGraphics* g, float x, float y) {
+    KeptHints& kept = kept_hints[hud_boxed ? 0 : 1];
+    std::string key = key_hints_key(*g, x, y);
+    if (key != kept.key || !kept.geometry.fits(*g)) {
+        kept.key.clear();
+        kept.geometry.begin_recording(g);
+        draw_key_hint_lines(g, x, y);
+        if (!kept.geometry.end_recording(g, x, y)) {
+            draw_key_hint_lines(g, x, y);
+            return;
+        }
+        kept.key = std::move(key);
+    }
+    kept.geometry.draw(g, x, y);
 }
 
 void draw_hud(ostrel::PGraphics* g, float x, float y) {

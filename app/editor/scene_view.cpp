@@ -8,6 +8,7 @@
 #include "app/editor/PGraphicsCanvas.h"
 #include "app/editor/editor_state.h"
 #include "app/editor/frame_state.h"
+#include "app/editor/retained_rings.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickTransporterPath.h"
 #include "app/model/scene_drawing.h"
@@ -140,7 +141,8 @@ void draw_scene(ostrel::PGraphics* pg, const std::vector<TarnwickEntity*>& list)
 }
 
 void draw_scene_entities(const std::vector<TarnwickEntity*>& list, ostrel::PGraphics* pg) {
-    PGraphicsCanvas canvas(pg);
+    scene_rings().begin_frame();
+    PGraphicsCanvas canvas(pg, &scene_rings());
     if (!explode_spokes.empty()) {
         pg->noFill();
         pg->stroke(scene_foreground);

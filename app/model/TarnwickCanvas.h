@@ -32,6 +32,9 @@ class TarnwickCanvas {
     virtual void beginShape(int kind) = 0;
     virtual void vertex(float x, float y, float z) = 0;
     virtual void endShape(bool close) = 0;
+    // A dashed circle, one dash a third of each 6 units of circumference (at least 8 dashes),
+    // as LINES in the current style. A canvas may keep its shape and draw it again moved.
+    virtual void dashed_ring(float x, float y, float radius);
     virtual void textFont(ostrel::PFont* font) = 0;
     virtual float textAscent() = 0;
     virtual float textDescent() = 0;

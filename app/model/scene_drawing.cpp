@@ -62,6 +62,10 @@ float half_weight_distance(float curve) {
 }
 
 void draw_dashed_ring(TarnwickCanvas* g, const float* centre, float ring_radius) {
+    if (g != nullptr) g->dashed_ring(centre[0], centre[1], ring_radius);
+}
+
+void TarnwickCanvas::dashed_ring(float x, float y, float ring_radius) {
     constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
     // A radius read from a file has no upper limit; past this many dashes the ring looks
     // solid anyway, and the cap keeps a huge radius from stalling the frame.
@@ -70,12 +74,11 @@ void draw_dashed_ring(TarnwickCanvas* g, const float* centre, float ring_radius)
     int n = static_cast<int>(std::min(ring_radius * two_pi / 6.0f, max_dashes));
     if (n < 9) n = 8;
     const float step = two_pi / static_cast<float>(n);
-    g->beginShape(TarnwickCanvas::LINES);
+    beginShape(LINES);
     for (int i = 0; i < n; ++i) {
         float a = static_cast<float>(i) * step;
-        g->vertex(centre[0] + ring_radius * std::cos(a), centre[1] + ring_radius * std::sin(a), 0.0f);
-        g->vertex(centre[0] + ring_radius * std::cos(a + step / 3.0f),
-                  centre[1] + ring_radius * std::sin(a + step / 3.0f), 0.0f);
+        vertex(x + ring_radius * std::cos(a), y + ring_radius * std::sin(a), 0.0f);
+        vertex(x + ring_radius * std::cos(a + step / 3.0f), y + ring_radius * std::sin(a + step / 3.0f), 0.0f);
     }
-    g->endShape(false);
+    endShape(false);
 }

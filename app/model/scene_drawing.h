@@ -30,8 +30,7 @@ float scene_random(float lo, float hi);
 
 // The share of the radius at which a distance weighting of this curve gives one half.
 float half_weight_distance(float curve);
-// A dashed circle, one dash a third of each 6 units of circumference (at least 8 dashes),
-// as LINES; the caller sets the style.
+// The canvas's dashed_ring around centre; the caller sets the style.
 void draw_dashed_ring(TarnwickCanvas* g, const float* centre, float ring_radius);
 
 // The alpha with which an entity is drawn: 80/255 when muted.

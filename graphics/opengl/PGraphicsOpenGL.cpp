@@ -2,6 +2,7 @@
 #include "graphics/driver_time.h"
 
 #include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/ShapeProcessor.h"
 #include "graphics/opengl/gl_api.h"
 
 namespace ostrel {
@@ -60,6 +61,19 @@ void PGraphicsOpenGL::endDraw() {
 void PGraphicsOpenGL::flush() {
     ensure_bound();
     PGraphics::flush();
+}
+
+bool PGraphicsOpenGL::convert_for_retaining(std::vector<UShape>& shapes, std::vector<UShape>& triangles) {
+    // In submission order strokes and points become triangles on the CPU, in the world, before
+    // anything is drawn; the other modes draw them in forms made at the flush.
+    if (shape_render_mode != SHAPE_RENDER_MODE_SUBMISSION_ORDER ||
+        stroke_render_mode != STROKE_RENDER_MODE_TRIANGULATE_2D || point_render_mode != POINT_RENDER_MODE_TRIANGULATE ||
+        fill_triangles_callback != nullptr || stroke_line_strip_callback != nullptr)
+        return false;
+    ShapeProcessor processor;
+    processor.graphics = this;
+    processor.process_shapes_submission_order(shapes, triangles);
+    return true;
 }
 
 void PGraphicsOpenGL::background_f(float r, float g, float b, float a) {

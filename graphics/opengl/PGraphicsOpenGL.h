@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/OffscreenFramebuffer.h"
@@ -27,6 +28,7 @@ class PGraphicsOpenGL : public PGraphics {
     void blendMode(int mode) override;
     void flush() override;
     bool supports_vertex_buffers() const override { return true; }
+    bool convert_for_retaining(std::vector<UShape>& shapes, std::vector<UShape>& triangles) override;
     void set_default_state() override;
     std::string name() const override = 0;
     void texture_filter(int filter) override;

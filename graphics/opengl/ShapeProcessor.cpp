@@ -31,6 +31,11 @@ bool warned_not_triangles = false;
 }  // namespace
 
 void ShapeProcessor::process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order) {
+    if (shape.mode == TRIANGLES && (shape.fan_indexed || !shape.indices.empty() || shape.kept_vertices)) {
+        // Triangles converted already (kept from an earlier flush): their vertices are corners.
+        triangles.push_back(std::move(shape));
+        return;
+    }
     if (indexing_flush && shape.mode == TRIANGLE_FAN && shape.draw_kind == SHAPE_KIND_AS_MODE &&
         shape.vertices.size() >= 3 && shape.shader == nullptr && shape.vertex_buffer == nullptr &&
         !(shape.transparent && shape.closed_mesh) && graphics->fill_triangles_callback == nullptr) {
@@ -73,6 +78,7 @@ void ShapeProcessor::process_shapes(std::vector<UShape>& shapes, std::vector<USh
 void ShapeProcessor::process_shapes_submission_order(std::vector<UShape>& shapes, std::vector<UShape>& out) {
     if (shapes.empty() || graphics == nullptr) return;
     indexing_flush = index_shared_corners;
+    outlines.clear();
     for (UShape& shape : shapes) {
         if (shape.instance_kind != 0) {
             out.push_back(std::move(shape));
@@ -98,7 +104,7 @@ void ShapeProcessor::process_point_shape(std::vector<UShape>& triangles, std::ve
             points.push_back(std::move(shape));
             break;
         case POINT_RENDER_MODE_TRIANGULATE:
-            convert_point_shape_to_triangles(triangles, shape);
+            convert_point_shape_to_triangles(triangles, shape, indexing_flush);
             break;
         case POINT_RENDER_MODE_POINT_SHADER:
             if (supports_point_shader) {
@@ -107,7 +113,7 @@ void ShapeProcessor::process_point_shape(std::vector<UShape>& triangles, std::ve
                 warn_once(warned_point_shader, "process_point_shape",
                           "POINT_RENDER_MODE_POINT_SHADER unavailable in this renderer, falling back to "
                           "POINT_RENDER_MODE_TRIANGULATE");
-                convert_point_shape_to_triangles(triangles, shape);
+                convert_point_shape_to_triangles(triangles, shape, indexing_flush);
             }
             break;
         case POINT_RENDER_MODE_GEOMETRY_SHADER:
@@ -117,7 +123,7 @@ void ShapeProcessor::process_point_shape(std::vector<UShape>& triangles, std::ve
                 warn_once(warned_point_geometry, "process_point_shape",
                           "POINT_RENDER_MODE_GEOMETRY_SHADER unavailable in this renderer, falling back to "
                           "POINT_RENDER_MODE_TRIANGULATE");
-                convert_point_shape_to_triangles(triangles, shape);
+                convert_point_shape_to_triangles(triangles, shape, indexing_flush);
             }
             break;
         default:

@@ -9,6 +9,7 @@
 
 #include "graphics/UShape.h"
 #include "graphics/mat4.h"
+#include "graphics/stroke_outline.h"
 
 namespace ostrel {
 
@@ -42,6 +43,11 @@ class ShapeProcessor {
     // corner their triangles share once (sorted mode orders single triangles and keeps them
     // whole).
     bool index_shared_corners = true;
+    // Set by a renderer that writes the outlines into its upload itself: indexed outlines then
+    // wait in `outlines` (each shape's stored_outline says where) instead of coming out as
+    // vertices, until the next flush in submission order empties the store.
+    bool store_outlines = false;
+    OutlineStore outlines;
 
   private:
     // Whether the flush in progress indexes shared corners.

@@ -134,6 +134,8 @@ UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : last_frame_time(steady_clock_
     instance_stream.growth_factor = 8;
     quad_mesh.gl_mode = GL_TRIANGLE_STRIP;
     circle_mesh.gl_mode = GL_TRIANGLE_STRIP;
+    // The upload writes the flush's outlines from the processor's store.
+    shape_processor.store_outlines = true;
     reset_program_state();
     for (ShaderProgram& r : roles) r.id = 0;
 }
@@ -435,7 +437,7 @@ void UShapeRendererOpenGL_3::upload_light_state(uint32_t role, const LightState&
 
 void UShapeRendererOpenGL_3::submit_shape(UShape&& shape) {
     count_submitted_shape(counters, shape);
-    held_vertices += std::max<size_t>(shape.vertices.size(), 1);
+    held_vertices += std::max<size_t>(shape.drawn_vertices().size(), 1);
     shapes.push_back(std::move(shape));
     // A frame of many thousand strokes is drawn in parts: the stream buffer, the driver's copy
     // of it and the converted outlines then hold one part instead of the whole frame.

@@ -92,6 +92,9 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     void bind_instance_attributes(uint32_t first);
 
     void render_shape(UShape& shape, uint32_t first_vertex, bool has_transform_block);
+    const OutlineStore::Outline& stored_outline(const UShape& shape) const {
+        return shape_processor.outlines.outlines[static_cast<size_t>(shape.stored_outline)];
+    }
     void apply_native_line_width_and_point_size(const UShape& shape);
 
     PGraphics* graphics = nullptr;

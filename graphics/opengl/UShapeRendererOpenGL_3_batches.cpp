@@ -52,7 +52,12 @@ bool UShapeRendererOpenGL_3::classify_shape(DrawItem& item, UShape& shape) {
             if (kind != TRIANGLES) return false;
             item.gl_mode = GL_TRIANGLES;
             // An indexed shape's vertices are not triangles of their own: all are uploaded.
-            if (shape.indices.empty() && !shape.fan_indexed) item.count = round_down(item.count, 3);
+            if (shape.stored_outline >= 0) {
+                const OutlineStore::Outline& outline = stored_outline(shape);
+                item.count = outline.corner_end - outline.first_corner;
+            } else if (shape.indices.empty() && !shape.fan_indexed) {
+                item.count = round_down(item.count, 3);
+            }
             if (shape.lighting) item.light_state = static_cast<uint32_t>(shape.light_state_index);
             item.program = DRAW_PROGRAM_COLOR + (shape.texture_id != 0 ? 1 : 0) + (shape.lighting ? 2 : 0);
             break;

@@ -259,17 +259,35 @@ void UShapeRendererOpenGL_3::upload_geometry() {
         if (item.count == 0) continue;
         const UShape& shape = *item.shape;
         Vertex* out = reinterpret_cast<Vertex*>(vertex_out) + (r - first_vertex);
-        const Vertex* in = shape.vertices.data() + item.first;
+        const Vertex* in = shape.drawn_vertices().data() + item.first;
         if (shape.shader != nullptr) {
             std::memcpy(out, in, item.count * sizeof(Vertex));
         } else {
             const uint32_t index = matrix_index(shape.model_matrix);
             item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
             const uint32_t id = index % matrices_per_block + 1;
-            for (uint32_t i = 0; i < item.count; ++i) {
-                out[i] = in[i];
-                // The lower half selects the matrix; the upper half (user data) is kept.
-                out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
+            if (shape.stored_outline >= 0) {
+                // Outlines are written here once, from their compact form.
+                write_outline_vertices(shape_processor.outlines, stored_outline(shape), id, out);
+                r += item.count;
+                continue;
+            }
+            const uint32_t count = item.count;
+            if (shape.kept_vertices) {
+                // Kept vertices are moved as they are written: they are written once.
+                const float* shift = shape.kept_shift;
+                for (uint32_t i = 0; i < count; ++i) {
+                    Vertex v = in[i];
+                    for (int k = 0; k < 3; ++k) v.position[k] += shift[k];
+                    v.transform_id = (v.transform_id & 0xFFFF0000u) | id;
+                    out[i] = v;
+                }
+            } else {
+                for (uint32_t i = 0; i < count; ++i) {
+                    out[i] = in[i];
+                    // The lower half selects the matrix; the upper half (user data) is kept.
+                    out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
+                }
             }
         }
         r += item.count;
@@ -307,10 +325,14 @@ void UShapeRendererOpenGL_3::upload_indices() {
         if (!item.batchable || item.program < DRAW_PROGRAM_COLOR || item.program > DRAW_PROGRAM_TEXTURE_LIGHTS)
             continue;
         const std::vector<uint32_t>& indices = item.shape->indices;
-        if (item.shape->fan_indexed)
+        if (item.shape->fan_indexed) {
             item.index_count = item.count >= 3 ? (item.count - 2) * 3 : 0;
-        else
+        } else if (item.shape->stored_outline >= 0) {
+            const OutlineStore::Outline& outline = stored_outline(*item.shape);
+            item.index_count = round_down(outline.index_end - outline.first_index, 3);
+        } else {
             item.index_count = indices.empty() ? item.count : round_down(static_cast<uint32_t>(indices.size()), 3);
+        }
         total += item.index_count;
     }
     // The index binding belongs to the vertex array: map it with that array bound.
@@ -322,17 +344,26 @@ void UShapeRendererOpenGL_3::upload_indices() {
         item.first_index = at;
         if (item.index_count == 0) continue;
         const std::vector<uint32_t>& indices = item.shape->indices;
+        // In locals: the item's fields might otherwise be read again after every index written.
+        const uint32_t base = item.base;
+        const uint32_t count = item.index_count;
         if (item.shape->fan_indexed) {
             uint32_t* triangle = out;
-            for (uint32_t i = 1; i + 1 < item.count; ++i, triangle += 3) {
-                triangle[0] = item.base;
-                triangle[1] = item.base + i;
-                triangle[2] = item.base + i + 1;
+            const uint32_t corners = item.count;
+            for (uint32_t i = 1; i + 1 < corners; ++i, triangle += 3) {
+                triangle[0] = base;
+                triangle[1] = base + i;
+                triangle[2] = base + i + 1;
             }
-        } else if (indices.empty()) {
-            for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + i;
         } else {
-            for (uint32_t i = 0; i < item.index_count; ++i) out[i] = item.base + indices[i];
+            const uint32_t* from = item.shape->stored_outline >= 0 ? shape_processor.outlines.indices.data() +
+                                                                         stored_outline(*item.shape).first_index
+                                                                   : indices.data();
+            if (indices.empty() && item.shape->stored_outline < 0) {
+                for (uint32_t i = 0; i < count; ++i) out[i] = base + i;
+            } else {
+                for (uint32_t i = 0; i < count; ++i) out[i] = base + from[i];
+            }
         }
         out += item.index_count;
         at += item.index_count;

@@ -25,10 +25,12 @@ Vertex corner(const Vertex& p, float x, float y, float z, float u, float v) {
 
 }  // namespace
 
-std::vector<Vertex> build_point_quads(const std::vector<Vertex>& points, float point_size) {
+std::vector<Vertex> build_point_quads(const std::vector<Vertex>& points, float point_size,
+                                      std::vector<uint32_t>* indices) {
     const float h = point_size * 0.5f;
     std::vector<Vertex> out;
-    out.reserve(points.size() * 6);
+    out.reserve(points.size() * (indices != nullptr ? 4 : 6));
+    if (indices != nullptr) indices->reserve(indices->size() + points.size() * 6);
     for (const Vertex& p : points) {
         Vertex base = p;
         for (float& n : base.normal) n = 0;
@@ -40,13 +42,20 @@ std::vector<Vertex> build_point_quads(const std::vector<Vertex>& points, float p
         const Vertex q2 = corner(base, x + h, y - h, z, 1, 0);
         const Vertex q3 = corner(base, x + h, y + h, z, 1, 1);
         const Vertex q4 = corner(base, x - h, y + h, z, 0, 1);
-        out.insert(out.end(), {q1, q2, q3, q3, q4, q1});
+        if (indices == nullptr) {
+            out.insert(out.end(), {q1, q2, q3, q3, q4, q1});
+            continue;
+        }
+        const uint32_t first = static_cast<uint32_t>(out.size());
+        out.insert(out.end(), {q1, q2, q3, q4});
+        indices->insert(indices->end(), {first, first + 1, first + 2, first + 2, first + 3, first});
     }
     return out;
 }
 
-void convert_point_shape_to_triangles(std::vector<UShape>& out, UShape& shape) {
-    shape.vertices = build_point_quads(shape.vertices, shape.point_size);
+void convert_point_shape_to_triangles(std::vector<UShape>& out, UShape& shape, bool indexed) {
+    shape.indices.clear();
+    shape.vertices = build_point_quads(shape.vertices, shape.point_size, indexed ? &shape.indices : nullptr);
     shape.filled = true;
     shape.mode = TRIANGLES;
     // A textured point is always drawn as transparent.

@@ -11,9 +11,12 @@ namespace ostrel {
 
 class ShapeProcessor;
 
-void convert_point_shape_to_triangles(std::vector<UShape>& out, UShape& shape);
-// Six vertices per point: the squares (p +- size / 2) as two triangles each.
-std::vector<Vertex> build_point_quads(const std::vector<Vertex>& points, float point_size);
+// Indexed: each point's four corners once and its two triangles in the shape's indices.
+void convert_point_shape_to_triangles(std::vector<UShape>& out, UShape& shape, bool indexed = false);
+// Six vertices per point: the squares (p +- size / 2) as two triangles each. With indices, the
+// four corners of each square and the triangles as positions in the result.
+std::vector<Vertex> build_point_quads(const std::vector<Vertex>& points, float point_size,
+                                      std::vector<uint32_t>* indices = nullptr);
 void convert_point_shape_for_point_shader(std::vector<UShape>& out, UShape& shape);
 void convert_point_shape_for_geometry_shader(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape);
 

@@ -199,44 +199,36 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     const size_t count = source.size() - source.size() % group;
     if (count == 0) return;
 
-    // Six vertices per segment; a closed strip of more than two points has one segment more.
-    const bool closed = groups.group_size == 0 ? shape.closed : groups.closed;
-    const size_t segments = closed && group > 2 ? group : group - 1;
-    std::vector<Vertex> triangles = graphics->take_spare_vertices();
-    std::vector<uint32_t> indices;
-    std::vector<uint32_t>* index_list = indexed ? &indices : nullptr;
-    if (indexed) {
-        // A quad of six indices adds two corners.
-        indices.reserve(std::max<size_t>(count / group * 6 * segments, 6));
-        triangles.reserve(std::max<size_t>(count / group * 2 * (segments + 1), 4));
-    } else {
-        triangles.reserve(std::max<size_t>(count / group * 6 * segments, 6));
-    }
-
     // The outline is handed back from normalized device coordinates, so that drawn with the
     // context's camera and an identity model matrix it lands where it was built.
     const std::array<double, 16>& to_world = update_inverse_view_projection(processor);
     StrokeView view{graphics->projection_matrix.data(), graphics->view_matrix.data(), graphics->width,
                     graphics->height};
     view.ndc_to_world = to_world.data();
-    const StrokeStyle style = stroke_style_of(shape);
     float full_matrix[16];
     stroke_full_matrix(view, shape.model_matrix.data(), full_matrix);
+    const bool stored = indexed && processor.store_outlines;
+    thread_local OutlineStore scratch;
+    OutlineStore& store = stored ? processor.outlines : scratch;
+    if (!stored) store.clear();
+    store.begin_outline();
+    StripOutliner outliner(view, full_matrix, stroke_style_of(shape), indexed, store);
     if (groups.group_size == 0) {
-        stroke_outline_2d_projected(view, full_matrix, source, style, shape.closed, triangles, index_list);
+        outliner.outline(source.data(), source.size(), shape.closed);
     } else {
-        for (size_t i = 0; i < count; i += group) {
-            stroke_outline_2d_projected(view, full_matrix, source.data() + i, group, style, groups.closed, triangles,
-                                        index_list);
-        }
+        for (size_t i = 0; i < count; i += group) outliner.outline(source.data() + i, group, groups.closed);
     }
 
     UShape result;
     result.mode = TRIANGLES;
     result.filled = true;
-    result.vertices = std::move(triangles);
-    result.indices = std::move(indices);
     result.transparent = shape.transparent;
+    if (stored) {
+        result.stored_outline = static_cast<int32_t>(store.outlines.size() - 1);
+    } else {
+        result.vertices = graphics->take_spare_vertices();
+        append_outline(store, store.outlines.back(), result.vertices, indexed ? &result.indices : nullptr);
+    }
     out.push_back(std::move(result));
 }
 

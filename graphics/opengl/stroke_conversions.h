@@ -13,7 +13,9 @@ namespace ostrel {
 
 class ShapeProcessor;
 
-// Indexed: the result holds each distinct corner once and its triangles in `indices`.
+// Indexed: each distinct corner once and the triangles as indices, in the result's lists or,
+// where the processor stores outlines, in its store (the result holding its place there).
+// Otherwise the result's vertices are the outline's triangles, three each.
 void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape,
                                           bool indexed = false);
 // The inverse of projection x view of the processor's context, recomputed only when either

@@ -335,8 +335,8 @@ TEST(StrokeOutline, ATwoPointStripIsTheQuadOfTheFastOutlines) {
                     const std::vector<Vertex> strip = {at(points[0].x, points[0].y), at(points[1].x, points[1].y)};
                     std::vector<Vertex> plain, corners;
                     std::vector<uint32_t> indices;
-                    stroke_outline_2d_projected(pixel_view, identity, strip, style, false, plain);
-                    stroke_outline_2d_projected(pixel_view, identity, strip, style, false, corners, &indices);
+                    stroke_outline_2d_projected(pixel_view, pixel_projection, strip, style, false, plain);
+                    stroke_outline_2d_projected(pixel_view, pixel_projection, strip, style, false, corners, &indices);
                     ASSERT_EQ(indices.size(), plain.size());
                     for (size_t i = 0; i < indices.size(); ++i) {
                         ASSERT_LT(indices[i], corners.size());
@@ -349,6 +349,50 @@ TEST(StrokeOutline, ATwoPointStripIsTheQuadOfTheFastOutlines) {
                     EXPECT_EQ(std::memcmp(got.data(), expected.data(), got.size() * sizeof(StrokePoint)), 0)
                         << points[0].x << "," << points[0].y << " " << points[1].x << "," << points[1].y << " join "
                         << join << " weight " << weight << " limit " << limit;
+                }
+            }
+        }
+    }
+}
+
+TEST(StrokeOutline, IndexedOutlinesHoldTheTrianglesOfThePlainOnes) {
+    // Indexed, an outline keeps each shared corner once (fast miters build their quads' corners
+    // directly, the other forms find repeated ones): the triangles read through the indices must
+    // be those of the plain outline, bit for bit, for every join and cap, open and closed.
+    std::vector<std::vector<Vertex>> strips;
+    std::vector<Vertex> ring;
+    for (int i = 0; i < 72; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 72.0f;
+        ring.push_back(at(100 + 40 * std::cos(a), 50 + 40 * std::sin(a)));
+    }
+    strips.push_back(ring);
+    strips.push_back({at(10, 10), at(60, 80), at(110, 10), at(160, 80)});            // sharp turns
+    strips.push_back({at(10, 50), at(190, 50), at(11, 51)});                         // beyond the miter limit
+    strips.push_back({at(20, 20), at(20, 20), at(80, 20), at(80, 20), at(80, 90)});  // repeated points
+    strips.push_back({at(10, 10), at(50, 10), at(90, 10)});                          // straight on
+    strips.push_back({at(10, 10), at(50, 30)});
+    for (const int join : {MITER_FAST, BEVEL_FAST, JOIN_NONE, MITER, BEVEL, ROUND}) {
+        for (const int cap : {FLAT, SQUARE, ROUND}) {
+            for (const bool closed : {false, true}) {
+                StrokeStyle style;
+                style.stroke_weight = 6;
+                style.stroke_join = join;
+                style.stroke_cap = cap;
+                for (const std::vector<Vertex>& strip : strips) {
+                    std::vector<Vertex> plain, corners;
+                    std::vector<uint32_t> indices;
+                    // The view is the identity: projection x view is the projection.
+                    stroke_outline_2d_projected(pixel_view, pixel_projection, strip, style, closed, plain);
+                    stroke_outline_2d_projected(pixel_view, pixel_projection, strip, style, closed, corners, &indices);
+                    ASSERT_FALSE(plain.empty());
+                    ASSERT_EQ(indices.size(), plain.size()) << join << " " << cap << " " << strip.size();
+                    EXPECT_LE(corners.size(), plain.size());
+                    for (size_t i = 0; i < indices.size(); ++i) {
+                        ASSERT_LT(indices[i], corners.size());
+                        EXPECT_EQ(std::memcmp(&corners[indices[i]], &plain[i], sizeof(Vertex)), 0)
+                            << "join " << join << " cap " << cap << " closed " << closed << " points " << strip.size()
+                            << " at " << i;
+                    }
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "graphics/opengl/ShapeProcessor.h"
@@ -32,6 +33,24 @@ TEST(PointConversions, TrianglesFormBuildsSquaresInTheShapesPlane) {
         EXPECT_EQ(r.vertices[i].position[3], 1);
     }
     EXPECT_EQ(build_point_quads({test_vertex(1, 1)}, 0).size(), 6u);  // degenerate, still emitted
+}
+
+TEST(PointConversions, IndexedSquaresKeepTheirCornersOnceAndTheSameTriangles) {
+    UShape indexed = test_shape(POINTS, {test_vertex(0, 0), test_vertex(3, 1), test_vertex(-5, 2, 1, 0.5f)});
+    indexed.point_size = 4;
+    UShape plain = indexed;
+    std::vector<UShape> indexed_out, plain_out;
+    convert_point_shape_to_triangles(indexed_out, indexed, true);
+    convert_point_shape_to_triangles(plain_out, plain);
+    const UShape& corners = indexed_out.at(0);
+    const UShape& triangles = plain_out.at(0);
+    ASSERT_EQ(corners.vertices.size(), 12u);
+    ASSERT_EQ(corners.indices.size(), triangles.vertices.size());
+    EXPECT_TRUE(triangles.indices.empty());
+    for (size_t i = 0; i < corners.indices.size(); ++i) {
+        ASSERT_LT(corners.indices[i], corners.vertices.size());
+        EXPECT_EQ(std::memcmp(&corners.vertices[corners.indices[i]], &triangles.vertices[i], sizeof(Vertex)), 0) << i;
+    }
 }
 
 TEST(PointConversions, TexturedPointsBecomeTransparent) {

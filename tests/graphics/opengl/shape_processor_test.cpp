@@ -114,7 +114,9 @@ TEST_F(Processor, SubmissionOrderKeepsInstancesBetweenTheirNeighbours) {
     ASSERT_EQ(triangles.size(), 3u);
     EXPECT_EQ(triangles[0].vertices.size(), 3u);
     EXPECT_EQ(triangles[1].instance_kind, 2);
-    EXPECT_EQ(triangles[2].vertices.size(), 6u);  // the point as two triangles
+    // The point as two triangles on its square's four corners.
+    EXPECT_EQ(triangles[2].vertices.size(), 4u);
+    EXPECT_EQ(triangles[2].indices.size(), 6u);
 }
 
 TEST_F(Processor, NativePointsLoseTheirTextureWithOneWarning) {

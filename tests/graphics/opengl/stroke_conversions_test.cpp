@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/ShapeProcessor.h"
 #include "graphics/opengl/shape_test_support.h"
+#include "graphics/stroke_outline.h"
 #include "support/log_capture.h"
 
 using namespace ostrel;
@@ -232,6 +235,96 @@ TEST_F(Outline, CoincidentOrEmptyStrokes) {
     UShape empty = polyline({}, false);
     convert_stroke_shape_to_triangles_2D(processor, out, empty);
     EXPECT_EQ(out.size(), 1u);
+}
+
+TEST(OutlineShortcuts, GiveTheBitsOfTheWholeMatrices) {
+    // Under the editor's camera, looking straight down at a moved and scaled scene, points of the
+    // plane z = 0 are projected and their outlines' corners taken back to the world by a few
+    // terms of the matrices. For a table of scenes and strips (rings, dashes, the point under the
+    // eye, signed zeros, points off the plane, not finite or huge) every corner and index must be
+    // the whole matrices' own, bit for bit.
+    PGraphics graphics{true};
+    graphics.width = 1920;
+    graphics.height = 1080;
+    graphics.reset_view();
+    ShapeProcessor processor;
+    processor.graphics = &graphics;
+    const std::array<double, 16>& to_world = update_inverse_view_projection(processor);
+    StrokeView view{graphics.projection_matrix.data(), graphics.view_matrix.data(), graphics.width, graphics.height};
+    view.ndc_to_world = to_world.data();
+
+    struct Scene {
+        float zoom, pan_x, pan_y, turn;
+        bool shortcuts;
+    } scenes[] = {
+        {1, 0, 0, 0, true},     {0.37f, 123.4f, -56.7f, 0, true}, {2.5f, -96, 54, 0, true},
+        {1e-3f, 7, 7, 0, true}, {1, 0, 0, 0.3f, false},
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<std::vector<Vertex>> strips;
+    for (const float r : {20.0f, 200.0f, 4000.0f}) {
+        std::vector<Vertex> ring;
+        for (int i = 0; i < 72; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / 72.0f;
+            ring.push_back(test_vertex(r * std::cos(a) - 17.0f, r * std::sin(a) + 3.0f));
+            if (i % 3 == 0)
+                strips.push_back({ring.back(), test_vertex(r * std::cos(a + 0.03f), r * std::sin(a + 0.03f))});
+        }
+        strips.push_back(ring);
+    }
+    const std::vector<std::vector<Vertex>> special = {
+        {test_vertex(0, 0), test_vertex(10, 0)},
+        {test_vertex(-0.0f, -0.0f), test_vertex(0, -0.0f, -0.0f)},
+        {test_vertex(-123.4f, 56.7f), test_vertex(-123.4f, 60)},
+        {test_vertex(5, 5, 1), test_vertex(50, 5)},
+        {test_vertex(1, 1), test_vertex(nan, 2)},
+        {test_vertex(1, 1), test_vertex(inf, 1)},
+        {test_vertex(-3e38f, 2), test_vertex(3e38f, 2)},
+        {test_vertex(1e-40f, 0), test_vertex(0, 1e-40f)},
+        {test_vertex(3, 4), test_vertex(3, 4)},
+        {test_vertex(0, 0), test_vertex(100, 0), test_vertex(100, 100), test_vertex(0, 100, 2)},
+    };
+    strips.insert(strips.end(), special.begin(), special.end());
+    std::vector<Vertex> off_w = {test_vertex(10, 10), test_vertex(40, 10)};
+    off_w[1].position[3] = 2;
+    strips.push_back(off_w);
+
+    for (const Scene& scene : scenes) {
+        graphics.resetMatrix();
+        graphics.translate(graphics.width * 0.5f, graphics.height * 0.5f, 0);
+        graphics.scale(scene.zoom);
+        graphics.translate(scene.pan_x, scene.pan_y, 0);
+        graphics.rotate(scene.turn);
+        float full[16];
+        stroke_full_matrix(view, graphics.model_matrix.data(), full);
+        for (const int join : {MITER_FAST, BEVEL_FAST}) {
+            for (const bool indexed : {false, true}) {
+                StrokeStyle style;
+                style.stroke_join = join;
+                OutlineStore fast, whole;
+                fast.begin_outline();
+                whole.begin_outline();
+                StripOutliner shortcut(view, full, style, indexed, fast);
+                StripOutliner reference(view, full, style, indexed, whole);
+                reference.use_whole_matrices();
+                EXPECT_EQ(shortcut.takes_shortcuts(), scene.shortcuts) << scene.zoom;
+                for (const std::vector<Vertex>& strip : strips) {
+                    const bool closed = strip.size() > 2;
+                    shortcut.outline(strip.data(), strip.size(), closed);
+                    reference.outline(strip.data(), strip.size(), closed);
+                }
+                ASSERT_EQ(fast.positions.size(), whole.positions.size());
+                ASSERT_GT(fast.positions.size(), 400u) << scene.zoom;
+                EXPECT_EQ(std::memcmp(fast.positions.data(), whole.positions.data(),
+                                      fast.positions.size() * sizeof(fast.positions[0])),
+                          0)
+                    << "zoom " << scene.zoom << " join " << join << " indexed " << indexed;
+                ASSERT_EQ(fast.indices.size(), whole.indices.size());
+                EXPECT_EQ(std::memcmp(fast.indices.data(), whole.indices.data(), fast.indices.size() * 4), 0);
+            }
+        }
+    }
 }
 
 TEST(TubeForm, OneMeshPerPrimitiveAndOneWarning) {

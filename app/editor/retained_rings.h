@@ -1,0 +1,71 @@
+#pragma once
+// The rings of the scene (a generator's radius and its dashed half-weight ring, a
+// transporter's circle) keep their shape from frame to frame while their centres move, and
+// many entities share one. Each shape and style met twice is outlined once and drawn moved
+// (RetainedGeometry) for as long as the view stays; a shape met once (a ring that trembles)
+// is drawn as it comes.
+
+#include <cstddef>
+#include <cstdint>
+#include <unordered_map>
+
+#include "graphics/RetainedGeometry.h"
+
+namespace ostrel {
+class PGraphics;
+}
+class TarnwickCanvas;
+
+class RetainedRings {
+  public:
+    // Before a frame's entities draw: forgets the rings the frame before did not draw.
+    void begin_frame();
+    // A circle's outline (no fill) in the context's style.
+    void circle(ostrel::PGraphics* g, float x, float y, float diameter);
+    // TarnwickCanvas::dashed_ring through canvas, which draws on g.
+    void dashed_ring(TarnwickCanvas* canvas, ostrel::PGraphics* g, float x, float y, float radius);
+    void clear();
+    size_t vertex_count() const { return kept_vertices; }
+
+    // At most this many vertices kept (some 4 MB): enough for the rings of a scene of a few
+    // hundred different radii; others are drawn as they come.
+    static constexpr size_t most_vertices = 65536;
+
+  private:
+    struct Key {
+        int32_t kind;
+        float size;
+        float color[4];
+        float weight;
+        int32_t join;
+        int32_t cap;
+        float join_resolution;
+        float cap_resolution;
+        float miter_limit;
+        int32_t detail;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const;
+    };
+    struct Entry {
+        ostrel::RetainedGeometry geometry;
+        uint64_t last_frame = 0;
+        // Recording it under this matrix gave nothing to keep: drawn as it comes.
+        bool refused = false;
+        ostrel::mat4 refused_under{};
+    };
+
+    Key key_of(const ostrel::PGraphics& g, int32_t kind, float size) const;
+    // The entry to draw moved, or nullptr when the ring is to be drawn as it comes; record
+    // draws the ring around a point given to it.
+    template <typename Record>
+    Entry* kept(ostrel::PGraphics* g, const Key& key, Record record);
+
+    std::unordered_map<Key, Entry, KeyHash> entries;
+    uint64_t frame = 1;
+    size_t kept_vertices = 0;
+};
+
+// The rings of the scene canvas.
+RetainedRings& scene_rings();

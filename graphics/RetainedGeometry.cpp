@@ -1,0 +1,188 @@
+#include "graphics/RetainedGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "graphics/PGraphics.h"
+#include "graphics/UShapeRenderer.h"
+
+namespace ostrel {
+
+namespace {
+
+// Stands in for the renderer while a recording runs: it keeps the submitted shapes.
+class ShapeCapture final : public UShapeRenderer {
+  public:
+    void flush(const mat4&, const mat4&) override {}
+    void init(PGraphics*, const std::vector<PShader*>&) override {}
+    void submit_shape(UShape&& shape) override { shapes.push_back(std::move(shape)); }
+    void set_shader_program(PShader*, unsigned) override {}
+    // Asked by the drawing calls that choose a form by it: they choose as for the real renderer.
+    bool supports_instanced_shapes() override { return real != nullptr && real->supports_instanced_shapes(); }
+
+    UShapeRenderer* real = nullptr;
+    std::vector<UShape> shapes;
+};
+
+ShapeCapture& capture() {
+    static ShapeCapture c;
+    return c;
+}
+
+bool affine(const mat4& m) { return m[3] == 0.0f && m[7] == 0.0f && m[11] == 0.0f && m[15] == 1.0f; }
+
+// The clip w of a vertex of a shape: the distance from the eye that scales what it moves.
+float clip_w(const mat4& view_projection, const UShape& shape, const Vertex& v) {
+    const float* p = v.position;
+    const mat4& m = shape.model_matrix;
+    float world[3];
+    for (int r = 0; r < 3; ++r) world[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+    return view_projection[3] * world[0] + view_projection[7] * world[1] + view_projection[11] * world[2] +
+           view_projection[15];
+}
+
+// The perspective factor of each shape's move (see move_scales), or false where a shape's
+// corners lie at different distances or the camera is tilted, so no one move fits them all.
+bool find_move_scales(const PGraphics& g, float x, float y, const std::vector<UShape>& shapes,
+                      std::vector<float>& scales) {
+    mat4 vp;
+    mat4_multiply(vp, g.projection_matrix, g.view_matrix);
+    if (vp[3] != 0.0f || vp[7] != 0.0f) return false;
+    const mat4& m = g.model_matrix;
+    const float plane_w = vp[11] * (m[2] * x + m[6] * y + m[14]) + vp[15];
+    if (!(plane_w > 0.0f)) return false;
+    scales.clear();
+    for (const UShape& shape : shapes) {
+        if (shape.vertices.empty()) return false;
+        const float w = clip_w(vp, shape, shape.vertices[0]);
+        for (const Vertex& v : shape.vertices) {
+            if (!(std::fabs(clip_w(vp, shape, v) - w) <= 1.0e-6f * std::fabs(w))) return false;
+        }
+        scales.push_back(w / plane_w);
+    }
+    return true;
+}
+
+// Whether every recorded point of a stroke projects onto the canvas (edges included). Fills
+// are converted whole wherever they lie.
+bool on_canvas(const PGraphics& g, const std::vector<UShape>& shapes) {
+    mat4 view_projection;
+    mat4_multiply(view_projection, g.projection_matrix, g.view_matrix);
+    for (const UShape& shape : shapes) {
+        if (shape.filled) continue;
+        mat4 m;
+        mat4_multiply(m, view_projection, shape.model_matrix);
+        for (const Vertex& v : shape.vertices) {
+            const float* p = v.position;
+            float clip[4];
+            for (int r = 0; r < 4; ++r) clip[r] = m[r] * p[0] + m[4 + r] * p[1] + m[8 + r] * p[2] + m[12 + r];
+            if (!(clip[3] > 0.0f)) return false;
+            const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * g.width;
+            const float y = (0.5f - clip[1] / clip[3] * 0.5f) * g.height;
+            if (!(x >= 0.0f && x <= g.width && y >= 0.0f && y <= g.height)) return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void RetainedGeometry::begin_recording(PGraphics* g) {
+    ShapeCapture& c = capture();
+    c.shapes.clear();
+    c.real = g->shape_renderer;
+    drawing_renderer = g->shape_renderer;
+    g->shape_renderer = &c;
+}
+
+bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
+    ShapeCapture& c = capture();
+    g->shape_renderer = drawing_renderer;
+    const bool drawable = drawing_renderer != nullptr;
+    drawing_renderer = nullptr;
+    c.real = nullptr;
+    clear();
+    bool kept = drawable && affine(g->model_matrix) && on_canvas(*g, c.shapes);
+    for (const UShape& shape : c.shapes) {
+        kept = kept && shape.instance_kind == 0 && shape.shader == nullptr && shape.vertex_buffer == nullptr &&
+               !shape.lighting && affine(shape.model_matrix);
+    }
+    kept = kept && g->convert_for_retaining(c.shapes, triangles);
+    for (const UShape& shape : triangles) kept = kept && shape.instance_kind == 0 && affine(shape.model_matrix);
+    kept = kept && !triangles.empty() && find_move_scales(*g, x, y, triangles, move_scales);
+    c.shapes.clear();
+    if (!kept) {
+        clear();
+        return false;
+    }
+    for (UShape& shape : triangles)
+        kept_vertices.push_back(std::make_shared<const std::vector<Vertex>>(std::move(shape.vertices)));
+    model = g->model_matrix;
+    view = g->view_matrix;
+    projection = g->projection_matrix;
+    width = g->width;
+    height = g->height;
+    density = g->get_pixel_density();
+    render_mode = g->shape_render_mode;
+    origin[0] = x;
+    origin[1] = y;
+    return true;
+}
+
+bool RetainedGeometry::fits(const PGraphics& g) const {
+    return g.model_matrix == model && g.view_matrix == view && g.projection_matrix == projection && g.width == width &&
+           g.height == height && g.get_pixel_density() == density && g.shape_render_mode == render_mode;
+}
+
+void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
+    // The move in the matrix's own space and in the world (its linear part applied).
+    const float dx = x - origin[0];
+    const float dy = y - origin[1];
+    const float move[3] = {model[0] * dx + model[4] * dy, model[1] * dx + model[5] * dy, model[2] * dx + model[6] * dy};
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        const UShape& kept = triangles[i];
+        UShape s;
+        s.mode = kept.mode;
+        s.filled = kept.filled;
+        s.indices = kept.indices;
+        s.fan_indexed = kept.fan_indexed;
+        s.model_matrix = kept.model_matrix;
+        s.transparent = kept.transparent;
+        s.closed = kept.closed;
+        s.closed_mesh = kept.closed_mesh;
+        s.texture_id = kept.texture_id;
+        // The vertices move, not the matrix: shapes under the matrices the others are drawn with
+        // (outlines in the world, fills under the context's) share their batches.
+        float shift[3] = {0, 0, 0};
+        if (dx == 0.0f && dy == 0.0f) {
+            // Drawn where it was made: the very vertices and matrices converted then.
+        } else if (kept.model_matrix == MAT4_IDENTITY) {
+            for (int k = 0; k < 3; ++k) shift[k] = move[k] * move_scales[i];
+        } else if (kept.model_matrix == model) {
+            shift[0] = dx;
+            shift[1] = dy;
+        } else {
+            for (int k = 0; k < 3; ++k) s.model_matrix[12 + k] += move[k] * move_scales[i];
+        }
+        // The renderer writes the kept vertices moved straight into its upload.
+        s.kept_vertices = kept_vertices[i];
+        std::copy(shift, shift + 3, s.kept_shift);
+        g->submit_shape(std::move(s));
+    }
+}
+
+void RetainedGeometry::clear() {
+    triangles.clear();
+    kept_vertices.clear();
+    move_scales.clear();
+}
+
+size_t RetainedGeometry::vertex_count() const {
+    // Sixteen 4-byte indices take the room of one vertex.
+    size_t n = 0;
+    for (size_t i = 0; i < triangles.size(); ++i) n += kept_vertices[i]->size() + triangles[i].indices.size() / 16;
+    return n;
+}
+
+}  // namespace ostrel

@@ -1,0 +1,130 @@
+#include "app/editor/retained_rings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "app/editor/PGraphicsCanvas.h"
+#include "graphics/PGraphics.h"
+#include "graphics/recording_renderer.h"
+
+namespace {
+
+// A context that converts by handing the recorded shapes on as they are, under a camera that
+// maps its pixels straight to the canvas: what is kept is what was recorded.
+struct PassingContext : RecordingContext {
+    PassingContext() : RecordingContext(400, 300) {
+        projection_matrix = {2.0f / 400, 0, 0, 0, 0, -2.0f / 300, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+        view_matrix = ostrel::MAT4_IDENTITY;
+        model_matrix = ostrel::MAT4_IDENTITY;
+        shape_render_mode = ostrel::SHAPE_RENDER_MODE_SUBMISSION_ORDER;
+    }
+    bool convert_for_retaining(std::vector<ostrel::UShape>& shapes, std::vector<ostrel::UShape>& out) override {
+        for (ostrel::UShape& s : shapes) out.push_back(std::move(s));
+        return true;
+    }
+};
+
+struct RetainedRingsTest : ::testing::Test {
+    void SetUp() override {
+        g.noFill();
+        g.stroke(255.0f);
+    }
+    // The submitted shapes' first points, in the canvas.
+    std::vector<std::string> drawn() {
+        std::vector<std::string> out;
+        for (const ostrel::UShape& s : g.renderer.shapes) {
+            const ostrel::Vertex first = s.drawn_vertex(0);
+            const float* p = first.position;
+            const ostrel::mat4& m = s.model_matrix;
+            out.push_back(std::to_string(s.drawn_vertices().size()) + " at " +
+                          std::to_string(static_cast<int>(m[0] * p[0] + m[4] * p[1] + m[12])) + "," +
+                          std::to_string(static_cast<int>(m[1] * p[0] + m[5] * p[1] + m[13])));
+        }
+        g.renderer.shapes.clear();
+        return out;
+    }
+
+    PassingContext g;
+    RetainedRings rings;
+};
+
+TEST_F(RetainedRingsTest, ARingMetTwiceIsKeptAndDrawnMovedWhileItIsDrawn) {
+    rings.begin_frame();
+    rings.circle(&g, 10, 20, 50);
+    EXPECT_EQ(rings.vertex_count(), 0u) << "a ring met once is drawn as it comes";
+    rings.circle(&g, 100, 120, 50);
+    const size_t kept = rings.vertex_count();
+    EXPECT_GT(kept, 0u);
+    rings.circle(&g, 300, 50, 50);
+    // Each drawn where it was asked: the first point of a circle lies at its right.
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"36 at 35,20", "36 at 125,120", "36 at 325,50"}));
+
+    rings.begin_frame();
+    rings.circle(&g, 60, 60, 50);
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"36 at 85,60"}));
+    EXPECT_EQ(rings.vertex_count(), kept);
+    // A frame that does not draw it forgets it.
+    rings.begin_frame();
+    rings.begin_frame();
+    EXPECT_EQ(rings.vertex_count(), 0u);
+}
+
+TEST_F(RetainedRingsTest, WhatIsNotKept) {
+    struct Case {
+        const char* what;
+        void (*prepare)(ostrel::PGraphics& g);
+        size_t shapes;  // submitted for three circles
+    };
+    const Case cases[] = {
+        {"a filled circle (a fill and its outline)", [](ostrel::PGraphics& g) { g.fill(255.0f); }, 6},
+        {"a ring wider than the canvas", [](ostrel::PGraphics& g) { g.scale(10.0f); }, 3},
+        {"a ring without a stroke", [](ostrel::PGraphics& g) { g.noStroke(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PassingContext context;
+        context.noFill();
+        context.stroke(255.0f);
+        c.prepare(context);
+        RetainedRings kept;
+        kept.begin_frame();
+        for (int i = 0; i < 3; ++i) kept.circle(&context, 10.0f * static_cast<float>(i), 20, 50);
+        EXPECT_EQ(kept.vertex_count(), 0u);
+        EXPECT_EQ(context.renderer.shapes.size(), c.shapes);
+    }
+}
+
+TEST_F(RetainedRingsTest, AnotherStyleSizeOrViewIsAnotherShape) {
+    rings.begin_frame();
+    for (int i = 0; i < 2; ++i) rings.circle(&g, 10, 20, 50);
+    const size_t one = rings.vertex_count();
+    g.stroke(255.0f, 0.0f, 0.0f);
+    for (int i = 0; i < 2; ++i) rings.circle(&g, 10, 20, 50);
+    g.strokeWeight(4.0f);
+    for (int i = 0; i < 2; ++i) rings.circle(&g, 10, 20, 50);
+    for (int i = 0; i < 2; ++i) rings.circle(&g, 10, 20, 52);
+    EXPECT_EQ(rings.vertex_count(), 4 * one);
+    drawn();
+    // Zoomed, the kept ring is made again under the new view, and drawn there.
+    g.scale(2.0f);
+    rings.circle(&g, 10, 20, 52);
+    EXPECT_EQ(rings.vertex_count(), 4 * one);
+    EXPECT_EQ(drawn(), (std::vector<std::string>{"36 at 72,40"}));
+}
+
+TEST_F(RetainedRingsTest, DashedRingsAreKeptThroughTheCanvas) {
+    PGraphicsCanvas canvas(&g, &rings);
+    PGraphicsCanvas plain(&g);
+    rings.begin_frame();
+    for (int i = 0; i < 3; ++i) canvas.dashed_ring(50.0f + 40.0f * static_cast<float>(i), 100, 30);
+    EXPECT_GT(rings.vertex_count(), 0u);
+    const std::vector<std::string> kept = drawn();
+    for (int i = 0; i < 3; ++i) plain.dashed_ring(50.0f + 40.0f * static_cast<float>(i), 100, 30);
+    EXPECT_EQ(kept, drawn());
+    EXPECT_EQ(kept.front(), "62 at 80,100");
+}
+
+}  // namespace
