@@ -95,47 +95,13 @@ uint64_t now_ns() {
 
 }  // namespace
 
-void TarnwickRoom::step_unprepared(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono) {
-    // Anything may have moved since the frame before.
-    keeps_reach = false;
-    lean_frame = false;
-    for (uint32_t f = 0; f < frames; ++f) {
-        const double beat = block.beat_of(f);
-        for (TarnwickTransporter* t : transporters) {
-            if (t == nullptr) continue;
-            t->advance(block.playing, beat);
-            t->carry_passengers();
-        }
-        manipulate();
-        for (TarnwickTransporter* t : transporters)
-            if (t != nullptr) t->process_trigger(beat);
-        const BlockContext frame = block.from(f);
-        for (TarnwickGenerator* g : generators) {
-            if (g == nullptr) continue;
-            g->set_transport(frame);
-            g->process();
-        }
-        left[f] = right[f] = mono[f] = 0.0f;
-        for (TarnwickListener* listener : listeners) {
-            if (listener == nullptr) continue;
-            float l = 0.0f, r = 0.0f;
-            listener->mix(*this, l, r);
-            left[f] += l;
-            right[f] += r;
-            mono[f] += listener->is_stereo() ? l + r : l;
-        }
-    }
-}
-
 void TarnwickRoom::manipulate() {
     // Manipulators move no generator, so one copy of the positions, taken in the pass that
     // clears the offsets, serves them all.
     const size_t count = generators.size();
-    const size_t padded = (count + 3) / 4 * 4;
-    const bool gather = !manipulators.empty() && frame_x.size() >= padded && frame_y.size() >= padded;
     float* x = frame_x.data();
     float* y = frame_y.data();
-    if (gather && lean_frame) {
+    if (lean_frame) {
         // Since the frame before, only the transporters moved generators, and only what a
         // manipulator reached then or the block steps on every frame can hold offsets or
         // triggers: the rest are as they were cleared and gathered.
@@ -153,7 +119,6 @@ void TarnwickRoom::manipulate() {
         for (size_t i = 0; i < count; ++i) {
             TarnwickGenerator* g = generators[i];
             if (g != nullptr) g->clear_modulation();
-            if (!gather) continue;
             x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
             y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
         }
@@ -165,16 +130,14 @@ void TarnwickRoom::manipulate() {
     else
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
     GatheredPositions frame(generators);
-    if (gather) {
-        frame.x = x;
-        frame.y = y;
-        frame.room = this;
-        frame.keeps_reach = keeps_reach;
-        frame.frame = manipulated_frame;
-        frame.carried = carried_slots.data();
-        frame.carried_count = carried_count;
-        frame.slot_carried = slot_carried.size() >= count ? slot_carried.data() : nullptr;
-    }
+    frame.x = x;
+    frame.y = y;
+    frame.room = this;
+    frame.keeps_reach = keeps_reach;
+    frame.frame = manipulated_frame;
+    frame.carried = carried_slots.data();
+    frame.carried_count = carried_count;
+    frame.slot_carried = slot_carried.data();
     frame.reached = frame_reached.data();
     frame.reached_words = frame_reached.size();
     for (TarnwickManipulator* m : manipulators) {
@@ -448,10 +411,16 @@ void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, flo
     for (uint32_t first = 0; first < frames; first += max_block_frames) {
         const uint32_t n = std::min(max_block_frames, frames - first);
         const BlockContext part = first == 0 ? block : block.from(first);
-        if (prepared_for_block())
+        if (prepared_for_block()) {
             run_stages(part, n, left + first, right + first, mono + first, timing);
-        else
-            step_unprepared(part, n, left + first, right + first, mono + first);
+        } else {
+            // The main thread prepares a room under the lock of every change to its lists, so
+            // only a room never prepared lands here: it has no scratch for the stages and stays
+            // silent and still.
+            std::fill_n(left + first, n, 0.0f);
+            std::fill_n(right + first, n, 0.0f);
+            std::fill_n(mono + first, n, 0.0f);
+        }
         last_left = left[first + n - 1];
         last_right = right[first + n - 1];
         if (block.solo != nullptr && block.solo->room == this)
