@@ -181,7 +181,6 @@ void TarnwickRoom::defer_carries() {
 
 bool TarnwickRoom::mark_carried() {
     const size_t count = generators.size();
-    if (slot_carried.size() < count || carried_slots.size() < count) return false;
     for (TarnwickGenerator* g : generators)
         if (g != nullptr) g->carried = false;
     for (TarnwickTransporter* t : transporters) {
@@ -267,14 +266,11 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     keeps_reach = plan.manipulated && !steps_rooms && mark_carried();
     // The slots the frames visit: those not rendered ahead, and each frame's reached ones.
     plan.visit_words = (count + 63) / 64;
-    plan.visits_marked = block_visited.size() >= plan.visit_words && frame_reached.size() >= plan.visit_words;
-    if (plan.visits_marked) {
-        std::fill_n(block_visited.begin(), plan.visit_words, 0);
-        for (size_t i = 0; i < count; ++i)
-            if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
-        // Without manipulators nothing reaches a generator; what they marked before is gone.
-        if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
-    }
+    std::fill_n(block_visited.begin(), plan.visit_words, 0);
+    for (size_t i = 0; i < count; ++i)
+        if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
+    // Without manipulators nothing reaches a generator; what they marked before is gone.
+    if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
     // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
     // what a manipulator just removed left behind is dropped as a frame's reset drops it.
     if (!plan.manipulated)
@@ -293,7 +289,6 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
                                      BlockTiming* timing) {
     const bool playing = block.playing;
     const bool manipulated = plan.manipulated;
-    const size_t count = generators.size();
     uint8_t* stepped = block_stepped.data();
     uint64_t manipulating_ns = 0;
     uint32_t carried_to = 0;
@@ -318,7 +313,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             // Timed on every 16th frame, counted for the 16.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
-            lean_frame = f > 0 && keeps_reach && plan.visits_marked;
+            lean_frame = f > 0 && keeps_reach;
             manipulate();
             lean_frame = false;
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
@@ -342,7 +337,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
                 // The frames before saw no modulation.
                 std::fill_n(kept, f, FrameModulation{});
                 stepped[i] = MODULATED;
-                if (plan.visits_marked) block_visited[i / 64] |= uint64_t{1} << (i % 64);
+                block_visited[i / 64] |= uint64_t{1} << (i % 64);
             }
             kept[f] = g->pending_modulation();
             // A settled radius without an offset would stay as it is.
@@ -350,15 +345,11 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             stepped[i] = RADIUS_STEPPED;
             g->radius.modulate();
         };
-        if (plan.visits_marked) {
-            // Every other generator is rendered ahead and was left nothing on this frame, so
-            // the loop over all would pass it by. In list order.
-            for (size_t word = 0; word < plan.visit_words; ++word)
-                for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
-                    keep_frame(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-        } else {
-            for (size_t i = 0; (manipulated || plan.any_stepped) && i < count; ++i) keep_frame(i);
-        }
+        // Every other generator is rendered ahead and was left nothing on this frame, so the
+        // loop over all would pass it by. In list order.
+        for (size_t word = 0; word < plan.visit_words; ++word)
+            for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
+                keep_frame(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
     }

@@ -125,7 +125,7 @@ class TarnwickRoom {
     std::vector<uint64_t> frame_reached;
     std::vector<uint64_t> block_visited;
     // Set by the block step for `manipulate` on every frame but its first where the room
-    // keeps reach and marks its visits.
+    // keeps reach.
     bool lean_frame = false;
     // How the block under way takes its frames, decided at its start.
     struct BlockPlan {
@@ -134,8 +134,8 @@ class TarnwickRoom {
         bool any_stepped = false;
         // Each transporter takes its frames up to the next look-up alone.
         bool carriers_alone = false;
-        // The frames visit only the slots marked in `block_visited` and `frame_reached`.
-        bool visits_marked = false;
+        // The frames visit only the slots marked in `block_visited` and `frame_reached`, in
+        // this many words.
         size_t visit_words = 0;
     };
     // The stages: the plan and the listeners' start, the control stage (frame by frame,
