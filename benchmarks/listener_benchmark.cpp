@@ -1,7 +1,8 @@
-// A listener's mix per generator-sample, with the generators of a crowded room.
+// A listener's mix per generator-sample, a block at a time, with the generators of a crowded room.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <vector>
 
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
@@ -16,7 +17,6 @@ void fill_room(TarnwickRoom& room, int count) {
                             0.0f};
         g->set_position(p);
         g->radius.value = 400.0f;
-        g->output = 0.25f;
         room.generators.push_back(g);
     }
 }
@@ -28,18 +28,26 @@ void listener_mix(benchmark::State& state) {
     fill_room(room, count);
     Listener listener;
     listener.resize_gains(room);
+    constexpr uint32_t frames = TarnwickRoom::max_block_frames;
+    // Each generator's block of output, as the room's audio stage hands it over.
+    const std::vector<float> outputs(static_cast<size_t>(count) * frames, 0.25f);
+    float left[frames], right[frames];
     float phase = 0.0f;
     for (auto _ : state) {
-        // Carried around, so orientation and pans keep changing.
-        phase += 0.0001f;
-        const float p[3] = {50.0f * std::cos(phase), 50.0f * std::sin(phase), 0.0f};
-        listener.set_position(p);
-        float l, r;
-        listener.mix(room, l, r);
-        benchmark::DoNotOptimize(l);
-        benchmark::DoNotOptimize(r);
+        listener.begin_block(room, frames);
+        for (uint32_t f = 0; f < frames; ++f) {
+            // Carried around, so orientation and pans keep changing.
+            phase += 0.0001f;
+            const float p[3] = {50.0f * std::cos(phase), 50.0f * std::sin(phase), 0.0f};
+            listener.set_position(p);
+            listener.control_frame(room, f);
+        }
+        listener.mix_range(room, 0, room.generators.size(), outputs.data(), frames);
+        listener.end_block(left, right);
+        benchmark::DoNotOptimize(left);
+        benchmark::DoNotOptimize(right);
     }
-    state.SetItemsProcessed(state.iterations() * count);
+    state.SetItemsProcessed(state.iterations() * count * frames);
 }
 
 }  // namespace

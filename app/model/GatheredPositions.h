@@ -1,9 +1,7 @@
 #pragma once
 // What a room hands its manipulators on each frame: its generators, their positions gathered
 // x and y apart, what the room knows of the block (which generators its transporters carry),
-// and where a manipulator marks the generators it reached. The room's control stage builds it;
-// a view of the list alone (nothing gathered, nothing kept between frames) reads the
-// generators' own positions, for a room not prepared since its list changed.
+// and where a manipulator marks the generators it reached. The room's control stage builds it.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,8 +15,7 @@ class TarnwickRoom;
 struct GatheredPositions {
     TarnwickGenerator* const* generators = nullptr;
     size_t count = 0;
-    // The positions of the frame, NaN for empty slots and for the padding to whole vectors;
-    // null when not gathered.
+    // The positions of the frame, NaN for empty slots and for the padding to whole vectors.
     const float* x = nullptr;
     const float* y = nullptr;
     // Within a block only the transporters move generators. `keeps_reach` says that nothing
@@ -44,20 +41,10 @@ struct GatheredPositions {
         if (slot / 64 < reached_words) reached[slot / 64] |= uint64_t{1} << (slot % 64);
     }
     // Calls visit(slot, squared distance) for the generators whose squared distance from (x, y)
-    // is below reach2, in list order. Gathered, four tests at a time with the scalar test's
-    // operations (dx * dx + dy * dy); empty slots and padding are NaN, never within.
+    // is below reach2, in list order, four tests at a time with the scalar test's operations
+    // (dx * dx + dy * dy); empty slots and padding are NaN, never within.
     template <typename Visit>
     void visit_within(float px, float py, float reach2, Visit&& visit) const {
-        if (x == nullptr) {
-            for (size_t i = 0; i < count; ++i) {
-                if (generators[i] == nullptr) continue;
-                const float dx = px - generators[i]->position[0];
-                const float dy = py - generators[i]->position[1];
-                const float d2 = dx * dx + dy * dy;
-                if (d2 < reach2) visit(i, d2);
-            }
-            return;
-        }
         const ostrel::floats4 x4 = ostrel::splat4(px), y4 = ostrel::splat4(py), reach4 = ostrel::splat4(reach2);
         for (size_t first = 0; first < count; first += 4) {
             const ostrel::floats4 dx = x4 - ostrel::load4(x + first);

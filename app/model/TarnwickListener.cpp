@@ -75,35 +75,6 @@ bool TarnwickListener::count_sample() {
     return true;
 }
 
-void TarnwickListener::mix(TarnwickRoom& room, float& left, float& right) {
-    const bool renew = count_sample();
-    const float k = smoothing;
-    float sum = 0.0f;
-    const size_t count = room.generators.size();
-    TarnwickGenerator* const* generators = room.generators.data();
-    // Raw pointers: the calls below would otherwise make the compiler reload every table.
-    const size_t slots = slot_ids.size();
-    const uint32_t* ids = slot_ids.data();
-    float* gain = gains.data();
-    float* target = target_gains.data();
-    for (size_t i = 0; i < count; ++i) {
-        TarnwickGenerator* g = generators[i];
-        if (g == nullptr) continue;
-        if (i < slots && ids[i] == g->id) {
-            if (renew) target[i] = target_gain(*g);
-            gain[i] = fade(gain[i], target[i], k);
-            sum += g->get_output() * gain[i];
-        } else {
-            sum += g->get_output() * target_gain(*g);
-        }
-    }
-    step_volume();
-    float out = sum * current_volume;
-    level = std::max(level, std::fabs(out));
-    left = out;
-    right = out;
-}
-
 bool TarnwickListener::can_mix_block(TarnwickRoom& room) { return slots_fit(room); }
 
 bool TarnwickListener::slots_fit(TarnwickRoom& room) {

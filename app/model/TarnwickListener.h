@@ -26,8 +26,8 @@ class TarnwickListener : public TarnwickEntity {
     bool muted = false;
     float smoothing = 0.001f;
     // Per-generator tables indexed by a dense slot: the generator's place in the room's list
-    // when the room was last prepared. `slot_ids` says whose slot it is, so a list changed
-    // since then falls back to the unfaded path instead of reading another generator's gain.
+    // when the room was last prepared. `slot_ids` says whose slot it is, so that a list changed
+    // since then is never mixed with another generator's gain.
     std::vector<float> gains;
     std::vector<float> target_gains;
     std::vector<uint32_t> slot_ids;
@@ -55,17 +55,16 @@ class TarnwickListener : public TarnwickEntity {
     // Main thread, after every structural change: one slot per generator of the room, each
     // gain carried over from the generator's previous slot (new generators start at 0).
     virtual void resize_gains(TarnwickRoom& room);
-    virtual void mix(TarnwickRoom& room, float& left, float& right);
-    // Whether the block step below gives the samples `mix` would: every generator in its slot.
+    // Whether the tables were sized for the room as it is: every generator in its slot.
     virtual bool can_mix_block(TarnwickRoom& room);
-    // `frames` calls of mix over outputs rendered ahead, in four steps: `begin_block`;
+    // The mix of `frames` frames over outputs rendered ahead, in four steps: `begin_block`;
     // `control_frame` for each frame in turn, once the room has moved everything for that frame,
-    // which renews the targets on the frames on which `mix` would (`renews_on` says which, so
-    // that the room can place first what they read); `mix_range` for consecutive ranges
-    // [first, last) of the room's list in order, with generator i's frame f at
-    // outputs[(i - first) * stride + f], so that the room can hand over its generators a few at
-    // a time while their outputs are still in cache; and `end_block`. Every sum keeps the order
-    // of additions of `mix`.
+    // which renews the targets on every 32nd frame (`renews_on` says which, so that the room
+    // can place first what they read); `mix_range` for consecutive ranges [first, last) of the
+    // room's list in order, with generator i's frame f at outputs[(i - first) * stride + f], so
+    // that the room can hand over its generators a few at a time while their outputs are still
+    // in cache; and `end_block`. Each frame's sum adds the generators in list order, whatever
+    // the block's length.
     virtual void begin_block(TarnwickRoom& room, uint32_t frames);
     virtual void control_frame(TarnwickRoom& room, uint32_t frame);
     bool renews_on(uint32_t frame) const { return ((block_counter + frame) & 31u) == 0; }
@@ -73,7 +72,7 @@ class TarnwickListener : public TarnwickEntity {
     virtual void end_block(float* left, float* right);
 
     float target_gain(TarnwickGenerator& generator);
-    // One sample's fade of a gain (or pan) towards its target, as every mix takes it.
+    // One sample's fade of a gain (or pan) towards its target.
     static float fade(float gain, float target, float k) { return (1.0f - k) * gain + k * target; }
     // One sample's fade of the listener's volume towards its setting, silence when muted.
     void step_volume() { current_volume += ((muted ? 0.0f : volume) - current_volume) * smoothing; }

@@ -144,63 +144,6 @@ void TarnwickListenerStereo::update_orientation() {
     }
 }
 
-void TarnwickListenerStereo::mix(TarnwickRoom& room, float& left, float& right) {
-    update_orientation();
-    const bool renew = count_sample();
-    const float facing[2] = {direction[0], direction[1]};
-    const float f3[3] = {facing[0], facing[1], 0.0f};
-    const float k = smoothing;
-    float l = 0.0f, r = 0.0f;
-    const size_t count = room.generators.size();
-    TarnwickGenerator* const* generators = room.generators.data();
-    // Raw pointers: the calls below would otherwise make the compiler reload every table.
-    const size_t slots = std::min(std::min(slot_ids.size(), pan.size()), pan_looked_up.size());
-    const uint32_t* ids = slot_ids.data();
-    float* gain = gains.data();
-    float* target = target_gains.data();
-    float* position_pan = pan.data();
-    float* target_position = target_pan.data();
-    float* looked_up = pan_looked_up.data();
-    float* slot_left = pan_left.data();
-    float* slot_right = pan_right.data();
-    for (size_t i = 0; i < count; ++i) {
-        TarnwickGenerator* g = generators[i];
-        if (g == nullptr) continue;
-        if (i < slots && ids[i] == g->id) {
-            if (renew) {
-                target[i] = target_gain(*g);
-                target_position[i] = pan_position(*g, f3);
-            }
-            gain[i] = fade(gain[i], target[i], k);
-            const float q = fade(position_pan[i], target_position[i], k);
-            position_pan[i] = q;
-            const float s = g->get_output() * gain[i];
-            if (s != 0.0f) {
-                if (q != looked_up[i]) {
-                    looked_up[i] = q;
-                    pan_gains(q, slot_left[i], slot_right[i]);
-                }
-                l += slot_left[i] * s;
-                r += slot_right[i] * s;
-            }
-        } else {
-            const float s = g->get_output() * target_gain(*g);
-            if (s != 0.0f) {
-                float gl, gr;
-                pan_gains(pan_position(*g, f3), gl, gr);
-                l += gl * s;
-                r += gr * s;
-            }
-        }
-    }
-    step_volume();
-    l *= current_volume;
-    r *= current_volume;
-    level = std::max(level, std::max(std::fabs(l), std::fabs(r)));
-    left = l;
-    right = r;
-}
-
 bool TarnwickListenerStereo::can_mix_block(TarnwickRoom& room) {
     const size_t count = room.generators.size();
     if (pan.size() < count || target_pan.size() < count || pan_looked_up.size() < count || pan_left.size() < count ||
@@ -220,7 +163,7 @@ void TarnwickListenerStereo::begin_block(TarnwickRoom&, uint32_t frames) {
 }
 
 void TarnwickListenerStereo::control_frame(TarnwickRoom& room, uint32_t frame) {
-    // Where `mix` turns the listener: before its look-ups, which face the new way.
+    // Turned before its look-ups, which face the new way.
     update_orientation();
     TarnwickListener::control_frame(room, frame);
 }
@@ -349,9 +292,9 @@ inline void read_points(const PanPoint* table, ints4 index, floats4& value, floa
     right = points.right_value + points.right_rise * (mirrored - __builtin_convertvector(m, floats4));
 }
 
-// The pan that `mix` leaves looked up after a block in which the generator was heard on the
-// frames of `heard` (bit f for frame f), with pan `pan[f * stride]` on frame f, and `before`
-// looked up before the block. `mix` looks up again only a pan that differs from the last, so
+// The pan left looked up after a block in which the generator was heard on the frames of
+// `heard` (bit f for frame f), with pan `pan[f * stride]` on frame f, and `before` looked up
+// before the block. A heard frame looks up again only a pan that differs from the last, so
 // the last heard pan is the one, unless it equals the one before it: then the pan kept is the
 // first of that run of equal ones. Equal floats have equal bits, but for zeros.
 float last_looked_up(const float* pan, uint32_t stride, uint64_t heard, float before) {
@@ -376,12 +319,12 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
         mix_moving_groups<2>(count, slots, outputs, n);
 }
 
-// A lane per generator, stepped a frame at a time as `mix` steps each of them, in two passes: the
-// fades and pan gains of every frame, all lanes side by side, and then the outputs through them
-// into the sums. `mix` looks the gains up only where it hears the generator and the pan has
+// A lane per generator, stepped a frame at a time, in two passes: the fades and pan gains of
+// every frame, all lanes side by side, and then the outputs through them into the sums. The
+// listener looks the gains up only on a frame where it hears the generator and the pan has
 // moved; they are those of the pan (a table look-up is a function of it), so here they are taken
-// on every frame, and what `mix` keeps of its look-ups (the pan and its gains) is set once at the
-// end from the frames on which the generator was heard.
+// on every frame, and what the listener keeps of its look-ups (the pan and its gains) is set
+// once at the end from the frames on which the generator was heard.
 namespace {
 
 // Eight or four generators side by side in the moving mix: their outputs, targets, fades and
@@ -413,7 +356,7 @@ template <uint32_t groups>
     const floats4 zero = ostrel::splat4(0.0f);
     float* t = lanes.t;
     float* tp = lanes.tp;
-    // k * t and k * tp, as each step of `mix` takes them, change only with the targets.
+    // k * t and k * tp, as each frame's fade takes them, change only with the targets.
     floats4 kt[groups], ktp[groups], gi[groups], q[groups];
     PanPoints points[groups];
 #pragma GCC unroll 2

@@ -17,8 +17,9 @@ class TarnwickListenerStereo final : public TarnwickListener {
     float trail_length = 16.0f;
     std::vector<float> pan;
     std::vector<float> target_pan;
-    // Each slot's channel gains and the pan they were looked up for; a pan that has settled
-    // needs no new lookup. NaN marks a slot whose gains were never looked up.
+    // Each slot's channel gains and the pan they were looked up for: a frame on which the
+    // generator is heard looks them up again only for a pan that differs, so a pan that has
+    // settled needs no new lookup. NaN marks a slot whose gains were never looked up.
     std::vector<float> pan_looked_up;
     std::vector<float> pan_left;
     std::vector<float> pan_right;
@@ -32,7 +33,6 @@ class TarnwickListenerStereo final : public TarnwickListener {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
     bool is_stereo() override { return true; }
-    void mix(TarnwickRoom& room, float& left, float& right) override;
     bool can_mix_block(TarnwickRoom& room) override;
     void begin_block(TarnwickRoom& room, uint32_t frames) override;
     void control_frame(TarnwickRoom& room, uint32_t frame) override;

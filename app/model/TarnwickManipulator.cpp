@@ -74,8 +74,8 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
     };
     const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
                             std::bit_cast<uint32_t>(r)};
-    const bool still = frame.keeps_reach && frame.x != nullptr && kept_reach_room == frame.room &&
-                       kept_reach_frame + 1 == frame.frame && std::equal(at, at + 3, kept_reach_at);
+    const bool still = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame &&
+                       std::equal(at, at + 3, kept_reach_at);
     kept_reach_frame = frame.frame;
     if (still) {
         // The generators that stayed put within reach give what they gave on the frame
@@ -100,8 +100,7 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
         }
     }
     // Kept only where the room says what its transporters carry, and never grown here.
-    const bool keep =
-        frame.keeps_reach && frame.x != nullptr && kept_reach.capacity() >= count && frame.slot_carried != nullptr;
+    const bool keep = frame.keeps_reach && kept_reach.capacity() >= count && frame.slot_carried != nullptr;
     kept_reach.clear();
     kept_reach_room = keep ? frame.room : nullptr;
     std::copy_n(at, 3, kept_reach_at);

@@ -95,47 +95,13 @@ uint64_t now_ns() {
 
 }  // namespace
 
-void TarnwickRoom::step_unprepared(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono) {
-    // Anything may have moved since the frame before.
-    keeps_reach = false;
-    lean_frame = false;
-    for (uint32_t f = 0; f < frames; ++f) {
-        const double beat = block.beat_of(f);
-        for (TarnwickTransporter* t : transporters) {
-            if (t == nullptr) continue;
-            t->advance(block.playing, beat);
-            t->carry_passengers();
-        }
-        manipulate();
-        for (TarnwickTransporter* t : transporters)
-            if (t != nullptr) t->process_trigger(beat);
-        const BlockContext frame = block.from(f);
-        for (TarnwickGenerator* g : generators) {
-            if (g == nullptr) continue;
-            g->set_transport(frame);
-            g->process();
-        }
-        left[f] = right[f] = mono[f] = 0.0f;
-        for (TarnwickListener* listener : listeners) {
-            if (listener == nullptr) continue;
-            float l = 0.0f, r = 0.0f;
-            listener->mix(*this, l, r);
-            left[f] += l;
-            right[f] += r;
-            mono[f] += listener->is_stereo() ? l + r : l;
-        }
-    }
-}
-
 void TarnwickRoom::manipulate() {
     // Manipulators move no generator, so one copy of the positions, taken in the pass that
     // clears the offsets, serves them all.
     const size_t count = generators.size();
-    const size_t padded = (count + 3) / 4 * 4;
-    const bool gather = !manipulators.empty() && frame_x.size() >= padded && frame_y.size() >= padded;
     float* x = frame_x.data();
     float* y = frame_y.data();
-    if (gather && lean_frame) {
+    if (lean_frame) {
         // Since the frame before, only the transporters moved generators, and only what a
         // manipulator reached then or the block steps on every frame can hold offsets or
         // triggers: the rest are as they were cleared and gathered.
@@ -153,7 +119,6 @@ void TarnwickRoom::manipulate() {
         for (size_t i = 0; i < count; ++i) {
             TarnwickGenerator* g = generators[i];
             if (g != nullptr) g->clear_modulation();
-            if (!gather) continue;
             x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
             y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
         }
@@ -165,16 +130,14 @@ void TarnwickRoom::manipulate() {
     else
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
     GatheredPositions frame(generators);
-    if (gather) {
-        frame.x = x;
-        frame.y = y;
-        frame.room = this;
-        frame.keeps_reach = keeps_reach;
-        frame.frame = manipulated_frame;
-        frame.carried = carried_slots.data();
-        frame.carried_count = carried_count;
-        frame.slot_carried = slot_carried.size() >= count ? slot_carried.data() : nullptr;
-    }
+    frame.x = x;
+    frame.y = y;
+    frame.room = this;
+    frame.keeps_reach = keeps_reach;
+    frame.frame = manipulated_frame;
+    frame.carried = carried_slots.data();
+    frame.carried_count = carried_count;
+    frame.slot_carried = slot_carried.data();
     frame.reached = frame_reached.data();
     frame.reached_words = frame_reached.size();
     for (TarnwickManipulator* m : manipulators) {
@@ -218,7 +181,6 @@ void TarnwickRoom::defer_carries() {
 
 bool TarnwickRoom::mark_carried() {
     const size_t count = generators.size();
-    if (slot_carried.size() < count || carried_slots.size() < count) return false;
     for (TarnwickGenerator* g : generators)
         if (g != nullptr) g->carried = false;
     for (TarnwickTransporter* t : transporters) {
@@ -304,14 +266,11 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     keeps_reach = plan.manipulated && !steps_rooms && mark_carried();
     // The slots the frames visit: those not rendered ahead, and each frame's reached ones.
     plan.visit_words = (count + 63) / 64;
-    plan.visits_marked = block_visited.size() >= plan.visit_words && frame_reached.size() >= plan.visit_words;
-    if (plan.visits_marked) {
-        std::fill_n(block_visited.begin(), plan.visit_words, 0);
-        for (size_t i = 0; i < count; ++i)
-            if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
-        // Without manipulators nothing reaches a generator; what they marked before is gone.
-        if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
-    }
+    std::fill_n(block_visited.begin(), plan.visit_words, 0);
+    for (size_t i = 0; i < count; ++i)
+        if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
+    // Without manipulators nothing reaches a generator; what they marked before is gone.
+    if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
     // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
     // what a manipulator just removed left behind is dropped as a frame's reset drops it.
     if (!plan.manipulated)
@@ -330,7 +289,6 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
                                      BlockTiming* timing) {
     const bool playing = block.playing;
     const bool manipulated = plan.manipulated;
-    const size_t count = generators.size();
     uint8_t* stepped = block_stepped.data();
     uint64_t manipulating_ns = 0;
     uint32_t carried_to = 0;
@@ -355,7 +313,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             // Timed on every 16th frame, counted for the 16.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
-            lean_frame = f > 0 && keeps_reach && plan.visits_marked;
+            lean_frame = f > 0 && keeps_reach;
             manipulate();
             lean_frame = false;
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
@@ -379,7 +337,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
                 // The frames before saw no modulation.
                 std::fill_n(kept, f, FrameModulation{});
                 stepped[i] = MODULATED;
-                if (plan.visits_marked) block_visited[i / 64] |= uint64_t{1} << (i % 64);
+                block_visited[i / 64] |= uint64_t{1} << (i % 64);
             }
             kept[f] = g->pending_modulation();
             // A settled radius without an offset would stay as it is.
@@ -387,15 +345,11 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             stepped[i] = RADIUS_STEPPED;
             g->radius.modulate();
         };
-        if (plan.visits_marked) {
-            // Every other generator is rendered ahead and was left nothing on this frame, so
-            // the loop over all would pass it by. In list order.
-            for (size_t word = 0; word < plan.visit_words; ++word)
-                for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
-                    keep_frame(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
-        } else {
-            for (size_t i = 0; (manipulated || plan.any_stepped) && i < count; ++i) keep_frame(i);
-        }
+        // Every other generator is rendered ahead and was left nothing on this frame, so the
+        // loop over all would pass it by. In list order.
+        for (size_t word = 0; word < plan.visit_words; ++word)
+            for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
+                keep_frame(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
     }
@@ -448,10 +402,16 @@ void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, flo
     for (uint32_t first = 0; first < frames; first += max_block_frames) {
         const uint32_t n = std::min(max_block_frames, frames - first);
         const BlockContext part = first == 0 ? block : block.from(first);
-        if (prepared_for_block())
+        if (prepared_for_block()) {
             run_stages(part, n, left + first, right + first, mono + first, timing);
-        else
-            step_unprepared(part, n, left + first, right + first, mono + first);
+        } else {
+            // The main thread prepares a room under the lock of every change to its lists, so
+            // only a room never prepared lands here: it has no scratch for the stages and stays
+            // silent and still.
+            std::fill_n(left + first, n, 0.0f);
+            std::fill_n(right + first, n, 0.0f);
+            std::fill_n(mono + first, n, 0.0f);
+        }
         last_left = left[first + n - 1];
         last_right = right[first + n - 1];
         if (block.solo != nullptr && block.solo->room == this)

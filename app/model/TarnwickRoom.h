@@ -68,7 +68,9 @@ class TarnwickRoom {
     // generator playing it may render ahead.
     bool renders_blocks() const { return !steps_in_order; }
     void reset_block();
-    // Main thread, after every structural change: sizes what the audio thread writes.
+    // Main thread, under the same hold of scene_mutex as every change to the generator,
+    // listener or manipulator lists (here or in a nested room): sizes what the audio thread
+    // writes and chooses each generator's path. Transporters, comments and passengers need none.
     void prepare();
     // Restarts every transporter (a synced one from `beat`) and resets every generator, nested
     // rooms included.
@@ -123,7 +125,7 @@ class TarnwickRoom {
     std::vector<uint64_t> frame_reached;
     std::vector<uint64_t> block_visited;
     // Set by the block step for `manipulate` on every frame but its first where the room
-    // keeps reach and marks its visits.
+    // keeps reach.
     bool lean_frame = false;
     // How the block under way takes its frames, decided at its start.
     struct BlockPlan {
@@ -132,8 +134,8 @@ class TarnwickRoom {
         bool any_stepped = false;
         // Each transporter takes its frames up to the next look-up alone.
         bool carriers_alone = false;
-        // The frames visit only the slots marked in `block_visited` and `frame_reached`.
-        bool visits_marked = false;
+        // The frames visit only the slots marked in `block_visited` and `frame_reached`, in
+        // this many words.
         size_t visit_words = 0;
     };
     // The stages: the plan and the listeners' start, the control stage (frame by frame,
@@ -148,10 +150,6 @@ class TarnwickRoom {
     void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
     // Whether `prepare` sized everything for the lists as they are.
     bool prepared_for_block();
-    // The frames of a room changed since its last `prepare`, which has no room for the stages'
-    // scratch: each frame steps everything in turn, and the listeners hear a generator outside
-    // its slot unfaded.
-    void step_unprepared(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono);
     // The manipulators' share of a frame: offsets and triggers from a clean slate.
     void manipulate();
     // Marks the transporters whose passengers the block step may place late.

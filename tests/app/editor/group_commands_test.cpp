@@ -1,10 +1,14 @@
 #include "app/editor/group_commands.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickGeneratorRoom.h"
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickTransporterAB.h"
 #include "app/model/TarnwickTransporterCircle.h"
+#include "audio/AudioUnitInfo.h"
 #include "key_fixture.h"
 
 namespace editor_test {
@@ -108,6 +112,56 @@ TEST_F(GroupCommands, GroupOfOneAndUngroup) {
     EXPECT_EQ(selected_entity, nullptr);
     EXPECT_TRUE(console_has(line));
     EXPECT_EQ(undo_snapshot.label, label);
+}
+
+// A room that was never prepared for its lists is silent, so every command that changes them
+// prepares the rooms it touched before the next block: the voice stays heard throughout.
+TEST_F(GroupCommands, ChangedRoomsAreHeardOnTheNextBlock) {
+    // The rate new and copied entities take.
+    ostrel::AudioUnitInfo device;
+    device.sample_rate = 48000;
+    ostrel::default_audio_device = &device;
+    add(new TarnwickListener, current_room->listeners, 0.0f, 0.0f);
+    auto* inner = add(new TarnwickListener, current_room->listeners, 10.0f, 0.0f);
+    auto* oscillator = add(new TarnwickGeneratorOscillator(48000.0f), current_room->generators, 10.0f, 0.0f);
+    multi_selection = {oscillator, inner};
+    auto peak = [] {
+        float left[64], right[64], mono[64];
+        float heard = 0.0f;
+        for (int block = 0; block < 32; ++block) {
+            top_room.process_block(BlockContext(), 64, left, right, mono, nullptr);
+            for (float v : left) heard = std::isnan(v) ? v : std::max(heard, std::fabs(v));
+        }
+        return heard;
+    };
+    const struct {
+        const char* command;
+        void (*run)();
+        size_t generators;
+    } steps[] = {
+        {"group", [] { press_ctrl('g'); }, 1},
+        {"ungroup", [] { press_ctrl('G'); }, 1},
+        {"undo", [] { press_ctrl('z'); }, 1},
+        {"copy",
+         [] {
+             selected_entity = top_room.generators[0];
+             press('c');
+         },
+         2},
+        {"delete",
+         [] {
+             selected_entity = top_room.generators[0];
+             delete_selected();
+         },
+         1},
+    };
+    EXPECT_GT(peak(), 0.0f);
+    for (const auto& step : steps) {
+        step.run();
+        EXPECT_EQ(top_room.generators.size(), step.generators) << step.command;
+        EXPECT_GT(peak(), 0.0f) << step.command;
+    }
+    ostrel::default_audio_device = nullptr;
 }
 
 TEST_F(GroupCommands, NothingToGroupOrUngroup) {

@@ -32,6 +32,17 @@ struct Scene {
     }
 };
 
+// One frame of the listener's mix as the room's step hands it over, a block of one, over the
+// generators' outputs as they stand. The listener must have been prepared for the room.
+void mix_frame(TarnwickListener& listener, TarnwickRoom& room, float& left, float& right) {
+    std::vector<float> outputs;
+    for (TarnwickGenerator* g : room.generators) outputs.push_back(g != nullptr ? g->get_output() : 0.0f);
+    listener.begin_block(room, 1);
+    listener.control_frame(room, 0);
+    listener.mix_range(room, 0, room.generators.size(), outputs.data(), 1);
+    listener.end_block(&left, &right);
+}
+
 void place(TarnwickEntity& e, float x, float y) {
     const float p[3] = {x, y, 0};
     e.set_position(p);
@@ -66,23 +77,30 @@ TEST(Listener, DistanceLawAndCurve) {
     EXPECT_EQ(listener.target_gain(silent), 0.0f);
 }
 
-TEST(Listener, GainsFadeInAfterPrepareAndNewGeneratorsAreHeardAtOnce) {
+TEST(Listener, GainsFadeInFromTheFrameAfterPrepare) {
     Scene scene;
     scene.add(50, 0);
     TarnwickListener listener;
-    float l = 0, r = 0;
-    listener.mix(scene.room, l, r);
-    EXPECT_FLOAT_EQ(l, 0.5f);  // not prepared yet: unfaded
-    EXPECT_EQ(l, r);
     listener.resize_gains(scene.room);
-    listener.mix(scene.room, l, r);
-    EXPECT_LT(l, 0.001f);  // fades in from 0
-    for (int i = 0; i < 20000; ++i) listener.mix(scene.room, l, r);
+    float l = 0, r = 0;
+    mix_frame(listener, scene.room, l, r);
+    EXPECT_GT(l, 0.0f);  // heard on the first frame, fading in from 0
+    EXPECT_LT(l, 0.001f);
+    EXPECT_EQ(l, r);
+    for (int i = 0; i < 20000; ++i) mix_frame(listener, scene.room, l, r);
     EXPECT_NEAR(l, 0.5f, 1e-4f);
     EXPECT_NEAR(listener.level, 0.5f, 1e-4f);
 
-    scene.add(0, 0);  // arrives after the last prepare
-    listener.mix(scene.room, l, r);
+    // One added later waits for the look-up of every 32nd frame and fades in from there, while
+    // the first keeps its gain.
+    scene.add(0, 0);
+    listener.resize_gains(scene.room);
+    listener.sample_counter = 1;
+    mix_frame(listener, scene.room, l, r);
+    EXPECT_NEAR(l, 0.5f, 1e-4f);
+    for (int i = 0; i < 31; ++i) mix_frame(listener, scene.room, l, r);
+    EXPECT_NEAR(l, 0.501f, 1e-4f);
+    for (int i = 0; i < 20000; ++i) mix_frame(listener, scene.room, l, r);
     EXPECT_NEAR(l, 1.5f, 1e-4f);
 }
 
@@ -93,12 +111,12 @@ TEST(Listener, PrepareCarriesGainsByIdAcrossReordering) {
     TarnwickListener listener;
     listener.resize_gains(scene.room);
     float l, r;
-    for (int i = 0; i < 20000; ++i) listener.mix(scene.room, l, r);
+    for (int i = 0; i < 20000; ++i) mix_frame(listener, scene.room, l, r);
     std::swap(scene.room.generators[0], scene.room.generators[1]);
     listener.resize_gains(scene.room);
     EXPECT_NEAR(listener.gains[0], 0.5f, 1e-4f);  // b's gain moved with b
     EXPECT_NEAR(listener.gains[1], 1.0f, 1e-4f);
-    listener.mix(scene.room, l, r);
+    mix_frame(listener, scene.room, l, r);
     EXPECT_NEAR(l, 1.5f, 1e-3f);
     EXPECT_EQ(listener.slot_ids, (std::vector<uint32_t>{b->id, a->id}));
 }
@@ -113,7 +131,7 @@ TEST(Listener, HugeGeneratorIdsNeedNoHugeTables) {
     EXPECT_EQ(listener.pan.size(), 1u);
     EXPECT_LT(listener.links.capacity(), 16u);
     float l, r;
-    for (int i = 0; i < 20000; ++i) listener.mix(scene.room, l, r);
+    for (int i = 0; i < 20000; ++i) mix_frame(listener, scene.room, l, r);
     EXPECT_NEAR(l, std::sqrt(0.5f), 1e-3f);
 }
 
@@ -121,18 +139,21 @@ TEST(Listener, MuteFadesAndLoadedVolumeDoesNot) {
     Scene scene;
     scene.add(0, 0);
     TarnwickListener listener;
+    listener.resize_gains(scene.room);
     float l, r;
     listener.muted = true;
-    listener.mix(scene.room, l, r);
-    EXPECT_NEAR(l, 0.999f, 1e-6f);
-    for (int i = 0; i < 20000; ++i) listener.mix(scene.room, l, r);
+    mix_frame(listener, scene.room, l, r);
+    EXPECT_NEAR(listener.current_volume, 0.999f, 1e-6f);
+    EXPECT_NEAR(l, 0.001f * 0.999f, 1e-9f);
+    for (int i = 0; i < 20000; ++i) mix_frame(listener, scene.room, l, r);
     EXPECT_LT(l, 1e-6f);
 
     TarnwickListener loaded;
     LogCapture log;
     loaded.from_json(parse(R"({"volume": 0.5, "position": {"x": 0, "y": 0}})"));
-    loaded.mix(scene.room, l, r);
-    EXPECT_FLOAT_EQ(l, 0.5f);
+    loaded.resize_gains(scene.room);
+    mix_frame(loaded, scene.room, l, r);
+    EXPECT_EQ(loaded.current_volume, 0.5f);
 }
 
 TEST(Listener, LinksAreRecordedOnlyWithinCapacity) {
@@ -141,12 +162,11 @@ TEST(Listener, LinksAreRecordedOnlyWithinCapacity) {
     scene.add(10, 0);
     scene.add(500, 0);  // out of reach
     TarnwickListener listener;
-    float l, r;
-    listener.mix(scene.room, l, r);
+    for (TarnwickGenerator* g : scene.room.generators) listener.target_gain(*g);
     EXPECT_TRUE(listener.links.empty());  // no capacity before prepare
     listener.resize_gains(scene.room);
-    listener.sample_counter = 0;
-    listener.mix(scene.room, l, r);
+    float l, r;
+    mix_frame(listener, scene.room, l, r);
     ASSERT_EQ(listener.links.size(), 2u);
     EXPECT_EQ(listener.links[1].x, 10.0f);
     EXPECT_NEAR(listener.links[1].gain, 0.9f, 1e-6f);
@@ -228,17 +248,19 @@ TEST(ListenerStereo, PansByDirection) {
         Scene scene;
         scene.add(c.x, c.y);
         TarnwickListenerStereo listener;
+        listener.resize_gains(scene.room);
         float l, r;
-        listener.mix(scene.room, l, r);
-        EXPECT_NEAR(l, c.left, 1e-6f) << c.x << "," << c.y;
-        EXPECT_NEAR(r, c.right, 1e-6f) << c.x << "," << c.y;
-        EXPECT_FLOAT_EQ(listener.level, std::max(c.left, c.right));
+        for (int i = 0; i < 20000; ++i) mix_frame(listener, scene.room, l, r);
+        EXPECT_NEAR(l, c.left, 1e-4f) << c.x << "," << c.y;
+        EXPECT_NEAR(r, c.right, 1e-4f) << c.x << "," << c.y;
+        EXPECT_NEAR(listener.level, std::max(c.left, c.right), 1e-4f);
     }
     Scene ahead;
     ahead.add(0, -1, 1000.0f);
     TarnwickListenerStereo listener;
+    listener.resize_gains(ahead.room);
     float l, r;
-    listener.mix(ahead.room, l, r);
+    for (int i = 0; i < 20000; ++i) mix_frame(listener, ahead.room, l, r);
     EXPECT_NEAR(l, 0.7071f, 1e-3f);
     EXPECT_NEAR(r, 0.7071f, 1e-3f);
 }
@@ -266,7 +288,7 @@ TEST(ListenerStereo, PanTableMatchesTheFormulaThroughFades) {
         int c = listener.sample_counter;
         float expected_gain = listener.gains[0], expected_pan = listener.pan[0];
         float l, r;
-        listener.mix(scene.room, l, r);
+        mix_frame(listener, scene.room, l, r);
         if (c == 0) {
             expected_gain = listener.gains[0];
             expected_pan = listener.pan[0];
@@ -288,10 +310,10 @@ TEST(ListenerStereo, TurnsWhenCarriedButNotWhenDragged) {
     Scene scene;
     TarnwickListenerStereo listener;
     float l, r;
-    listener.mix(scene.room, l, r);  // takes the anchor
+    mix_frame(listener, scene.room, l, r);  // takes the anchor
     for (int i = 1; i <= 20; ++i) {
         place(listener, static_cast<float>(i), static_cast<float>(i) * 0.5f);
-        listener.mix(scene.room, l, r);
+        mix_frame(listener, scene.room, l, r);
     }
     EXPECT_NEAR(listener.direction[0], 2.0f / std::sqrt(5.0f), 1e-5f);
     EXPECT_NEAR(listener.direction[1], 1.0f / std::sqrt(5.0f), 1e-5f);
@@ -300,7 +322,7 @@ TEST(ListenerStereo, TurnsWhenCarriedButNotWhenDragged) {
     for (int i = 0; i < 20; ++i) {
         const float p[3] = {0, -static_cast<float>(i) * 5.0f, 0};
         listener.move_to(p);
-        listener.mix(scene.room, l, r);
+        mix_frame(listener, scene.room, l, r);
     }
     EXPECT_EQ(listener.direction[0], before[0]);
     EXPECT_EQ(listener.direction[1], before[1]);
@@ -308,7 +330,7 @@ TEST(ListenerStereo, TurnsWhenCarriedButNotWhenDragged) {
     global_settings().snap = true;
     global_settings().grid = 4.0f;
     place(listener, 3.0f, -95.0f + 1.0f);  // a step of about 3.2 at 18 degrees
-    listener.mix(scene.room, l, r);
+    mix_frame(listener, scene.room, l, r);
     float angle = std::atan2(listener.direction[1], listener.direction[0]) / (std::numbers::pi_v<float> / 4.0f);
     EXPECT_NEAR(angle, std::round(angle), 1e-5f);
     global_settings() = TarnwickGlobalSettings();
@@ -320,7 +342,7 @@ TEST(Listener, DrawingReadsTheFrameCopies) {
     TarnwickListenerStereo listener;
     listener.resize_gains(scene.room);
     float l, r;
-    listener.mix(scene.room, l, r);
+    mix_frame(listener, scene.room, l, r);
     listener.update();
     RecordingCanvas canvas;
     listener.draw(&canvas);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 
 #include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
@@ -24,6 +25,26 @@ void place(TarnwickEntity& e, float x, float y) {
     const float p[3] = {x, y, 0};
     e.set_position(p);
 }
+
+// A frame's positions as the room's step hands them over: x and y apart, NaN in empty slots
+// and in the padding to whole vectors.
+struct Gathered {
+    std::vector<float> x;
+    std::vector<float> y;
+    GatheredPositions frame;
+    explicit Gathered(const std::vector<TarnwickGenerator*>& list) : frame(list) {
+        const size_t padded = (list.size() + 3) / 4 * 4;
+        x.assign(padded, std::numeric_limits<float>::quiet_NaN());
+        y.assign(padded, std::numeric_limits<float>::quiet_NaN());
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i] == nullptr) continue;
+            x[i] = list[i]->position[0];
+            y[i] = list[i]->position[1];
+        }
+        frame.x = x.data();
+        frame.y = y.data();
+    }
+};
 
 template <typename T>
 T* add(std::vector<T*>& list, T* e, float x, float y) {
@@ -87,14 +108,14 @@ TEST(Manipulator, WeightsByDistanceAndCurve) {
         TarnwickManipulatorRadius m;
         m.max_offset = 1.0f;
         m.set_curve(c.curve);
-        m.apply(GatheredPositions(room.generators));
+        m.apply(Gathered(room.generators).frame);
         EXPECT_NEAR(g->radius.offset, c.offset, 1e-6f) << c.distance << " curve " << c.curve;
     }
     TarnwickRoom room;
     add<TarnwickGenerator>(room.generators, new TestGenerator, 0, 0);
     TarnwickManipulatorRadius none;
     none.radius = 0.0f;
-    none.apply(GatheredPositions(room.generators));
+    none.apply(Gathered(room.generators).frame);
     EXPECT_EQ(room.generators[0]->radius.offset, 0.0f);
 }
 
@@ -128,10 +149,10 @@ TEST(Manipulator, KeptWeightsAreExactOnEveryFrame) {
             place(*moving, moves[frame], 0.0f);
             if (frame == 5 && curve != 0.0f) m->set_curve(-1.5f);
             if (frame == 6) m->radius = 60.0f;
-            // Alone, and in the room's step, which hands it the positions four at a time.
+            // Alone, and in the room's step.
             for (TarnwickGenerator* g : room.generators)
                 if (g != nullptr) g->clear_modulation();
-            m->apply(GatheredPositions(room.generators));
+            m->apply(Gathered(room.generators).frame);
             EXPECT_EQ(near->cutoff.offset, expected(*near));
             EXPECT_EQ(moving->cutoff.offset, expected(*moving));
             float l, r, mono;
@@ -150,7 +171,7 @@ TEST(Manipulator, MutedStillRecordsLinksAndPitchSkipsGeneratorsWithoutPitch) {
     TarnwickManipulatorPitch m;
     m.mute = true;
     m.links.reserve(2);
-    m.apply(GatheredPositions(room.generators));
+    m.apply(Gathered(room.generators).frame);
     auto* osc = static_cast<TarnwickGeneratorOscillator*>(room.generators[1]);
     EXPECT_EQ(osc->pitch.offset, 0.0f);
     ASSERT_EQ(m.links.size(), 1u);

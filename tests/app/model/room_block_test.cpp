@@ -431,9 +431,8 @@ void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* na
 
 }  // namespace
 
-// A jittering voice reads the noise state that the others step, and a room changed since its
-// last prepare has no room for the stages' scratch: both take their frames in turn, in blocks
-// too.
+// A jittering voice reads the noise state that the others step, so its room takes its frames in
+// turn, in blocks too; as does one prepared again after a voice and a manipulator joined it.
 TEST(RoomBlock, RoomsSteppedInOrderGiveTheSamplesOfAFrameAtATime) {
     struct Case {
         const char* name;
@@ -447,11 +446,12 @@ TEST(RoomBlock, RoomsSteppedInOrderGiveTheSamplesOfAFrameAtATime) {
              room->prepare();
              return room;
          }},
-        {"not prepared",
+        {"prepared again after additions",
          [] {
              auto room = make_scene(true);
              room->generators.push_back(new TarnwickGeneratorOscillator(rate));
              room->manipulators.push_back(new TarnwickManipulatorPitch);
+             room->prepare();
              return room;
          }},
     };

@@ -89,12 +89,13 @@ TEST(RoomStep, GeneratorsAreHeardThroughListenersOnTheSameSample) {
     g->raw = 1.0f;
     room.generators.push_back(g);
     room.listeners.push_back(new TarnwickListener);
-    float l, r, mono;
-    step_frame(room, true, l, r, mono, nullptr);
-    EXPECT_EQ(l, g->get_output());  // unprepared: heard unfaded
-    EXPECT_NE(l, 0.0f);
     room.prepare();
     EXPECT_EQ(room.listeners[0]->gains.size(), 1u);
+    float l, r, mono;
+    step_frame(room, true, l, r, mono, nullptr);
+    EXPECT_NE(g->get_output(), 0.0f);
+    EXPECT_EQ(l, g->get_output() * room.listeners[0]->gains[0]);  // fading in from 0
+    EXPECT_GT(room.listeners[0]->gains[0], 0.0f);
     room.listeners[0]->level = 1.0f;
     room.reset_block();
     EXPECT_EQ(room.listeners[0]->level, 0.0f);
