@@ -321,7 +321,9 @@ TEST(OutlineShortcuts, GiveTheBitsOfTheWholeMatrices) {
                           0)
                     << "zoom " << scene.zoom << " join " << join << " indexed " << indexed;
                 ASSERT_EQ(fast.indices.size(), whole.indices.size());
-                EXPECT_EQ(std::memcmp(fast.indices.data(), whole.indices.data(), fast.indices.size() * 4), 0);
+                // Unindexed outlines keep no indices, and memcmp must not be handed their null data.
+                EXPECT_TRUE(fast.indices.size() == 0 ||
+                            std::memcmp(fast.indices.data(), whole.indices.data(), fast.indices.size() * 4) == 0);
             }
         }
     }
