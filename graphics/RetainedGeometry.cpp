@@ -111,6 +111,9 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
     kept = kept && g->convert_for_retaining(c.shapes, triangles);
     for (const UShape& shape : triangles) kept = kept && shape.instance_kind == 0 && affine(shape.model_matrix);
     kept = kept && !triangles.empty() && find_move_scales(*g, x, y, triangles, move_scales);
+    size_t recorded = 0;
+    for (const UShape& shape : c.shapes) recorded += std::max<size_t>(shape.vertices.size(), 1);
+    recorded_vertices = static_cast<uint32_t>(std::min<size_t>(recorded, UINT32_MAX));
     c.shapes.clear();
     if (!kept) {
         clear();
@@ -168,6 +171,7 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         // The renderer writes the kept vertices moved straight into its upload.
         s.kept_vertices = kept_vertices[i];
         std::copy(shift, shift + 3, s.kept_shift);
+        if (i + 1 == triangles.size()) s.recorded_vertices = recorded_vertices;
         g->submit_shape(std::move(s));
     }
 }
@@ -176,6 +180,7 @@ void RetainedGeometry::clear() {
     triangles.clear();
     kept_vertices.clear();
     move_scales.clear();
+    recorded_vertices = 0;
 }
 
 size_t RetainedGeometry::vertex_count() const {

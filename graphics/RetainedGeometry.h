@@ -47,6 +47,8 @@ class RetainedGeometry {
     // Per shape, how far its corners move for a unit move in the recorded plane: outlines lie
     // just in front of their strips, where the camera's perspective makes a move look larger.
     std::vector<float> move_scales;
+    // The vertices recorded, which the last drawn shape counts for all towards the early flush.
+    uint32_t recorded_vertices = 0;
     mat4 model{};
     mat4 view{};
     mat4 projection{};

@@ -2,6 +2,7 @@
 // One submitted shape: its kind, vertices, model matrix, texture, lighting and stroke style.
 // Moved into the shape renderer, which keeps it until its next flush.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,10 @@ struct UShape {
     // `vertices`: the upload writes them moved straight from where they are kept.
     std::shared_ptr<const std::vector<Vertex>> kept_vertices;
     float kept_shift[3] = {0, 0, 0};
+    // What kept geometry counts towards the renderer's early flush: the vertices it was recorded
+    // from, as a shape drawn as it comes counts its recorded vertices and not the some twice as
+    // many corners of its outline (counting corners cut a frame into twice the parts).
+    uint32_t recorded_vertices = 0;
     // A stroke's outline that the OpenGL renderer keeps in its shape processor's store until its
     // upload writes it there (the vertices stay empty): its place in the store, or -1.
     int32_t stored_outline = -1;
@@ -65,6 +70,10 @@ struct UShape {
 
     // The vertices drawn: the kept ones (before their move) where there are.
     const std::vector<Vertex>& drawn_vertices() const { return kept_vertices ? *kept_vertices : vertices; }
+    // The vertices this shape weighs in the renderer's early flush.
+    std::size_t flush_weight() const {
+        return kept_vertices ? recorded_vertices : std::max<std::size_t>(vertices.size(), 1);
+    }
     // Vertex i as drawn: a kept one moved by kept_shift.
     Vertex drawn_vertex(std::size_t i) const {
         Vertex v = drawn_vertices()[i];

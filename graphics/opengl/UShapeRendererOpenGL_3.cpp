@@ -122,10 +122,13 @@ uint32_t transforms_block_stride_for(int32_t alignment) {
 UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : last_frame_time(steady_clock_nanoseconds()) {
     vertex_stream.target = GL_ARRAY_BUFFER;
     vertex_stream.element_size = 64;
-    vertex_stream.growth_factor = 8;
+    // The rings of vertices and indices hold four parts: a part is up to two corners (six
+    // indices) for each of the early flush's recorded vertices, and eight such parts held some
+    // 30 MB more at a thousand moving voices for no less driver time.
+    vertex_stream.growth_factor = 4;
     index_stream.target = GL_ELEMENT_ARRAY_BUFFER;
     index_stream.element_size = 4;
-    index_stream.growth_factor = 8;
+    index_stream.growth_factor = 4;
     transforms_stream.target = GL_UNIFORM_BUFFER;
     transforms_stream.growth_factor = 8;
     transforms_stream.byte_limit = 0;
@@ -437,7 +440,7 @@ void UShapeRendererOpenGL_3::upload_light_state(uint32_t role, const LightState&
 
 void UShapeRendererOpenGL_3::submit_shape(UShape&& shape) {
     count_submitted_shape(counters, shape);
-    held_vertices += std::max<size_t>(shape.drawn_vertices().size(), 1);
+    held_vertices += shape.flush_weight();
     shapes.push_back(std::move(shape));
     // A frame of many thousand strokes is drawn in parts: the stream buffer, the driver's copy
     // of it and the converted outlines then hold one part instead of the whole frame.
@@ -447,9 +450,9 @@ void UShapeRendererOpenGL_3::submit_shape(UShape&& shape) {
 }
 
 void UShapeRendererOpenGL_3::end_frame_statistics() {
-    statistics = ostrel::end_frame_statistics(counters, last_frame_time, steady_clock_nanoseconds(),
-                                              vertex_stream.allocated_bytes + index_stream.allocated_bytes +
-                                                  instance_stream.allocated_bytes);
+    statistics = ostrel::end_frame_statistics(
+        counters, last_frame_time, steady_clock_nanoseconds(),
+        vertex_stream.allocated_bytes + index_stream.allocated_bytes + instance_stream.allocated_bytes);
 }
 
 void UShapeRendererOpenGL_3::print_frame_info() const {

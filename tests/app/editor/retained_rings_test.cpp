@@ -7,25 +7,10 @@
 #include <vector>
 
 #include "app/editor/PGraphicsCanvas.h"
+#include "app/editor/passing_context.h"
 #include "graphics/PGraphics.h"
-#include "graphics/recording_renderer.h"
 
 namespace {
-
-// A context that converts by handing the recorded shapes on as they are, under a camera that
-// maps its pixels straight to the canvas: what is kept is what was recorded.
-struct PassingContext : RecordingContext {
-    PassingContext() : RecordingContext(400, 300) {
-        projection_matrix = {2.0f / 400, 0, 0, 0, 0, -2.0f / 300, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
-        view_matrix = ostrel::MAT4_IDENTITY;
-        model_matrix = ostrel::MAT4_IDENTITY;
-        shape_render_mode = ostrel::SHAPE_RENDER_MODE_SUBMISSION_ORDER;
-    }
-    bool convert_for_retaining(std::vector<ostrel::UShape>& shapes, std::vector<ostrel::UShape>& out) override {
-        for (ostrel::UShape& s : shapes) out.push_back(std::move(s));
-        return true;
-    }
-};
 
 struct RetainedRingsTest : ::testing::Test {
     void SetUp() override {
@@ -47,7 +32,7 @@ struct RetainedRingsTest : ::testing::Test {
         return out;
     }
 
-    PassingContext g;
+    PassingContext g{400, 300};
     RetainedRings rings;
 };
 
@@ -85,7 +70,7 @@ TEST_F(RetainedRingsTest, WhatIsNotKept) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PassingContext context;
+        PassingContext context{400, 300};
         context.noFill();
         context.stroke(255.0f);
         c.prepare(context);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/PImage.h"
+#include "graphics/RetainedGeometry.h"
 #include "graphics/drawing.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
@@ -153,12 +154,58 @@ TEST_F(StrokeFrame, AFrameInPartsKeepsTheVertexStreamToOnePart) {
     EXPECT_GT(whole_bytes, uint64_t{57000} * 64);
     EXPECT_GT(whole_index_bytes, uint64_t{170000} * 4);
     // A part is 8192 recorded vertices, at most two corners and six indices each (and two
-    // corners more for a closed ring), and the ring holds eight parts.
-    EXPECT_LE(parted->vertex_stream.allocated_bytes, uint64_t{8} * (8192 + 72) * (2 * 64 + 1));
-    EXPECT_LE(parted->index_stream.allocated_bytes, uint64_t{8} * (8192 + 72) * 6 * 4);
+    // corners more for a closed ring), and the ring holds four parts.
+    EXPECT_LE(parted->vertex_stream.allocated_bytes, uint64_t{4} * (8192 + 72) * (2 * 64 + 1));
+    EXPECT_LE(parted->index_stream.allocated_bytes, uint64_t{4} * (8192 + 72) * 6 * 4);
     EXPECT_LT(parted->vertex_stream.allocated_bytes, whole_bytes / 2);
     EXPECT_LT(parted->index_stream.allocated_bytes, whole_index_bytes / 2);
     EXPECT_EQ(parted_pixels, whole_pixels);
+}
+
+TEST_F(StrokeFrame, KeptRingsCountTowardsAPartAsTheRingsTheyWereRecordedFrom) {
+    // The same 400 rings drawn as they come and kept (recorded once, drawn moved): a kept ring's
+    // 146 corners weigh what its 73 recorded points do, so the frame is cut into as many parts,
+    // with the vertex stream kept to one part and the pixels of one flush.
+    const auto ring_at = [](int i) { return static_cast<float>(i % 80) + 40.0f; };
+    const auto as_they_come = [&] {
+        noFill();
+        stroke(255.0f);
+        ellipseDetail(72);
+        for (int i = 0; i < 400; ++i) circle(ring_at(i), 60.0f, 40.0f);
+    };
+    RetainedGeometry kept;
+    const auto kept_rings = [&] {
+        noFill();
+        stroke(255.0f);
+        ellipseDetail(72);
+        kept.begin_recording(g);
+        circle(80.0f, 60.0f, 40.0f);
+        ASSERT_TRUE(kept.end_recording(g, 80.0f, 60.0f));
+        for (int i = 0; i < 400; ++i) kept.draw(g, ring_at(i), 60.0f);
+    };
+    // The frame's draw calls (its last part flushed) and the vertex stream's size.
+    const auto parts_and_stream = [&] {
+        context->flush();
+        auto* r = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
+        return std::array<uint64_t, 2>{r->counters.draw_calls, r->vertex_stream.allocated_bytes};
+    };
+    std::array<uint64_t, 2> counted{};
+    const auto counting = [&](const std::function<void()>& scene) {
+        return [&, scene] {
+            scene();
+            counted = parts_and_stream();
+        };
+    };
+    draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, 8192, counting(as_they_come));
+    const std::array<uint64_t, 2> came = counted;
+    const std::vector<uint32_t> whole = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, counting(kept_rings));
+    EXPECT_EQ(counted[0], 1u) << "one style, one batch a part";
+    const std::vector<uint32_t> parted = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, 8192, counting(kept_rings));
+    const std::array<uint64_t, 2> kept_parts = counted;
+    EXPECT_GT(came[0], 2u);
+    EXPECT_EQ(kept_parts[0], came[0]);
+    EXPECT_LE(kept_parts[1], came[1]);
+    EXPECT_EQ(parted, whole);
 }
 
 TEST_F(StrokeFrame, IndexedCornersDrawThePixelsOfWholeTriangles) {
