@@ -10,20 +10,32 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 
 #include "app/shell/AppState.h"
 #include "fuzz_support.h"
 
 namespace {
 
-const std::string& state_path() {
-    static const std::string path = [] {
+// One folder of its own for the whole run, removed when the run ends.
+struct StateFolder {
+    std::filesystem::path folder;
+    std::string file;
+    StateFolder() {
         std::string pattern = (std::filesystem::temp_directory_path() / "app-state-fuzz-XXXXXX").string();
-        const char* folder = mkdtemp(pattern.data());
-        if (folder == nullptr) std::abort();
-        return (std::filesystem::path(folder) / "app-state.json").string();
-    }();
-    return path;
+        if (mkdtemp(pattern.data()) == nullptr) std::abort();
+        folder = pattern;
+        file = (folder / "app-state.json").string();
+    }
+    ~StateFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
+const std::string& state_path() {
+    static const StateFolder state;
+    return state.file;
 }
 
 // Floats are written with a few decimals only.
