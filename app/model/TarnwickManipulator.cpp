@@ -31,7 +31,7 @@ void TarnwickManipulator::set_curve(float c) {
 void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*>&) {}
 
 void TarnwickManipulator::apply(const GatheredPositions& frame) {
-    links.clear();
+    if (frame.draws_links) links.clear();
     const int target_type = modulation_target >= 0 ? modulation_target : get_target_type();
     const float r = radius;
     if (!(r > 0.0f)) return;
@@ -65,7 +65,7 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
             frame.mark_reached(i);
         }
         const float* p = g->position;
-        if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
+        if (frame.draws_links && links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
     };
     auto reach = [&](size_t i, TarnwickGenerator * g, float d2) __attribute__((always_inline)) {
         float w = 0.0f;
