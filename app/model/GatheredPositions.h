@@ -32,6 +32,9 @@ struct GatheredPositions {
     // A bit per slot, set where a manipulator set offsets or triggers on this frame.
     uint64_t* reached = nullptr;
     size_t reached_words = 0;
+    // Whether the manipulators draw their links from this frame: the main thread takes them
+    // between the room's blocks, so only a block's last frame needs them.
+    bool draws_links = true;
 
     GatheredPositions() = default;
     explicit GatheredPositions(const std::vector<TarnwickGenerator*>& list)

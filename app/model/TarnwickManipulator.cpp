@@ -31,14 +31,20 @@ void TarnwickManipulator::set_curve(float c) {
 void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*>&) {}
 
 void TarnwickManipulator::apply(const GatheredPositions& frame) {
-    links.clear();
+    if (frame.draws_links) links.clear();
     const int target_type = modulation_target >= 0 ? modulation_target : get_target_type();
     const float r = radius;
     if (!(r > 0.0f)) return;
     const size_t count = frame.count;
+    const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
+                            std::bit_cast<uint32_t>(r)};
+    const bool still = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame &&
+                       std::equal(at, at + 3, kept_reach_at);
+    kept_reach_frame = frame.frame;
     const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
                                   std::bit_cast<uint32_t>(curve_norm)};
-    if (!std::equal(settings, settings + 3, kept_for)) {
+    // The settings change only between blocks, and the frame before of the same block checked them.
+    if (!still && !std::equal(settings, settings + 3, kept_for)) {
         std::fill(kept_weights.begin(), kept_weights.end(), KeptWeight{});
         std::copy_n(settings, 3, kept_for);
     }
@@ -65,18 +71,13 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
             frame.mark_reached(i);
         }
         const float* p = g->position;
-        if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
+        if (frame.draws_links && links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
     };
     auto reach = [&](size_t i, TarnwickGenerator * g, float d2) __attribute__((always_inline)) {
         float w = 0.0f;
         ModulatedParameter* target = weigh(i, g, d2, w);
         act(i, g, target, w);
     };
-    const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
-                            std::bit_cast<uint32_t>(r)};
-    const bool still = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame &&
-                       std::equal(at, at + 3, kept_reach_at);
-    kept_reach_frame = frame.frame;
     if (still) {
         // The generators that stayed put within reach give what they gave on the frame
         // before; the carried ones are tested anew with the operations of the

@@ -8,7 +8,7 @@
 #include "util/clock.h"
 
 void TarnwickManipulatorTrigger::apply(const GatheredPositions& frame) {
-    links.clear();
+    if (frame.draws_links) links.clear();
     int count = 0;
     const uint64_t bit = uint64_t{1} << (id % 64);
     // The triggered generators within reach, in list order.
@@ -21,7 +21,7 @@ void TarnwickManipulatorTrigger::apply(const GatheredPositions& frame) {
             g->trigger_mask |= bit;
             ++count;
             const float* p = g->position;
-            if (links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], 1.0f});
+            if (frame.draws_links && links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], 1.0f});
         });
     if (count > generator_hits) fired.exchange(true);
     generator_hits = count;

@@ -95,7 +95,7 @@ uint64_t now_ns() {
 
 }  // namespace
 
-void TarnwickRoom::manipulate() {
+void TarnwickRoom::manipulate(bool last_frame) {
     // Manipulators move no generator, so one copy of the positions, taken in the pass that
     // clears the offsets, serves them all.
     const size_t count = generators.size();
@@ -140,6 +140,7 @@ void TarnwickRoom::manipulate() {
     frame.slot_carried = slot_carried.data();
     frame.reached = frame_reached.data();
     frame.reached_words = frame_reached.size();
+    frame.draws_links = last_frame;
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
         m->apply(frame);
@@ -314,7 +315,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
             lean_frame = f > 0 && keeps_reach;
-            manipulate();
+            manipulate(f + 1 == frames);
             lean_frame = false;
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }

@@ -150,8 +150,9 @@ class TarnwickRoom {
     void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
     // Whether `prepare` sized everything for the lists as they are.
     bool prepared_for_block();
-    // The manipulators' share of a frame: offsets and triggers from a clean slate.
-    void manipulate();
+    // The manipulators' share of a frame: offsets and triggers from a clean slate, and on the
+    // block's last frame their links.
+    void manipulate(bool last_frame);
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
     // Lists the carried generators for the block under way; false when a carried transporter
