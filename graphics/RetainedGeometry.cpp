@@ -119,8 +119,10 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
         clear();
         return false;
     }
-    for (UShape& shape : triangles)
+    for (UShape& shape : triangles) {
         kept_vertices.push_back(std::make_shared<const std::vector<Vertex>>(std::move(shape.vertices)));
+        kept_indices.push_back(std::make_shared<const std::vector<uint32_t>>(std::move(shape.indices)));
+    }
     model = g->model_matrix;
     view = g->view_matrix;
     projection = g->projection_matrix;
@@ -148,7 +150,6 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         UShape s;
         s.mode = kept.mode;
         s.filled = kept.filled;
-        s.indices = kept.indices;
         s.fan_indexed = kept.fan_indexed;
         s.model_matrix = kept.model_matrix;
         s.transparent = kept.transparent;
@@ -170,6 +171,7 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         }
         // The renderer writes the kept vertices moved straight into its upload.
         s.kept_vertices = kept_vertices[i];
+        s.kept_indices = kept_indices[i];
         std::copy(shift, shift + 3, s.kept_shift);
         if (i + 1 == triangles.size()) s.recorded_vertices = recorded_vertices;
         g->submit_shape(std::move(s));
@@ -179,6 +181,7 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
 void RetainedGeometry::clear() {
     triangles.clear();
     kept_vertices.clear();
+    kept_indices.clear();
     move_scales.clear();
     recorded_vertices = 0;
 }
@@ -186,7 +189,7 @@ void RetainedGeometry::clear() {
 size_t RetainedGeometry::vertex_count() const {
     // Sixteen 4-byte indices take the room of one vertex.
     size_t n = 0;
-    for (size_t i = 0; i < triangles.size(); ++i) n += kept_vertices[i]->size() + triangles[i].indices.size() / 16;
+    for (size_t i = 0; i < triangles.size(); ++i) n += kept_vertices[i]->size() + kept_indices[i]->size() / 16;
     return n;
 }
 

@@ -41,9 +41,11 @@ class RetainedGeometry {
     size_t vertex_count() const;
 
   private:
-    // The converted shapes, their vertices moved into kept_vertices, which the drawn shapes share.
+    // The converted shapes, their vertices and indices moved into kept_vertices and kept_indices,
+    // which the drawn shapes share.
     std::vector<UShape> triangles;
     std::vector<std::shared_ptr<const std::vector<Vertex>>> kept_vertices;
+    std::vector<std::shared_ptr<const std::vector<uint32_t>>> kept_indices;
     // Per shape, how far its corners move for a unit move in the recorded plane: outlines lie
     // just in front of their strips, where the camera's perspective makes a move look larger.
     std::vector<float> move_scales;

@@ -41,6 +41,8 @@ struct UShape {
     // Vertices kept across frames (retained geometry), drawn moved by kept_shift in place of
     // `vertices`: the upload writes them moved straight from where they are kept.
     std::shared_ptr<const std::vector<Vertex>> kept_vertices;
+    // Their triangles, in place of `indices`, shared as the vertices are.
+    std::shared_ptr<const std::vector<uint32_t>> kept_indices;
     float kept_shift[3] = {0, 0, 0};
     // What kept geometry counts towards the renderer's early flush: the vertices it was recorded
     // from, as a shape drawn as it comes counts its recorded vertices and not the some twice as
@@ -70,6 +72,8 @@ struct UShape {
 
     // The vertices drawn: the kept ones (before their move) where there are.
     const std::vector<Vertex>& drawn_vertices() const { return kept_vertices ? *kept_vertices : vertices; }
+    // The triangles drawn, as positions in drawn_vertices().
+    const std::vector<uint32_t>& drawn_indices() const { return kept_indices ? *kept_indices : indices; }
     // The vertices this shape weighs in the renderer's early flush.
     std::size_t flush_weight() const {
         return kept_vertices ? recorded_vertices : std::max<std::size_t>(vertices.size(), 1);

@@ -55,7 +55,7 @@ bool UShapeRendererOpenGL_3::classify_shape(DrawItem& item, UShape& shape) {
             if (shape.stored_outline >= 0) {
                 const OutlineStore::Outline& outline = stored_outline(shape);
                 item.count = outline.corner_end - outline.first_corner;
-            } else if (shape.indices.empty() && !shape.fan_indexed) {
+            } else if (shape.drawn_indices().empty() && !shape.fan_indexed) {
                 item.count = round_down(item.count, 3);
             }
             if (shape.lighting) item.light_state = static_cast<uint32_t>(shape.light_state_index);

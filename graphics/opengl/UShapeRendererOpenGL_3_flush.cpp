@@ -324,7 +324,7 @@ void UShapeRendererOpenGL_3::upload_indices() {
         item.index_count = 0;
         if (!item.batchable || item.program < DRAW_PROGRAM_COLOR || item.program > DRAW_PROGRAM_TEXTURE_LIGHTS)
             continue;
-        const std::vector<uint32_t>& indices = item.shape->indices;
+        const std::vector<uint32_t>& indices = item.shape->drawn_indices();
         if (item.shape->fan_indexed) {
             item.index_count = item.count >= 3 ? (item.count - 2) * 3 : 0;
         } else if (item.shape->stored_outline >= 0) {
@@ -343,7 +343,7 @@ void UShapeRendererOpenGL_3::upload_indices() {
     for (DrawItem& item : draw_items) {
         item.first_index = at;
         if (item.index_count == 0) continue;
-        const std::vector<uint32_t>& indices = item.shape->indices;
+        const std::vector<uint32_t>& indices = item.shape->drawn_indices();
         // In locals: the item's fields might otherwise be read again after every index written.
         const uint32_t base = item.base;
         const uint32_t count = item.index_count;

@@ -139,7 +139,7 @@ TEST_F(RetainedGeometryTest, MovedCornersLandWhereTheOutlinerPutsThem) {
         float worst = 0.0f;
         for (size_t s = 0; s < fresh.size(); ++s) {
             ASSERT_EQ(moved[s].drawn_vertices().size(), fresh[s].vertices.size());
-            EXPECT_EQ(moved[s].indices, fresh[s].indices);
+            EXPECT_EQ(moved[s].drawn_indices(), fresh[s].indices);
             EXPECT_EQ(moved[s].fan_indexed, fresh[s].fan_indexed);
             EXPECT_EQ(moved[s].transparent, fresh[s].transparent);
             for (size_t v = 0; v < fresh[s].vertices.size(); ++v) {
