@@ -1,5 +1,6 @@
 #include "app/editor/PGraphicsCanvas.h"
 
+#include "app/editor/kept_drawing.h"
 #include "app/editor/retained_rings.h"
 #include "graphics/PGraphics.h"
 
@@ -27,6 +28,13 @@ void PGraphicsCanvas::dashed_ring(float x, float y, float radius) {
         rings->dashed_ring(this, pg, x, y, radius);
     } else {
         TarnwickCanvas::dashed_ring(x, y, radius);
+    }
+}
+void PGraphicsCanvas::draw_keyed(const void* owner, std::string_view key, void (*draw)(void*), void* context) {
+    if (drawings != nullptr) {
+        drawings->draw(owner, pg, key, [&] { draw(context); });
+    } else {
+        draw(context);
     }
 }
 void PGraphicsCanvas::textFont(ostrel::PFont* font) { pg->textFont(font); }

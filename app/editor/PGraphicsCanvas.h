@@ -7,12 +7,15 @@ namespace ostrel {
 class PGraphics;
 }
 class RetainedRings;
+class KeptDrawings;
 
 class PGraphicsCanvas : public TarnwickCanvas {
   public:
-    // With rings, outlined circles and dashed rings are drawn from the shapes it keeps.
-    explicit PGraphicsCanvas(ostrel::PGraphics* graphics, RetainedRings* kept_rings = nullptr)
-        : pg(graphics), rings(kept_rings) {}
+    // With rings, outlined circles and dashed rings are drawn from the shapes it keeps; with
+    // drawings, what is drawn through draw_kept is kept there.
+    explicit PGraphicsCanvas(ostrel::PGraphics* graphics, RetainedRings* kept_rings = nullptr,
+                             KeptDrawings* kept_drawings = nullptr)
+        : pg(graphics), rings(kept_rings), drawings(kept_drawings) {}
 
     void pushStyle() override;
     void popStyle() override;
@@ -28,6 +31,7 @@ class PGraphicsCanvas : public TarnwickCanvas {
     void vertex(float x, float y, float z) override;
     void endShape(bool close) override;
     void dashed_ring(float x, float y, float radius) override;
+    void draw_keyed(const void* owner, std::string_view key, void (*draw)(void*), void* context) override;
     void textFont(ostrel::PFont* font) override;
     float textAscent() override;
     float textDescent() override;
@@ -37,4 +41,5 @@ class PGraphicsCanvas : public TarnwickCanvas {
 
     ostrel::PGraphics* pg;
     RetainedRings* rings;
+    KeptDrawings* drawings;
 };

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_removal.h"
 #include "app/editor/frame_state.h"
 #include "app/editor/group_moves.h"
+#include "app/editor/kept_drawing.h"
 #include "app/editor/scene_view.h"
 #include "app/editor/text_editing.h"
 #include "app/model/TarnwickGeneratorRoom.h"
@@ -42,8 +45,31 @@ size_t code_points(const std::string& text) {
     }));
 }
 
+// The information lines of the head-up display, by pass (boxes, then texts) and place. Most
+// (the labels, the project, the room) are the same frame after frame and are kept; one that
+// changes (the frame rate) is drawn as it comes.
+std::vector<KeptDrawing> kept_lines[2];
+size_t next_kept_line = 0;
+
+void info_line(ostrel::PGraphics* g, const std::string& label, const std::string& value, float x, float& y) {
+    std::vector<KeptDrawing>& lines = kept_lines[hud_boxed ? 0 : 1];
+    if (next_kept_line >= lines.size()) lines.resize(next_kept_line + 1);
+    std::string key = label;
+    key += '\n';
+    key += value;
+    append_key_bytes(key, x);
+    append_key_bytes(key, y);
+    append_key_bytes(key, scene_background);
+    const float line_y = y;
+    lines[next_kept_line++].draw(g, key, [&] {
+        float at = line_y;
+        draw_text_line(g, label, value, x, at);
+    });
+    y += line_height;
+}
+
 void labelled(ostrel::PGraphics* g, const std::string& label, const std::string& value, float x, float& y) {
-    draw_text_line(g, pad_label(label, label_width), value, x, y);
+    info_line(g, pad_label(label, label_width), value, x, y);
 }
 
 const std::string indent(9, ' ');
@@ -166,30 +192,25 @@ struct KeptHints {
 };
 KeptHints kept_hints[2];
 
-template <typename T>
-void append_bytes(std::string& key, const T& value) {
-    key.append(reinterpret_cast<const char*>(&value), sizeof(value));
-}
-
 std::string key_hints_key(const ostrel::PGraphics& g, float x, float y) {
     std::string key;
-    append_bytes(key, x);
-    append_bytes(key, y);
-    append_bytes(key, hud_boxed);
-    append_bytes(key, scene_foreground);
-    append_bytes(key, scene_background);
-    append_bytes(key, g.tint_enabled);
-    append_bytes(key, g.tint_color);
-    append_bytes(key, g.blend_mode);
+    append_key_bytes(key, x);
+    append_key_bytes(key, y);
+    append_key_bytes(key, hud_boxed);
+    append_key_bytes(key, scene_foreground);
+    append_key_bytes(key, scene_background);
+    append_key_bytes(key, g.tint_enabled);
+    append_key_bytes(key, g.tint_color);
+    append_key_bytes(key, g.blend_mode);
     for (const ostrel::PFont* font : {hud_font, hud_font_italic}) {
-        append_bytes(key, font);
+        append_key_bytes(key, font);
         if (font == nullptr) continue;
         // The scene's comments write with the same font and may set its size or alignment.
-        append_bytes(key, font->text_size);
-        append_bytes(key, font->leading);
-        append_bytes(key, font->align_x);
-        append_bytes(key, font->align_y);
-        append_bytes(key, font->pixel_snap);
+        append_key_bytes(key, font->text_size);
+        append_key_bytes(key, font->leading);
+        append_key_bytes(key, font->align_x);
+        append_key_bytes(key, font->align_y);
+        append_key_bytes(key, font->pixel_snap);
     }
     for (const KeyBinding& b : key_bindings) {
         if (b.group != 1) continue;
@@ -220,9 +241,10 @@ void draw_key_hints(ostrel::PGraphics* g, float x, float y) {
 }
 
 void draw_hud(ostrel::PGraphics* g, float x, float y) {
+    next_kept_line = 0;
     g->fill(scene_foreground);
     g->textFont(hud_font_italic);
-    draw_text_line(g, "INFO", "", x, y);
+    info_line(g, "INFO", "", x, y);
     g->textFont(hud_font);
     labelled(g, "VERSION", TARNWICK_VERSION, x, y);
     labelled(g, "FPS", ostrel::formatNumber(ostrel::frameRate, 2), x, y);
@@ -271,7 +293,7 @@ void draw_hud(ostrel::PGraphics* g, float x, float y) {
     labelled(g, "OPS", ops, x, y);
     if (pending_create != nullptr && !typing) {
         for (size_t i = 0; i < pending_create->options.size(); ++i) {
-            draw_text_line(g, indent + std::to_string(i + 1) + " " + pending_create->options[i], "", x, y);
+            info_line(g, indent + std::to_string(i + 1) + " " + pending_create->options[i], "", x, y);
         }
     }
     labelled(g, "SELECT", keyboard_select ? "KEYBOARD" : "MOUSE", x, y);
@@ -289,13 +311,13 @@ void draw_hud(ostrel::PGraphics* g, float x, float y) {
     const uint64_t lost = wav_recorder.frames_dropped.load() + wav_recorder.frames_lost.load();
     if (lost > 0) record += "  LOST " + std::to_string(lost) + " FRAMES";
     labelled(g, "RECORD", record, x, y);
-    for (const std::string& line : status_history) draw_text_line(g, indent + line, "", x, y);
+    for (const std::string& line : status_history) info_line(g, indent + line, "", x, y);
     labelled(g, "PARAM", hud_edited_text, x, y);
     for (size_t i = 0; i < hud_parameter_lines.size(); ++i) {
         const bool selected = static_cast<int32_t>(i) == hud_parameter_index;
         const std::string line = (selected ? std::string(8, ' ') + "*" : indent) + hud_parameter_lines[i];
         const float line_y = y;
-        draw_text_line(g, line, "", x, y);
+        info_line(g, line, "", x, y);
         if (selected && hud_caret_column >= 0 && !hud_boxed && (ostrel::frameCount / 30) % 2 == 0) {
             draw_line_caret(g, line, x, line_y);
         }

@@ -8,6 +8,7 @@
 #include "app/editor/PGraphicsCanvas.h"
 #include "app/editor/editor_state.h"
 #include "app/editor/frame_state.h"
+#include "app/editor/kept_drawing.h"
 #include "app/editor/retained_rings.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/TarnwickTransporterPath.h"
@@ -36,6 +37,38 @@ void scene_caret(TarnwickCanvas* g, float x, float y) {
     auto* canvas = dynamic_cast<PGraphicsCanvas*>(g);
     if (canvas == nullptr) return;
     draw_text_caret(canvas->pg, x, y);
+}
+
+// The grid's points from (min_x, min_y) to (max_x, max_y). Those inside the canvas are kept
+// while the view stays (a kept drawing's points must all lie on the canvas); those of the first
+// and last rows and columns that reach past its edges are drawn as they come. No two points
+// touch, so the order they are drawn in shows nowhere.
+void draw_grid(ostrel::PGraphics* pg, float min_x, float min_y, float max_x, float max_y) {
+    const float step = visible_grid_step(global_settings().grid, max_x - min_x, max_y - min_y);
+    if (!(step > 0.0f)) {
+        pg->beginShape(POINTS_KIND);
+        pg->endShape(false);
+        return;
+    }
+    // A point a pixel inside an edge is on the canvas whatever the rounding of the camera.
+    const float margin = 1.0f / view_zoom;
+    const auto inside = [&](float x, float y) {
+        return x >= min_x + margin && x <= max_x - margin && y >= min_y + margin && y <= max_y - margin;
+    };
+    const auto points = [&](bool inner) {
+        pg->beginShape(POINTS_KIND);
+        for (float x = std::floor(min_x / step) * step; x <= max_x; x += step) {
+            for (float y = std::floor(min_y / step) * step; y <= max_y; y += step) {
+                if (inside(x, y) == inner) pg->vertex(x, y, 0);
+            }
+        }
+        pg->endShape(false);
+    };
+    static KeptDrawing kept_grid;
+    std::string key;
+    for (const float v : {min_x, min_y, max_x, max_y, step}) append_key_bytes(key, v);
+    kept_grid.draw(pg, key, [&] { points(true); });
+    points(false);
 }
 
 }  // namespace
@@ -112,14 +145,7 @@ void draw_scene(ostrel::PGraphics* pg, const std::vector<TarnwickEntity*>& list)
     const float min_y = h * -0.5f / view_zoom - view_pan[1];
     const float max_x = w * 0.5f / view_zoom - view_pan[0];
     const float max_y = h * 0.5f / view_zoom - view_pan[1];
-    const float step = visible_grid_step(global_settings().grid, max_x - min_x, max_y - min_y);
-    pg->beginShape(POINTS_KIND);
-    if (step > 0.0f) {
-        for (float x = std::floor(min_x / step) * step; x <= max_x; x += step) {
-            for (float y = std::floor(min_y / step) * step; y <= max_y; y += step) pg->vertex(x, y, 0);
-        }
-    }
-    pg->endShape(false);
+    draw_grid(pg, min_x, min_y, max_x, max_y);
 
     pg->strokeWeight(1);
     pg->stroke(scene_foreground);
@@ -142,7 +168,8 @@ void draw_scene(ostrel::PGraphics* pg, const std::vector<TarnwickEntity*>& list)
 
 void draw_scene_entities(const std::vector<TarnwickEntity*>& list, ostrel::PGraphics* pg) {
     scene_rings().begin_frame();
-    PGraphicsCanvas canvas(pg, &scene_rings());
+    scene_drawings().begin_frame();
+    PGraphicsCanvas canvas(pg, &scene_rings(), &scene_drawings());
     if (!explode_spokes.empty()) {
         pg->noFill();
         pg->stroke(scene_foreground);

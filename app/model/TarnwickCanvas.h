@@ -5,9 +5,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace ostrel {
 class PFont;
+}
+
+// The bytes of value appended to a key of TarnwickCanvas::draw_kept.
+template <typename T>
+void append_key_bytes(std::string& key, const T& value) {
+    key.append(reinterpret_cast<const char*>(&value), sizeof(value));
 }
 
 class TarnwickCanvas {
@@ -35,6 +43,16 @@ class TarnwickCanvas {
     // A dashed circle, one dash a third of each 6 units of circumference (at least 8 dashes),
     // as LINES in the current style. A canvas may keep its shape and draw it again moved.
     virtual void dashed_ring(float x, float y, float radius);
+    // What draw draws for owner, key being all that decides it beyond the canvas's own state. A
+    // canvas may keep it and draw it again unchanged on a later frame in which owner gives the
+    // same key; draw's other effects then do not happen.
+    template <typename Draw>
+    void draw_kept(const void* owner, std::string_view key, Draw&& draw) {
+        using D = std::remove_reference_t<Draw>;
+        draw_keyed(
+            owner, key, [](void* d) { (*static_cast<D*>(d))(); }, &draw);
+    }
+    virtual void draw_keyed(const void* owner, std::string_view key, void (*draw)(void*), void* context);
     virtual void textFont(ostrel::PFont* font) = 0;
     virtual float textAscent() = 0;
     virtual float textDescent() = 0;

@@ -39,6 +39,25 @@ void TarnwickCommentBox::draw_at_frame(TarnwickCanvas* g, int64_t frame) {
     if (g == nullptr) return;
     g->pushStyle();
     g->textFont(comment_font);
+    if (editing) {
+        // The caret blinks: a box being edited is drawn afresh every frame.
+        draw_box(g, frame);
+    } else {
+        // At rest the box comes out the same from its place, colours and text, in the font the
+        // canvas holds now: it may be kept.
+        std::string key;
+        append_key_bytes(key, drawn_position[0]);
+        append_key_bytes(key, drawn_position[1]);
+        append_key_bytes(key, foreground_with_alpha(1.0f));
+        append_key_bytes(key, background_color());
+        key += text;
+        g->draw_kept(this, key, [&] { draw_box(g, frame); });
+    }
+    g->textFont(nullptr);
+    g->popStyle();
+}
+
+void TarnwickCommentBox::draw_box(TarnwickCanvas* g, int64_t frame) {
     const std::string shown = editing ? text + " " : (text.empty() ? std::string("/* */") : text);
     const std::vector<std::string> lines = split_comment_lines(shown);
     const float ascent = g->textAscent();
@@ -81,8 +100,6 @@ void TarnwickCommentBox::draw_at_frame(TarnwickCanvas* g, int64_t frame) {
             draw_text_cursor(g, x + 8.0f + cursor_x, baseline);
         g->text(lines[i], x + 8.0f, baseline, 0.0f);
     }
-    g->textFont(nullptr);
-    g->popStyle();
 }
 
 void TarnwickCommentBox::draw_ring(TarnwickCanvas* g, float margin) {

@@ -1,6 +1,6 @@
 #pragma once
 // A note in a room: a box with a few lines of text, hard-wrapped at 40 characters. It makes
-// no sound; it measures itself each time it is drawn.
+// no sound; it measures itself each time its text or place changes.
 
 #include <string>
 #include <vector>
@@ -38,4 +38,8 @@ class TarnwickCommentBox : public TarnwickEntity, public TarnwickTextEditable {
 
     // The frame number decides the cursor's blink; the drawing reads it from the main loop.
     void draw_at_frame(TarnwickCanvas* g, int64_t frame);
+
+  private:
+    // Measures the box and draws it and its text in the comment font.
+    void draw_box(TarnwickCanvas* g, int64_t frame);
 };

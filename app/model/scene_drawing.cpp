@@ -65,6 +65,8 @@ void draw_dashed_ring(TarnwickCanvas* g, const float* centre, float ring_radius)
     if (g != nullptr) g->dashed_ring(centre[0], centre[1], ring_radius);
 }
 
+void TarnwickCanvas::draw_keyed(const void*, std::string_view, void (*draw)(void*), void* context) { draw(context); }
+
 void TarnwickCanvas::dashed_ring(float x, float y, float ring_radius) {
     constexpr float two_pi = 2.0f * std::numbers::pi_v<float>;
     // A radius read from a file has no upper limit; past this many dashes the ring looks

@@ -33,6 +33,7 @@
 #include "ostrel.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/main_loop.h"
+#include "tests/app/editor/editor_sketch_support.h"
 #include "tests/graphics/opengl/opengl_sketch_support.h"
 #include "util/paths.h"
 #include "util/random.h"
@@ -128,24 +129,8 @@ void settings() {
             shown.replace(at, folder.string().size(), "<folder>");
         if (!opengl_sketch::machine_dependent(shown)) std::cerr << shown << '\n';
     });
-    std::filesystem::create_directories(folder / "data");
-    const std::filesystem::path source(OSTREL_TEST_DATA_DIR);
-    for (const char* name : {"tarnwick-entity-icons.png", "tarnwick-cursor.png"}) {
-        std::filesystem::create_symlink(source / ".." / "data" / name, folder / "data" / name);
-    }
-    for (const char* name : {"JetBrainsMono-Thin.ttf", "JetBrainsMono-ThinItalic.ttf"}) {
-        std::filesystem::create_symlink(std::filesystem::path(OSTREL_FONTS_DIR) / name, folder / "data" / name);
-    }
-    ostrel::set_sketch_path(folder.string() + "/");
-    resource_folder = (folder / "resources").string();
-    startup_project = (source / ".." / "examples" / "clockwork-cathedral.tarnwick").string();
+    editor_sketch::prepare(folder);
     write_voices_project(folder / "voices.tarnwick", 100);
-    window_width = 960;
-    window_height = 540;
-    ostrel::size(window_width, window_height);
-    ostrel::quit_on_escape = false;
-    // Whatever state a performer's own resource folder holds is not read into the frames.
-    app_state = AppState{};
 }
 
 void setup() {
