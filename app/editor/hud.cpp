@@ -54,7 +54,8 @@ size_t next_kept_line = 0;
 void info_line(ostrel::PGraphics* g, const std::string& label, const std::string& value, float x, float& y) {
     std::vector<KeptDrawing>& lines = kept_lines[hud_boxed ? 0 : 1];
     if (next_kept_line >= lines.size()) lines.resize(next_kept_line + 1);
-    std::string key = label;
+    static std::string key;
+    key = label;
     key += '\n';
     key += value;
     append_key_bytes(key, x);

@@ -4,7 +4,6 @@
 #include <map>
 #include <vector>
 
-#include "app/editor/kept_drawing.h"
 #include "app/editor/theme.h"
 #include "app/model/TarnwickEntity.h"
 #include "graphics/PGraphics.h"
@@ -92,32 +91,18 @@ uint32_t icon_cell_pixel(const IconAtlas& atlas, int cell, int x, int y) {
 }
 
 void draw_entity_icon_from_atlas(const IconAtlas& atlas, ostrel::PGraphics& g, TarnwickEntity& entity, float x, float y,
-                                 float size, float alpha, const Theme& theme, KeptDrawings* kept) {
+                                 float size, float alpha, const Theme& theme) {
     const int index = icon_cell_index(entity.type_name());
     if (index < 0 || atlas.image == nullptr) return;
-    const uint32_t disc = icon_color_with_alpha(theme.disc_for_kind(entity.kind()), alpha);
-    const uint32_t glyph = icon_color_with_alpha(theme.glyph, alpha);
-    const auto draw = [&] {
-        g.pushStyle();
-        g.noStroke();
-        g.fill(disc);
-        g.circle(x, y, size);
-        g.tint(glyph);
-        constexpr float cell = static_cast<float>(icon_cell_size) / static_cast<float>(icon_atlas_size);
-        const float u = cell * static_cast<float>(index % 4);
-        const float v = cell * static_cast<float>(index / 4);
-        g.image_part(atlas.image, x - size / 2.0f, y - size / 2.0f, size, size, u, v, u + cell, v + cell);
-        g.noTint();
-        g.popStyle();
-    };
-    if (kept == nullptr) {
-        draw();
-        return;
-    }
-    std::string key;
-    for (const float f : {x, y, size}) append_key_bytes(key, f);
-    for (const uint32_t c : {disc, glyph}) append_key_bytes(key, c);
-    append_key_bytes(key, index);
-    append_key_bytes(key, atlas.image);
-    kept->draw(&entity, &g, key, draw);
+    g.pushStyle();
+    g.noStroke();
+    g.fill(icon_color_with_alpha(theme.disc_for_kind(entity.kind()), alpha));
+    g.circle(x, y, size);
+    g.tint(icon_color_with_alpha(theme.glyph, alpha));
+    constexpr float cell = static_cast<float>(icon_cell_size) / static_cast<float>(icon_atlas_size);
+    const float u = cell * static_cast<float>(index % 4);
+    const float v = cell * static_cast<float>(index / 4);
+    g.image_part(atlas.image, x - size / 2.0f, y - size / 2.0f, size, size, u, v, u + cell, v + cell);
+    g.noTint();
+    g.popStyle();
 }

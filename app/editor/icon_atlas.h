@@ -13,7 +13,6 @@ class PGraphics;
 class PImage;
 }  // namespace ostrel
 
-class KeptDrawings;
 class TarnwickEntity;
 struct Theme;
 
@@ -37,8 +36,7 @@ bool load_icon_atlas(IconAtlas& atlas, const std::string& file_name);
 int icon_cell_index(const std::string& type_key);
 // The pixel of a cell at (x, y) within the cell, or 0 when the atlas is not loaded.
 uint32_t icon_cell_pixel(const IconAtlas& atlas, int cell, int x, int y);
-// With kept, an icon drawn as the frame before drew it (an entity at rest) is drawn from there.
-void draw_entity_icon_from_atlas(const IconAtlas& atlas, ostrel::PGraphics& g, TarnwickEntity& entity, float x, float y,
-                                 float size, float alpha, const Theme& theme, KeptDrawings* kept = nullptr);
+void draw_entity_icon_from_atlas(const IconAtlas& atlas, ostrel::PGraphics& g,
+                                 TarnwickEntity& entity, float x, float y, float size, float alpha, const Theme& theme);
 // The colour with its alpha scaled by max(a, 0) when a < 1; unchanged otherwise.
 uint32_t icon_color_with_alpha(uint32_t color, float a);

@@ -1,10 +1,10 @@
 #pragma once
-// Drawings that come out the same frame after frame (the comment boxes, the grid, icons at rest,
-// the head-up display's lines). What one gives the context is converted once into the triangles
+// Drawings that come out the same frame after frame (the comment boxes, the grid, the head-up
+// display's lines). What one gives the context is converted once into the triangles
 // the renderer draws and then drawn again where it was made (a move of zero, so bit for bit the
 // same) for as long as its key and the context (matrices, canvas, density, style, font) stay.
 // A drawing is kept only when it is met a second time with the same key, so one that changes
-// every frame (a moving icon, the frame rate) is drawn as it comes at no extra cost.
+// every frame (a box being dragged, the frame rate) is drawn as it comes at no extra cost.
 
 #include <cstddef>
 #include <cstdint>
@@ -76,8 +76,8 @@ class KeptDrawings {
     bool is_kept(const void* owner) const;
     size_t vertex_count() const { return kept_vertices; }
 
-    // At most this many vertices kept (some 4 MB, the icons of some eight hundred entities at
-    // rest); others are drawn as they come.
+    // At most this many vertices kept (some 4 MB, the boxes of a few hundred long comments);
+    // others are drawn as they come.
     static constexpr size_t most_vertices = 65536;
 
   private:

@@ -45,7 +45,8 @@ void TarnwickCommentBox::draw_at_frame(TarnwickCanvas* g, int64_t frame) {
     } else {
         // At rest the box comes out the same from its place, colours and text, in the font the
         // canvas holds now: it may be kept.
-        std::string key;
+        static std::string key;
+        key.clear();
         append_key_bytes(key, drawn_position[0]);
         append_key_bytes(key, drawn_position[1]);
         append_key_bytes(key, foreground_with_alpha(1.0f));

@@ -1,8 +1,8 @@
-// What the editor keeps from frame to frame (the comment boxes, the grid, icons at rest, the
-// head-up display's lines) must come out as drawn afresh, at rest and on the first frame after
-// each change that decides it. The example project is drawn in a real window, a few frames at
-// rest so that all is kept, then changed; the first frame after the change is read back and
-// compared with the same scene drawn with nothing kept.
+// What the editor keeps from frame to frame (the comment boxes, the grid, the head-up display's
+// lines) must come out as drawn afresh, at rest and on the first frame after each change that
+// decides it, an icon that starts to move among them included. The example project is drawn in a real window, a few
+// frames at rest so that all is kept, then changed; the first frame after the change is read back and compared with the
+// same scene drawn with nothing kept.
 //
 // The scene stands still between the two frames compared: there is no audio device, and the
 // pointer, the frame rate the head-up display shows and the random source of the trembling
@@ -128,8 +128,8 @@ void postDraw() {
     const int change = frame / frames_per_change;
     if (frame < 0 || change >= static_cast<int>(changes().size())) return;
     const int step = frame % frames_per_change;
-    if (step == rest_frames - 1 && !(scene_drawings().is_kept(comment()) && scene_drawings().is_kept(listener())))
-        ostrel::error("the comment and the listener's icon are not kept at rest");
+    if (step == rest_frames - 1 && !scene_drawings().is_kept(comment()))
+        ostrel::error("the comment is not kept at rest");
     if (step < rest_frames) return;
     if (step == rest_frames) {
         if (!ostrel::g->read_framebuffer(kept_frame)) ostrel::error("no pixels read back");
