@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
+#include <vector>
 
 #include "app/editor/PGraphicsCanvas.h"
 #include "app/editor/editor_state.h"
@@ -50,25 +52,42 @@ void draw_grid(ostrel::PGraphics* pg, float min_x, float min_y, float max_x, flo
         pg->endShape(false);
         return;
     }
-    // A point a pixel inside an edge is on the canvas whatever the rounding of the camera.
+    // The grid's columns and rows, stepped as they always were (the sums' rounding places them).
+    static std::vector<float> xs;
+    static std::vector<float> ys;
+    xs.clear();
+    ys.clear();
+    for (float x = std::floor(min_x / step) * step; x <= max_x; x += step) xs.push_back(x);
+    for (float y = std::floor(min_y / step) * step; y <= max_y; y += step) ys.push_back(y);
+    // A point a pixel inside an edge is on the canvas whatever the rounding of the camera. The
+    // rows inside are those from first_in to end_in.
     const float margin = 1.0f / view_zoom;
-    const auto inside = [&](float x, float y) {
-        return x >= min_x + margin && x <= max_x - margin && y >= min_y + margin && y <= max_y - margin;
-    };
-    const auto points = [&](bool inner) {
+    const auto x_inside = [&](float x) { return x >= min_x + margin && x <= max_x - margin; };
+    size_t first_in = 0;
+    while (first_in < ys.size() && ys[first_in] < min_y + margin) ++first_in;
+    size_t end_in = first_in;
+    while (end_in < ys.size() && ys[end_in] <= max_y - margin) ++end_in;
+    static KeptDrawing kept_grid;
+    static std::string key;
+    key.clear();
+    for (const float v : {min_x, min_y, max_x, max_y, step}) append_key_bytes(key, v);
+    kept_grid.draw(pg, key, [&] {
         pg->beginShape(POINTS_KIND);
-        for (float x = std::floor(min_x / step) * step; x <= max_x; x += step) {
-            for (float y = std::floor(min_y / step) * step; y <= max_y; y += step) {
-                if (inside(x, y) == inner) pg->vertex(x, y, 0);
-            }
+        for (const float x : xs) {
+            if (!x_inside(x)) continue;
+            for (size_t i = first_in; i < end_in; ++i) pg->vertex(x, ys[i], 0);
         }
         pg->endShape(false);
-    };
-    static KeptDrawing kept_grid;
-    std::string key;
-    for (const float v : {min_x, min_y, max_x, max_y, step}) append_key_bytes(key, v);
-    kept_grid.draw(pg, key, [&] { points(true); });
-    points(false);
+    });
+    pg->beginShape(POINTS_KIND);
+    for (const float x : xs) {
+        const bool column_inside = x_inside(x);
+        for (size_t i = 0; i < ys.size(); ++i) {
+            if (column_inside && i == first_in) i = end_in;
+            if (i < ys.size()) pg->vertex(x, ys[i], 0);
+        }
+    }
+    pg->endShape(false);
 }
 
 }  // namespace
