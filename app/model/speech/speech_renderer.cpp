@@ -187,14 +187,11 @@ void play_frames(SpeechState& s, uint8_t frames_to_play) {
                 steps_left = s.speed;
             }
         }
-        if (--pulse == 0) {
-            pulse = s.frame_pitch[frame];
-            window = static_cast<uint8_t>(pulse - pulse / 4);
-            phase_1 = phase_2 = phase_3 = 0;
-            continue;
-        }
-        if (window == 1 && flags != 0) {
-            render_noise(s, flags, frame);
+        // The next glottal pulse: when this one ends, or when its window closes on a frame with
+        // noise, after that noise.
+        const bool noise = pulse != 1 && window == 1 && flags != 0;
+        if (--pulse == 0 || noise) {
+            if (noise) render_noise(s, flags, frame);
             pulse = s.frame_pitch[frame];
             window = static_cast<uint8_t>(pulse - pulse / 4);
             phase_1 = phase_2 = phase_3 = 0;
