@@ -244,12 +244,9 @@ std::vector<TweakParameter> TarnwickGeneratorOscillator::get_tweak_parameters() 
     page.push_back(TweakParameter::make_enum(
         "WAVEFORM", waveform_labels(), [this] { return waveform; }, [this](int32_t i) { set_waveform(i); }));
     page.push_back(playback_tweak_parameter());
-    if (playback == TRIGGERED) {
-        std::vector<TweakParameter> env = envelope_tweak_parameters();
-        page.insert(page.end(), std::make_move_iterator(env.begin()), std::make_move_iterator(env.end()));
-    }
-    std::vector<TweakParameter> shared = generator_tweak_parameters();
-    page.insert(page.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+    if (playback == TRIGGERED)
+        for (TweakParameter& p : envelope_tweak_parameters()) page.push_back(std::move(p));
+    for (TweakParameter& p : generator_tweak_parameters()) page.push_back(std::move(p));
     return page;
 }
 

@@ -75,10 +75,8 @@ std::vector<TweakParameter> TarnwickGeneratorSAM::get_tweak_parameters() {
             phonemes = on;
             render_speech();
         }));
-    std::vector<TweakParameter> section = section_tweak_parameters();
-    page.insert(page.end(), std::make_move_iterator(section.begin()), std::make_move_iterator(section.end()));
-    std::vector<TweakParameter> shared = generator_tweak_parameters();
-    page.insert(page.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+    for (TweakParameter& p : section_tweak_parameters()) page.push_back(std::move(p));
+    for (TweakParameter& p : generator_tweak_parameters()) page.push_back(std::move(p));
     return page;
 }
 

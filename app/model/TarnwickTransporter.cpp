@@ -58,17 +58,10 @@ double TarnwickTransporter::cycle_beats() const {
 }
 
 bool TarnwickTransporter::is_near(const float* point, float distance) {
-    const float* c = get_carry_point();
-    float dx = c[0] - point[0], dy = c[1] - point[1], dz = c[2] - point[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz) < distance;
+    return distance3(get_carry_point(), point) < distance;
 }
 
-void TarnwickTransporter::get_attach_point(const float*, float* out) {
-    const float* p = get_position();
-    out[0] = p[0];
-    out[1] = p[1];
-    out[2] = p[2];
-}
+void TarnwickTransporter::get_attach_point(const float*, float* out) { std::copy_n(get_position(), 3, out); }
 
 bool TarnwickTransporter::carries(TarnwickEntity* entity) {
     for (TarnwickEntity* q : passengers) {
@@ -141,13 +134,18 @@ void TarnwickTransporter::restart(double beat) {
     }
 }
 
-double TarnwickTransporter::advance_phase(bool wrap, bool playing, double beat) {
-    if (sync) return phase_from_clock(wrap, playing, beat);
-    step_free_phase(wrap, playing, static_cast<double>(speed) / sample_rate);
-    return phase;
+void TarnwickTransporter::step_phase(bool playing, double beat) {
+    if (!has_route()) return;
+    if (sync) {
+        phase_from_clock(wraps(), playing, beat);
+        return;
+    }
+    step_free_phase(wraps(), playing, static_cast<double>(speed) / sample_rate);
 }
 
-void TarnwickTransporter::advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames) {
+void TarnwickTransporter::step_phases(const BlockContext& block, uint32_t frames) {
+    if (!has_route()) return;
+    const bool wrap = wraps();
     const bool playing = block.playing;
     if (sync) {
         for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing, block.beat_of(f));
@@ -197,12 +195,12 @@ void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) 
     if (!std::isfinite(phase)) phase = start;
 }
 
-double TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
-    if (!playing || muted) return phase;
+void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
+    if (!playing || muted) return;
     if (b < sync_origin) {
         phase = start;
         finished = false;
-        return phase;
+        return;
     }
     const double length = cycle_beats();
     const double c = (b - sync_origin) / length;
@@ -216,16 +214,11 @@ double TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) 
         }
         if (!wrap && w != last_wrap) moved = true;
         last_wrap = w;
-        if (loop) {
-            finished = false;
-            return phase;
-        }
-        finished = std::fabs(c) >= 1.0;
-        return phase;
+        finished = !loop && std::fabs(c) >= 1.0;
+        return;
     }
     phase = std::clamp(g, 0.0, 1.0);
     finished = length < 0.0 ? phase <= 0.0 : phase >= 1.0;
-    return phase;
 }
 
 void TarnwickTransporter::set_sync(bool on) {
