@@ -2,7 +2,6 @@
 // A note in a room: a box with a few lines of text, hard-wrapped at 40 characters. It makes
 // no sound; it measures itself each time it is drawn.
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,7 @@ class TarnwickCommentBox : public TarnwickEntity, public TarnwickTextEditable {
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
-    void set_position(const float* p) override { std::copy_n(p, 3, position); }
+    void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override;
     void set_radius(float) override {}
     std::string type_name() override { return "comment_box"; }

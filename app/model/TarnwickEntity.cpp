@@ -34,8 +34,8 @@ void TarnwickEntity::draw_ring(TarnwickCanvas* g, float margin) {
 
 void TarnwickEntity::update() {
     const float* p = get_position();
-    std::copy_n(p, 3, drawn_position);
-    std::copy_n(p, 3, icon_position);
+    copy_point(drawn_position, p);
+    copy_point(icon_position, p);
 }
 
 void TarnwickEntity::to_json(ostrel::JSONObject& json) {

@@ -80,6 +80,14 @@ void vec2_to_json(ostrel::JSONObject& json, const std::string& key, const float*
 // The x and y under `key` as a point of the plane (z 0); false, and nothing read, without them.
 bool point_from_json(const ostrel::JSONObject& json, const std::string& key, float* point);
 
+// Element by element: std::copy_n of three floats becomes a library call, which would cost more
+// than the copy on every carried frame.
+inline void copy_point(float* to, const float* from) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+}
+
 inline float distance3(const float* a, const float* b) {
     const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return std::sqrt(dx * dx + dy * dy + dz * dz);

@@ -54,7 +54,7 @@ class TarnwickGenerator : public TarnwickEntity {
 
     // Final, so that the room's per-frame loops read the field without a virtual call.
     float* get_position() final { return position; }
-    void set_position(const float* p) override { std::copy_n(p, 3, position); }
+    void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override { return radius.value * radius.factor; }
     void set_radius(float r) override { radius.value = r; }
     int kind() override { return GENERATOR; }

@@ -2,8 +2,6 @@
 // A draggable point owned by an AB or path transporter. Never listed in a room: the editor
 // reaches it through its owner's children.
 
-#include <algorithm>
-
 #include "app/model/TarnwickEntity.h"
 
 class TarnwickTransporter;
@@ -20,7 +18,7 @@ class TarnwickHandle : public TarnwickEntity {
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
-    void set_position(const float* p) override { std::copy_n(p, 3, position); }
+    void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override { return radius; }
     void set_radius(float r) override { radius = r; }
     std::string type_name() override { return "handle"; }

@@ -61,7 +61,7 @@ bool TarnwickTransporter::is_near(const float* point, float distance) {
     return distance3(get_carry_point(), point) < distance;
 }
 
-void TarnwickTransporter::get_attach_point(const float*, float* out) { std::copy_n(get_position(), 3, out); }
+void TarnwickTransporter::get_attach_point(const float*, float* out) { copy_point(out, get_position()); }
 
 bool TarnwickTransporter::carries(TarnwickEntity* entity) {
     for (TarnwickEntity* q : passengers) {
@@ -134,18 +134,13 @@ void TarnwickTransporter::restart(double beat) {
     }
 }
 
-void TarnwickTransporter::step_phase(bool playing, double beat) {
-    if (!has_route()) return;
-    if (sync) {
-        phase_from_clock(wraps(), playing, beat);
-        return;
-    }
-    step_free_phase(wraps(), playing, static_cast<double>(speed) / sample_rate);
+double TarnwickTransporter::advance_phase(bool wrap, bool playing, double beat) {
+    if (sync) return phase_from_clock(wrap, playing, beat);
+    step_free_phase(wrap, playing, static_cast<double>(speed) / sample_rate);
+    return phase;
 }
 
-void TarnwickTransporter::step_phases(const BlockContext& block, uint32_t frames) {
-    if (!has_route()) return;
-    const bool wrap = wraps();
+void TarnwickTransporter::advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames) {
     const bool playing = block.playing;
     if (sync) {
         for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing, block.beat_of(f));
@@ -195,12 +190,12 @@ void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) 
     if (!std::isfinite(phase)) phase = start;
 }
 
-void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
-    if (!playing || muted) return;
+double TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
+    if (!playing || muted) return phase;
     if (b < sync_origin) {
         phase = start;
         finished = false;
-        return;
+        return phase;
     }
     const double length = cycle_beats();
     const double c = (b - sync_origin) / length;
@@ -214,11 +209,16 @@ void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
         }
         if (!wrap && w != last_wrap) moved = true;
         last_wrap = w;
-        finished = !loop && std::fabs(c) >= 1.0;
-        return;
+        if (loop) {
+            finished = false;
+            return phase;
+        }
+        finished = std::fabs(c) >= 1.0;
+        return phase;
     }
     phase = std::clamp(g, 0.0, 1.0);
     finished = length < 0.0 ? phase <= 0.0 : phase >= 1.0;
+    return phase;
 }
 
 void TarnwickTransporter::set_sync(bool on) {

@@ -52,9 +52,13 @@ class TarnwickTransporter : public TarnwickEntity {
         place_carry_point();
     }
     // The phase's share of `advance`.
-    void step_phase(bool playing, double beat);
+    void step_phase(bool playing, double beat) {
+        if (has_route()) advance_phase(wraps(), playing, beat);
+    }
     // `step_phase` on the first `frames` frames of `block` in turn, with nothing read in between.
-    void step_phases(const BlockContext& block, uint32_t frames);
+    void step_phases(const BlockContext& block, uint32_t frames) {
+        if (has_route()) advance_phase_frames(wraps(), block, frames);
+    }
     // The carry point of the current phase. The room's block step places it only on the frames
     // on which something reads it.
     virtual void place_carry_point() = 0;
@@ -73,6 +77,10 @@ class TarnwickTransporter : public TarnwickEntity {
     void process_trigger(double beat);
     // Back to the start phase; a synced transporter takes its origin from `beat`.
     void restart(double beat);
+    double advance_phase(bool wrap, bool playing, double beat);
+    // `advance_phase` on the first `frames` frames of `block` in turn.
+    void advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames);
+    double phase_from_clock(bool wrap, bool playing, double beat);
     void set_sync(bool on);
     void set_beat_index(int32_t index);
     void set_loop(bool on);
@@ -88,9 +96,8 @@ class TarnwickTransporter : public TarnwickEntity {
     double cycle_beats() const;
 
   private:
-    // One frame of a free (unsynced) phase moving by `step`, and of a synced one at `beat`.
+    // One frame of a free (unsynced) phase moving by `step`.
     void step_free_phase(bool wrap, bool playing, double step);
-    void phase_from_clock(bool wrap, bool playing, double beat);
 };
 
 int32_t nearest_beat_length_index(double beats);

@@ -1,6 +1,5 @@
 #include "app/model/TarnwickTransporterAB.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "app/model/TarnwickCanvas.h"
@@ -75,7 +74,7 @@ bool TarnwickTransporterAB::is_near(const float* point, float distance) {
 
 void TarnwickTransporterAB::get_attach_point(const float* point, float* out) {
     const bool a = distance3(handle_a.position, point) < distance3(handle_b.position, point);
-    std::copy_n(a ? handle_a.position : handle_b.position, 3, out);
+    copy_point(out, a ? handle_a.position : handle_b.position);
 }
 
 void TarnwickTransporterAB::draw(TarnwickCanvas* g) {

@@ -2,8 +2,6 @@
 // A transporter whose carry point turns around its centre: clockwise on the screen for a
 // positive speed, starting at the top turned by `rotation`.
 
-#include <algorithm>
-
 #include "app/model/TarnwickTransporter.h"
 
 class TarnwickTransporterCircle : public TarnwickTransporter {
@@ -17,7 +15,7 @@ class TarnwickTransporterCircle : public TarnwickTransporter {
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return centre; }
-    void set_position(const float* p) override { std::copy_n(p, 3, centre); }
+    void set_position(const float* p) override { copy_point(centre, p); }
     float get_radius() override { return radius; }
     void set_radius(float r) override { radius = r; }
     std::string type_name() override { return "transporter_circle"; }

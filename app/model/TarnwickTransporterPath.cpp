@@ -117,7 +117,7 @@ void TarnwickTransporterPath::place_carry_point() {
     const double total = kept_total;
     // A single point, or points that all stand together.
     if (!(total > 0.0)) {
-        std::copy_n(points[0]->position, 3, carry_point);
+        copy_point(carry_point, points[0]->position);
         return;
     }
     double d = t * total;
@@ -162,7 +162,7 @@ void TarnwickTransporterPath::get_attach_point(const float* point, float* out) {
             best_distance = d;
         }
     }
-    std::copy_n(best, 3, out);
+    copy_point(out, best);
 }
 
 void TarnwickTransporterPath::draw(TarnwickCanvas* g) {
