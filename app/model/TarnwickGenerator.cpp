@@ -138,9 +138,8 @@ void TarnwickGenerator::set_curve(float c) {
 
 void TarnwickGenerator::set_playback(int32_t mode, bool reset_gate) {
     playback = mode;
-    latched_trigger_count = 0;
-    release_hold = 0;
-    latched_trigger_mask = 0;
+    // The base's reset alone: the trigger latch starts afresh, the voice goes on.
+    TarnwickGenerator::reset();
     playback_changed(reset_gate);
 }
 

@@ -104,6 +104,16 @@ void TarnwickGeneratorOscillator::step(TarnwickGeneratorLanes& lanes) {
     voice(lanes);
 }
 
+inline void TarnwickGeneratorOscillator::read_table(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
+    ostrel::Wavetable& table = *wavetable;
+    if (table.plain_read()) {
+        table.plain_steps(out, frames);
+        lanes.noise_steps += frames;
+    } else {
+        for (uint32_t f = 0; f < frames; ++f) out[f] = table.process();
+    }
+}
+
 void TarnwickGeneratorOscillator::voice(TarnwickGeneratorLanes& lanes) {
     if (envelope.state != ostrel::ADSR::IDLE) envelope.process();
     if (playback == CONTINUOUS) {
@@ -119,14 +129,8 @@ void TarnwickGeneratorOscillator::voice(TarnwickGeneratorLanes& lanes) {
         output = 0.0f;
         return;
     }
-    ostrel::Wavetable& table = *wavetable;
     float x;
-    if (table.plain_read()) {
-        table.plain_steps(&x, 1);
-        ++lanes.noise_steps;
-    } else {
-        x = table.process();
-    }
+    read_table(&x, 1, lanes);
     output = output_stage(x * std::max(envelope.level, gate));
 }
 
@@ -149,13 +153,7 @@ inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t fra
         lanes.add(*this, out, frames);
         return;
     }
-    ostrel::Wavetable& table = *wavetable;
-    if (table.plain_read()) {
-        table.plain_steps(out, frames);
-        lanes.noise_steps += frames;
-    } else {
-        for (uint32_t f = 0; f < frames; ++f) out[f] = table.process();
-    }
+    read_table(out, frames, lanes);
     output_stage_block(out, frames, std::max(envelope.level, gate));
     output = out[frames - 1];
 }
