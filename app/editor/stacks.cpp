@@ -30,13 +30,6 @@ const float* position_of(TarnwickEntity* e, bool use_frame_position) {
     return use_frame_position ? e->drawn_position : e->get_position();
 }
 
-float distance3(const float* a, const float* b) {
-    const float dx = a[0] - b[0];
-    const float dy = a[1] - b[1];
-    const float dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 bool contains(const std::vector<TarnwickEntity*>& list, const TarnwickEntity* e) {
     return std::find(list.begin(), list.end(), e) != list.end();
 }

@@ -25,12 +25,6 @@ std::vector<std::string> split_comment_lines(const std::string& text) {
     return lines;
 }
 
-void TarnwickCommentBox::set_position(const float* p) {
-    position[0] = p[0];
-    position[1] = p[1];
-    position[2] = p[2];
-}
-
 float TarnwickCommentBox::get_radius() { return 0.5f * std::sqrt(width * width + height * height); }
 
 void TarnwickCommentBox::draw(TarnwickCanvas* g) { draw_at_frame(g, ostrel::frameCount); }
@@ -112,10 +106,8 @@ TarnwickEntity* TarnwickCommentBox::hit_test(const float* point, float& best_dis
     if (!pickable) return nullptr;
     const float x = position[0], y = position[1];
     if (point[0] < x || point[0] > x + width || point[1] < y || point[1] > y + height) return nullptr;
-    const float dx = x + width / 2.0f - point[0];
-    const float dy = y + height / 2.0f - point[1];
-    const float dz = point[2];
-    const float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float centre[3] = {x + width / 2.0f, y + height / 2.0f, 0.0f};
+    const float d = distance3(centre, point);
     if (!(best_distance > d)) return nullptr;
     best_distance = d;
     return this;

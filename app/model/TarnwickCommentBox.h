@@ -25,7 +25,7 @@ class TarnwickCommentBox : public TarnwickEntity, public TarnwickTextEditable {
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
-    void set_position(const float* p) override;
+    void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override;
     void set_radius(float) override {}
     std::string type_name() override { return "comment_box"; }

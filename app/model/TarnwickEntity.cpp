@@ -27,14 +27,6 @@ void raise_entity_id_above(uint32_t id) {
 
 TarnwickEntity::TarnwickEntity() : id(take_entity_id()) {}
 
-TarnwickEntity::~TarnwickEntity() = default;
-
-void TarnwickEntity::move_to(const float* position) { set_position(position); }
-
-std::string TarnwickEntity::display_name() { return ""; }
-
-TarnwickEntity* TarnwickEntity::owner() { return nullptr; }
-
 void TarnwickEntity::draw_ring(TarnwickCanvas* g, float margin) {
     if (g == nullptr) return;
     g->circle(icon_position[0], icon_position[1], 2.0f * margin + clamped_icon_size(48.0f));
@@ -42,17 +34,9 @@ void TarnwickEntity::draw_ring(TarnwickCanvas* g, float margin) {
 
 void TarnwickEntity::update() {
     const float* p = get_position();
-    for (int i = 0; i < 3; ++i) {
-        drawn_position[i] = p[i];
-        icon_position[i] = p[i];
-    }
+    copy_point(drawn_position, p);
+    copy_point(icon_position, p);
 }
-
-void TarnwickEntity::collect_children(std::vector<TarnwickEntity*>&) {}
-
-void TarnwickEntity::collect_nested(std::vector<TarnwickEntity*>&) {}
-
-std::vector<TweakParameter> TarnwickEntity::get_tweak_parameters() { return {}; }
 
 void TarnwickEntity::to_json(ostrel::JSONObject& json) {
     json.setString("type", type_name());
@@ -94,10 +78,7 @@ bool id_from_json(const ostrel::JSONObject& json, const std::string& key, uint32
 
 TarnwickEntity* TarnwickEntity::hit_test(const float* point, float& best_distance) {
     if (!pickable) return nullptr;
-    float dx = icon_position[0] - point[0];
-    float dy = icon_position[1] - point[1];
-    float dz = icon_position[2] - point[2];
-    float d = std::sqrt(dx * dx + dy * dy + dz * dz);
+    const float d = distance3(icon_position, point);
     if (!(best_distance > d)) return nullptr;
     if (!(d < clamped_icon_size(48.0f))) return nullptr;
     best_distance = d;
@@ -110,11 +91,8 @@ void TarnwickEntity::position_to_json(ostrel::JSONObject& json) {
 }
 
 void TarnwickEntity::position_from_json(const ostrel::JSONObject& json) {
-    float xy[2] = {0.0f, 0.0f};
-    if (vec2_from_json(json, "position", xy)) {
-        const float p[3] = {xy[0], xy[1], 0.0f};
-        set_position(p);
-    }
+    float p[3];
+    if (point_from_json(json, "position", p)) set_position(p);
     if (json.hasKey("radius")) set_radius(json.getFloat("radius"));
 }
 
@@ -131,11 +109,12 @@ void vec2_to_json(ostrel::JSONObject& json, const std::string& key, const float*
     json.setJSONObject(key, position);
 }
 
-bool vec2_from_json(const ostrel::JSONObject& json, const std::string& key, float* xy) {
+bool point_from_json(const ostrel::JSONObject& json, const std::string& key, float* point) {
     if (!json.hasKey(key)) return false;
     ostrel::JSONObject* position = json.getJSONObject(key);
     if (position == nullptr) return false;
-    xy[0] = position->getFloat("x");
-    xy[1] = position->getFloat("y");
+    point[0] = position->getFloat("x");
+    point[1] = position->getFloat("y");
+    point[2] = 0.0f;
     return true;
 }

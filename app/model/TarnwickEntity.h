@@ -2,6 +2,7 @@
 // The base of every scene entity: identity, pickability, the positions copied once per frame
 // for drawing, and the virtual interface through which rooms, files and the editor reach it.
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,23 +43,23 @@ class TarnwickEntity {
     TarnwickEntity();
     TarnwickEntity(const TarnwickEntity&) = delete;
     TarnwickEntity& operator=(const TarnwickEntity&) = delete;
-    virtual ~TarnwickEntity();
+    virtual ~TarnwickEntity() = default;
 
     virtual void draw(TarnwickCanvas* g) = 0;
     virtual float* get_position() = 0;
     virtual void set_position(const float* position) = 0;
-    virtual void move_to(const float* position);
+    virtual void move_to(const float* position) { set_position(position); }
     virtual float get_radius() = 0;
     virtual void set_radius(float radius) = 0;
     virtual std::string type_name() = 0;
-    virtual std::string display_name();
-    virtual TarnwickEntity* owner();
+    virtual std::string display_name() { return ""; }
+    virtual TarnwickEntity* owner() { return nullptr; }
     virtual int kind() = 0;
     virtual void draw_ring(TarnwickCanvas* g, float margin);
     virtual void update();
-    virtual void collect_children(std::vector<TarnwickEntity*>& out);
-    virtual void collect_nested(std::vector<TarnwickEntity*>& out);
-    virtual std::vector<TweakParameter> get_tweak_parameters();
+    virtual void collect_children(std::vector<TarnwickEntity*>& /*out*/) {}
+    virtual void collect_nested(std::vector<TarnwickEntity*>& /*out*/) {}
+    virtual std::vector<TweakParameter> get_tweak_parameters() { return {}; }
     virtual void to_json(ostrel::JSONObject& json);
     virtual void from_json(const ostrel::JSONObject& json);
     virtual TarnwickEntity* hit_test(const float* point, float& best_distance);
@@ -76,4 +77,18 @@ bool id_from_json(const ostrel::JSONObject& json, const std::string& key, uint32
 uint32_t id_from_value(const ostrel::JSONValue* value);
 
 void vec2_to_json(ostrel::JSONObject& json, const std::string& key, const float* xy);
-bool vec2_from_json(const ostrel::JSONObject& json, const std::string& key, float* xy);
+// The x and y under `key` as a point of the plane (z 0); false, and nothing read, without them.
+bool point_from_json(const ostrel::JSONObject& json, const std::string& key, float* point);
+
+// Element by element: std::copy_n of three floats becomes a library call, which would cost more
+// than the copy on every carried frame.
+inline void copy_point(float* to, const float* from) {
+    to[0] = from[0];
+    to[1] = from[1];
+    to[2] = from[2];
+}
+
+inline float distance3(const float* a, const float* b) {
+    const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}

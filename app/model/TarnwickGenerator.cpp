@@ -33,22 +33,14 @@ const std::vector<std::string>& playback_labels() {
     return labels;
 }
 
-std::string format_int(int32_t value) { return std::to_string(value); }
-
 std::string setting_text(const std::string& setting, const std::string& effective, const std::string& unit) {
     if (setting == effective) return setting + unit;
     return setting + "->" + effective + unit;
 }
 
 std::string volume_text(float setting, float effective) {
-    std::string set_text = ostrel::formatNumber(setting, 2);
-    std::string effective_text = ostrel::formatNumber(effective, 2);
-    std::string text = set_text;
-    if (effective_text != set_text) text += "->" + effective_text;
-    text += " ( ";
-    text += effective > 0.0f ? ostrel::formatNumber(20.0f * std::log10(effective), 1) : std::string("-INF");
-    text += "dB )";
-    return text;
+    const std::string db = effective > 0.0f ? ostrel::formatNumber(20.0f * std::log10(effective), 1) : "-INF";
+    return setting_text(ostrel::formatNumber(setting, 2), ostrel::formatNumber(effective, 2), " ( " + db + "dB )");
 }
 
 TarnwickGenerator::TarnwickGenerator(float sample_rate) : sample_rate(sample_rate) {
@@ -56,12 +48,6 @@ TarnwickGenerator::TarnwickGenerator(float sample_rate) : sample_rate(sample_rat
     filter.q = 0.707f;
     filter.cutoff_hz = std::min(0.49f * sample_rate, 22000.0f);
     filter.compute_coefficients();
-}
-
-void TarnwickGenerator::set_position(const float* p) {
-    position[0] = p[0];
-    position[1] = p[1];
-    position[2] = p[2];
 }
 
 void TarnwickGenerator::update() {
@@ -115,17 +101,6 @@ void report_modulation_faults(TarnwickRoom& room) {
     for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
-void TarnwickGenerator::render(float* out, uint32_t frames, const FrameModulation* modulation,
-                               TarnwickGeneratorLanes&) {
-    radius_stepped = modulation != nullptr;
-    for (uint32_t f = 0; f < frames; ++f) {
-        if (modulation != nullptr) take_modulation(modulation[f]);
-        process();
-        out[f] = get_output();
-    }
-    radius_stepped = false;
-}
-
 void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, float scale) {
     StateVariableFilter lowpass = filter;
     const float g = gain;
@@ -150,10 +125,6 @@ void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, floa
     if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
 }
 
-void TarnwickGenerator::reset_block() {}
-
-void TarnwickGenerator::prepare() {}
-
 void TarnwickGenerator::reset() {
     latched_trigger_count = 0;
     release_hold = 0;
@@ -167,9 +138,8 @@ void TarnwickGenerator::set_curve(float c) {
 
 void TarnwickGenerator::set_playback(int32_t mode, bool reset_gate) {
     playback = mode;
-    latched_trigger_count = 0;
-    release_hold = 0;
-    latched_trigger_mask = 0;
+    // The base's reset alone: the trigger latch starts afresh, the voice goes on.
+    TarnwickGenerator::reset();
     playback_changed(reset_gate);
 }
 
@@ -191,8 +161,8 @@ std::vector<TweakParameter> TarnwickGenerator::generator_tweak_parameters() {
         "CUTOFF", [this] { return cutoff.value; }, [this](float v) { cutoff.value = v; }, 1.0f / 12.0f, 1.0f, 10.0f,
         22000.0f,
         [this] {
-            return setting_text(format_int(whole_units(cutoff.value)), format_int(whole_units(effective_cutoff())),
-                                "Hz");
+            return setting_text(std::to_string(whole_units(cutoff.value)),
+                                std::to_string(whole_units(effective_cutoff())), "Hz");
         });
     cutoff_parameter.exponential = true;
     page.push_back(std::move(cutoff_parameter));
@@ -221,11 +191,8 @@ void TarnwickGenerator::position_to_json(ostrel::JSONObject& json) {
 }
 
 void TarnwickGenerator::position_from_json(const ostrel::JSONObject& json) {
-    float xy[2] = {0.0f, 0.0f};
-    if (vec2_from_json(json, "position", xy)) {
-        const float p[3] = {xy[0], xy[1], 0.0f};
-        set_position(p);
-    }
+    float p[3];
+    if (point_from_json(json, "position", p)) set_position(p);
     modulated_parameter_from_json(json, "radius", "radius", radius);
 }
 

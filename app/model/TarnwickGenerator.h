@@ -54,7 +54,7 @@ class TarnwickGenerator : public TarnwickEntity {
 
     // Final, so that the room's per-frame loops read the field without a virtual call.
     float* get_position() final { return position; }
-    void set_position(const float* p) override;
+    void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override { return radius.value * radius.factor; }
     void set_radius(float r) override { radius.value = r; }
     int kind() override { return GENERATOR; }
@@ -71,12 +71,12 @@ class TarnwickGenerator : public TarnwickEntity {
     // room: true only where no other entity sees or changes what it reads meanwhile. A room
     // holding a generator that does not steps all of its generators frame by frame, in order.
     virtual bool renders_blocks() { return false; }
-    // The generator's block render: `frames` frames into `out`. With `modulation`, frame f takes
-    // the offsets and triggers of modulation[f] (the manipulators ran before) while the room
-    // steps the radius on each frame itself; without, nothing modulates the block. A generator
-    // may hand its frames to `lanes`, which writes them at its next flush. By default each frame
-    // is a call of process.
-    virtual void render(float* out, uint32_t frames, const FrameModulation* modulation, TarnwickGeneratorLanes& lanes);
+    // The block render of a generator that renders blocks: `frames` frames into `out`. With
+    // `modulation`, frame f takes the offsets and triggers of modulation[f] (the manipulators ran
+    // before) while the room steps the radius on each frame itself; without, nothing modulates
+    // the block. A generator may hand its frames to `lanes`, which writes them at its next flush.
+    virtual void render(float* out, uint32_t frames, const FrameModulation* modulation,
+                        TarnwickGeneratorLanes& lanes) = 0;
     // For `render`: run(first, end, m) for each run [first, end) of frames that the manipulators
     // left alike, their offsets and triggers `m` taken first, the radius the room's to step
     // meanwhile; without modulation, one run of no offsets.
@@ -181,8 +181,8 @@ class TarnwickGenerator : public TarnwickEntity {
     // The transport of the frames that the next steps take: the block `render` takes, or the
     // frame that `process` takes.
     virtual void set_transport(const BlockContext& /*block*/) {}
-    virtual void reset_block();
-    virtual void prepare();
+    virtual void reset_block() {}
+    virtual void prepare() {}
     virtual void reset();
     virtual void note_on() = 0;
     virtual void note_off() = 0;
@@ -262,4 +262,3 @@ void report_modulation_faults(TarnwickRoom& room);
 
 std::string volume_text(float setting, float effective);
 std::string setting_text(const std::string& setting, const std::string& effective, const std::string& unit);
-std::string format_int(int32_t value);

@@ -104,6 +104,16 @@ void TarnwickGeneratorOscillator::step(TarnwickGeneratorLanes& lanes) {
     voice(lanes);
 }
 
+inline void TarnwickGeneratorOscillator::read_table(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes) {
+    ostrel::Wavetable& table = *wavetable;
+    if (table.plain_read()) {
+        table.plain_steps(out, frames);
+        lanes.noise_steps += frames;
+    } else {
+        for (uint32_t f = 0; f < frames; ++f) out[f] = table.process();
+    }
+}
+
 void TarnwickGeneratorOscillator::voice(TarnwickGeneratorLanes& lanes) {
     if (envelope.state != ostrel::ADSR::IDLE) envelope.process();
     if (playback == CONTINUOUS) {
@@ -119,14 +129,8 @@ void TarnwickGeneratorOscillator::voice(TarnwickGeneratorLanes& lanes) {
         output = 0.0f;
         return;
     }
-    ostrel::Wavetable& table = *wavetable;
     float x;
-    if (table.plain_read()) {
-        table.plain_steps(&x, 1);
-        ++lanes.noise_steps;
-    } else {
-        x = table.process();
-    }
+    read_table(&x, 1, lanes);
     output = output_stage(x * std::max(envelope.level, gate));
 }
 
@@ -149,13 +153,7 @@ inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t fra
         lanes.add(*this, out, frames);
         return;
     }
-    ostrel::Wavetable& table = *wavetable;
-    if (table.plain_read()) {
-        table.plain_steps(out, frames);
-        lanes.noise_steps += frames;
-    } else {
-        for (uint32_t f = 0; f < frames; ++f) out[f] = table.process();
-    }
+    read_table(out, frames, lanes);
     output_stage_block(out, frames, std::max(envelope.level, gate));
     output = out[frames - 1];
 }
@@ -244,12 +242,9 @@ std::vector<TweakParameter> TarnwickGeneratorOscillator::get_tweak_parameters() 
     page.push_back(TweakParameter::make_enum(
         "WAVEFORM", waveform_labels(), [this] { return waveform; }, [this](int32_t i) { set_waveform(i); }));
     page.push_back(playback_tweak_parameter());
-    if (playback == TRIGGERED) {
-        std::vector<TweakParameter> env = envelope_tweak_parameters();
-        page.insert(page.end(), std::make_move_iterator(env.begin()), std::make_move_iterator(env.end()));
-    }
-    std::vector<TweakParameter> shared = generator_tweak_parameters();
-    page.insert(page.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+    if (playback == TRIGGERED)
+        for (TweakParameter& p : envelope_tweak_parameters()) page.push_back(std::move(p));
+    for (TweakParameter& p : generator_tweak_parameters()) page.push_back(std::move(p));
     return page;
 }
 

@@ -87,6 +87,8 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // table read and output stage. A plain read's noise step is counted in `lanes`.
     void step(TarnwickGeneratorLanes& lanes);
     void voice(TarnwickGeneratorLanes& lanes);
+    // `frames` samples of the table; a plain read's noise steps are counted in `lanes`.
+    [[gnu::always_inline]] inline void read_table(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes);
 };
 
 const std::vector<std::string>& waveform_labels();

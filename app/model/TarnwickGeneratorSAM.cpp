@@ -63,22 +63,18 @@ std::vector<TweakParameter> TarnwickGeneratorSAM::get_tweak_parameters() {
     page.push_back(voice_tweak_parameter("MOUTH", mouth, 0));
     page.push_back(voice_tweak_parameter("THROAT", throat, 0));
     // Both render again even when the value is unchanged.
-    page.push_back(TweakParameter::make_bool(
-        "SING", [this] { return sing; },
-        [this](bool on) {
-            sing = on;
-            render_speech();
-        }));
-    page.push_back(TweakParameter::make_bool(
-        "PHONEMES", [this] { return phonemes; },
-        [this](bool on) {
-            phonemes = on;
-            render_speech();
-        }));
-    std::vector<TweakParameter> section = section_tweak_parameters();
-    page.insert(page.end(), std::make_move_iterator(section.begin()), std::make_move_iterator(section.end()));
-    std::vector<TweakParameter> shared = generator_tweak_parameters();
-    page.insert(page.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+    auto voice_switch = [this](const char* name, bool& on) {
+        return TweakParameter::make_bool(
+            name, [&on] { return on; },
+            [this, &on](bool v) {
+                on = v;
+                render_speech();
+            });
+    };
+    page.push_back(voice_switch("SING", sing));
+    page.push_back(voice_switch("PHONEMES", phonemes));
+    for (TweakParameter& p : section_tweak_parameters()) page.push_back(std::move(p));
+    for (TweakParameter& p : generator_tweak_parameters()) page.push_back(std::move(p));
     return page;
 }
 

@@ -8,12 +8,6 @@ TarnwickHandle::TarnwickHandle(TarnwickTransporter* owner, float radius) : radiu
 
 TarnwickHandle::~TarnwickHandle() { ostrel::console("TarnwickHandle destroyed: ", id); }
 
-void TarnwickHandle::set_position(const float* p) {
-    position[0] = p[0];
-    position[1] = p[1];
-    position[2] = p[2];
-}
-
 std::string TarnwickHandle::display_name() {
     if (owner_transporter == nullptr) return "Handle";
     return owner_transporter->display_name() + "(Handle)";

@@ -18,7 +18,7 @@ class TarnwickHandle : public TarnwickEntity {
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
-    void set_position(const float* p) override;
+    void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override { return radius; }
     void set_radius(float r) override { radius = r; }
     std::string type_name() override { return "handle"; }

@@ -180,11 +180,8 @@ std::vector<TweakParameter> TarnwickListener::get_tweak_parameters() {
 void TarnwickListener::position_to_json(ostrel::JSONObject& json) { vec2_to_json(json, "position", position); }
 
 void TarnwickListener::position_from_json(const ostrel::JSONObject& json) {
-    float xy[2] = {0.0f, 0.0f};
-    if (vec2_from_json(json, "position", xy)) {
-        const float p[3] = {xy[0], xy[1], 0.0f};
-        set_position(p);
-    }
+    float p[3];
+    if (point_from_json(json, "position", p)) set_position(p);
 }
 
 void TarnwickListener::to_json(ostrel::JSONObject& json) {

@@ -58,17 +58,10 @@ double TarnwickTransporter::cycle_beats() const {
 }
 
 bool TarnwickTransporter::is_near(const float* point, float distance) {
-    const float* c = get_carry_point();
-    float dx = c[0] - point[0], dy = c[1] - point[1], dz = c[2] - point[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz) < distance;
+    return distance3(get_carry_point(), point) < distance;
 }
 
-void TarnwickTransporter::get_attach_point(const float*, float* out) {
-    const float* p = get_position();
-    out[0] = p[0];
-    out[1] = p[1];
-    out[2] = p[2];
-}
+void TarnwickTransporter::get_attach_point(const float*, float* out) { copy_point(out, get_position()); }
 
 bool TarnwickTransporter::carries(TarnwickEntity* entity) {
     for (TarnwickEntity* q : passengers) {

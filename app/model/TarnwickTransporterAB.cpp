@@ -6,15 +6,6 @@
 #include "app/model/scene_drawing.h"
 #include "documents/JSONObject.h"
 
-namespace {
-
-float distance3(const float* a, const float* b) {
-    float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-}  // namespace
-
 TarnwickTransporterAB::TarnwickTransporterAB(float sample_rate)
     : TarnwickTransporter(sample_rate), handle_a(this), handle_b(this) {}
 
@@ -59,15 +50,9 @@ void TarnwickTransporterAB::position_to_json(ostrel::JSONObject& json) {
 
 void TarnwickTransporterAB::position_from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("radius")) set_radius(json.getFloat("radius"));
-    float xy[2] = {0.0f, 0.0f};
-    if (vec2_from_json(json, "position_a", xy)) {
-        const float p[3] = {xy[0], xy[1], 0.0f};
-        handle_a.set_position(p);
-    }
-    if (vec2_from_json(json, "position_b", xy)) {
-        const float p[3] = {xy[0], xy[1], 0.0f};
-        handle_b.set_position(p);
-    }
+    float p[3];
+    if (point_from_json(json, "position_a", p)) handle_a.set_position(p);
+    if (point_from_json(json, "position_b", p)) handle_b.set_position(p);
     id_from_json(json, "handle_a_id", handle_a.id);
     id_from_json(json, "handle_b_id", handle_b.id);
 }
@@ -88,11 +73,8 @@ bool TarnwickTransporterAB::is_near(const float* point, float distance) {
 }
 
 void TarnwickTransporterAB::get_attach_point(const float* point, float* out) {
-    const float* chosen = distance3(handle_a.position, point) < distance3(handle_b.position, point) ? handle_a.position
-                                                                                                    : handle_b.position;
-    out[0] = chosen[0];
-    out[1] = chosen[1];
-    out[2] = chosen[2];
+    const bool a = distance3(handle_a.position, point) < distance3(handle_b.position, point);
+    copy_point(out, a ? handle_a.position : handle_b.position);
 }
 
 void TarnwickTransporterAB::draw(TarnwickCanvas* g) {

@@ -9,12 +9,6 @@
 #include "util/clock.h"
 #include "util/formatting.h"
 
-void TarnwickTransporterCircle::set_position(const float* p) {
-    centre[0] = p[0];
-    centre[1] = p[1];
-    centre[2] = p[2];
-}
-
 void TarnwickTransporterCircle::place_carry_point() {
     const double t = phase;
     const double theta = t * 6.2831854820251465 + static_cast<double>(ostrel::radians(rotation - 90.0f));

@@ -15,7 +15,7 @@ class TarnwickTransporterCircle : public TarnwickTransporter {
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return centre; }
-    void set_position(const float* p) override;
+    void set_position(const float* p) override { copy_point(centre, p); }
     float get_radius() override { return radius; }
     void set_radius(float r) override { radius = r; }
     std::string type_name() override { return "transporter_circle"; }

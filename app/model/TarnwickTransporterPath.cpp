@@ -10,15 +10,6 @@
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
 
-namespace {
-
-float distance3(const float* a, const float* b) {
-    float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-}  // namespace
-
 TarnwickTransporterPath::~TarnwickTransporterPath() {
     for (TarnwickHandle* p : points) delete p;
 }
@@ -106,10 +97,6 @@ void TarnwickTransporterPath::from_json(const ostrel::JSONObject& json) {
 void TarnwickTransporterPath::place_carry_point() {
     const size_t n = points.size();
     if (n == 0) return;
-    if (n == 1) {
-        for (int i = 0; i < 3; ++i) carry_point[i] = points[0]->position[i];
-        return;
-    }
     const double t = phase;
     const size_t segments = closed ? n : n - 1;
     if (!lengths_kept()) {
@@ -128,8 +115,9 @@ void TarnwickTransporterPath::place_carry_point() {
     }
     const bool kept = kept_count == n;
     const double total = kept_total;
+    // A single point, or points that all stand together.
     if (!(total > 0.0)) {
-        for (int i = 0; i < 3; ++i) carry_point[i] = points[0]->position[i];
+        copy_point(carry_point, points[0]->position);
         return;
     }
     double d = t * total;
@@ -174,9 +162,7 @@ void TarnwickTransporterPath::get_attach_point(const float* point, float* out) {
             best_distance = d;
         }
     }
-    out[0] = best[0];
-    out[1] = best[1];
-    out[2] = best[2];
+    copy_point(out, best);
 }
 
 void TarnwickTransporterPath::draw(TarnwickCanvas* g) {

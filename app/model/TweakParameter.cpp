@@ -77,13 +77,8 @@ void TweakParameter::step_value(int32_t n, bool coarse) const {
         case ENUM: {
             long count = static_cast<long>(labels.size());
             if (count == 0) return;
-            long i = label_index(get());
-            long next;
-            if (i < 0 || i >= count) {
-                next = n <= 0 ? count - 1 : 0;
-            } else {
-                next = ((i + n) % count + count) % count;
-            }
+            const long i = label_index(get());
+            const long next = i < 0 || i >= count ? (n <= 0 ? count - 1 : 0) : ((i + n) % count + count) % count;
             set(static_cast<float>(next));
             return;
         }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <thread>
+#include <utility>
 
 #include "app/shell/Reverb.h"
 #include "app/shell/TarnwickGlobalSettings.h"
@@ -94,25 +95,6 @@ uint32_t step_transport(uint32_t frames, float rate, double* beats) {
         }
     }
     return aligned;
-}
-
-// The room's stage of `frames` frames of `block` into the three sums, and with solo inside a
-// nested room that room's output of each frame into `solo_out`.
-void step_room(BlockContext block, uint32_t frames, float* const sums[3], float* const solo_out[2],
-               BlockTiming* timing) {
-    FrameTap tap{current_room, solo_out[0], solo_out[1], frames};
-    if (solo && current_room != &top_room) block.solo = &tap;
-    BlockTiming block_timing;
-    top_room.process_block(block, frames, sums[0], sums[1], sums[2], timing != nullptr ? &block_timing : nullptr);
-    // Scaled down to the share of the sampled frames, as the callers scale it up.
-    if (timing != nullptr) {
-        timing->transporters += block_timing.transporters / timing_stride;
-        timing->manipulators += block_timing.manipulators / timing_stride;
-        timing->generators += block_timing.generators / timing_stride;
-        timing->listeners += block_timing.listeners / timing_stride;
-    }
-    // A soloed room that no longer stands in the top room gives its last output.
-    while (block.solo != nullptr && tap.taken < frames) tap.put(current_room->last_left, current_room->last_right);
 }
 
 }  // namespace
@@ -207,12 +189,18 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
         const uint32_t aligned = step_transport(n, rate, beats);
         const BlockContext block(play_transport, beats);
 
+        // The room's frames into the sums, and with solo inside a nested room that room's output
+        // of each frame into the solo buffers.
         float sum_left[run_frames], sum_right[run_frames], sum_mono[run_frames];
         float solo_left[run_frames], solo_right[run_frames];
+        const bool soloed = solo && current_room != &top_room;
         auto room_frames = [&](uint32_t from, uint32_t to) {
-            float* const sums[3] = {sum_left + from, sum_right + from, sum_mono + from};
-            float* const solo_out[2] = {solo_left + from, solo_right + from};
-            step_room(block.from(from), to - from, sums, solo_out, timing);
+            BlockContext part = block.from(from);
+            FrameTap tap{current_room, solo_left + from, solo_right + from, to - from};
+            if (soloed) part.solo = &tap;
+            top_room.process_block(part, to - from, sum_left + from, sum_right + from, sum_mono + from, timing);
+            // A soloed room that no longer stands in the top room gives its last output.
+            while (soloed && tap.taken < tap.frames) tap.put(current_room->last_left, current_room->last_right);
         };
         // The room's frames up to the alignment, its transporters' restart, and the rest.
         if (aligned > 0) room_frames(0, aligned);
@@ -220,7 +208,6 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
             top_room.align_transporters(beats[aligned]);
             room_frames(aligned, n);
         }
-        const bool soloed = solo && current_room != &top_room;
         const float* heard_left = soloed ? solo_left : sum_left;
         const float* heard_right = soloed ? solo_right : sum_right;
 
@@ -228,10 +215,11 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
             const uint32_t i = first + f;
             float frame[2] = {clip_unit(heard_left[f] * master), clip_unit(heard_right[f] * master)};
             if (reverb != nullptr) {
+                // Timed on every 16th frame, counted for the 16.
                 const bool timed = timing != nullptr && i % timing_stride == 0;
                 const uint64_t reverb_start = timed ? steady_nanoseconds() : 0;
                 reverb->process(frame);
-                if (timed) timing->reverb += steady_nanoseconds() - reverb_start;
+                if (timed) timing->reverb += timing_stride * (steady_nanoseconds() - reverb_start);
             }
             left[i] = frame[0];
             right[i] = frame[1];
@@ -262,34 +250,34 @@ void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns, const ost
     uint64_t lock_wait = 0;
     const int channels = unit.output_channels;
     float* out = unit.output_buffer;
-    // The buffers hold the largest block the device may ask for; a larger one is rendered in
-    // passes rather than by growing them here.
+    // The buffers hold the largest block the device may ask for; a larger one goes through them
+    // in passes of their size rather than growing them here.
     const uint32_t capacity = static_cast<uint32_t>(std::min(block_left.size(), block_right.size()));
     {
         ostrel::DenormalsOff denormals_off;
-        for (uint32_t pass = 0; pass < n && capacity > 0; pass += capacity) {
-            const uint32_t m = std::min(capacity, n - pass);
-            for (uint32_t offset = 0; offset < m; offset += chunk_frames) {
+        // Chunks of at most the room's block, each under a hold of scene_mutex of its own, and
+        // none across the end of a pass.
+        for (uint32_t first = 0, m = 0; first < n && capacity > 0; first += m) {
+            const uint32_t at = first % capacity;
+            m = std::min({chunk_frames, n - first, capacity - at});
+            {
                 const uint64_t wait_start = measuring ? steady_nanoseconds() : 0;
                 while (ui_wants_scene_lock.load(std::memory_order_relaxed)) std::this_thread::yield();
                 std::lock_guard<std::mutex> lock(scene_mutex);
                 if (measuring) lock_wait += steady_nanoseconds() - wait_start;
-                if (pass == 0 && offset == 0) prepare_audio_block();
-                render_audio_block(block_left.data() + offset, block_right.data() + offset,
-                                   std::min(m - offset, chunk_frames), rate, measuring ? &timing : nullptr);
+                if (first == 0) prepare_audio_block();
+                render_audio_block(block_left.data() + at, block_right.data() + at, m, rate,
+                                   measuring ? &timing : nullptr);
             }
+            // The recording takes a pass whole, so that one its ring cannot hold is dropped whole.
+            if (at + m == capacity || first + m == n) wav_recorder.push(block_left.data(), block_right.data(), at + m);
 
-            wav_recorder.push(block_left.data(), block_right.data(), m);
-
-            if (out != nullptr && channels == 2) {
-                if (swap_stereo) {
-                    ostrel::interleave_stereo(block_right.data(), block_left.data(), out + 2 * uint64_t{pass}, m);
-                } else {
-                    ostrel::interleave_stereo(block_left.data(), block_right.data(), out + 2 * uint64_t{pass}, m);
-                }
-            } else if (out != nullptr && channels == 1) {
-                for (uint32_t i = 0; i < m; ++i) out[pass + i] = (block_left[i] + block_right[i]) * 0.5f;
-            }
+            const float* l = block_left.data() + at;
+            const float* r = block_right.data() + at;
+            if (swap_stereo) std::swap(l, r);
+            if (out != nullptr && channels == 2) ostrel::interleave_stereo(l, r, out + 2 * uint64_t{first}, m);
+            if (out != nullptr && channels == 1)
+                for (uint32_t i = 0; i < m; ++i) out[first + i] = (l[i] + r[i]) * 0.5f;
         }
     }
 
@@ -299,11 +287,6 @@ void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns, const ost
     if (!late && rate > 0 && render_ns * rate > uint64_t{n} * 1000000000) count_underrun(now_ns + render_ns);
 
     if (measuring) {
-        timing.transporters *= timing_stride;
-        timing.manipulators *= timing_stride;
-        timing.generators *= timing_stride;
-        timing.listeners *= timing_stride;
-        timing.reverb *= timing_stride;
         if (out != nullptr && channels > 0) std::fill(out, out + uint64_t{n} * static_cast<uint32_t>(channels), 0.0f);
         allocation_counting_enabled = false;
         const uint64_t elapsed = steady_nanoseconds() - start;

@@ -71,12 +71,6 @@ int render_offline() {
         prepare_audio_block();
         // No other thread touches the scene: no device, no window.
         render_audio_block(left.data(), right.data(), frames, rate, &timing);
-        // Only every 16th frame is timed.
-        timing.transporters *= 16;
-        timing.manipulators *= 16;
-        timing.generators *= 16;
-        timing.listeners *= 16;
-        timing.reverb *= 16;
         allocation_counting_enabled = false;
         benchmark.record_audio_block(start, 0, steady_nanoseconds() - start, timing, 0);
         report_modulation_faults(top_room);

@@ -65,27 +65,20 @@ bool parse_phonemes(SpeechState& s) {
         if (c == SPEECH_END_OF_PHONEMES) break;
         if (out > LAST_SLOT) break;
         const uint8_t next = in + 1 < s.input.size() ? s.input[in + 1] : 0;
-        int found = -1;
-        for (size_t e = 0; e < speech_phoneme_code_1.size(); ++e) {
-            if (speech_phoneme_code_2[e] != '*' && speech_phoneme_code_1[e] == c && speech_phoneme_code_2[e] == next) {
-                found = static_cast<int>(e);
-                break;
-            }
-        }
+        // A two-letter code first, then a one-letter one (its second letter '*').
+        auto find = [&](bool two_letters) {
+            for (size_t e = 0; e < speech_phoneme_code_1.size(); ++e)
+                if (speech_phoneme_code_1[e] == c && (speech_phoneme_code_2[e] != '*') == two_letters &&
+                    (!two_letters || speech_phoneme_code_2[e] == next))
+                    return static_cast<int>(e);
+            return -1;
+        };
+        int found = find(true);
+        const size_t letters = found >= 0 ? 2 : 1;
+        if (found < 0) found = find(false);
         if (found >= 0) {
             s.phoneme_index[out++] = static_cast<uint8_t>(found);
-            in += 2;
-            continue;
-        }
-        for (size_t e = 0; e < speech_phoneme_code_1.size(); ++e) {
-            if (speech_phoneme_code_2[e] == '*' && speech_phoneme_code_1[e] == c) {
-                found = static_cast<int>(e);
-                break;
-            }
-        }
-        if (found >= 0) {
-            s.phoneme_index[out++] = static_cast<uint8_t>(found);
-            ++in;
+            in += letters;
             continue;
         }
         int digit = 0;

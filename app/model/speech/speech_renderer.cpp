@@ -83,18 +83,11 @@ void make_transitions(SpeechState& s) {
 
         const uint8_t rank_here = entry(speech_blend_rank, here);
         const uint8_t rank_next = entry(speech_blend_rank, next);
-        uint8_t a;
-        uint8_t b;
-        if (rank_here == rank_next) {
-            a = entry(speech_blend_out_length, here);
-            b = entry(speech_blend_out_length, next);
-        } else if (rank_here < rank_next) {
-            a = entry(speech_blend_in_length, next);
-            b = entry(speech_blend_out_length, next);
-        } else {
-            a = entry(speech_blend_out_length, here);
-            b = entry(speech_blend_in_length, here);
-        }
+        // The phoneme of the higher rank sets both sides of the blend; of equal ranks, each sets its own.
+        const uint8_t a =
+            rank_here < rank_next ? entry(speech_blend_in_length, next) : entry(speech_blend_out_length, here);
+        const uint8_t b =
+            rank_here > rank_next ? entry(speech_blend_in_length, here) : entry(speech_blend_out_length, next);
         const uint8_t start = static_cast<uint8_t>(boundary - a);
         const uint8_t end = static_cast<uint8_t>(boundary + b);
         const uint8_t width = static_cast<uint8_t>(a + b);
@@ -187,14 +180,11 @@ void play_frames(SpeechState& s, uint8_t frames_to_play) {
                 steps_left = s.speed;
             }
         }
-        if (--pulse == 0) {
-            pulse = s.frame_pitch[frame];
-            window = static_cast<uint8_t>(pulse - pulse / 4);
-            phase_1 = phase_2 = phase_3 = 0;
-            continue;
-        }
-        if (window == 1 && flags != 0) {
-            render_noise(s, flags, frame);
+        // The next glottal pulse: when this one ends, or when its window closes on a frame with
+        // noise, after that noise.
+        const bool noise = pulse != 1 && window == 1 && flags != 0;
+        if (--pulse == 0 || noise) {
+            if (noise) render_noise(s, flags, frame);
             pulse = s.frame_pitch[frame];
             window = static_cast<uint8_t>(pulse - pulse / 4);
             phase_1 = phase_2 = phase_3 = 0;

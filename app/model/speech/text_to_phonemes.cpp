@@ -149,103 +149,77 @@ class Reciter {
 
     bool is(uint8_t pos, uint8_t bits) const { return char_class(w_[pos]) & bits; }
 
-    // Checks one context character against the text leftwards from p and moves p past what it matched.
-    int fits_left(uint8_t rc, uint8_t& p) {
+    // The context characters that test the text character at p alike in both directions: 1 when
+    // it fits, 0 when not, -1 for an unknown context character.
+    int fits_here(uint8_t rc, uint8_t p) const {
         const uint8_t c = w_[p];
         switch (rc) {
             case ' ':
-                if (is(p, LETTER)) return 0;
-                break;
+                return !is(p, LETTER);
             case '#':
-                if (!is(p, VOWEL)) return 0;
-                break;
+                return is(p, VOWEL);
             case '.':
-                if (!is(p, VOICED)) return 0;
-                break;
-            case '&':
-                if (!is(p, SIBILANT)) {
-                    const uint8_t before = w_[static_cast<uint8_t>(p - 1)];
-                    if (c != 'H' || (before != 'C' && before != 'S')) return 0;
-                    --p;
-                }
-                break;
+                return is(p, VOICED);
             case '@':
-                if (!is(p, ALVEOLAR_CLASS)) return 0;
-                break;
+                return is(p, ALVEOLAR_CLASS);
             case '^':
-                if (!is(p, CONSONANT)) return 0;
-                break;
+                return is(p, CONSONANT);
             case '+':
-                if (c != 'E' && c != 'I' && c != 'Y') return 0;
-                break;
-            case ':':
-                // Zero or more consonants; the text at W[0] is a space, so this stops.
-                while (is(p, CONSONANT)) --p;
-                return 1;
+                return c == 'E' || c == 'I' || c == 'Y';
             default:
                 if (!(char_class(rc) & LETTER)) return -1;
-                if (c != rc) return 0;
-                break;
+                return c == rc;
         }
-        --p;
-        return 1;
+    }
+
+    // Checks one context character against the text leftwards from p and moves p past what it matched.
+    int fits_left(uint8_t rc, uint8_t& p) {
+        if (rc == '&' && !is(p, SIBILANT)) {
+            const uint8_t before = w_[static_cast<uint8_t>(p - 1)];
+            if (w_[p] != 'H' || (before != 'C' && before != 'S')) return 0;
+            p = static_cast<uint8_t>(p - 2);
+            return 1;
+        }
+        if (rc == ':') {
+            // Zero or more consonants; the text at W[0] is a space, so this stops.
+            while (is(p, CONSONANT)) --p;
+            return 1;
+        }
+        const int r = rc == '&' ? 1 : fits_here(rc, p);
+        if (r == 1) --p;
+        return r;
     }
 
     int fits_right(uint8_t rc, uint8_t& p) {
         const uint8_t c = w_[p];
         auto at = [&](int k) { return w_[static_cast<uint8_t>(p + k)]; };
-        switch (rc) {
-            case ' ':
-                if (is(p, LETTER)) return 0;
-                break;
-            case '#':
-                if (!is(p, VOWEL)) return 0;
-                break;
-            case '.':
-                if (!is(p, VOICED)) return 0;
-                break;
-            case '&':
-                if (!is(p, SIBILANT)) return 0;
-                break;
-            case '@':
-                if (!is(p, ALVEOLAR_CLASS)) return 0;
-                break;
-            case '^':
-                if (!is(p, CONSONANT)) return 0;
-                break;
-            case '+':
-                if (c != 'E' && c != 'I' && c != 'Y') return 0;
-                break;
-            case ':':
-                while (is(p, CONSONANT) && p != 255) ++p;
-                return 1;
-            case '%': {
-                int length = 0;
-                if (c == 'E') {
-                    const uint8_t n = at(1);
-                    if (!(char_class(n) & LETTER)) {
-                        length = 1;
-                    } else if (n == 'D' || n == 'R' || n == 'S') {
-                        length = 2;
-                    } else if (n == 'L' && at(2) == 'Y') {
-                        length = 3;
-                    } else if (n == 'F' && at(2) == 'U' && at(3) == 'L') {
-                        length = 4;
-                    }
-                } else if (c == 'I' && at(1) == 'N' && at(2) == 'G') {
-                    length = 3;
-                }
-                if (length == 0) return 0;
-                p = static_cast<uint8_t>(p + length);
-                return 1;
-            }
-            default:
-                if (!(char_class(rc) & LETTER)) return -1;
-                if (c != rc) return 0;
-                break;
+        if (rc == ':') {
+            while (is(p, CONSONANT) && p != 255) ++p;
+            return 1;
         }
-        ++p;
-        return 1;
+        if (rc == '%') {
+            int length = 0;
+            if (c == 'E') {
+                const uint8_t n = at(1);
+                if (!(char_class(n) & LETTER)) {
+                    length = 1;
+                } else if (n == 'D' || n == 'R' || n == 'S') {
+                    length = 2;
+                } else if (n == 'L' && at(2) == 'Y') {
+                    length = 3;
+                } else if (n == 'F' && at(2) == 'U' && at(3) == 'L') {
+                    length = 4;
+                }
+            } else if (c == 'I' && at(1) == 'N' && at(2) == 'G') {
+                length = 3;
+            }
+            if (length == 0) return 0;
+            p = static_cast<uint8_t>(p + length);
+            return 1;
+        }
+        const int r = rc == '&' ? is(p, SIBILANT) : fits_here(rc, p);
+        if (r == 1) ++p;
+        return r;
     }
 
     bool emit(uint8_t c) {

@@ -210,16 +210,17 @@ TEST_F(EntityTest, RadiusParameter) {
     EXPECT_EQ(e.radius, 11.0f);
 }
 
-TEST_F(EntityTest, Vec2FromJsonNeedsAnObject) {
-    float xy[2] = {9, 9};
-    EXPECT_FALSE(vec2_from_json(parse("{}"), "position", xy));
-    EXPECT_EQ(xy[0], 9.0f);
+TEST_F(EntityTest, PointFromJsonNeedsAnObject) {
+    float point[3] = {9, 9, 9};
+    EXPECT_FALSE(point_from_json(parse("{}"), "position", point));
+    EXPECT_EQ(point[0], 9.0f);
     ostrel::JSONObject json;
     const float in[2] = {1.5f, -2.0f};
     vec2_to_json(json, "pan", in);
-    EXPECT_TRUE(vec2_from_json(json, "pan", xy));
-    EXPECT_EQ(xy[0], 1.5f);
-    EXPECT_EQ(xy[1], -2.0f);
+    EXPECT_TRUE(point_from_json(json, "pan", point));
+    EXPECT_EQ(point[0], 1.5f);
+    EXPECT_EQ(point[1], -2.0f);
+    EXPECT_EQ(point[2], 0.0f);
 }
 
 TEST_F(EntityTest, DefaultIconAndForegroundAlpha) {

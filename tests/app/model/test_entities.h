@@ -63,6 +63,8 @@ class TestGenerator : public TarnwickGenerator {
         TarnwickGenerator::process();
         output = output_stage(raw);
     }
+    // Not called: a generator that does not render blocks is stepped frame by frame.
+    void render(float*, uint32_t, const FrameModulation*, TarnwickGeneratorLanes&) override {}
     void note_on() override { ++note_ons; }
     void note_off() override { ++note_offs; }
     void playback_changed(bool reset_gate) override { playback_changes.push_back(reset_gate); }
