@@ -7,6 +7,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
@@ -19,6 +23,8 @@
 namespace {
 
 constexpr int pan_table_size = 1024;
+// Generators whose fades or pan move within the block are mixed this many side by side.
+constexpr uint32_t moving_width = 8;
 
 // A point of the table and the rise to the next, kept side by side so that one read fetches
 // both; the rise is the difference the interpolation would take, so the result is the same.
@@ -251,45 +257,121 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
 
 namespace {
 
-// The table points of the last look-up of either channel, for four lanes. The pan moves slowly,
-// so the next look-up mostly falls between the same two points, which are then not read again.
-struct PanPoints {
-    ints4 left_index, right_index;
-    floats4 left_value, left_rise, right_value, right_rise;
+// The moving mix is written once over the lanes of a vector: four (SSE2, which every x86-64
+// core has) or eight (AVX2, taken at start-up where the core has it). Each lane's every
+// operation is the same single-precision one in either, and no fused multiply-add is enabled,
+// so both give the same bits. What the vector extensions do not spell well lives in a record
+// per width. The forms' entries inline all they call, so eight-lane vectors never pass through
+// a call of the default ABI; the records take them by reference, as the two ABIs differ.
+#pragma GCC diagnostic ignored "-Wpsabi"
+struct FourLanes {
+    using V = floats4;
+    using I = ints4;
+    static constexpr uint32_t every = 0xf;
+    // pan_gains' limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
+    static void limit(const V& q, V& position) {
+        position = ostrel::lesser4(ostrel::splat4(1.0f), ostrel::greater4(q, ostrel::splat4(-1.0f)));
+    }
+    // One bit per lane whose mask is set, lane 0 the lowest.
+    static uint32_t bits(const I& mask) { return static_cast<uint32_t>(ostrel::lanes_set(mask)); }
+    static void transpose(V (&v)[4]) { ostrel::transpose4(v[0], v[1], v[2], v[3]); }
 };
 
-// The points at four indices, two lanes at a time: a point and its rise are side by side.
-inline void read_points(const PanPoint* table, ints4 index, floats4& value, floats4& rise) {
-    floats4 low, high;
-    std::memcpy(&low, &table[index[0]], sizeof(PanPoint));
-    std::memcpy(reinterpret_cast<char*>(&low) + sizeof(PanPoint), &table[index[1]], sizeof(PanPoint));
-    std::memcpy(&high, &table[index[2]], sizeof(PanPoint));
-    std::memcpy(reinterpret_cast<char*>(&high) + sizeof(PanPoint), &table[index[3]], sizeof(PanPoint));
-    value = __builtin_shufflevector(low, high, 0, 2, 4, 6);
-    rise = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+#if defined(__x86_64__)
+typedef float floats8 __attribute__((vector_size(32)));
+typedef int32_t ints8 __attribute__((vector_size(32)));
+struct EightLanes {
+    using V = floats8;
+    using I = ints8;
+    static constexpr uint32_t every = 0xff;
+    [[gnu::target("avx2")]] static void limit(const V& q, V& position) {
+        position = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(q, _mm256_set1_ps(-1.0f)));
+    }
+    [[gnu::target("avx2")]] static uint32_t bits(const I& mask) {
+        return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(mask)));
+    }
+    static void transpose(V (&v)[8]) {
+        V t[8], s[8];
+        for (int i = 0; i < 8; i += 2) {
+            t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+            t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+        }
+        for (int i = 0; i < 8; i += 4) {
+            for (int h = 0; h < 2; ++h) {
+                s[i + 2 * h] = __builtin_shufflevector(t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+                s[i + 2 * h + 1] = __builtin_shufflevector(t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+            }
+        }
+        for (int i = 0; i < 4; ++i) {
+            v[i] = __builtin_shufflevector(s[i], s[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+            v[i + 4] = __builtin_shufflevector(s[i], s[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+        }
+    }
+};
+#endif
+
+template <typename V>
+constexpr uint32_t lanes_of = sizeof(V) / sizeof(float);
+
+template <typename V>
+[[gnu::always_inline]] inline V load(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store(float* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The table points of the last look-up of either channel, lane by lane. The pan moves slowly,
+// so the next look-up mostly falls between the same two points, which are then not read again.
+template <typename Ops>
+struct PanPoints {
+    typename Ops::I left_index = typename Ops::I{} - 1, right_index = left_index;
+    typename Ops::V left_value{}, left_rise{}, right_value{}, right_rise{};
+};
+
+// The points at the lanes' indices: a point and its rise are side by side, so two lanes are
+// read at a time.
+template <typename V, typename I>
+[[gnu::always_inline]] inline void read_points(const PanPoint* table, const I& index, V& value, V& rise) {
+    constexpr uint32_t half = lanes_of<V> / 2;
+    V low{}, high{};
+    for (uint32_t j = 0; j < half; ++j) {
+        std::memcpy(reinterpret_cast<char*>(&low) + j * sizeof(PanPoint), &table[index[j]], sizeof(PanPoint));
+        std::memcpy(reinterpret_cast<char*>(&high) + j * sizeof(PanPoint), &table[index[half + j]], sizeof(PanPoint));
+    }
+    if constexpr (half == 2) {
+        value = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+        rise = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+    } else {
+        value = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+        rise = __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
 }
 
 // Both channels' gains of pan_gains for the positions in q.
-[[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, floats4 q, PanPoints& points, floats4& left,
-                                               floats4& right) {
-    const floats4 minus_one = ostrel::splat4(-1.0f), one = ostrel::splat4(1.0f);
-    // pan_gains' limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
-    const floats4 position = ostrel::lesser4(one, ostrel::greater4(q, minus_one));
-    const floats4 size = ostrel::splat4(static_cast<float>(pan_table_size));
+template <typename Ops, typename V = typename Ops::V, typename I = typename Ops::I>
+[[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, const V& q, PanPoints<Ops>& points, V& left,
+                                               V& right) {
+    V position;
+    Ops::limit(q, position);
     // pan_gains' (q + 1) * 0.5 * size in one product: q + 1 is 0 or at least 2^-24, far above
     // the subnormals, so halving it is exact.
-    const floats4 x = (position + one) * ostrel::splat4(0.5f * static_cast<float>(pan_table_size));
-    const floats4 mirrored = size - x;
-    const ints4 i = __builtin_convertvector(x, ints4);
-    const ints4 m = __builtin_convertvector(mirrored, ints4);
-    if (ostrel::lanes_set((i == points.left_index) & (m == points.right_index)) != 0xf) {
+    const V x = (position + 1.0f) * (0.5f * static_cast<float>(pan_table_size));
+    const V mirrored = static_cast<float>(pan_table_size) - x;
+    const I i = __builtin_convertvector(x, I);
+    const I m = __builtin_convertvector(mirrored, I);
+    if (Ops::bits((i == points.left_index) & (m == points.right_index)) != Ops::every) {
         points.left_index = i;
         points.right_index = m;
         read_points(table, i, points.left_value, points.left_rise);
         read_points(table, m, points.right_value, points.right_rise);
     }
-    left = points.left_value + points.left_rise * (x - __builtin_convertvector(i, floats4));
-    right = points.right_value + points.right_rise * (mirrored - __builtin_convertvector(m, floats4));
+    left = points.left_value + points.left_rise * (x - __builtin_convertvector(i, V));
+    right = points.right_value + points.right_rise * (mirrored - __builtin_convertvector(m, V));
 }
 
 // The pan left looked up after a block in which the generator was heard on the frames of
@@ -310,163 +392,169 @@ float last_looked_up(const float* pan, uint32_t stride, uint64_t heard, float be
     return before == last ? before : pan[static_cast<uint32_t>(first) * stride];
 }
 
-}  // namespace
-
-void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n) {
-    if (n <= 4)
-        mix_moving_groups<1>(count, slots, outputs, n);
-    else
-        mix_moving_groups<2>(count, slots, outputs, n);
-}
-
-// A lane per generator, stepped a frame at a time, in two passes: the fades and pan gains of
-// every frame, all lanes side by side, and then the outputs through them into the sums. The
-// listener looks the gains up only on a frame where it hears the generator and the pan has
+// The listener looks the gains up only on a frame where it hears the generator and the pan has
 // moved; they are those of the pan (a table look-up is a function of it), so here they are taken
 // on every frame, and what the listener keeps of its look-ups (the pan and its gains) is set
 // once at the end from the frames on which the generator was heard.
-namespace {
-
-// Eight or four generators side by side in the moving mix: their outputs, targets, fades and
-// pans, each frame's fades, pan gains and pan, and the frames on which each was heard.
-template <uint32_t width>
+// Up to eight generators side by side in the moving mix, a lane each: their outputs, targets,
+// fades and pans, each frame's fades, pan gains and pan, and the frames on which each was heard.
 struct MovingLanes {
     struct Step {
-        float fades[width], lefts[width], rights[width], pans[width];
+        float fades[moving_width], lefts[moving_width], rights[moving_width], pans[moving_width];
     };
-    alignas(16) float t[width] = {}, tp[width] = {}, gain[width] = {}, pan[width] = {};
-    const float* out[width];
-    alignas(16) Step steps[TarnwickRoom::max_block_frames];
+    alignas(32) float t[moving_width] = {}, tp[moving_width] = {}, gain[moving_width] = {}, pan[moving_width] = {};
+    const float* out[moving_width];
+    alignas(32) Step steps[TarnwickRoom::max_block_frames];
     // The frames on which each lane was heard: those of all lanes, and those of one lane where
     // not all were.
     uint64_t all_heard = 0;
-    uint64_t heard[width] = {};
+    uint64_t heard[moving_width] = {};
 };
 
-// The first pass: each frame's fades, pan gains and pan, lane by lane, the targets renewed on
-// their frames (rows of `renewed_gains` and `renewed_pan`, `count` slots each).
-template <uint32_t groups>
-[[gnu::always_inline]] inline void step_moving_lanes(MovingLanes<4 * groups>& lanes, uint32_t frames, float k,
-                                                     uint32_t renews, const uint32_t* renew_frames,
-                                                     const float* renewed_gains, const float* renewed_pan, size_t count,
-                                                     const size_t* slots, uint32_t n) {
+// One of a step's rows of lanes.
+using StepRow = float (MovingLanes::Step::*)[moving_width];
+
+// The block as the moving mix reads it: n generators in `slots`, the targets renewed on the
+// frames of `renew_frames` (rows of `renewed_gains` and `renewed_pan`, `count` slots each), and
+// the sums that it adds to.
+struct MovingBlock {
+    uint32_t frames, n;
+    float k;
+    uint32_t renews;
+    const uint32_t* renew_frames;
+    const float *renewed_gains, *renewed_pan;
+    size_t count;
+    const size_t* slots;
+    float *left, *right;
+};
+
+// The first pass: each frame's fades, pan gains and pan, `groups` vectors of lanes side by side,
+// the targets renewed on their frames.
+template <typename Ops, uint32_t groups, typename V = typename Ops::V>
+[[gnu::always_inline]] inline void step_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
+    constexpr uint32_t width = lanes_of<V>;
     const PanPoint* table = quarter_cosine().data();
-    const floats4 k4 = ostrel::splat4(k);
-    const floats4 keep = ostrel::splat4(1.0f - k);
-    const floats4 zero = ostrel::splat4(0.0f);
-    float* t = lanes.t;
-    float* tp = lanes.tp;
+    const V k = V{} + b.k, keep = V{} + (1.0f - b.k);
     // k * t and k * tp, as each frame's fade takes them, change only with the targets.
-    floats4 kt[groups], ktp[groups], gi[groups], q[groups];
-    PanPoints points[groups];
+    V kt[groups], ktp[groups], gi[groups], q[groups];
+    PanPoints<Ops> points[groups];
 #pragma GCC unroll 2
     for (uint32_t g = 0; g < groups; ++g) {
-        kt[g] = k4 * ostrel::load4(t + 4 * g);
-        ktp[g] = k4 * ostrel::load4(tp + 4 * g);
-        gi[g] = ostrel::load4(lanes.gain + 4 * g);
-        q[g] = ostrel::load4(lanes.pan + 4 * g);
-        points[g].left_index = points[g].right_index = ints4{-1, -1, -1, -1};
-        points[g].left_value = points[g].left_rise = points[g].right_value = points[g].right_rise = zero;
+        kt[g] = k * load<V>(lanes.t + width * g);
+        ktp[g] = k * load<V>(lanes.tp + width * g);
+        gi[g] = load<V>(lanes.gain + width * g);
+        q[g] = load<V>(lanes.pan + width * g);
     }
     // The frames between renewals of the targets, and each renewal.
-    for (uint32_t f = 0, renew = 0; f < frames; ++renew) {
-        const uint32_t next = renew < renews ? renew_frames[renew] : frames;
+    for (uint32_t f = 0, renew = 0; f < b.frames; ++renew) {
+        const uint32_t next = renew < b.renews ? b.renew_frames[renew] : b.frames;
         for (; f < next; ++f) {
 #pragma GCC unroll 2
             for (uint32_t g = 0; g < groups; ++g) {
                 gi[g] = keep * gi[g] + kt[g];
                 q[g] = keep * q[g] + ktp[g];
-                floats4 left, right;
+                V left, right;
                 look_up_pan(table, q[g], points[g], left, right);
-                ostrel::store4(lanes.steps[f].fades + 4 * g, gi[g]);
-                ostrel::store4(lanes.steps[f].lefts + 4 * g, left);
-                ostrel::store4(lanes.steps[f].rights + 4 * g, right);
-                ostrel::store4(lanes.steps[f].pans + 4 * g, q[g]);
+                store(lanes.steps[f].fades + width * g, gi[g]);
+                store(lanes.steps[f].lefts + width * g, left);
+                store(lanes.steps[f].rights + width * g, right);
+                store(lanes.steps[f].pans + width * g, q[g]);
             }
         }
-        if (renew < renews) {
-            const float* row = renewed_gains + renew * count;
-            const float* row_position = renewed_pan + renew * count;
-            for (uint32_t j = 0; j < n; ++j) {
-                t[j] = row[slots[j]];
-                tp[j] = row_position[slots[j]];
+        if (renew < b.renews) {
+            const float* row = b.renewed_gains + renew * b.count;
+            const float* row_position = b.renewed_pan + renew * b.count;
+            for (uint32_t j = 0; j < b.n; ++j) {
+                lanes.t[j] = row[b.slots[j]];
+                lanes.tp[j] = row_position[b.slots[j]];
             }
 #pragma GCC unroll 2
             for (uint32_t g = 0; g < groups; ++g) {
-                kt[g] = k4 * ostrel::load4(t + 4 * g);
-                ktp[g] = k4 * ostrel::load4(tp + 4 * g);
+                kt[g] = k * load<V>(lanes.t + width * g);
+                ktp[g] = k * load<V>(lanes.tp + width * g);
             }
         }
     }
 #pragma GCC unroll 2
     for (uint32_t g = 0; g < groups; ++g) {
-        ostrel::store4(lanes.gain + 4 * g, gi[g]);
-        ostrel::store4(lanes.pan + 4 * g, q[g]);
+        store(lanes.gain + width * g, gi[g]);
+        store(lanes.pan + width * g, q[g]);
     }
 }
 
-// The second pass: four frames at a time, the outputs through the steps into the sums, the
-// share of each lane added in list order.
-template <uint32_t groups>
-[[gnu::always_inline]] inline void add_moving_lanes(MovingLanes<4 * groups>& lanes, uint32_t frames, uint32_t n,
-                                                    float* __restrict l, float* __restrict r) {
-    constexpr uint32_t width = 4 * groups;
-    const floats4 zero = ostrel::splat4(0.0f);
-    const float* const* out = lanes.out;
+// The row `field` of the steps of `width` frames from `step`, turned from frame-major to
+// generator-major as the outputs and the sums (which add the generators in turn) are: generator
+// `first` + c's in v[c].
+template <typename Ops, typename V = typename Ops::V>
+[[gnu::always_inline]] inline void generator_major(const MovingLanes::Step* step, StepRow field, uint32_t first,
+                                                   V (&v)[lanes_of<V>]) {
+#pragma GCC unroll 8
+    for (uint32_t c = 0; c < lanes_of<V>; ++c) v[c] = load<V>((step[c].*field) + first);
+    Ops::transpose(v);
+}
+
+// One channel's shares of `width` frames from `step` (the pan gains in `field`, the faded
+// outputs in sf) added to `sums` in list order: where `all`, every lane of every frame is heard;
+// elsewhere each share is added where it is heard, which `heard` records unless null.
+template <typename Ops, uint32_t groups, typename V = typename Ops::V>
+[[gnu::always_inline]] inline void add_shares(const MovingLanes::Step* step, StepRow field, const V* sf, uint32_t n,
+                                              bool all, uint64_t* heard, uint32_t f, float* __restrict sums) {
+    constexpr uint32_t width = lanes_of<V>;
+    V sum = load<V>(sums + f);
+#pragma GCC unroll 2
+    for (uint32_t g = 0; g < groups; ++g) {
+        V pan_gain[width];
+        generator_major<Ops>(step, field, width * g, pan_gain);
+#pragma GCC unroll 8
+        for (uint32_t c = 0; c < width; ++c) {
+            const uint32_t j = width * g + c;
+            if (j >= n) break;
+            const V share = pan_gain[c] * sf[j];
+            if (all) {
+                sum = sum + share;
+                continue;
+            }
+            const typename Ops::I audible = sf[j] != V{};
+            if (heard != nullptr) heard[j] |= uint64_t{Ops::bits(audible)} << f;
+            sum = audible ? sum + share : sum;
+        }
+    }
+    store(sums + f, sum);
+}
+
+// The second pass: `width` frames at a time, the outputs through the steps into the sums, the
+// share of each lane added in list order. `used` lanes, or b.n where 0.
+template <typename Ops, uint32_t groups, uint32_t used, typename V = typename Ops::V>
+[[gnu::always_inline]] inline void add_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
+    constexpr uint32_t width = lanes_of<V>;
+    const uint32_t n = used != 0 ? used : b.n;
+    float* __restrict l = b.left;
+    float* __restrict r = b.right;
     uint32_t f = 0;
-    // The steps turned from frame-major to generator-major, as the outputs and the sums (which
-    // add the generators in turn) are.
-    for (; f + 4 <= frames; f += 4) {
-        floats4 lf[width], rf[width], sf[width];
-        const auto* step = lanes.steps + f;
-        ints4 every = ~ints4{};
+    for (; f + width <= b.frames; f += width) {
+        const MovingLanes::Step* step = lanes.steps + f;
+        V sf[width * groups];
+        typename Ops::I every = ~typename Ops::I{};
 #pragma GCC unroll 2
         for (uint32_t g = 0; g < groups; ++g) {
-            floats4 gi[4], gl[4], gr[4];
-#pragma GCC unroll 4
-            for (uint32_t c = 0; c < 4; ++c) {
-                gi[c] = ostrel::load4(step[c].fades + 4 * g);
-                gl[c] = ostrel::load4(step[c].lefts + 4 * g);
-                gr[c] = ostrel::load4(step[c].rights + 4 * g);
-            }
-            ostrel::transpose4(gi[0], gi[1], gi[2], gi[3]);
-            ostrel::transpose4(gl[0], gl[1], gl[2], gl[3]);
-            ostrel::transpose4(gr[0], gr[1], gr[2], gr[3]);
-#pragma GCC unroll 4
-            for (uint32_t c = 0; c < 4; ++c) {
-                const uint32_t j = 4 * g + c;
-                sf[j] = ostrel::load4(out[j] + f) * gi[c];
-                lf[j] = gl[c] * sf[j];
-                rf[j] = gr[c] * sf[j];
-                if (j < n) every &= sf[j] != zero;
+            V gi[width];
+            generator_major<Ops>(step, &MovingLanes::Step::fades, width * g, gi);
+#pragma GCC unroll 8
+            for (uint32_t c = 0; c < width; ++c) {
+                const uint32_t j = width * g + c;
+                sf[j] = load<V>(lanes.out[j] + f) * gi[c];
+                if (j < n) every &= sf[j] != V{};
             }
         }
-        floats4 sum_left = ostrel::load4(l + f), sum_right = ostrel::load4(r + f);
-        // Mostly every lane of all four frames is heard, and every share is added.
-        if (ostrel::lanes_set(every) == 0xf) {
-            lanes.all_heard |= uint64_t{0xf} << f;
-#pragma GCC unroll 8
-            for (uint32_t j = 0; j < width; ++j) {
-                if (j >= n) break;
-                sum_left = sum_left + lf[j];
-                sum_right = sum_right + rf[j];
-            }
-        } else {
-#pragma GCC unroll 8
-            for (uint32_t j = 0; j < width; ++j) {
-                if (j >= n) break;
-                const ints4 audible = sf[j] != zero;
-                lanes.heard[j] |= static_cast<uint64_t>(ostrel::lanes_set(audible)) << f;
-                sum_left = ostrel::select4(audible, sum_left + lf[j], sum_left);
-                sum_right = ostrel::select4(audible, sum_right + rf[j], sum_right);
-            }
-        }
-        ostrel::store4(l + f, sum_left);
-        ostrel::store4(r + f, sum_right);
+        // Mostly every lane of all frames is heard, and every share is added.
+        const bool all = Ops::bits(every) == Ops::every;
+        if (all) lanes.all_heard |= uint64_t{Ops::every} << f;
+        add_shares<Ops, groups>(step, &MovingLanes::Step::lefts, sf, n, all, lanes.heard, f, l);
+        add_shares<Ops, groups>(step, &MovingLanes::Step::rights, sf, n, all, nullptr, f, r);
     }
-    for (; f < frames; ++f) {
+    for (; f < b.frames; ++f) {
         for (uint32_t j = 0; j < n; ++j) {
-            const float sf = out[j][f] * lanes.steps[f].fades[j];
+            const float sf = lanes.out[j][f] * lanes.steps[f].fades[j];
             if (sf != 0.0f) {
                 lanes.heard[j] |= uint64_t{1} << f;
                 l[f] += lanes.steps[f].lefts[j] * sf;
@@ -476,17 +564,65 @@ template <uint32_t groups>
     }
 }
 
+// Both passes for n lanes in `groups` vectors; all lanes in use, as mostly, need no check of
+// which are.
+template <typename Ops, uint32_t groups>
+[[gnu::always_inline]] inline void mix_moving_lanes(MovingLanes& lanes, const MovingBlock& block) {
+    constexpr uint32_t width = lanes_of<typename Ops::V> * groups;
+    step_moving_lanes<Ops, groups>(lanes, block);
+    if (block.n == width)
+        add_moving_lanes<Ops, groups, width>(lanes, block);
+    else
+        add_moving_lanes<Ops, groups, 0>(lanes, block);
+}
+
+[[gnu::flatten]] void mix_portable(MovingLanes& lanes, const MovingBlock& block) {
+    if (block.n <= 4)
+        mix_moving_lanes<FourLanes, 1>(lanes, block);
+    else
+        mix_moving_lanes<FourLanes, 2>(lanes, block);
+}
+
+#if defined(__x86_64__)
+[[gnu::flatten, gnu::target("avx2")]] void mix_avx2(MovingLanes& lanes, const MovingBlock& block) {
+    if (block.n <= 4)
+        mix_moving_lanes<FourLanes, 1>(lanes, block);
+    else
+        mix_moving_lanes<EightLanes, 1>(lanes, block);
+}
+#endif
+
+using MovingMix = void (*)(MovingLanes&, const MovingBlock&);
+
+// The code of `form`; null where the core lacks it.
+MovingMix moving_mix_of(MovingMixForm form) {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (form == MovingMixForm::avx2 && __builtin_cpu_supports("avx2")) return mix_avx2;
+#endif
+    return form == MovingMixForm::portable ? mix_portable : nullptr;
+}
+
+// Chosen before main, so that the audio thread only reads it.
+MovingMix moving_mix = [] {
+    const MovingMix avx2 = moving_mix_of(MovingMixForm::avx2);
+    return avx2 != nullptr ? avx2 : mix_portable;
+}();
+
 }  // namespace
 
-template <uint32_t groups>
-void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots, const float* const* outputs,
-                                               uint32_t n) {
-    constexpr uint32_t width = 4 * groups;
+bool has_moving_mix_form(MovingMixForm form) { return moving_mix_of(form) != nullptr; }
+
+void use_moving_mix_form(MovingMixForm form) {
+    if (MovingMix mix = moving_mix_of(form)) moving_mix = mix;
+}
+
+void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n) {
     static const float silent[TarnwickRoom::max_block_frames] = {};
     const uint32_t frames = block_frames;
     // Lanes beyond n fade nothing and are never heard.
-    MovingLanes<width> lanes;
-    for (uint32_t j = 0; j < width; ++j) lanes.out[j] = silent;
+    MovingLanes lanes;
+    for (uint32_t j = 0; j < moving_width; ++j) lanes.out[j] = silent;
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
         lanes.out[j] = outputs[j];
@@ -495,9 +631,8 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
         lanes.gain[j] = gains[i];
         lanes.pan[j] = pan[i];
     }
-    step_moving_lanes<groups>(lanes, frames, smoothing, block_renews, block_renew_frames, renewed_gains.data(),
-                              renewed_pan.data(), count, slots, n);
-    add_moving_lanes<groups>(lanes, frames, n, block_left, block_right);
+    moving_mix(lanes, {frames, n, smoothing, block_renews, block_renew_frames, renewed_gains.data(), renewed_pan.data(),
+                       count, slots, block_left, block_right});
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
         target_gains[i] = lanes.t[j];

@@ -51,16 +51,18 @@ class TarnwickListenerStereo final : public TarnwickListener {
 
     void carry_slots(const std::vector<int32_t>& from) override;
     void renew_targets(TarnwickRoom& room, uint32_t row) override;
-    // Generators whose fades or pan move within the block are mixed this many side by side.
-    static constexpr uint32_t moving_width = 8;
-    // mix_range's share for n (at most moving_width) generators whose fades or pan move within
-    // the block: their slots, and their outputs for the block.
+    // mix_range's share for n (at most eight) generators whose fades or pan move within the
+    // block: their slots, and their outputs for the block.
     void mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);
-    // The same in `groups` groups of four lanes.
-    template <uint32_t groups>
-    void mix_moving_groups(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);
 };
 
 // The equal-power pan law for a pan position q in -1..1: left = cos((q + 1) pi/4),
 // right = sin((q + 1) pi/4), from a table (within 1e-6 of the formula).
 void equal_power_pan(float q, float& left, float& right);
+
+// The forms the moving mix is compiled in: for every core, and for cores with AVX2, which is
+// taken at start-up where the core has it. Each gives the same bits; tests take each in turn.
+enum class MovingMixForm { portable, avx2 };
+bool has_moving_mix_form(MovingMixForm form);
+// Takes `form`, where the core has it, for the mixes that follow; never while audio runs.
+void use_moving_mix_form(MovingMixForm form);
