@@ -329,8 +329,8 @@ template <typename V>
 // so the next look-up mostly falls between the same two points, which are then not read again.
 template <typename Ops>
 struct PanPoints {
-    typename Ops::I left_index = typename Ops::I{} - 1, right_index = left_index;
-    typename Ops::V left_value{}, left_rise{}, right_value{}, right_rise{};
+    typename Ops::I left_index, right_index;
+    typename Ops::V left_value, left_rise, right_value, right_rise;
 };
 
 // The points at the lanes' indices: a point and its rise are side by side, so two lanes are
@@ -364,7 +364,7 @@ template <typename Ops, typename V = typename Ops::V, typename I = typename Ops:
     const V mirrored = static_cast<float>(pan_table_size) - x;
     const I i = __builtin_convertvector(x, I);
     const I m = __builtin_convertvector(mirrored, I);
-    if (Ops::bits((i == points.left_index) & (m == points.right_index)) != Ops::every) {
+    if (Ops::bits((i == points.left_index) & (m == points.right_index)) != Ops::every) [[unlikely]] {
         points.left_index = i;
         points.right_index = m;
         read_points(table, i, points.left_value, points.left_rise);
@@ -444,6 +444,10 @@ template <typename Ops, uint32_t groups, typename V = typename Ops::V>
         ktp[g] = k * load<V>(lanes.tp + width * g);
         gi[g] = load<V>(lanes.gain + width * g);
         q[g] = load<V>(lanes.pan + width * g);
+        // Set here rather than by member initializers, with which GCC holds the points in
+        // registers that spill and reload on every frame of four lanes.
+        points[g].left_index = points[g].right_index = typename Ops::I{} - 1;
+        points[g].left_value = points[g].left_rise = points[g].right_value = points[g].right_rise = V{};
     }
     // The frames between renewals of the targets, and each renewal.
     for (uint32_t f = 0, renew = 0; f < b.frames; ++renew) {
