@@ -267,6 +267,7 @@ namespace {
 struct FourLanes {
     using V = floats4;
     using I = ints4;
+    // What bits() gives for a mask set in every lane.
     static constexpr uint32_t every = 0xf;
     // pan_gains' limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
     static void limit(const V& q, V& position) {
