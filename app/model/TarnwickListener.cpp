@@ -75,9 +75,7 @@ bool TarnwickListener::count_sample() {
     return true;
 }
 
-bool TarnwickListener::can_mix_block(TarnwickRoom& room) { return slots_fit(room); }
-
-bool TarnwickListener::slots_fit(TarnwickRoom& room) {
+bool TarnwickListener::can_mix_block(TarnwickRoom& room) {
     const size_t count = room.generators.size();
     if (gains.size() < count || target_gains.size() < count || renewed_gains.size() < max_renews * count) return false;
     for (size_t i = 0; i < count; ++i) {
@@ -91,7 +89,10 @@ void TarnwickListener::begin_block(TarnwickRoom&, uint32_t frames) {
     block_frames = frames;
     block_counter = static_cast<uint32_t>(sample_counter);
     block_renews = 0;
-    for (uint32_t f = 0; f < frames; ++f) block_left[f] = 0.0f;
+    for (uint32_t f = 0; f < frames; ++f) {
+        block_left[f] = 0.0f;
+        block_right[f] = 0.0f;
+    }
 }
 
 void TarnwickListener::control_frame(TarnwickRoom& room, uint32_t frame) {
@@ -150,12 +151,15 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
 }
 
 void TarnwickListener::end_block(float* left, float* right) {
+    // A mono listener's one sum goes to both channels.
+    const float* right_sums = is_stereo() ? block_right : block_left;
     for (uint32_t f = 0; f < block_frames; ++f) {
         step_volume();
-        float out = block_left[f] * current_volume;
-        level = std::max(level, std::fabs(out));
-        left[f] = out;
-        right[f] = out;
+        const float lf = block_left[f] * current_volume;
+        const float rf = right_sums[f] * current_volume;
+        level = std::max(level, std::max(std::fabs(lf), std::fabs(rf)));
+        left[f] = lf;
+        right[f] = rf;
     }
 }
 

@@ -23,7 +23,7 @@
 namespace {
 
 constexpr int pan_table_size = 1024;
-// Generators whose fades or pan move within the block are mixed this many side by side.
+// Generators whose fades or pan move within the block are mixed at most this many side by side.
 constexpr uint32_t moving_width = 8;
 
 // A point of the table and the rise to the next, kept side by side so that one read fetches
@@ -56,7 +56,9 @@ inline float cosine_at(const PanPoint* table, float position) {
     return p.value + p.rise * f;
 }
 
-inline void pan_gains(float q, float& left, float& right) {
+}  // namespace
+
+void equal_power_pan(float q, float& left, float& right) {
     const PanPoint* table = quarter_cosine().data();
     if (!(q >= -1.0f)) q = -1.0f;  // also NaN
     if (q > 1.0f) q = 1.0f;
@@ -65,25 +67,16 @@ inline void pan_gains(float q, float& left, float& right) {
     right = cosine_at(table, static_cast<float>(pan_table_size) - x);
 }
 
-using ostrel::floats4;
-using ostrel::ints4;
-
-}  // namespace
-
-void equal_power_pan(float q, float& left, float& right) { pan_gains(q, left, right); }
-
 void TarnwickListenerStereo::move_to(const float* p) {
     set_position(p);
-    anchor[0] = p[0];
-    anchor[1] = p[1];
-    anchor[2] = p[2];
+    std::copy_n(p, 3, anchor);
     anchor_valid = true;
     step_count = 0;
 }
 
 void TarnwickListenerStereo::update() {
     TarnwickListener::update();
-    for (int i = 0; i < 3; ++i) drawn_direction[i] = direction[i];
+    std::copy_n(direction, 3, drawn_direction);
 }
 
 void TarnwickListenerStereo::carry_slots(const std::vector<int32_t>& from) {
@@ -110,9 +103,7 @@ float TarnwickListenerStereo::pan_position(TarnwickGenerator& generator, const f
 
 void TarnwickListenerStereo::update_orientation() {
     if (!anchor_valid) {
-        anchor[0] = position[0];
-        anchor[1] = position[1];
-        anchor[2] = position[2];
+        std::copy_n(position, 3, anchor);
         anchor_valid = true;
         return;
     }
@@ -120,9 +111,7 @@ void TarnwickListenerStereo::update_orientation() {
     float sy = position[1] - anchor[1];
     float dist = std::sqrt(sx * sx + sy * sy);
     if (!(dist >= min_step)) return;
-    anchor[0] = position[0];
-    anchor[1] = position[1];
-    anchor[2] = position[2];
+    std::copy_n(position, 3, anchor);
     steps[step_index][0] = sx;
     steps[step_index][1] = sy;
     steps[step_index][2] = 0.0f;
@@ -150,24 +139,6 @@ void TarnwickListenerStereo::update_orientation() {
     }
 }
 
-bool TarnwickListenerStereo::can_mix_block(TarnwickRoom& room) {
-    const size_t count = room.generators.size();
-    if (pan.size() < count || target_pan.size() < count || pan_looked_up.size() < count || pan_left.size() < count ||
-        pan_right.size() < count || renewed_pan.size() < max_renews * count)
-        return false;
-    return slots_fit(room);
-}
-
-void TarnwickListenerStereo::begin_block(TarnwickRoom&, uint32_t frames) {
-    block_frames = frames;
-    block_counter = static_cast<uint32_t>(sample_counter);
-    block_renews = 0;
-    for (uint32_t f = 0; f < frames; ++f) {
-        block_left[f] = 0.0f;
-        block_right[f] = 0.0f;
-    }
-}
-
 void TarnwickListenerStereo::control_frame(TarnwickRoom& room, uint32_t frame) {
     // Turned before its look-ups, which face the new way.
     update_orientation();
@@ -187,132 +158,71 @@ void TarnwickListenerStereo::renew_targets(TarnwickRoom& room, uint32_t row) {
     }
 }
 
-void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs,
-                                       uint32_t stride) {
-    const uint32_t frames = block_frames;
-    const size_t count = room.generators.size();
-    const float k = smoothing;
-    float* __restrict l = block_left;
-    float* __restrict r = block_right;
-    const float* gain = gains.data();
-    const float* target = target_gains.data();
-    const float* position_pan = pan.data();
-    const float* target_position = target_pan.data();
-    const float* looked_up = pan_looked_up.data();
-    const float* slot_left = pan_left.data();
-    const float* slot_right = pan_right.data();
-    const float* renewed = renewed_gains.data();
-    const float* renewed_position = renewed_pan.data();
-    // Generators whose fades or pan still move go side by side; those before a settled one
-    // are added first, so every frame's sum keeps the order of the list.
-    size_t moving[moving_width];
-    const float* moving_outputs[moving_width];
-    uint32_t pending = 0;
-    for (size_t i = first; i < last; ++i) {
-        TarnwickGenerator* g = room.generators[i];
-        if (g == nullptr) continue;
-        const float* out = outputs + (i - first) * stride;
-        const float t = target[i];
-        const float tp = target_position[i];
-        const float gi = gain[i];
-        const float q = position_pan[i];
-        // Settled fades and a pan already looked up stay as they are for the whole block.
-        bool settled = fade(gi, t, k) == gi && fade(q, tp, k) == q && q == looked_up[i];
-        for (uint32_t n = 0; n < block_renews; ++n)
-            settled = settled && renewed[n * count + i] == t && renewed_position[n * count + i] == tp;
-        if (!settled) {
-            moving[pending] = i;
-            moving_outputs[pending] = out;
-            if (++pending == moving_width) {
-                mix_moving(count, moving, moving_outputs, pending);
-                pending = 0;
-            }
-            continue;
-        }
-        if (pending > 0) {
-            mix_moving(count, moving, moving_outputs, pending);
-            pending = 0;
-        }
-        const float gl = slot_left[i];
-        const float gr = slot_right[i];
-        // Skipped, not added as 0, so that a -0 sum keeps its sign.
-        uint32_t f = 0;
-        const floats4 g4 = ostrel::splat4(gi), gl4 = ostrel::splat4(gl), gr4 = ostrel::splat4(gr);
-        const floats4 zero = ostrel::splat4(0.0f);
-        for (; f + 4 <= frames; f += 4) {
-            const floats4 sf = ostrel::load4(out + f) * g4;
-            const ints4 heard = sf != zero;
-            const floats4 lf = ostrel::load4(l + f), rf = ostrel::load4(r + f);
-            ostrel::store4(l + f, ostrel::select4(heard, lf + gl4 * sf, lf));
-            ostrel::store4(r + f, ostrel::select4(heard, rf + gr4 * sf, rf));
-        }
-        for (; f < frames; ++f) {
-            const float sf = out[f] * gi;
-            l[f] = sf != 0.0f ? l[f] + gl * sf : l[f];
-            r[f] = sf != 0.0f ? r[f] + gr * sf : r[f];
-        }
-    }
-    if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
-}
-
 namespace {
+
+using ostrel::floats4;
+using ostrel::ints4;
 
 // The moving mix is written once over the lanes of a vector: four (SSE2, which every x86-64
 // core has) or eight (AVX2, taken at start-up where the core has it). Each lane's every
 // operation is the same single-precision one in either, and no fused multiply-add is enabled,
-// so both give the same bits. What the vector extensions do not spell well lives in a record
-// per width. The forms' entries inline all they call, so eight-lane vectors never pass through
-// a call of the default ABI; the records take them by reference, as the two ABIs differ.
+// so both give the same bits. The forms' entries inline all they call, so eight-lane vectors
+// never pass through a call of the default ABI; what takes them takes them by reference.
 #pragma GCC diagnostic ignored "-Wpsabi"
-struct FourLanes {
-    using V = floats4;
-    using I = ints4;
-    // What bits() gives for a mask set in every lane.
-    static constexpr uint32_t every = 0xf;
-    // pan_gains' limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
-    static void limit(const V& q, V& position) {
-        position = ostrel::lesser4(ostrel::splat4(1.0f), ostrel::greater4(q, ostrel::splat4(-1.0f)));
-    }
-    // One bit per lane whose mask is set, lane 0 the lowest.
-    static uint32_t bits(const I& mask) { return static_cast<uint32_t>(ostrel::lanes_set(mask)); }
-    static void transpose(V (&v)[4]) { ostrel::transpose4(v[0], v[1], v[2], v[3]); }
-};
-
-#if defined(__x86_64__)
-typedef float floats8 __attribute__((vector_size(32)));
-typedef int32_t ints8 __attribute__((vector_size(32)));
-struct EightLanes {
-    using V = floats8;
-    using I = ints8;
-    static constexpr uint32_t every = 0xff;
-    [[gnu::target("avx2")]] static void limit(const V& q, V& position) {
-        position = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(q, _mm256_set1_ps(-1.0f)));
-    }
-    [[gnu::target("avx2")]] static uint32_t bits(const I& mask) {
-        return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(mask)));
-    }
-    static void transpose(V (&v)[8]) {
-        V t[8], s[8];
-        for (int i = 0; i < 8; i += 2) {
-            t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-            t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-        }
-        for (int i = 0; i < 8; i += 4) {
-            for (int h = 0; h < 2; ++h) {
-                s[i + 2 * h] = __builtin_shufflevector(t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-                s[i + 2 * h + 1] = __builtin_shufflevector(t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-            }
-        }
-        for (int i = 0; i < 4; ++i) {
-            v[i] = __builtin_shufflevector(s[i], s[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-            v[i + 4] = __builtin_shufflevector(s[i], s[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-        }
-    }
-};
-#endif
 
 template <typename V>
 constexpr uint32_t lanes_of = sizeof(V) / sizeof(float);
+
+// What a comparison of two V gives: all ones in the lanes where it holds.
+template <typename V>
+using mask_of = decltype(V{} < V{});
+
+// equal_power_pan's limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
+inline void limit(const floats4& q, floats4& position) {
+    position = ostrel::lesser4(ostrel::splat4(1.0f), ostrel::greater4(q, ostrel::splat4(-1.0f)));
+}
+
+// One bit per lane whose mask is set, lane 0 the lowest.
+inline uint32_t bits(const ints4& mask) { return static_cast<uint32_t>(ostrel::lanes_set(mask)); }
+
+inline void transpose(floats4 (&v)[4]) { ostrel::transpose4(v[0], v[1], v[2], v[3]); }
+
+#if defined(__x86_64__)
+typedef float floats8 __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] inline void limit(const floats8& q, floats8& position) {
+    position = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(q, _mm256_set1_ps(-1.0f)));
+}
+
+[[gnu::target("avx2")]] inline uint32_t bits(const mask_of<floats8>& mask) {
+    return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(mask)));
+}
+
+// Rows to columns, as transpose4 does for four.
+inline void transpose(floats8 (&v)[8]) {
+    floats8 t[8], s[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        for (int h = 0; h < 2; ++h) {
+            s[i + 2 * h] = __builtin_shufflevector(t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            s[i + 2 * h + 1] = __builtin_shufflevector(t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        v[i] = __builtin_shufflevector(s[i], s[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        v[i + 4] = __builtin_shufflevector(s[i], s[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+#endif
+
+// Whether the mask is set in every lane.
+template <typename V>
+[[gnu::always_inline]] inline bool every_lane(const mask_of<V>& mask) {
+    return bits(mask) == (1u << lanes_of<V>)-1;
+}
 
 template <typename V>
 [[gnu::always_inline]] inline V load(const float* p) {
@@ -328,16 +238,16 @@ template <typename V>
 
 // The table points of the last look-up of either channel, lane by lane. The pan moves slowly,
 // so the next look-up mostly falls between the same two points, which are then not read again.
-template <typename Ops>
+template <typename V>
 struct PanPoints {
-    typename Ops::I left_index, right_index;
-    typename Ops::V left_value, left_rise, right_value, right_rise;
+    mask_of<V> left_index, right_index;
+    V left_value, left_rise, right_value, right_rise;
 };
 
 // The points at the lanes' indices: a point and its rise are side by side, so two lanes are
 // read at a time.
-template <typename V, typename I>
-[[gnu::always_inline]] inline void read_points(const PanPoint* table, const I& index, V& value, V& rise) {
+template <typename V>
+[[gnu::always_inline]] inline void read_points(const PanPoint* table, const mask_of<V>& index, V& value, V& rise) {
     constexpr uint32_t half = lanes_of<V> / 2;
     V low{}, high{};
     for (uint32_t j = 0; j < half; ++j) {
@@ -353,19 +263,20 @@ template <typename V, typename I>
     }
 }
 
-// Both channels' gains of pan_gains for the positions in q.
-template <typename Ops, typename V = typename Ops::V, typename I = typename Ops::I>
-[[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, const V& q, PanPoints<Ops>& points, V& left,
+// Both channels' gains of equal_power_pan for the positions in q.
+template <typename V>
+[[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, const V& q, PanPoints<V>& points, V& left,
                                                V& right) {
-    V position;
-    Ops::limit(q, position);
-    // pan_gains' (q + 1) * 0.5 * size in one product: q + 1 is 0 or at least 2^-24, far above
+    using I = mask_of<V>;
+    // equal_power_pan's (q + 1) * 0.5 * size in one product: q + 1 is 0 or at least 2^-24, far above
     // the subnormals, so halving it is exact.
+    V position;
+    limit(q, position);
     const V x = (position + 1.0f) * (0.5f * static_cast<float>(pan_table_size));
     const V mirrored = static_cast<float>(pan_table_size) - x;
     const I i = __builtin_convertvector(x, I);
     const I m = __builtin_convertvector(mirrored, I);
-    if (Ops::bits((i == points.left_index) & (m == points.right_index)) != Ops::every) [[unlikely]] {
+    if (!every_lane<V>((i == points.left_index) & (m == points.right_index))) [[unlikely]] {
         points.left_index = i;
         points.right_index = m;
         read_points(table, i, points.left_value, points.left_rise);
@@ -429,42 +340,32 @@ struct MovingBlock {
     float *left, *right;
 };
 
-// The first pass: each frame's fades, pan gains and pan, `groups` vectors of lanes side by side,
-// the targets renewed on their frames.
-template <typename Ops, uint32_t groups, typename V = typename Ops::V>
+// The first pass: each frame's fades, pan gains and pan, the lanes side by side, the targets
+// renewed on their frames.
+template <typename V>
 [[gnu::always_inline]] inline void step_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
-    constexpr uint32_t width = lanes_of<V>;
     const PanPoint* table = quarter_cosine().data();
     const V k = V{} + b.k, keep = V{} + (1.0f - b.k);
     // k * t and k * tp, as each frame's fade takes them, change only with the targets.
-    V kt[groups], ktp[groups], gi[groups], q[groups];
-    PanPoints<Ops> points[groups];
-#pragma GCC unroll 2
-    for (uint32_t g = 0; g < groups; ++g) {
-        kt[g] = k * load<V>(lanes.t + width * g);
-        ktp[g] = k * load<V>(lanes.tp + width * g);
-        gi[g] = load<V>(lanes.gain + width * g);
-        q[g] = load<V>(lanes.pan + width * g);
-        // Set here rather than by member initializers, with which GCC holds the points in
-        // registers that spill and reload on every frame of four lanes.
-        points[g].left_index = points[g].right_index = typename Ops::I{} - 1;
-        points[g].left_value = points[g].left_rise = points[g].right_value = points[g].right_rise = V{};
-    }
+    V kt = k * load<V>(lanes.t), ktp = k * load<V>(lanes.tp);
+    V gi = load<V>(lanes.gain), q = load<V>(lanes.pan);
+    // Set here rather than by member initializers, with which GCC holds the points in
+    // registers that spill and reload on every frame of four lanes.
+    PanPoints<V> points;
+    points.left_index = points.right_index = mask_of<V>{} - 1;
+    points.left_value = points.left_rise = points.right_value = points.right_rise = V{};
     // The frames between renewals of the targets, and each renewal.
     for (uint32_t f = 0, renew = 0; f < b.frames; ++renew) {
         const uint32_t next = renew < b.renews ? b.renew_frames[renew] : b.frames;
         for (; f < next; ++f) {
-#pragma GCC unroll 2
-            for (uint32_t g = 0; g < groups; ++g) {
-                gi[g] = keep * gi[g] + kt[g];
-                q[g] = keep * q[g] + ktp[g];
-                V left, right;
-                look_up_pan(table, q[g], points[g], left, right);
-                store(lanes.steps[f].fades + width * g, gi[g]);
-                store(lanes.steps[f].lefts + width * g, left);
-                store(lanes.steps[f].rights + width * g, right);
-                store(lanes.steps[f].pans + width * g, q[g]);
-            }
+            gi = keep * gi + kt;
+            q = keep * q + ktp;
+            V left, right;
+            look_up_pan(table, q, points, left, right);
+            store(lanes.steps[f].fades, gi);
+            store(lanes.steps[f].lefts, left);
+            store(lanes.steps[f].rights, right);
+            store(lanes.steps[f].pans, q);
         }
         if (renew < b.renews) {
             const float* row = b.renewed_gains + renew * b.count;
@@ -473,153 +374,193 @@ template <typename Ops, uint32_t groups, typename V = typename Ops::V>
                 lanes.t[j] = row[b.slots[j]];
                 lanes.tp[j] = row_position[b.slots[j]];
             }
-#pragma GCC unroll 2
-            for (uint32_t g = 0; g < groups; ++g) {
-                kt[g] = k * load<V>(lanes.t + width * g);
-                ktp[g] = k * load<V>(lanes.tp + width * g);
-            }
+            kt = k * load<V>(lanes.t);
+            ktp = k * load<V>(lanes.tp);
         }
     }
-#pragma GCC unroll 2
-    for (uint32_t g = 0; g < groups; ++g) {
-        store(lanes.gain + width * g, gi[g]);
-        store(lanes.pan + width * g, q[g]);
-    }
+    store(lanes.gain, gi);
+    store(lanes.pan, q);
 }
 
-// The row `field` of the steps of `width` frames from `step`, turned from frame-major to
-// generator-major as the outputs and the sums (which add the generators in turn) are: generator
-// `first` + c's in v[c].
-template <typename Ops, typename V = typename Ops::V>
-[[gnu::always_inline]] inline void generator_major(const MovingLanes::Step* step, StepRow field, uint32_t first,
-                                                   V (&v)[lanes_of<V>]) {
+// The row `field` of the steps of a vector's width of frames from `step`, turned from
+// frame-major to generator-major as the outputs and the sums (which add the generators in
+// turn) are: generator c's in v[c].
+template <typename V>
+[[gnu::always_inline]] inline void generator_major(const MovingLanes::Step* step, StepRow field, V (&v)[lanes_of<V>]) {
 #pragma GCC unroll 8
-    for (uint32_t c = 0; c < lanes_of<V>; ++c) v[c] = load<V>((step[c].*field) + first);
-    Ops::transpose(v);
+    for (uint32_t c = 0; c < lanes_of<V>; ++c) v[c] = load<V>(step[c].*field);
+    transpose(v);
 }
 
-// One channel's shares of `width` frames from `step` (the pan gains in `field`, the faded
-// outputs in sf) added to `sums` in list order: where `all`, every lane of every frame is heard;
-// elsewhere each share is added where it is heard, which `heard` records unless null.
-template <typename Ops, uint32_t groups, typename V = typename Ops::V>
+// One channel's shares of a vector's width of frames from `step` (the pan gains in `field`, the
+// faded outputs in sf) added to `sums` in list order: where `all`, every lane of every frame is
+// heard; elsewhere each share is added where it is heard, which `heard` records unless null.
+template <typename V>
 [[gnu::always_inline]] inline void add_shares(const MovingLanes::Step* step, StepRow field, const V* sf, uint32_t n,
                                               bool all, uint64_t* heard, uint32_t f, float* __restrict sums) {
-    constexpr uint32_t width = lanes_of<V>;
     V sum = load<V>(sums + f);
-#pragma GCC unroll 2
-    for (uint32_t g = 0; g < groups; ++g) {
-        V pan_gain[width];
-        generator_major<Ops>(step, field, width * g, pan_gain);
+    V pan_gain[lanes_of<V>];
+    generator_major(step, field, pan_gain);
 #pragma GCC unroll 8
-        for (uint32_t c = 0; c < width; ++c) {
-            const uint32_t j = width * g + c;
-            if (j >= n) break;
-            const V share = pan_gain[c] * sf[j];
-            if (all) {
-                sum = sum + share;
-                continue;
-            }
-            const typename Ops::I audible = sf[j] != V{};
-            if (heard != nullptr) heard[j] |= uint64_t{Ops::bits(audible)} << f;
-            sum = audible ? sum + share : sum;
+    for (uint32_t j = 0; j < lanes_of<V>; ++j) {
+        if (j >= n) break;
+        const V share = pan_gain[j] * sf[j];
+        if (all) {
+            sum = sum + share;
+            continue;
         }
+        const mask_of<V> audible = sf[j] != V{};
+        if (heard != nullptr) heard[j] |= uint64_t{bits(audible)} << f;
+        sum = audible ? sum + share : sum;
     }
     store(sums + f, sum);
 }
 
-// The second pass: `width` frames at a time, the outputs through the steps into the sums, the
-// share of each lane added in list order. `used` lanes, or b.n where 0.
-template <typename Ops, uint32_t groups, uint32_t used, typename V = typename Ops::V>
+// The second pass: a vector's width of frames at a time, the outputs through the steps into
+// the sums, the share of each lane added in list order. `used` lanes, or b.n where 0.
+template <typename V, uint32_t used>
 [[gnu::always_inline]] inline void add_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
     constexpr uint32_t width = lanes_of<V>;
     const uint32_t n = used != 0 ? used : b.n;
-    float* __restrict l = b.left;
-    float* __restrict r = b.right;
     uint32_t f = 0;
     for (; f + width <= b.frames; f += width) {
         const MovingLanes::Step* step = lanes.steps + f;
-        V sf[width * groups];
-        typename Ops::I every = ~typename Ops::I{};
-#pragma GCC unroll 2
-        for (uint32_t g = 0; g < groups; ++g) {
-            V gi[width];
-            generator_major<Ops>(step, &MovingLanes::Step::fades, width * g, gi);
+        V gi[width], sf[width];
+        generator_major(step, &MovingLanes::Step::fades, gi);
+        mask_of<V> every = ~mask_of<V>{};
 #pragma GCC unroll 8
-            for (uint32_t c = 0; c < width; ++c) {
-                const uint32_t j = width * g + c;
-                sf[j] = load<V>(lanes.out[j] + f) * gi[c];
-                if (j < n) every &= sf[j] != V{};
-            }
+        for (uint32_t j = 0; j < width; ++j) {
+            sf[j] = load<V>(lanes.out[j] + f) * gi[j];
+            if (j < n) every &= sf[j] != V{};
         }
         // Mostly every lane of all frames is heard, and every share is added.
-        const bool all = Ops::bits(every) == Ops::every;
-        if (all) lanes.all_heard |= uint64_t{Ops::every} << f;
-        add_shares<Ops, groups>(step, &MovingLanes::Step::lefts, sf, n, all, lanes.heard, f, l);
-        add_shares<Ops, groups>(step, &MovingLanes::Step::rights, sf, n, all, nullptr, f, r);
+        const bool all = every_lane<V>(every);
+        if (all) lanes.all_heard |= ((uint64_t{1} << width) - 1) << f;
+        add_shares(step, &MovingLanes::Step::lefts, sf, n, all, lanes.heard, f, b.left);
+        add_shares(step, &MovingLanes::Step::rights, sf, n, all, nullptr, f, b.right);
     }
     for (; f < b.frames; ++f) {
         for (uint32_t j = 0; j < n; ++j) {
             const float sf = lanes.out[j][f] * lanes.steps[f].fades[j];
             if (sf != 0.0f) {
                 lanes.heard[j] |= uint64_t{1} << f;
-                l[f] += lanes.steps[f].lefts[j] * sf;
-                r[f] += lanes.steps[f].rights[j] * sf;
+                b.left[f] += lanes.steps[f].lefts[j] * sf;
+                b.right[f] += lanes.steps[f].rights[j] * sf;
             }
         }
     }
 }
 
-// Both passes for n lanes in `groups` vectors; all lanes in use, as mostly, need no check of
-// which are.
-template <typename Ops, uint32_t groups>
+// Both passes for up to a vector's width of lanes; all lanes in use, as mostly, need no check
+// of which are.
+template <typename V>
 [[gnu::always_inline]] inline void mix_moving_lanes(MovingLanes& lanes, const MovingBlock& block) {
-    constexpr uint32_t width = lanes_of<typename Ops::V> * groups;
-    step_moving_lanes<Ops, groups>(lanes, block);
-    if (block.n == width)
-        add_moving_lanes<Ops, groups, width>(lanes, block);
+    step_moving_lanes<V>(lanes, block);
+    if (block.n == lanes_of<V>)
+        add_moving_lanes<V, lanes_of<V>>(lanes, block);
     else
-        add_moving_lanes<Ops, groups, 0>(lanes, block);
+        add_moving_lanes<V, 0>(lanes, block);
 }
 
 [[gnu::flatten]] void mix_portable(MovingLanes& lanes, const MovingBlock& block) {
-    if (block.n <= 4)
-        mix_moving_lanes<FourLanes, 1>(lanes, block);
-    else
-        mix_moving_lanes<FourLanes, 2>(lanes, block);
+    mix_moving_lanes<floats4>(lanes, block);
 }
 
 #if defined(__x86_64__)
 [[gnu::flatten, gnu::target("avx2")]] void mix_avx2(MovingLanes& lanes, const MovingBlock& block) {
     if (block.n <= 4)
-        mix_moving_lanes<FourLanes, 1>(lanes, block);
+        mix_moving_lanes<floats4>(lanes, block);
     else
-        mix_moving_lanes<EightLanes, 1>(lanes, block);
+        mix_moving_lanes<floats8>(lanes, block);
 }
 #endif
 
-using MovingMix = void (*)(MovingLanes&, const MovingBlock&);
+// A form's code and how many generators it takes side by side, at most moving_width.
+struct MovingMix {
+    void (*mix)(MovingLanes&, const MovingBlock&);
+    uint32_t width;
+};
 
-// The code of `form`; null where the core lacks it.
+// The code of `form`; none where the core lacks it.
 MovingMix moving_mix_of(MovingMixForm form) {
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    if (form == MovingMixForm::avx2 && __builtin_cpu_supports("avx2")) return mix_avx2;
+    if (form == MovingMixForm::avx2 && __builtin_cpu_supports("avx2")) return {mix_avx2, 8};
 #endif
-    return form == MovingMixForm::portable ? mix_portable : nullptr;
+    return form == MovingMixForm::portable ? MovingMix{mix_portable, 4} : MovingMix{nullptr, 0};
 }
 
 // Chosen before main, so that the audio thread only reads it.
 MovingMix moving_mix = [] {
     const MovingMix avx2 = moving_mix_of(MovingMixForm::avx2);
-    return avx2 != nullptr ? avx2 : mix_portable;
+    return avx2.mix != nullptr ? avx2 : moving_mix_of(MovingMixForm::portable);
 }();
 
 }  // namespace
 
-bool has_moving_mix_form(MovingMixForm form) { return moving_mix_of(form) != nullptr; }
+bool use_moving_mix_form(MovingMixForm form) {
+    const MovingMix mix = moving_mix_of(form);
+    if (mix.mix != nullptr) moving_mix = mix;
+    return mix.mix != nullptr;
+}
 
-void use_moving_mix_form(MovingMixForm form) {
-    if (MovingMix mix = moving_mix_of(form)) moving_mix = mix;
+void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs,
+                                       uint32_t stride) {
+    const uint32_t frames = block_frames;
+    const size_t count = room.generators.size();
+    const float k = smoothing;
+    float* __restrict l = block_left;
+    float* __restrict r = block_right;
+    // Generators whose fades or pan still move go side by side; those before a settled one
+    // are added first, so every frame's sum keeps the order of the list.
+    size_t moving[moving_width];
+    const float* moving_outputs[moving_width];
+    uint32_t pending = 0;
+    for (size_t i = first; i < last; ++i) {
+        TarnwickGenerator* g = room.generators[i];
+        if (g == nullptr) continue;
+        const float* out = outputs + (i - first) * stride;
+        const float t = target_gains[i];
+        const float tp = target_pan[i];
+        const float gi = gains[i];
+        const float q = pan[i];
+        // Settled fades and a pan already looked up stay as they are for the whole block.
+        bool settled = fade(gi, t, k) == gi && fade(q, tp, k) == q && q == pan_looked_up[i];
+        for (uint32_t n = 0; n < block_renews; ++n)
+            settled = settled && renewed_gains[n * count + i] == t && renewed_pan[n * count + i] == tp;
+        if (!settled) {
+            moving[pending] = i;
+            moving_outputs[pending] = out;
+            if (++pending == moving_mix.width) {
+                mix_moving(count, moving, moving_outputs, pending);
+                pending = 0;
+            }
+            continue;
+        }
+        if (pending > 0) {
+            mix_moving(count, moving, moving_outputs, pending);
+            pending = 0;
+        }
+        const float gl = pan_left[i];
+        const float gr = pan_right[i];
+        // Skipped, not added as 0, so that a -0 sum keeps its sign.
+        uint32_t f = 0;
+        const floats4 g4 = ostrel::splat4(gi), gl4 = ostrel::splat4(gl), gr4 = ostrel::splat4(gr);
+        const floats4 zero = ostrel::splat4(0.0f);
+        for (; f + 4 <= frames; f += 4) {
+            const floats4 sf = ostrel::load4(out + f) * g4;
+            const ints4 heard = sf != zero;
+            const floats4 lf = ostrel::load4(l + f), rf = ostrel::load4(r + f);
+            ostrel::store4(l + f, ostrel::select4(heard, lf + gl4 * sf, lf));
+            ostrel::store4(r + f, ostrel::select4(heard, rf + gr4 * sf, rf));
+        }
+        for (; f < frames; ++f) {
+            const float sf = out[f] * gi;
+            l[f] = sf != 0.0f ? l[f] + gl * sf : l[f];
+            r[f] = sf != 0.0f ? r[f] + gr * sf : r[f];
+        }
+    }
+    if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
 }
 
 void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n) {
@@ -636,8 +577,8 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
         lanes.gain[j] = gains[i];
         lanes.pan[j] = pan[i];
     }
-    moving_mix(lanes, {frames, n, smoothing, block_renews, block_renew_frames, renewed_gains.data(), renewed_pan.data(),
-                       count, slots, block_left, block_right});
+    moving_mix.mix(lanes, {frames, n, smoothing, block_renews, block_renew_frames, renewed_gains.data(),
+                           renewed_pan.data(), count, slots, block_left, block_right});
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
         target_gains[i] = lanes.t[j];
@@ -656,19 +597,8 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
             pan_left[i] = lanes.steps[frames - 1].lefts[j];
             pan_right[i] = lanes.steps[frames - 1].rights[j];
         } else {
-            pan_gains(seen, pan_left[i], pan_right[i]);
+            equal_power_pan(seen, pan_left[i], pan_right[i]);
         }
-    }
-}
-
-void TarnwickListenerStereo::end_block(float* left, float* right) {
-    for (uint32_t f = 0; f < block_frames; ++f) {
-        step_volume();
-        const float lf = block_left[f] * current_volume;
-        const float rf = block_right[f] * current_volume;
-        level = std::max(level, std::max(std::fabs(lf), std::fabs(rf)));
-        left[f] = lf;
-        right[f] = rf;
     }
 }
 

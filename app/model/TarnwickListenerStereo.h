@@ -33,11 +33,8 @@ class TarnwickListenerStereo final : public TarnwickListener {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
     bool is_stereo() override { return true; }
-    bool can_mix_block(TarnwickRoom& room) override;
-    void begin_block(TarnwickRoom& room, uint32_t frames) override;
     void control_frame(TarnwickRoom& room, uint32_t frame) override;
     void mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride) override;
-    void end_block(float* left, float* right) override;
 
     float pan_position(TarnwickGenerator& generator, const float* facing);
     void update_orientation();
@@ -63,6 +60,6 @@ void equal_power_pan(float q, float& left, float& right);
 // The forms the moving mix is compiled in: for every core, and for cores with AVX2, which is
 // taken at start-up where the core has it. Each gives the same bits; tests take each in turn.
 enum class MovingMixForm { portable, avx2 };
-bool has_moving_mix_form(MovingMixForm form);
-// Takes `form`, where the core has it, for the mixes that follow; never while audio runs.
-void use_moving_mix_form(MovingMixForm form);
+// Takes `form` for the mixes that follow where the core has it, and says whether it does; never
+// while audio runs.
+bool use_moving_mix_form(MovingMixForm form);

@@ -444,8 +444,7 @@ void expect_mix_forms_match(std::unique_ptr<TarnwickRoom> (*make)(), const char*
         const uint32_t noise_start = ostrel::dsp_random_state.load();
         Output expected = render_blocks(*a, frames, block);
         for (MovingMixForm form : {MovingMixForm::avx2}) {
-            if (!has_moving_mix_form(form)) continue;
-            use_moving_mix_form(form);
+            if (!use_moving_mix_form(form)) continue;
             auto b = make();
             copy_noise(*a, *b);
             ostrel::dsp_random_state.store(noise_start);
