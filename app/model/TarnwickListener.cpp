@@ -11,8 +11,8 @@
 #include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 
-void carry_table(std::vector<float>& table, const std::vector<int32_t>& from) {
-    std::vector<float> next(from.size(), 0.0f);
+void carry_table(std::vector<float>& table, const std::vector<int32_t>& from, float fresh) {
+    std::vector<float> next(from.size(), fresh);
     for (size_t i = 0; i < from.size(); ++i)
         if (from[i] >= 0 && static_cast<size_t>(from[i]) < table.size()) next[i] = table[static_cast<size_t>(from[i])];
     table.swap(next);
@@ -115,17 +115,14 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
     const size_t count = room.generators.size();
     const float k = smoothing;
     float* __restrict sum = block_left;
-    float* gain = gains.data();
-    float* target = target_gains.data();
-    const float* renewed = renewed_gains.data();
     for (size_t i = first; i < last; ++i) {
         TarnwickGenerator* g = room.generators[i];
         if (g == nullptr) continue;
         const float* out = outputs + (i - first) * stride;
-        float t = target[i];
-        float gi = gain[i];
+        float t = target_gains[i];
+        float gi = gains[i];
         bool settled = fade(gi, t, k) == gi;
-        for (uint32_t r = 0; r < renews; ++r) settled = settled && renewed[r * count + i] == t;
+        for (uint32_t r = 0; r < renews; ++r) settled = settled && renewed_gains[r * count + i] == t;
         if (settled) {
             uint32_t f = 0;
             const ostrel::floats4 g4 = ostrel::splat4(gi);
@@ -138,15 +135,15 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
         uint32_t next = renews > 0 ? block_renew_frames[0] : frames;
         for (uint32_t f = 0; f < frames; ++f) {
             if (f == next) {
-                t = renewed[r * count + i];
+                t = renewed_gains[r * count + i];
                 ++r;
                 next = r < renews ? block_renew_frames[r] : frames;
             }
             gi = fade(gi, t, k);
             sum[f] += out[f] * gi;
         }
-        gain[i] = gi;
-        target[i] = t;
+        gains[i] = gi;
+        target_gains[i] = t;
     }
 }
 

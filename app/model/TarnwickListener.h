@@ -104,5 +104,5 @@ class TarnwickListener : public TarnwickEntity {
     void draw_listener(TarnwickCanvas* g, float alpha);
 };
 
-// Moves each table entry to its new slot; entries without a previous slot start at 0.
-void carry_table(std::vector<float>& table, const std::vector<int32_t>& from);
+// Moves each table entry to its new slot; entries without a previous slot start at `fresh`.
+void carry_table(std::vector<float>& table, const std::vector<int32_t>& from, float fresh = 0.0f);

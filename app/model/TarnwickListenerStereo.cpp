@@ -83,22 +83,19 @@ void TarnwickListenerStereo::carry_slots(const std::vector<int32_t>& from) {
     TarnwickListener::carry_slots(from);
     carry_table(pan, from);
     carry_table(target_pan, from);
-    carry_table(pan_looked_up, from);
+    carry_table(pan_looked_up, from, std::numeric_limits<float>::quiet_NaN());
     carry_table(pan_left, from);
     carry_table(pan_right, from);
-    for (size_t i = 0; i < from.size(); ++i)
-        if (from[i] < 0 || static_cast<size_t>(from[i]) >= pan_looked_up.size())
-            pan_looked_up[i] = std::numeric_limits<float>::quiet_NaN();
     renewed_pan.assign(max_renews * from.size(), 0.0f);
 }
 
-float TarnwickListenerStereo::pan_position(TarnwickGenerator& generator, const float* facing) {
+float TarnwickListenerStereo::pan_position(TarnwickGenerator& generator) {
     const float* p = generator.get_position();
     float dx = p[0] - position[0];
     float dy = p[1] - position[1];
     float d2 = dx * dx + dy * dy;
     if (!(d2 > 0.0f)) return 0.0f;
-    return (dy * facing[0] - dx * facing[1]) / std::sqrt(d2);
+    return (dy * direction[0] - dx * direction[1]) / std::sqrt(d2);
 }
 
 void TarnwickListenerStereo::update_orientation() {
@@ -129,13 +126,11 @@ void TarnwickListenerStereo::update_orientation() {
     if (!(sum_length > 0.0001f)) return;
     direction[0] = vx / sum_length;
     direction[1] = vy / sum_length;
-    direction[2] = 0.0f;
     const SceneSettings& settings = host_settings();
     if (settings.snap && dist >= settings.grid * 0.5f) {
         float a = std::round(std::atan2(direction[1], direction[0]) / 0.7853982f) * 0.7853982f;
         direction[0] = std::cos(a);
         direction[1] = std::sin(a);
-        direction[2] = 0.0f;
     }
 }
 
@@ -146,14 +141,13 @@ void TarnwickListenerStereo::control_frame(TarnwickRoom& room, uint32_t frame) {
 }
 
 void TarnwickListenerStereo::renew_targets(TarnwickRoom& room, uint32_t row) {
-    const float f3[3] = {direction[0], direction[1], 0.0f};
     const size_t count = room.generators.size();
     float* renewed = renewed_gains.data() + row * count;
     float* renewed_position = renewed_pan.data() + row * count;
     for (size_t i = 0; i < count; ++i) {
         if (TarnwickGenerator* g = room.generators[i]) {
             renewed[i] = target_gain(*g);
-            renewed_position[i] = pan_position(*g, f3);
+            renewed_position[i] = pan_position(*g);
         }
     }
 }
@@ -516,6 +510,10 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
     size_t moving[moving_width];
     const float* moving_outputs[moving_width];
     uint32_t pending = 0;
+    const auto mix_pending = [&] {
+        if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
+        pending = 0;
+    };
     for (size_t i = first; i < last; ++i) {
         TarnwickGenerator* g = room.generators[i];
         if (g == nullptr) continue;
@@ -531,16 +529,10 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
         if (!settled) {
             moving[pending] = i;
             moving_outputs[pending] = out;
-            if (++pending == moving_mix.width) {
-                mix_moving(count, moving, moving_outputs, pending);
-                pending = 0;
-            }
+            if (++pending == moving_mix.width) mix_pending();
             continue;
         }
-        if (pending > 0) {
-            mix_moving(count, moving, moving_outputs, pending);
-            pending = 0;
-        }
+        mix_pending();
         const float gl = pan_left[i];
         const float gr = pan_right[i];
         // Skipped, not added as 0, so that a -0 sum keeps its sign.
@@ -560,7 +552,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
             r[f] = sf != 0.0f ? r[f] + gr * sf : r[f];
         }
     }
-    if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
+    mix_pending();
 }
 
 void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n) {
@@ -614,7 +606,6 @@ void TarnwickListenerStereo::set_orientation(float degrees) {
     float a = std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f) * 0.01745329f;
     direction[0] = std::sin(a);
     direction[1] = -std::cos(a);
-    direction[2] = 0.0f;
 }
 
 std::vector<TweakParameter> TarnwickListenerStereo::get_tweak_parameters() {

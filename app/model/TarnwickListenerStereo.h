@@ -36,7 +36,8 @@ class TarnwickListenerStereo final : public TarnwickListener {
     void control_frame(TarnwickRoom& room, uint32_t frame) override;
     void mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride) override;
 
-    float pan_position(TarnwickGenerator& generator, const float* facing);
+    // Where the generator lies across the way the listener faces, -1 to 1.
+    float pan_position(TarnwickGenerator& generator);
     void update_orientation();
     // Degrees, 0 up, growing clockwise on the screen.
     float orientation() const;
