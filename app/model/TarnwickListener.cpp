@@ -11,8 +11,8 @@
 #include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 
-void carry_table(std::vector<float>& table, const std::vector<int32_t>& from) {
-    std::vector<float> next(from.size(), 0.0f);
+void carry_table(std::vector<float>& table, const std::vector<int32_t>& from, float fresh) {
+    std::vector<float> next(from.size(), fresh);
     for (size_t i = 0; i < from.size(); ++i)
         if (from[i] >= 0 && static_cast<size_t>(from[i]) < table.size()) next[i] = table[static_cast<size_t>(from[i])];
     table.swap(next);
@@ -75,9 +75,7 @@ bool TarnwickListener::count_sample() {
     return true;
 }
 
-bool TarnwickListener::can_mix_block(TarnwickRoom& room) { return slots_fit(room); }
-
-bool TarnwickListener::slots_fit(TarnwickRoom& room) {
+bool TarnwickListener::can_mix_block(TarnwickRoom& room) {
     const size_t count = room.generators.size();
     if (gains.size() < count || target_gains.size() < count || renewed_gains.size() < max_renews * count) return false;
     for (size_t i = 0; i < count; ++i) {
@@ -91,7 +89,10 @@ void TarnwickListener::begin_block(TarnwickRoom&, uint32_t frames) {
     block_frames = frames;
     block_counter = static_cast<uint32_t>(sample_counter);
     block_renews = 0;
-    for (uint32_t f = 0; f < frames; ++f) block_left[f] = 0.0f;
+    for (uint32_t f = 0; f < frames; ++f) {
+        block_left[f] = 0.0f;
+        block_right[f] = 0.0f;
+    }
 }
 
 void TarnwickListener::control_frame(TarnwickRoom& room, uint32_t frame) {
@@ -114,17 +115,14 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
     const size_t count = room.generators.size();
     const float k = smoothing;
     float* __restrict sum = block_left;
-    float* gain = gains.data();
-    float* target = target_gains.data();
-    const float* renewed = renewed_gains.data();
     for (size_t i = first; i < last; ++i) {
         TarnwickGenerator* g = room.generators[i];
         if (g == nullptr) continue;
         const float* out = outputs + (i - first) * stride;
-        float t = target[i];
-        float gi = gain[i];
+        float t = target_gains[i];
+        float gi = gains[i];
         bool settled = fade(gi, t, k) == gi;
-        for (uint32_t r = 0; r < renews; ++r) settled = settled && renewed[r * count + i] == t;
+        for (uint32_t r = 0; r < renews; ++r) settled = settled && renewed_gains[r * count + i] == t;
         if (settled) {
             uint32_t f = 0;
             const ostrel::floats4 g4 = ostrel::splat4(gi);
@@ -137,25 +135,28 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
         uint32_t next = renews > 0 ? block_renew_frames[0] : frames;
         for (uint32_t f = 0; f < frames; ++f) {
             if (f == next) {
-                t = renewed[r * count + i];
+                t = renewed_gains[r * count + i];
                 ++r;
                 next = r < renews ? block_renew_frames[r] : frames;
             }
             gi = fade(gi, t, k);
             sum[f] += out[f] * gi;
         }
-        gain[i] = gi;
-        target[i] = t;
+        gains[i] = gi;
+        target_gains[i] = t;
     }
 }
 
 void TarnwickListener::end_block(float* left, float* right) {
+    // A mono listener's one sum goes to both channels.
+    const float* right_sums = is_stereo() ? block_right : block_left;
     for (uint32_t f = 0; f < block_frames; ++f) {
         step_volume();
-        float out = block_left[f] * current_volume;
-        level = std::max(level, std::fabs(out));
-        left[f] = out;
-        right[f] = out;
+        const float lf = block_left[f] * current_volume;
+        const float rf = right_sums[f] * current_volume;
+        level = std::max(level, std::max(std::fabs(lf), std::fabs(rf)));
+        left[f] = lf;
+        right[f] = rf;
     }
 }
 

@@ -56,7 +56,7 @@ class TarnwickListener : public TarnwickEntity {
     // gain carried over from the generator's previous slot (new generators start at 0).
     virtual void resize_gains(TarnwickRoom& room);
     // Whether the tables were sized for the room as it is: every generator in its slot.
-    virtual bool can_mix_block(TarnwickRoom& room);
+    bool can_mix_block(TarnwickRoom& room);
     // The mix of `frames` frames over outputs rendered ahead, in four steps: `begin_block`;
     // `control_frame` for each frame in turn, once the room has moved everything for that frame,
     // which renews the targets on every 32nd frame (`renews_on` says which, so that the room
@@ -84,7 +84,7 @@ class TarnwickListener : public TarnwickEntity {
     static constexpr uint32_t max_renews = (TarnwickRoom::max_block_frames + 31) / 32;
     // The block under way: its length, the counter at its start, the frames on which the targets
     // were renewed, the renewed targets (max_renews rows of one entry per slot, sized with the
-    // tables), and the sums so far.
+    // tables), and the sums so far (a mono listener's all in the left).
     uint32_t block_frames = 0;
     uint32_t block_counter = 0;
     uint32_t block_renews = 0;
@@ -98,13 +98,11 @@ class TarnwickListener : public TarnwickEntity {
     bool count_sample();
     // Looks up the targets of every generator in its slot into row `row` of the renewed targets.
     virtual void renew_targets(TarnwickRoom& room, uint32_t row);
-    // Whether every generator of the room is in its slot of the tables.
-    bool slots_fit(TarnwickRoom& room);
     // The previous slot of each new slot (-1 for none), for subclasses that keep more tables.
     virtual void carry_slots(const std::vector<int32_t>& from);
     bool slot_matches(size_t slot, uint32_t id) const { return slot < slot_ids.size() && slot_ids[slot] == id; }
     void draw_listener(TarnwickCanvas* g, float alpha);
 };
 
-// Moves each table entry to its new slot; entries without a previous slot start at 0.
-void carry_table(std::vector<float>& table, const std::vector<int32_t>& from);
+// Moves each table entry to its new slot; entries without a previous slot start at `fresh`.
+void carry_table(std::vector<float>& table, const std::vector<int32_t>& from, float fresh = 0.0f);

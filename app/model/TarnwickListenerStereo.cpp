@@ -7,6 +7,10 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
@@ -19,6 +23,8 @@
 namespace {
 
 constexpr int pan_table_size = 1024;
+// Generators whose fades or pan move within the block are mixed at most this many side by side.
+constexpr uint32_t moving_width = 8;
 
 // A point of the table and the rise to the next, kept side by side so that one read fetches
 // both; the rise is the difference the interpolation would take, so the result is the same.
@@ -50,7 +56,9 @@ inline float cosine_at(const PanPoint* table, float position) {
     return p.value + p.rise * f;
 }
 
-inline void pan_gains(float q, float& left, float& right) {
+}  // namespace
+
+void equal_power_pan(float q, float& left, float& right) {
     const PanPoint* table = quarter_cosine().data();
     if (!(q >= -1.0f)) q = -1.0f;  // also NaN
     if (q > 1.0f) q = 1.0f;
@@ -59,54 +67,40 @@ inline void pan_gains(float q, float& left, float& right) {
     right = cosine_at(table, static_cast<float>(pan_table_size) - x);
 }
 
-using ostrel::floats4;
-using ostrel::ints4;
-
-}  // namespace
-
-void equal_power_pan(float q, float& left, float& right) { pan_gains(q, left, right); }
-
 void TarnwickListenerStereo::move_to(const float* p) {
     set_position(p);
-    anchor[0] = p[0];
-    anchor[1] = p[1];
-    anchor[2] = p[2];
+    std::copy_n(p, 3, anchor);
     anchor_valid = true;
     step_count = 0;
 }
 
 void TarnwickListenerStereo::update() {
     TarnwickListener::update();
-    for (int i = 0; i < 3; ++i) drawn_direction[i] = direction[i];
+    std::copy_n(direction, 3, drawn_direction);
 }
 
 void TarnwickListenerStereo::carry_slots(const std::vector<int32_t>& from) {
     TarnwickListener::carry_slots(from);
     carry_table(pan, from);
     carry_table(target_pan, from);
-    carry_table(pan_looked_up, from);
+    carry_table(pan_looked_up, from, std::numeric_limits<float>::quiet_NaN());
     carry_table(pan_left, from);
     carry_table(pan_right, from);
-    for (size_t i = 0; i < from.size(); ++i)
-        if (from[i] < 0 || static_cast<size_t>(from[i]) >= pan_looked_up.size())
-            pan_looked_up[i] = std::numeric_limits<float>::quiet_NaN();
     renewed_pan.assign(max_renews * from.size(), 0.0f);
 }
 
-float TarnwickListenerStereo::pan_position(TarnwickGenerator& generator, const float* facing) {
+float TarnwickListenerStereo::pan_position(TarnwickGenerator& generator) {
     const float* p = generator.get_position();
     float dx = p[0] - position[0];
     float dy = p[1] - position[1];
     float d2 = dx * dx + dy * dy;
     if (!(d2 > 0.0f)) return 0.0f;
-    return (dy * facing[0] - dx * facing[1]) / std::sqrt(d2);
+    return (dy * direction[0] - dx * direction[1]) / std::sqrt(d2);
 }
 
 void TarnwickListenerStereo::update_orientation() {
     if (!anchor_valid) {
-        anchor[0] = position[0];
-        anchor[1] = position[1];
-        anchor[2] = position[2];
+        std::copy_n(position, 3, anchor);
         anchor_valid = true;
         return;
     }
@@ -114,9 +108,7 @@ void TarnwickListenerStereo::update_orientation() {
     float sy = position[1] - anchor[1];
     float dist = std::sqrt(sx * sx + sy * sy);
     if (!(dist >= min_step)) return;
-    anchor[0] = position[0];
-    anchor[1] = position[1];
-    anchor[2] = position[2];
+    std::copy_n(position, 3, anchor);
     steps[step_index][0] = sx;
     steps[step_index][1] = sy;
     steps[step_index][2] = 0.0f;
@@ -134,31 +126,11 @@ void TarnwickListenerStereo::update_orientation() {
     if (!(sum_length > 0.0001f)) return;
     direction[0] = vx / sum_length;
     direction[1] = vy / sum_length;
-    direction[2] = 0.0f;
     const SceneSettings& settings = host_settings();
     if (settings.snap && dist >= settings.grid * 0.5f) {
         float a = std::round(std::atan2(direction[1], direction[0]) / 0.7853982f) * 0.7853982f;
         direction[0] = std::cos(a);
         direction[1] = std::sin(a);
-        direction[2] = 0.0f;
-    }
-}
-
-bool TarnwickListenerStereo::can_mix_block(TarnwickRoom& room) {
-    const size_t count = room.generators.size();
-    if (pan.size() < count || target_pan.size() < count || pan_looked_up.size() < count || pan_left.size() < count ||
-        pan_right.size() < count || renewed_pan.size() < max_renews * count)
-        return false;
-    return slots_fit(room);
-}
-
-void TarnwickListenerStereo::begin_block(TarnwickRoom&, uint32_t frames) {
-    block_frames = frames;
-    block_counter = static_cast<uint32_t>(sample_counter);
-    block_renews = 0;
-    for (uint32_t f = 0; f < frames; ++f) {
-        block_left[f] = 0.0f;
-        block_right[f] = 0.0f;
     }
 }
 
@@ -169,127 +141,143 @@ void TarnwickListenerStereo::control_frame(TarnwickRoom& room, uint32_t frame) {
 }
 
 void TarnwickListenerStereo::renew_targets(TarnwickRoom& room, uint32_t row) {
-    const float f3[3] = {direction[0], direction[1], 0.0f};
     const size_t count = room.generators.size();
     float* renewed = renewed_gains.data() + row * count;
     float* renewed_position = renewed_pan.data() + row * count;
     for (size_t i = 0; i < count; ++i) {
         if (TarnwickGenerator* g = room.generators[i]) {
             renewed[i] = target_gain(*g);
-            renewed_position[i] = pan_position(*g, f3);
+            renewed_position[i] = pan_position(*g);
         }
     }
-}
-
-void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs,
-                                       uint32_t stride) {
-    const uint32_t frames = block_frames;
-    const size_t count = room.generators.size();
-    const float k = smoothing;
-    float* __restrict l = block_left;
-    float* __restrict r = block_right;
-    const float* gain = gains.data();
-    const float* target = target_gains.data();
-    const float* position_pan = pan.data();
-    const float* target_position = target_pan.data();
-    const float* looked_up = pan_looked_up.data();
-    const float* slot_left = pan_left.data();
-    const float* slot_right = pan_right.data();
-    const float* renewed = renewed_gains.data();
-    const float* renewed_position = renewed_pan.data();
-    // Generators whose fades or pan still move go side by side; those before a settled one
-    // are added first, so every frame's sum keeps the order of the list.
-    size_t moving[moving_width];
-    const float* moving_outputs[moving_width];
-    uint32_t pending = 0;
-    for (size_t i = first; i < last; ++i) {
-        TarnwickGenerator* g = room.generators[i];
-        if (g == nullptr) continue;
-        const float* out = outputs + (i - first) * stride;
-        const float t = target[i];
-        const float tp = target_position[i];
-        const float gi = gain[i];
-        const float q = position_pan[i];
-        // Settled fades and a pan already looked up stay as they are for the whole block.
-        bool settled = fade(gi, t, k) == gi && fade(q, tp, k) == q && q == looked_up[i];
-        for (uint32_t n = 0; n < block_renews; ++n)
-            settled = settled && renewed[n * count + i] == t && renewed_position[n * count + i] == tp;
-        if (!settled) {
-            moving[pending] = i;
-            moving_outputs[pending] = out;
-            if (++pending == moving_width) {
-                mix_moving(count, moving, moving_outputs, pending);
-                pending = 0;
-            }
-            continue;
-        }
-        if (pending > 0) {
-            mix_moving(count, moving, moving_outputs, pending);
-            pending = 0;
-        }
-        const float gl = slot_left[i];
-        const float gr = slot_right[i];
-        // Skipped, not added as 0, so that a -0 sum keeps its sign.
-        uint32_t f = 0;
-        const floats4 g4 = ostrel::splat4(gi), gl4 = ostrel::splat4(gl), gr4 = ostrel::splat4(gr);
-        const floats4 zero = ostrel::splat4(0.0f);
-        for (; f + 4 <= frames; f += 4) {
-            const floats4 sf = ostrel::load4(out + f) * g4;
-            const ints4 heard = sf != zero;
-            const floats4 lf = ostrel::load4(l + f), rf = ostrel::load4(r + f);
-            ostrel::store4(l + f, ostrel::select4(heard, lf + gl4 * sf, lf));
-            ostrel::store4(r + f, ostrel::select4(heard, rf + gr4 * sf, rf));
-        }
-        for (; f < frames; ++f) {
-            const float sf = out[f] * gi;
-            l[f] = sf != 0.0f ? l[f] + gl * sf : l[f];
-            r[f] = sf != 0.0f ? r[f] + gr * sf : r[f];
-        }
-    }
-    if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
 }
 
 namespace {
 
-// The table points of the last look-up of either channel, for four lanes. The pan moves slowly,
-// so the next look-up mostly falls between the same two points, which are then not read again.
-struct PanPoints {
-    ints4 left_index, right_index;
-    floats4 left_value, left_rise, right_value, right_rise;
-};
+using ostrel::floats4;
+using ostrel::ints4;
 
-// The points at four indices, two lanes at a time: a point and its rise are side by side.
-inline void read_points(const PanPoint* table, ints4 index, floats4& value, floats4& rise) {
-    floats4 low, high;
-    std::memcpy(&low, &table[index[0]], sizeof(PanPoint));
-    std::memcpy(reinterpret_cast<char*>(&low) + sizeof(PanPoint), &table[index[1]], sizeof(PanPoint));
-    std::memcpy(&high, &table[index[2]], sizeof(PanPoint));
-    std::memcpy(reinterpret_cast<char*>(&high) + sizeof(PanPoint), &table[index[3]], sizeof(PanPoint));
-    value = __builtin_shufflevector(low, high, 0, 2, 4, 6);
-    rise = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+// The moving mix is written once over the lanes of a vector: four (SSE2, which every x86-64
+// core has) or eight (AVX2, taken at start-up where the core has it). Each lane's every
+// operation is the same single-precision one in either, and no fused multiply-add is enabled,
+// so both give the same bits. The forms' entries inline all they call, so eight-lane vectors
+// never pass through a call of the default ABI; what takes them takes them by reference.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+template <typename V>
+constexpr uint32_t lanes_of = sizeof(V) / sizeof(float);
+
+// What a comparison of two V gives: all ones in the lanes where it holds.
+template <typename V>
+using mask_of = decltype(V{} < V{});
+
+// equal_power_pan's limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
+inline void limit(const floats4& q, floats4& position) {
+    position = ostrel::lesser4(ostrel::splat4(1.0f), ostrel::greater4(q, ostrel::splat4(-1.0f)));
 }
 
-// Both channels' gains of pan_gains for the positions in q.
-[[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, floats4 q, PanPoints& points, floats4& left,
-                                               floats4& right) {
-    const floats4 minus_one = ostrel::splat4(-1.0f), one = ostrel::splat4(1.0f);
-    // pan_gains' limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
-    const floats4 position = ostrel::lesser4(one, ostrel::greater4(q, minus_one));
-    const floats4 size = ostrel::splat4(static_cast<float>(pan_table_size));
-    // pan_gains' (q + 1) * 0.5 * size in one product: q + 1 is 0 or at least 2^-24, far above
+// One bit per lane whose mask is set, lane 0 the lowest.
+inline uint32_t bits(const ints4& mask) { return static_cast<uint32_t>(ostrel::lanes_set(mask)); }
+
+inline void transpose(floats4 (&v)[4]) { ostrel::transpose4(v[0], v[1], v[2], v[3]); }
+
+#if defined(__x86_64__)
+typedef float floats8 __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] inline void limit(const floats8& q, floats8& position) {
+    position = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(q, _mm256_set1_ps(-1.0f)));
+}
+
+[[gnu::target("avx2")]] inline uint32_t bits(const mask_of<floats8>& mask) {
+    return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(mask)));
+}
+
+// Rows to columns, as transpose4 does for four.
+inline void transpose(floats8 (&v)[8]) {
+    floats8 t[8], s[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        for (int h = 0; h < 2; ++h) {
+            s[i + 2 * h] = __builtin_shufflevector(t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            s[i + 2 * h + 1] = __builtin_shufflevector(t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        v[i] = __builtin_shufflevector(s[i], s[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        v[i + 4] = __builtin_shufflevector(s[i], s[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+#endif
+
+// Whether the mask is set in every lane.
+template <typename V>
+[[gnu::always_inline]] inline bool every_lane(const mask_of<V>& mask) {
+    return bits(mask) == (1u << lanes_of<V>)-1;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline V load(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store(float* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+// The table points of the last look-up of either channel, lane by lane. The pan moves slowly,
+// so the next look-up mostly falls between the same two points, which are then not read again.
+template <typename V>
+struct PanPoints {
+    mask_of<V> left_index, right_index;
+    V left_value, left_rise, right_value, right_rise;
+};
+
+// The points at the lanes' indices: a point and its rise are side by side, so two lanes are
+// read at a time.
+template <typename V>
+[[gnu::always_inline]] inline void read_points(const PanPoint* table, const mask_of<V>& index, V& value, V& rise) {
+    constexpr uint32_t half = lanes_of<V> / 2;
+    V low{}, high{};
+    for (uint32_t j = 0; j < half; ++j) {
+        std::memcpy(reinterpret_cast<char*>(&low) + j * sizeof(PanPoint), &table[index[j]], sizeof(PanPoint));
+        std::memcpy(reinterpret_cast<char*>(&high) + j * sizeof(PanPoint), &table[index[half + j]], sizeof(PanPoint));
+    }
+    if constexpr (half == 2) {
+        value = __builtin_shufflevector(low, high, 0, 2, 4, 6);
+        rise = __builtin_shufflevector(low, high, 1, 3, 5, 7);
+    } else {
+        value = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);
+        rise = __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
+    }
+}
+
+// Both channels' gains of equal_power_pan for the positions in q.
+template <typename V>
+[[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, const V& q, PanPoints<V>& points, V& left,
+                                               V& right) {
+    using I = mask_of<V>;
+    // equal_power_pan's (q + 1) * 0.5 * size in one product: q + 1 is 0 or at least 2^-24, far above
     // the subnormals, so halving it is exact.
-    const floats4 x = (position + one) * ostrel::splat4(0.5f * static_cast<float>(pan_table_size));
-    const floats4 mirrored = size - x;
-    const ints4 i = __builtin_convertvector(x, ints4);
-    const ints4 m = __builtin_convertvector(mirrored, ints4);
-    if (ostrel::lanes_set((i == points.left_index) & (m == points.right_index)) != 0xf) {
+    V position;
+    limit(q, position);
+    const V x = (position + 1.0f) * (0.5f * static_cast<float>(pan_table_size));
+    const V mirrored = static_cast<float>(pan_table_size) - x;
+    const I i = __builtin_convertvector(x, I);
+    const I m = __builtin_convertvector(mirrored, I);
+    if (!every_lane<V>((i == points.left_index) & (m == points.right_index))) [[unlikely]] {
         points.left_index = i;
         points.right_index = m;
         read_points(table, i, points.left_value, points.left_rise);
         read_points(table, m, points.right_value, points.right_rise);
     }
-    left = points.left_value + points.left_rise * (x - __builtin_convertvector(i, floats4));
-    right = points.right_value + points.right_rise * (mirrored - __builtin_convertvector(m, floats4));
+    left = points.left_value + points.left_rise * (x - __builtin_convertvector(i, V));
+    right = points.right_value + points.right_rise * (mirrored - __builtin_convertvector(m, V));
 }
 
 // The pan left looked up after a block in which the generator was heard on the frames of
@@ -310,183 +298,269 @@ float last_looked_up(const float* pan, uint32_t stride, uint64_t heard, float be
     return before == last ? before : pan[static_cast<uint32_t>(first) * stride];
 }
 
-}  // namespace
-
-void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n) {
-    if (n <= 4)
-        mix_moving_groups<1>(count, slots, outputs, n);
-    else
-        mix_moving_groups<2>(count, slots, outputs, n);
-}
-
-// A lane per generator, stepped a frame at a time, in two passes: the fades and pan gains of
-// every frame, all lanes side by side, and then the outputs through them into the sums. The
-// listener looks the gains up only on a frame where it hears the generator and the pan has
+// The listener looks the gains up only on a frame where it hears the generator and the pan has
 // moved; they are those of the pan (a table look-up is a function of it), so here they are taken
 // on every frame, and what the listener keeps of its look-ups (the pan and its gains) is set
 // once at the end from the frames on which the generator was heard.
-namespace {
-
-// Eight or four generators side by side in the moving mix: their outputs, targets, fades and
-// pans, each frame's fades, pan gains and pan, and the frames on which each was heard.
-template <uint32_t width>
+// Up to eight generators side by side in the moving mix, a lane each: their outputs, targets,
+// fades and pans, each frame's fades, pan gains and pan, and the frames on which each was heard.
 struct MovingLanes {
     struct Step {
-        float fades[width], lefts[width], rights[width], pans[width];
+        float fades[moving_width], lefts[moving_width], rights[moving_width], pans[moving_width];
     };
-    alignas(16) float t[width] = {}, tp[width] = {}, gain[width] = {}, pan[width] = {};
-    const float* out[width];
-    alignas(16) Step steps[TarnwickRoom::max_block_frames];
+    alignas(32) float t[moving_width] = {}, tp[moving_width] = {}, gain[moving_width] = {}, pan[moving_width] = {};
+    const float* out[moving_width];
+    alignas(32) Step steps[TarnwickRoom::max_block_frames];
     // The frames on which each lane was heard: those of all lanes, and those of one lane where
     // not all were.
     uint64_t all_heard = 0;
-    uint64_t heard[width] = {};
+    uint64_t heard[moving_width] = {};
 };
 
-// The first pass: each frame's fades, pan gains and pan, lane by lane, the targets renewed on
-// their frames (rows of `renewed_gains` and `renewed_pan`, `count` slots each).
-template <uint32_t groups>
-[[gnu::always_inline]] inline void step_moving_lanes(MovingLanes<4 * groups>& lanes, uint32_t frames, float k,
-                                                     uint32_t renews, const uint32_t* renew_frames,
-                                                     const float* renewed_gains, const float* renewed_pan, size_t count,
-                                                     const size_t* slots, uint32_t n) {
+// One of a step's rows of lanes.
+using StepRow = float (MovingLanes::Step::*)[moving_width];
+
+// The block as the moving mix reads it: n generators in `slots`, the targets renewed on the
+// frames of `renew_frames` (rows of `renewed_gains` and `renewed_pan`, `count` slots each), and
+// the sums that it adds to.
+struct MovingBlock {
+    uint32_t frames, n;
+    float k;
+    uint32_t renews;
+    const uint32_t* renew_frames;
+    const float *renewed_gains, *renewed_pan;
+    size_t count;
+    const size_t* slots;
+    float *left, *right;
+};
+
+// The first pass: each frame's fades, pan gains and pan, the lanes side by side, the targets
+// renewed on their frames.
+template <typename V>
+[[gnu::always_inline]] inline void step_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
     const PanPoint* table = quarter_cosine().data();
-    const floats4 k4 = ostrel::splat4(k);
-    const floats4 keep = ostrel::splat4(1.0f - k);
-    const floats4 zero = ostrel::splat4(0.0f);
-    float* t = lanes.t;
-    float* tp = lanes.tp;
+    const V k = V{} + b.k, keep = V{} + (1.0f - b.k);
     // k * t and k * tp, as each frame's fade takes them, change only with the targets.
-    floats4 kt[groups], ktp[groups], gi[groups], q[groups];
-    PanPoints points[groups];
-#pragma GCC unroll 2
-    for (uint32_t g = 0; g < groups; ++g) {
-        kt[g] = k4 * ostrel::load4(t + 4 * g);
-        ktp[g] = k4 * ostrel::load4(tp + 4 * g);
-        gi[g] = ostrel::load4(lanes.gain + 4 * g);
-        q[g] = ostrel::load4(lanes.pan + 4 * g);
-        points[g].left_index = points[g].right_index = ints4{-1, -1, -1, -1};
-        points[g].left_value = points[g].left_rise = points[g].right_value = points[g].right_rise = zero;
-    }
+    V kt = k * load<V>(lanes.t), ktp = k * load<V>(lanes.tp);
+    V gi = load<V>(lanes.gain), q = load<V>(lanes.pan);
+    // Set here rather than by member initializers, with which GCC holds the points in
+    // registers that spill and reload on every frame of four lanes.
+    PanPoints<V> points;
+    points.left_index = points.right_index = mask_of<V>{} - 1;
+    points.left_value = points.left_rise = points.right_value = points.right_rise = V{};
     // The frames between renewals of the targets, and each renewal.
-    for (uint32_t f = 0, renew = 0; f < frames; ++renew) {
-        const uint32_t next = renew < renews ? renew_frames[renew] : frames;
+    for (uint32_t f = 0, renew = 0; f < b.frames; ++renew) {
+        const uint32_t next = renew < b.renews ? b.renew_frames[renew] : b.frames;
         for (; f < next; ++f) {
-#pragma GCC unroll 2
-            for (uint32_t g = 0; g < groups; ++g) {
-                gi[g] = keep * gi[g] + kt[g];
-                q[g] = keep * q[g] + ktp[g];
-                floats4 left, right;
-                look_up_pan(table, q[g], points[g], left, right);
-                ostrel::store4(lanes.steps[f].fades + 4 * g, gi[g]);
-                ostrel::store4(lanes.steps[f].lefts + 4 * g, left);
-                ostrel::store4(lanes.steps[f].rights + 4 * g, right);
-                ostrel::store4(lanes.steps[f].pans + 4 * g, q[g]);
-            }
+            gi = keep * gi + kt;
+            q = keep * q + ktp;
+            V left, right;
+            look_up_pan(table, q, points, left, right);
+            store(lanes.steps[f].fades, gi);
+            store(lanes.steps[f].lefts, left);
+            store(lanes.steps[f].rights, right);
+            store(lanes.steps[f].pans, q);
         }
-        if (renew < renews) {
-            const float* row = renewed_gains + renew * count;
-            const float* row_position = renewed_pan + renew * count;
-            for (uint32_t j = 0; j < n; ++j) {
-                t[j] = row[slots[j]];
-                tp[j] = row_position[slots[j]];
+        if (renew < b.renews) {
+            const float* row = b.renewed_gains + renew * b.count;
+            const float* row_position = b.renewed_pan + renew * b.count;
+            for (uint32_t j = 0; j < b.n; ++j) {
+                lanes.t[j] = row[b.slots[j]];
+                lanes.tp[j] = row_position[b.slots[j]];
             }
-#pragma GCC unroll 2
-            for (uint32_t g = 0; g < groups; ++g) {
-                kt[g] = k4 * ostrel::load4(t + 4 * g);
-                ktp[g] = k4 * ostrel::load4(tp + 4 * g);
-            }
+            kt = k * load<V>(lanes.t);
+            ktp = k * load<V>(lanes.tp);
         }
     }
-#pragma GCC unroll 2
-    for (uint32_t g = 0; g < groups; ++g) {
-        ostrel::store4(lanes.gain + 4 * g, gi[g]);
-        ostrel::store4(lanes.pan + 4 * g, q[g]);
+    store(lanes.gain, gi);
+    store(lanes.pan, q);
+}
+
+// The row `field` of the steps of a vector's width of frames from `step`, turned from
+// frame-major to generator-major as the outputs and the sums (which add the generators in
+// turn) are: generator c's in v[c].
+template <typename V>
+[[gnu::always_inline]] inline void generator_major(const MovingLanes::Step* step, StepRow field, V (&v)[lanes_of<V>]) {
+#pragma GCC unroll 8
+    for (uint32_t c = 0; c < lanes_of<V>; ++c) v[c] = load<V>(step[c].*field);
+    transpose(v);
+}
+
+// One channel's shares of a vector's width of frames from `step` (the pan gains in `field`, the
+// faded outputs in sf) added to `sums` in list order: where `all`, every lane of every frame is
+// heard; elsewhere each share is added where it is heard, which `heard` records unless null.
+template <typename V>
+[[gnu::always_inline]] inline void add_shares(const MovingLanes::Step* step, StepRow field, const V* sf, uint32_t n,
+                                              bool all, uint64_t* heard, uint32_t f, float* __restrict sums) {
+    V sum = load<V>(sums + f);
+    V pan_gain[lanes_of<V>];
+    generator_major(step, field, pan_gain);
+#pragma GCC unroll 8
+    for (uint32_t j = 0; j < lanes_of<V>; ++j) {
+        if (j >= n) break;
+        const V share = pan_gain[j] * sf[j];
+        if (all) {
+            sum = sum + share;
+            continue;
+        }
+        const mask_of<V> audible = sf[j] != V{};
+        if (heard != nullptr) heard[j] |= uint64_t{bits(audible)} << f;
+        sum = audible ? sum + share : sum;
+    }
+    store(sums + f, sum);
+}
+
+// The second pass: a vector's width of frames at a time, the outputs through the steps into
+// the sums, the share of each lane added in list order. `used` lanes, or b.n where 0.
+template <typename V, uint32_t used>
+[[gnu::always_inline]] inline void add_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
+    constexpr uint32_t width = lanes_of<V>;
+    const uint32_t n = used != 0 ? used : b.n;
+    uint32_t f = 0;
+    for (; f + width <= b.frames; f += width) {
+        const MovingLanes::Step* step = lanes.steps + f;
+        V gi[width], sf[width];
+        generator_major(step, &MovingLanes::Step::fades, gi);
+        mask_of<V> every = ~mask_of<V>{};
+#pragma GCC unroll 8
+        for (uint32_t j = 0; j < width; ++j) {
+            sf[j] = load<V>(lanes.out[j] + f) * gi[j];
+            if (j < n) every &= sf[j] != V{};
+        }
+        // Mostly every lane of all frames is heard, and every share is added.
+        const bool all = every_lane<V>(every);
+        if (all) lanes.all_heard |= ((uint64_t{1} << width) - 1) << f;
+        add_shares(step, &MovingLanes::Step::lefts, sf, n, all, lanes.heard, f, b.left);
+        add_shares(step, &MovingLanes::Step::rights, sf, n, all, nullptr, f, b.right);
+    }
+    for (; f < b.frames; ++f) {
+        for (uint32_t j = 0; j < n; ++j) {
+            const float sf = lanes.out[j][f] * lanes.steps[f].fades[j];
+            if (sf != 0.0f) {
+                lanes.heard[j] |= uint64_t{1} << f;
+                b.left[f] += lanes.steps[f].lefts[j] * sf;
+                b.right[f] += lanes.steps[f].rights[j] * sf;
+            }
+        }
     }
 }
 
-// The second pass: four frames at a time, the outputs through the steps into the sums, the
-// share of each lane added in list order.
-template <uint32_t groups>
-[[gnu::always_inline]] inline void add_moving_lanes(MovingLanes<4 * groups>& lanes, uint32_t frames, uint32_t n,
-                                                    float* __restrict l, float* __restrict r) {
-    constexpr uint32_t width = 4 * groups;
-    const floats4 zero = ostrel::splat4(0.0f);
-    const float* const* out = lanes.out;
-    uint32_t f = 0;
-    // The steps turned from frame-major to generator-major, as the outputs and the sums (which
-    // add the generators in turn) are.
-    for (; f + 4 <= frames; f += 4) {
-        floats4 lf[width], rf[width], sf[width];
-        const auto* step = lanes.steps + f;
-        ints4 every = ~ints4{};
-#pragma GCC unroll 2
-        for (uint32_t g = 0; g < groups; ++g) {
-            floats4 gi[4], gl[4], gr[4];
-#pragma GCC unroll 4
-            for (uint32_t c = 0; c < 4; ++c) {
-                gi[c] = ostrel::load4(step[c].fades + 4 * g);
-                gl[c] = ostrel::load4(step[c].lefts + 4 * g);
-                gr[c] = ostrel::load4(step[c].rights + 4 * g);
-            }
-            ostrel::transpose4(gi[0], gi[1], gi[2], gi[3]);
-            ostrel::transpose4(gl[0], gl[1], gl[2], gl[3]);
-            ostrel::transpose4(gr[0], gr[1], gr[2], gr[3]);
-#pragma GCC unroll 4
-            for (uint32_t c = 0; c < 4; ++c) {
-                const uint32_t j = 4 * g + c;
-                sf[j] = ostrel::load4(out[j] + f) * gi[c];
-                lf[j] = gl[c] * sf[j];
-                rf[j] = gr[c] * sf[j];
-                if (j < n) every &= sf[j] != zero;
-            }
-        }
-        floats4 sum_left = ostrel::load4(l + f), sum_right = ostrel::load4(r + f);
-        // Mostly every lane of all four frames is heard, and every share is added.
-        if (ostrel::lanes_set(every) == 0xf) {
-            lanes.all_heard |= uint64_t{0xf} << f;
-#pragma GCC unroll 8
-            for (uint32_t j = 0; j < width; ++j) {
-                if (j >= n) break;
-                sum_left = sum_left + lf[j];
-                sum_right = sum_right + rf[j];
-            }
-        } else {
-#pragma GCC unroll 8
-            for (uint32_t j = 0; j < width; ++j) {
-                if (j >= n) break;
-                const ints4 audible = sf[j] != zero;
-                lanes.heard[j] |= static_cast<uint64_t>(ostrel::lanes_set(audible)) << f;
-                sum_left = ostrel::select4(audible, sum_left + lf[j], sum_left);
-                sum_right = ostrel::select4(audible, sum_right + rf[j], sum_right);
-            }
-        }
-        ostrel::store4(l + f, sum_left);
-        ostrel::store4(r + f, sum_right);
-    }
-    for (; f < frames; ++f) {
-        for (uint32_t j = 0; j < n; ++j) {
-            const float sf = out[j][f] * lanes.steps[f].fades[j];
-            if (sf != 0.0f) {
-                lanes.heard[j] |= uint64_t{1} << f;
-                l[f] += lanes.steps[f].lefts[j] * sf;
-                r[f] += lanes.steps[f].rights[j] * sf;
-            }
-        }
-    }
+// Both passes for up to a vector's width of lanes; all lanes in use, as mostly, need no check
+// of which are.
+template <typename V>
+[[gnu::always_inline]] inline void mix_moving_lanes(MovingLanes& lanes, const MovingBlock& block) {
+    step_moving_lanes<V>(lanes, block);
+    if (block.n == lanes_of<V>)
+        add_moving_lanes<V, lanes_of<V>>(lanes, block);
+    else
+        add_moving_lanes<V, 0>(lanes, block);
 }
+
+[[gnu::flatten]] void mix_portable(MovingLanes& lanes, const MovingBlock& block) {
+    mix_moving_lanes<floats4>(lanes, block);
+}
+
+#if defined(__x86_64__)
+[[gnu::flatten, gnu::target("avx2")]] void mix_avx2(MovingLanes& lanes, const MovingBlock& block) {
+    if (block.n <= 4)
+        mix_moving_lanes<floats4>(lanes, block);
+    else
+        mix_moving_lanes<floats8>(lanes, block);
+}
+#endif
+
+// A form's code and how many generators it takes side by side, at most moving_width.
+struct MovingMix {
+    void (*mix)(MovingLanes&, const MovingBlock&);
+    uint32_t width;
+};
+
+// The code of `form`; none where the core lacks it.
+MovingMix moving_mix_of(MovingMixForm form) {
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (form == MovingMixForm::avx2 && __builtin_cpu_supports("avx2")) return {mix_avx2, 8};
+#endif
+    return form == MovingMixForm::portable ? MovingMix{mix_portable, 4} : MovingMix{nullptr, 0};
+}
+
+// Chosen before main, so that the audio thread only reads it.
+MovingMix moving_mix = [] {
+    const MovingMix avx2 = moving_mix_of(MovingMixForm::avx2);
+    return avx2.mix != nullptr ? avx2 : moving_mix_of(MovingMixForm::portable);
+}();
 
 }  // namespace
 
-template <uint32_t groups>
-void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots, const float* const* outputs,
-                                               uint32_t n) {
-    constexpr uint32_t width = 4 * groups;
+bool use_moving_mix_form(MovingMixForm form) {
+    const MovingMix mix = moving_mix_of(form);
+    if (mix.mix != nullptr) moving_mix = mix;
+    return mix.mix != nullptr;
+}
+
+void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs,
+                                       uint32_t stride) {
+    const uint32_t frames = block_frames;
+    const size_t count = room.generators.size();
+    const float k = smoothing;
+    float* __restrict l = block_left;
+    float* __restrict r = block_right;
+    // Generators whose fades or pan still move go side by side; those before a settled one
+    // are added first, so every frame's sum keeps the order of the list.
+    size_t moving[moving_width];
+    const float* moving_outputs[moving_width];
+    uint32_t pending = 0;
+    const auto mix_pending = [&] {
+        if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
+        pending = 0;
+    };
+    for (size_t i = first; i < last; ++i) {
+        TarnwickGenerator* g = room.generators[i];
+        if (g == nullptr) continue;
+        const float* out = outputs + (i - first) * stride;
+        const float t = target_gains[i];
+        const float tp = target_pan[i];
+        const float gi = gains[i];
+        const float q = pan[i];
+        // Settled fades and a pan already looked up stay as they are for the whole block.
+        bool settled = fade(gi, t, k) == gi && fade(q, tp, k) == q && q == pan_looked_up[i];
+        for (uint32_t n = 0; n < block_renews; ++n)
+            settled = settled && renewed_gains[n * count + i] == t && renewed_pan[n * count + i] == tp;
+        if (!settled) {
+            moving[pending] = i;
+            moving_outputs[pending] = out;
+            if (++pending == moving_mix.width) mix_pending();
+            continue;
+        }
+        mix_pending();
+        const float gl = pan_left[i];
+        const float gr = pan_right[i];
+        // Skipped, not added as 0, so that a -0 sum keeps its sign.
+        uint32_t f = 0;
+        const floats4 g4 = ostrel::splat4(gi), gl4 = ostrel::splat4(gl), gr4 = ostrel::splat4(gr);
+        const floats4 zero = ostrel::splat4(0.0f);
+        for (; f + 4 <= frames; f += 4) {
+            const floats4 sf = ostrel::load4(out + f) * g4;
+            const ints4 heard = sf != zero;
+            const floats4 lf = ostrel::load4(l + f), rf = ostrel::load4(r + f);
+            ostrel::store4(l + f, ostrel::select4(heard, lf + gl4 * sf, lf));
+            ostrel::store4(r + f, ostrel::select4(heard, rf + gr4 * sf, rf));
+        }
+        for (; f < frames; ++f) {
+            const float sf = out[f] * gi;
+            l[f] = sf != 0.0f ? l[f] + gl * sf : l[f];
+            r[f] = sf != 0.0f ? r[f] + gr * sf : r[f];
+        }
+    }
+    mix_pending();
+}
+
+void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n) {
     static const float silent[TarnwickRoom::max_block_frames] = {};
     const uint32_t frames = block_frames;
     // Lanes beyond n fade nothing and are never heard.
-    MovingLanes<width> lanes;
-    for (uint32_t j = 0; j < width; ++j) lanes.out[j] = silent;
+    MovingLanes lanes;
+    for (uint32_t j = 0; j < moving_width; ++j) lanes.out[j] = silent;
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
         lanes.out[j] = outputs[j];
@@ -495,9 +569,8 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
         lanes.gain[j] = gains[i];
         lanes.pan[j] = pan[i];
     }
-    step_moving_lanes<groups>(lanes, frames, smoothing, block_renews, block_renew_frames, renewed_gains.data(),
-                              renewed_pan.data(), count, slots, n);
-    add_moving_lanes<groups>(lanes, frames, n, block_left, block_right);
+    moving_mix.mix(lanes, {frames, n, smoothing, block_renews, block_renew_frames, renewed_gains.data(),
+                           renewed_pan.data(), count, slots, block_left, block_right});
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
         target_gains[i] = lanes.t[j];
@@ -516,19 +589,8 @@ void TarnwickListenerStereo::mix_moving_groups(size_t count, const size_t* slots
             pan_left[i] = lanes.steps[frames - 1].lefts[j];
             pan_right[i] = lanes.steps[frames - 1].rights[j];
         } else {
-            pan_gains(seen, pan_left[i], pan_right[i]);
+            equal_power_pan(seen, pan_left[i], pan_right[i]);
         }
-    }
-}
-
-void TarnwickListenerStereo::end_block(float* left, float* right) {
-    for (uint32_t f = 0; f < block_frames; ++f) {
-        step_volume();
-        const float lf = block_left[f] * current_volume;
-        const float rf = block_right[f] * current_volume;
-        level = std::max(level, std::max(std::fabs(lf), std::fabs(rf)));
-        left[f] = lf;
-        right[f] = rf;
     }
 }
 
@@ -544,7 +606,6 @@ void TarnwickListenerStereo::set_orientation(float degrees) {
     float a = std::fmod(std::fmod(degrees, 360.0f) + 360.0f, 360.0f) * 0.01745329f;
     direction[0] = std::sin(a);
     direction[1] = -std::cos(a);
-    direction[2] = 0.0f;
 }
 
 std::vector<TweakParameter> TarnwickListenerStereo::get_tweak_parameters() {

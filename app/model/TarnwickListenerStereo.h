@@ -33,13 +33,11 @@ class TarnwickListenerStereo final : public TarnwickListener {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
     bool is_stereo() override { return true; }
-    bool can_mix_block(TarnwickRoom& room) override;
-    void begin_block(TarnwickRoom& room, uint32_t frames) override;
     void control_frame(TarnwickRoom& room, uint32_t frame) override;
     void mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride) override;
-    void end_block(float* left, float* right) override;
 
-    float pan_position(TarnwickGenerator& generator, const float* facing);
+    // Where the generator lies across the way the listener faces, -1 to 1.
+    float pan_position(TarnwickGenerator& generator);
     void update_orientation();
     // Degrees, 0 up, growing clockwise on the screen.
     float orientation() const;
@@ -51,16 +49,18 @@ class TarnwickListenerStereo final : public TarnwickListener {
 
     void carry_slots(const std::vector<int32_t>& from) override;
     void renew_targets(TarnwickRoom& room, uint32_t row) override;
-    // Generators whose fades or pan move within the block are mixed this many side by side.
-    static constexpr uint32_t moving_width = 8;
-    // mix_range's share for n (at most moving_width) generators whose fades or pan move within
-    // the block: their slots, and their outputs for the block.
+    // mix_range's share for n (at most eight) generators whose fades or pan move within the
+    // block: their slots, and their outputs for the block.
     void mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);
-    // The same in `groups` groups of four lanes.
-    template <uint32_t groups>
-    void mix_moving_groups(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);
 };
 
 // The equal-power pan law for a pan position q in -1..1: left = cos((q + 1) pi/4),
 // right = sin((q + 1) pi/4), from a table (within 1e-6 of the formula).
 void equal_power_pan(float q, float& left, float& right);
+
+// The forms the moving mix is compiled in: for every core, and for cores with AVX2, which is
+// taken at start-up where the core has it. Each gives the same bits; tests take each in turn.
+enum class MovingMixForm { portable, avx2 };
+// Takes `form` for the mixes that follow where the core has it, and says whether it does; never
+// while audio runs.
+bool use_moving_mix_form(MovingMixForm form);

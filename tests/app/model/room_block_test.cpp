@@ -354,6 +354,30 @@ void sync_transporters(TarnwickRoom& room) {
         if (g != nullptr && g->nested_room() != nullptr) sync_transporters(*g->nested_room());
 }
 
+// What two copies of a scene's listeners keep for the next block.
+void expect_same_listeners(TarnwickRoom& a, TarnwickRoom& b, uint32_t block) {
+    for (size_t i = 0; i < a.listeners.size(); ++i) {
+        TarnwickListener& x = *a.listeners[i];
+        TarnwickListener& y = *b.listeners[i];
+        EXPECT_EQ(x.level, y.level) << i;
+        EXPECT_EQ(x.gains, y.gains) << i;
+        EXPECT_EQ(x.target_gains, y.target_gains) << i;
+        EXPECT_EQ(x.links.size(), y.links.size()) << i;
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(x.position[k], y.position[k]) << i;
+        if (auto* s = dynamic_cast<TarnwickListenerStereo*>(&x)) {
+            auto& t = dynamic_cast<TarnwickListenerStereo&>(y);
+            EXPECT_EQ(s->direction[0], t.direction[0]) << i;
+            EXPECT_EQ(s->direction[1], t.direction[1]) << i;
+            EXPECT_EQ(s->pan, t.pan) << i;
+            // What the listener keeps of its pan look-ups, bit for bit: never-looked-up
+            // slots hold NaN.
+            expect_same_bits(s->pan_looked_up, t.pan_looked_up, "pan looked up", block);
+            expect_same_bits(s->pan_left, t.pan_left, "left gains", block);
+            expect_same_bits(s->pan_right, t.pan_right, "right gains", block);
+        }
+    }
+}
+
 // Renders two copies of a scene, one sample at a time and in blocks, and compares every sample
 // and what the scene keeps for the next block.
 // With `synced`, every transporter of the scene and of its nested rooms follows a beat that
@@ -392,26 +416,7 @@ void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* na
             for (int k = 0; k < 3; ++k) EXPECT_EQ(a->generators[i]->position[k], b->generators[i]->position[k]) << i;
             EXPECT_EQ(a->generators[i]->get_output(), b->generators[i]->get_output()) << i;
         }
-        for (size_t i = 0; i < a->listeners.size(); ++i) {
-            TarnwickListener& x = *a->listeners[i];
-            TarnwickListener& y = *b->listeners[i];
-            EXPECT_EQ(x.level, y.level) << i;
-            EXPECT_EQ(x.gains, y.gains) << i;
-            EXPECT_EQ(x.target_gains, y.target_gains) << i;
-            EXPECT_EQ(x.links.size(), y.links.size()) << i;
-            for (int k = 0; k < 3; ++k) EXPECT_EQ(x.position[k], y.position[k]) << i;
-            if (auto* s = dynamic_cast<TarnwickListenerStereo*>(&x)) {
-                auto& t = dynamic_cast<TarnwickListenerStereo&>(y);
-                EXPECT_EQ(s->direction[0], t.direction[0]) << i;
-                EXPECT_EQ(s->direction[1], t.direction[1]) << i;
-                EXPECT_EQ(s->pan, t.pan) << i;
-                // What the listener keeps of its pan look-ups, bit for bit: never-looked-up
-                // slots hold NaN.
-                expect_same_bits(s->pan_looked_up, t.pan_looked_up, "pan looked up", block);
-                expect_same_bits(s->pan_left, t.pan_left, "left gains", block);
-                expect_same_bits(s->pan_right, t.pan_right, "right gains", block);
-            }
-        }
+        expect_same_listeners(*a, *b, block);
         // What the manipulators found within reach on the last frame, in list order.
         for (size_t i = 0; i < a->manipulators.size(); ++i) {
             const std::vector<ManipulatorLink>& x = a->manipulators[i]->links;
@@ -427,6 +432,30 @@ void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* na
         for (float v : expected.left) top = std::max(top, std::fabs(v));
         EXPECT_GT(top, 0.0f);
     }
+}
+
+// Renders a scene in blocks with each form of the stereo listener's moving mix that the core
+// has, and compares every sample and what the listeners keep with the portable form's.
+void expect_mix_forms_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* name, uint32_t frames) {
+    for (uint32_t block : {64u, 37u}) {
+        SCOPED_TRACE(testing::Message() << name << ", blocks of " << block);
+        use_moving_mix_form(MovingMixForm::portable);
+        auto a = make();
+        const uint32_t noise_start = ostrel::dsp_random_state.load();
+        Output expected = render_blocks(*a, frames, block);
+        for (MovingMixForm form : {MovingMixForm::avx2}) {
+            if (!use_moving_mix_form(form)) continue;
+            auto b = make();
+            copy_noise(*a, *b);
+            ostrel::dsp_random_state.store(noise_start);
+            Output got = render_blocks(*b, frames, block);
+            expect_same_bits(expected.left, got.left, "left", block);
+            expect_same_bits(expected.right, got.right, "right", block);
+            expect_same_listeners(*a, *b, block);
+        }
+    }
+    // Back to the form that start-up takes.
+    use_moving_mix_form(MovingMixForm::avx2);
 }
 
 }  // namespace
@@ -628,6 +657,7 @@ TEST(RoomBlock, MovingScenesRenderTheSamplesOfThePerSampleStep) {
     for (const Case& c : cases) {
         expect_blocks_match(c.make, c.name, 5000);
         expect_blocks_match(c.make, c.name, 5000, true);
+        expect_mix_forms_match(c.make, c.name, 5000);
     }
 }
 
