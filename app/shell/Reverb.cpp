@@ -1,5 +1,6 @@
 #include "app/shell/Reverb.h"
 
+#include <algorithm>
 #include <cstring>
 
 Reverb* reverb = nullptr;
@@ -30,38 +31,74 @@ Reverb::Reverb() {
     std::memset(allpasses, 0, sizeof allpasses);
 }
 
-void Reverb::process(float* frame) {
-    advance(damp);
-    advance(room);
-    advance(wet);
+void Reverb::process(float* frame) { process_block(&frame[0], &frame[1], 1); }
+
+void Reverb::process_block(float* left, float* right, uint32_t frames) {
+    // The ramps move only until they reach the targets the block started with: frames that
+    // move them go one at a time, the rest share one set of coefficients.
+    for (uint32_t f = 0; f < frames;) {
+        advance(damp);
+        advance(room);
+        advance(wet);
+        const bool settled = damp.current == damp.target && room.current == room.target && wet.current == wet.target;
+        const uint32_t n = settled ? std::min(frames - f, run_frames) : 1;
+        run(left + f, right + f, n);
+        f += n;
+    }
+}
+
+void Reverb::run(float* left, float* right, uint32_t frames) {
     const float d = 0.4f * damp.current;
     const float g = 1.0f - d;
     const float fb = 0.28f * room.current + 0.7f;
-    const float x = (frame[0] + frame[1]) * 0.015f;
     const float w = wet.current;
-
+    float x[run_frames];
+    for (uint32_t t = 0; t < frames; ++t) x[t] = (left[t] + right[t]) * 0.015f;
+    constexpr uint32_t comb_mask = comb_size - 1;
     for (int ch = 0; ch < 2; ++ch) {
-        float c = 0.0f;
-        for (int i = 0; i < comb_count; ++i) {
-            Comb& comb = combs[ch][i];
-            // The damping filter works on the previous frame's read, so the loop is N + 1 long.
-            const float s = g * comb.last_read + d * comb.filter_state;
-            comb.buffer[counter & (comb_size - 1)] = x + fb * s;
-            const float r = comb.buffer[(counter - comb_distances[ch][i]) & (comb_size - 1)];
-            comb.filter_state = s;
-            comb.last_read = r;
-            c += r;
+        // Each line over the whole run in turn: a frame's sum still adds the combs in order.
+        float u[run_frames] = {};
+        for (int i = 0; i < comb_count; i += 4) {
+            Comb* c = &combs[ch][i];
+            const uint32_t* distance = &comb_distances[ch][i];
+            float s0 = c[0].filter_state, s1 = c[1].filter_state, s2 = c[2].filter_state, s3 = c[3].filter_state;
+            float r0 = c[0].last_read, r1 = c[1].last_read, r2 = c[2].last_read, r3 = c[3].last_read;
+            for (uint32_t t = 0; t < frames; ++t) {
+                // The damping filter works on the previous frame's read, so the loop is N + 1 long.
+                const uint32_t at = counter + t;
+                s0 = g * r0 + d * s0;
+                s1 = g * r1 + d * s1;
+                s2 = g * r2 + d * s2;
+                s3 = g * r3 + d * s3;
+                c[0].buffer[at & comb_mask] = x[t] + fb * s0;
+                c[1].buffer[at & comb_mask] = x[t] + fb * s1;
+                c[2].buffer[at & comb_mask] = x[t] + fb * s2;
+                c[3].buffer[at & comb_mask] = x[t] + fb * s3;
+                r0 = c[0].buffer[(at - distance[0]) & comb_mask];
+                r1 = c[1].buffer[(at - distance[1]) & comb_mask];
+                r2 = c[2].buffer[(at - distance[2]) & comb_mask];
+                r3 = c[3].buffer[(at - distance[3]) & comb_mask];
+                u[t] = u[t] + r0 + r1 + r2 + r3;
+            }
+            c[0].filter_state = s0, c[1].filter_state = s1, c[2].filter_state = s2, c[3].filter_state = s3;
+            c[0].last_read = r0, c[1].last_read = r1, c[2].last_read = r2, c[3].last_read = r3;
         }
-        float u = c;
         for (int i = 0; i < allpass_count; ++i) {
             Allpass& ap = allpasses[ch][i];
             const uint32_t mask = allpass_sizes[i] - 1;
-            const float p = ap.last_read;
-            ap.buffer[counter & mask] = u + 0.5f * p;
-            ap.last_read = ap.buffer[(counter - allpass_distances[ch][i]) & mask];
-            u = p - u;
+            const uint32_t distance = allpass_distances[ch][i];
+            float p = ap.last_read;
+            for (uint32_t t = 0; t < frames; ++t) {
+                const uint32_t at = counter + t;
+                ap.buffer[at & mask] = u[t] + 0.5f * p;
+                const float next = ap.buffer[(at - distance) & mask];
+                u[t] = p - u[t];
+                p = next;
+            }
+            ap.last_read = p;
         }
-        frame[ch] = frame[ch] * (1.0f - w) + u * w;
+        float* io = ch == 0 ? left : right;
+        for (uint32_t t = 0; t < frames; ++t) io[t] = io[t] * (1.0f - w) + u[t] * w;
     }
-    ++counter;
+    counter += frames;
 }
