@@ -12,6 +12,7 @@
 struct ModulatedParameter;
 class TarnwickRoom;
 class TarnwickTransporter;
+class TarnwickGenerator;
 struct GatheredPositions;
 
 struct ManipulatorLink {
@@ -93,6 +94,15 @@ class TarnwickManipulator : public TarnwickEntity {
     bool amount_in_octaves() { return amount_display_scale() == 1.0f; }
 
   protected:
+    // What a generator within reach takes: its offset (unless muted), its reached mark and, on
+    // a frame that draws them, its link.
+    [[gnu::always_inline]] void act(const GatheredPositions& frame, size_t slot, ModulatedParameter* target, float w);
+    // The target of the generator in `slot` at squared distance `d2` within reach (null for
+    // none) and its weight in `w`.
+    ModulatedParameter* weigh(size_t slot, TarnwickGenerator* g, float d2, float& w);
+    // The reach search of a frame whose manipulator moved (or of a block's first frame): every
+    // generator, its findings kept for the next frame; `at` is position and radius by bits.
+    void find_reach(const GatheredPositions& frame, const uint32_t* at);
     // expm1(exponent), from the cache when the generator in `slot` gave the same exponent last.
     float shaped_weight(size_t slot, float exponent);
     // The weight of a generator in `slot` at squared distance `d2` within reach, below zero (or
