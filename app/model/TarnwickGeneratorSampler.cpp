@@ -151,6 +151,20 @@ void TarnwickGeneratorSampler::process() {
 
 void TarnwickGeneratorSampler::render(float* out, uint32_t frames, const FrameModulation* modulation,
                                       TarnwickGeneratorLanes&) {
+    if (modulation != nullptr && voice_reads_ahead(frames, modulation)) {
+        // Only the parameters move, which the voice does not read: its frames are read at once,
+        // and each frame's parameter step then meets its own sample.
+        sample->render(out, static_cast<int>(frames));
+        radius_stepped = true;
+        for (uint32_t f = 0; f < frames; ++f) {
+            take_modulation(modulation[f]);
+            process_parameters();
+            out[f] = output_stage(out[f]);
+        }
+        radius_stepped = false;
+        last_output = out[frames - 1];
+        return;
+    }
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
         render_run(out + first, end - first, m);
     });
@@ -178,6 +192,20 @@ void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const Fra
     sample->render(out, static_cast<int>(frames));
     output_stage_block(out, frames, 1.0f);
     last_output = out[frames - 1];
+}
+
+bool TarnwickGeneratorSampler::voice_reads_ahead(uint32_t frames, const FrameModulation* modulation) {
+    // What would make process do more than its parameter steps and the voice's plain frames: a
+    // switch's fade, a trigger that starts or ends a note, a pitch that moves the speed.
+    if (pending_mode != 0 || mute || !sample || sample->speed != pitch.value * pitch.factor) return false;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const FrameModulation& m = modulation[f];
+        if (!pitch.settled_under(m.offsets[PITCH])) return false;
+        if (playback == TRIGGERED && !(m.trigger_count == latched_trigger_count &&
+                                       (m.trigger_mask & ~latched_trigger_mask) == 0 && release_hold == 0))
+            return false;
+    }
+    return true;
 }
 
 float TarnwickGeneratorSampler::voice_sample() {

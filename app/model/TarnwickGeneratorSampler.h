@@ -64,6 +64,9 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     // Frames that all take the offsets and triggers `m`: with every parameter step giving its
     // value back, only the voice runs.
     void render_run(float* out, uint32_t frames, const FrameModulation& m);
+    // Whether every frame of a modulated block leaves the voice to play its plain frames, so that
+    // process would be its parameter steps and the voice's next sample.
+    bool voice_reads_ahead(uint32_t frames, const FrameModulation* modulation);
     void adopt_sample();
     void sync_speed();
     void place_loop();
