@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 Reverb* reverb = nullptr;
 
@@ -41,10 +42,23 @@ void Reverb::process_block(float* left, float* right, uint32_t frames) {
         advance(room);
         advance(wet);
         const bool settled = damp.current == damp.target && room.current == room.target && wet.current == wet.target;
-        const uint32_t n = settled ? std::min(frames - f, run_frames) : 1;
+        const uint32_t n = settled ? std::min({frames - f, run_frames, frames_before_wrap()}) : 1;
         run(left + f, right + f, n);
         f += n;
     }
+}
+
+uint32_t Reverb::frames_before_wrap() const {
+    uint32_t n = comb_size - (counter & (comb_size - 1));
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < comb_count; ++i)
+            n = std::min(n, comb_size - ((counter - comb_distances[ch][i]) & (comb_size - 1)));
+    for (int i = 0; i < allpass_count; ++i) {
+        const uint32_t size = allpass_sizes[i];
+        n = std::min(n, size - (counter & (size - 1)));
+        for (int ch = 0; ch < 2; ++ch) n = std::min(n, size - ((counter - allpass_distances[ch][i]) & (size - 1)));
+    }
+    return n;
 }
 
 void Reverb::run(float* left, float* right, uint32_t frames) {
@@ -54,30 +68,36 @@ void Reverb::run(float* left, float* right, uint32_t frames) {
     const float w = wet.current;
     float x[run_frames];
     for (uint32_t t = 0; t < frames; ++t) x[t] = (left[t] + right[t]) * 0.015f;
-    constexpr uint32_t comb_mask = comb_size - 1;
+    // No line wraps within the run, so each one writes and reads straight runs of its buffer.
+    auto line = [this](float* buffer, uint32_t size, uint32_t distance) {
+        return std::pair{buffer + (counter & (size - 1)), buffer + ((counter - distance) & (size - 1))};
+    };
     for (int ch = 0; ch < 2; ++ch) {
         // Each line over the whole run in turn: a frame's sum still adds the combs in order.
         float u[run_frames] = {};
         for (int i = 0; i < comb_count; i += 4) {
             Comb* c = &combs[ch][i];
             const uint32_t* distance = &comb_distances[ch][i];
+            const auto [w0, r0p] = line(c[0].buffer, comb_size, distance[0]);
+            const auto [w1, r1p] = line(c[1].buffer, comb_size, distance[1]);
+            const auto [w2, r2p] = line(c[2].buffer, comb_size, distance[2]);
+            const auto [w3, r3p] = line(c[3].buffer, comb_size, distance[3]);
             float s0 = c[0].filter_state, s1 = c[1].filter_state, s2 = c[2].filter_state, s3 = c[3].filter_state;
             float r0 = c[0].last_read, r1 = c[1].last_read, r2 = c[2].last_read, r3 = c[3].last_read;
             for (uint32_t t = 0; t < frames; ++t) {
                 // The damping filter works on the previous frame's read, so the loop is N + 1 long.
-                const uint32_t at = counter + t;
                 s0 = g * r0 + d * s0;
                 s1 = g * r1 + d * s1;
                 s2 = g * r2 + d * s2;
                 s3 = g * r3 + d * s3;
-                c[0].buffer[at & comb_mask] = x[t] + fb * s0;
-                c[1].buffer[at & comb_mask] = x[t] + fb * s1;
-                c[2].buffer[at & comb_mask] = x[t] + fb * s2;
-                c[3].buffer[at & comb_mask] = x[t] + fb * s3;
-                r0 = c[0].buffer[(at - distance[0]) & comb_mask];
-                r1 = c[1].buffer[(at - distance[1]) & comb_mask];
-                r2 = c[2].buffer[(at - distance[2]) & comb_mask];
-                r3 = c[3].buffer[(at - distance[3]) & comb_mask];
+                w0[t] = x[t] + fb * s0;
+                w1[t] = x[t] + fb * s1;
+                w2[t] = x[t] + fb * s2;
+                w3[t] = x[t] + fb * s3;
+                r0 = r0p[t];
+                r1 = r1p[t];
+                r2 = r2p[t];
+                r3 = r3p[t];
                 u[t] = u[t] + r0 + r1 + r2 + r3;
             }
             c[0].filter_state = s0, c[1].filter_state = s1, c[2].filter_state = s2, c[3].filter_state = s3;
@@ -85,13 +105,11 @@ void Reverb::run(float* left, float* right, uint32_t frames) {
         }
         for (int i = 0; i < allpass_count; ++i) {
             Allpass& ap = allpasses[ch][i];
-            const uint32_t mask = allpass_sizes[i] - 1;
-            const uint32_t distance = allpass_distances[ch][i];
+            const auto [write, read] = line(ap.buffer, allpass_sizes[i], allpass_distances[ch][i]);
             float p = ap.last_read;
             for (uint32_t t = 0; t < frames; ++t) {
-                const uint32_t at = counter + t;
-                ap.buffer[at & mask] = u[t] + 0.5f * p;
-                const float next = ap.buffer[(at - distance) & mask];
+                write[t] = u[t] + 0.5f * p;
+                const float next = read[t];
                 u[t] = p - u[t];
                 p = next;
             }

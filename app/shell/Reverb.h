@@ -51,7 +51,9 @@ class Reverb {
   private:
     // The most frames that share one set of coefficients at once (the run's scratch).
     static constexpr uint32_t run_frames = 64;
-    // `frames` frames with the ramps where they are.
+    // The frames before the first of the delay lines wraps around its buffer.
+    uint32_t frames_before_wrap() const;
+    // `frames` frames with the ramps where they are, no line wrapping within them.
     void run(float* left, float* right, uint32_t frames);
 };
 
