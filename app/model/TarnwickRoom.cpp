@@ -95,7 +95,21 @@ uint64_t now_ns() {
 
 }  // namespace
 
-void TarnwickRoom::manipulate(bool last_frame) {
+GatheredPositions TarnwickRoom::gathered_positions() {
+    GatheredPositions frame(generators);
+    frame.x = frame_x.data();
+    frame.y = frame_y.data();
+    frame.room = this;
+    frame.keeps_reach = keeps_reach;
+    frame.carried = carried_slots.data();
+    frame.carried_count = carried_count;
+    frame.slot_carried = slot_carried.data();
+    frame.reached = frame_reached.data();
+    frame.reached_words = frame_reached.size();
+    return frame;
+}
+
+void TarnwickRoom::manipulate(GatheredPositions& frame, bool last_frame) {
     // Manipulators move no generator, so one copy of the positions, taken in the pass that
     // clears the offsets, serves them all.
     const size_t count = generators.size();
@@ -123,23 +137,12 @@ void TarnwickRoom::manipulate(bool last_frame) {
             y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
         }
     }
-    ++manipulated_frame;
     // A room of up to 64 generators has one word, cleared without a call.
     if (frame_reached.size() == 1)
         frame_reached[0] = 0;
     else
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
-    GatheredPositions frame(generators);
-    frame.x = x;
-    frame.y = y;
-    frame.room = this;
-    frame.keeps_reach = keeps_reach;
-    frame.frame = manipulated_frame;
-    frame.carried = carried_slots.data();
-    frame.carried_count = carried_count;
-    frame.slot_carried = slot_carried.data();
-    frame.reached = frame_reached.data();
-    frame.reached_words = frame_reached.size();
+    frame.frame = ++manipulated_frame;
     frame.draws_links = last_frame;
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
@@ -293,6 +296,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     uint8_t* stepped = block_stepped.data();
     uint64_t manipulating_ns = 0;
     uint32_t carried_to = 0;
+    GatheredPositions gathered = gathered_positions();
     for (uint32_t f = 0; f < frames; ++f) {
         const bool read = positions_read_on(f, frames);
         if (plan.carriers_alone) {
@@ -315,7 +319,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
             lean_frame = f > 0 && keeps_reach;
-            manipulate(f + 1 == frames);
+            manipulate(gathered, f + 1 == frames);
             lean_frame = false;
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }

@@ -19,6 +19,7 @@ class TarnwickCommentBox;
 class TarnwickManipulator;
 class TarnwickGeneratorLanes;
 struct EntityLoadContext;
+struct GatheredPositions;
 
 namespace ostrel {
 class JSONObject;
@@ -150,9 +151,11 @@ class TarnwickRoom {
     void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
     // Whether `prepare` sized everything for the lists as they are.
     bool prepared_for_block();
+    // What the manipulators read of the block under way; each frame sets its counter.
+    GatheredPositions gathered_positions();
     // The manipulators' share of a frame: offsets and triggers from a clean slate, and on the
     // block's last frame their links.
-    void manipulate(bool last_frame);
+    void manipulate(GatheredPositions& frame, bool last_frame);
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
     // Lists the carried generators for the block under way; false when a carried transporter
