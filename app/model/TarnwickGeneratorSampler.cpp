@@ -1,6 +1,7 @@
 #include "app/model/TarnwickGeneratorSampler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -198,9 +199,15 @@ bool TarnwickGeneratorSampler::voice_reads_ahead(uint32_t frames, const FrameMod
     // What would make process do more than its parameter steps and the voice's plain frames: a
     // switch's fade, a trigger that starts or ends a note, a pitch that moves the speed.
     if (pending_mode != 0 || mute || !sample || sample->speed != pitch.value * pitch.factor) return false;
+    // The pitch's factor stays put meanwhile, so an offset passes as the one before it did.
+    uint32_t passed_offset = 0;
     for (uint32_t f = 0; f < frames; ++f) {
         const FrameModulation& m = modulation[f];
-        if (!pitch.settled_under(m.offsets[PITCH])) return false;
+        const uint32_t offset = std::bit_cast<uint32_t>(m.offsets[PITCH]);
+        if (f == 0 || offset != passed_offset) {
+            if (!pitch.settled_under(m.offsets[PITCH])) return false;
+            passed_offset = offset;
+        }
         if (playback == TRIGGERED && !(m.trigger_count == latched_trigger_count &&
                                        (m.trigger_mask & ~latched_trigger_mask) == 0 && release_hold == 0))
             return false;
