@@ -111,31 +111,14 @@ ModulatedParameter* TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, f
     if (i < kept_weights.size() && kept_weights[i].distance == std::bit_cast<uint32_t>(d2)) {
         w = kept_weights[i].weight;
     } else {
-        w = weight_at(i, d2);
+        w = curved_weight(d2, radius, curve, curve_norm, [](float x) { return std::expm1(x); });
         if (i < kept_weights.size()) kept_weights[i] = {std::bit_cast<uint32_t>(d2), w};
     }
     return target;
 }
 
-float TarnwickManipulator::weight_at(size_t slot, float d2) {
-    return curved_weight(d2, radius, curve, curve_norm, [&](float x) { return shaped_weight(slot, x); });
-}
-
-float TarnwickManipulator::shaped_weight(size_t slot, float exponent) {
-    // A generator and a manipulator that stay put give the same exponent on every frame.
-    if (slot >= shaped_cache.size()) return std::expm1(exponent);
-    ShapedWeight& cached = shaped_cache[slot];
-    // Compared by bits: NaN and the two zeros are exponents like any other.
-    if (std::bit_cast<uint32_t>(cached.exponent) != std::bit_cast<uint32_t>(exponent)) {
-        cached.exponent = exponent;
-        cached.value = std::expm1(exponent);
-    }
-    return cached.value;
-}
-
 void TarnwickManipulator::prepare(size_t generators) {
     if (links.capacity() < generators) links.reserve(generators);
-    if (shaped_cache.size() < generators) shaped_cache.resize(generators);
     if (kept_weights.size() < generators) kept_weights.resize(generators);
     if (kept_reach.capacity() < generators) kept_reach.reserve(generators);
     // The room's slots may have changed.

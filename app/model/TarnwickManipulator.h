@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
 #include "app/model/TarnwickEntity.h"
@@ -32,12 +31,6 @@ class TarnwickManipulator : public TarnwickEntity {
     bool mute = false;
     std::vector<ManipulatorLink> links;
     std::vector<ManipulatorLink> drawn_links;
-    // Per generator slot of the room: the last exponent of the curve's shape and its expm1.
-    struct ShapedWeight {
-        float exponent = std::numeric_limits<float>::quiet_NaN();
-        float value = std::numeric_limits<float>::quiet_NaN();
-    };
-    std::vector<ShapedWeight> shaped_cache;
     // Per generator slot: the squared distance (by bits) of the last weight worked out there and
     // that weight, below zero where the generator was out of reach. A generator and a
     // manipulator that stay put give the same distance on every frame. The weights were worked
@@ -103,11 +96,6 @@ class TarnwickManipulator : public TarnwickEntity {
     // The reach search of a frame whose manipulator moved (or of a block's first frame): every
     // generator, its findings kept for the next frame; `at` is position and radius by bits.
     void find_reach(const GatheredPositions& frame, const uint32_t* at);
-    // expm1(exponent), from the cache when the generator in `slot` gave the same exponent last.
-    float shaped_weight(size_t slot, float exponent);
-    // The weight of a generator in `slot` at squared distance `d2` within reach, below zero (or
-    // NaN) where it takes no part.
-    float weight_at(size_t slot, float d2);
     void draw_links(TarnwickCanvas* g, float alpha);
 };
 
