@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <tuple>
 #include <utility>
 
 Reverb* reverb = nullptr;
@@ -9,20 +10,11 @@ Reverb* reverb = nullptr;
 namespace {
 
 void advance(ParameterRamp& ramp) {
-    if (ramp.current == ramp.target) {
-        return;
-    }
-    if (ramp.target > ramp.current) {
-        ramp.current += ramp.step;
-        if (ramp.current > ramp.target) {
-            ramp.current = ramp.target;
-        }
-    } else {
-        ramp.current -= ramp.step;
-        if (ramp.current < ramp.target) {
-            ramp.current = ramp.target;
-        }
-    }
+    if (ramp.current == ramp.target) return;
+    if (ramp.target > ramp.current)
+        ramp.current = std::min(ramp.current + ramp.step, ramp.target);
+    else
+        ramp.current = std::max(ramp.current - ramp.step, ramp.target);
 }
 
 }  // namespace
@@ -77,31 +69,28 @@ void Reverb::run(float* left, float* right, uint32_t frames) {
         float u[run_frames] = {};
         for (int i = 0; i < comb_count; i += 4) {
             Comb* c = &combs[ch][i];
-            const uint32_t* distance = &comb_distances[ch][i];
-            const auto [w0, r0p] = line(c[0].buffer, comb_size, distance[0]);
-            const auto [w1, r1p] = line(c[1].buffer, comb_size, distance[1]);
-            const auto [w2, r2p] = line(c[2].buffer, comb_size, distance[2]);
-            const auto [w3, r3p] = line(c[3].buffer, comb_size, distance[3]);
-            float s0 = c[0].filter_state, s1 = c[1].filter_state, s2 = c[2].filter_state, s3 = c[3].filter_state;
-            float r0 = c[0].last_read, r1 = c[1].last_read, r2 = c[2].last_read, r3 = c[3].last_read;
-            for (uint32_t t = 0; t < frames; ++t) {
-                // The damping filter works on the previous frame's read, so the loop is N + 1 long.
-                s0 = g * r0 + d * s0;
-                s1 = g * r1 + d * s1;
-                s2 = g * r2 + d * s2;
-                s3 = g * r3 + d * s3;
-                w0[t] = x[t] + fb * s0;
-                w1[t] = x[t] + fb * s1;
-                w2[t] = x[t] + fb * s2;
-                w3[t] = x[t] + fb * s3;
-                r0 = r0p[t];
-                r1 = r1p[t];
-                r2 = r2p[t];
-                r3 = r3p[t];
-                u[t] = u[t] + r0 + r1 + r2 + r3;
+            float* writes[4];
+            const float* reads[4];
+            float s[4];
+            float r[4];
+            for (int k = 0; k < 4; ++k) {
+                std::tie(writes[k], reads[k]) = line(c[k].buffer, comb_size, comb_distances[ch][i + k]);
+                s[k] = c[k].filter_state;
+                r[k] = c[k].last_read;
             }
-            c[0].filter_state = s0, c[1].filter_state = s1, c[2].filter_state = s2, c[3].filter_state = s3;
-            c[0].last_read = r0, c[1].last_read = r1, c[2].last_read = r2, c[3].last_read = r3;
+            for (uint32_t t = 0; t < frames; ++t) {
+                for (int k = 0; k < 4; ++k) {
+                    // The damping filter works on the previous frame's read, so the loop is N + 1 long.
+                    s[k] = g * r[k] + d * s[k];
+                    writes[k][t] = x[t] + fb * s[k];
+                    r[k] = reads[k][t];
+                }
+                u[t] = u[t] + r[0] + r[1] + r[2] + r[3];
+            }
+            for (int k = 0; k < 4; ++k) {
+                c[k].filter_state = s[k];
+                c[k].last_read = r[k];
+            }
         }
         for (int i = 0; i < allpass_count; ++i) {
             Allpass& ap = allpasses[ch][i];
