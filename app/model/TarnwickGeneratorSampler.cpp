@@ -34,9 +34,7 @@ void TarnwickGeneratorSampler::adopt_sample() {
     sample->amplitude = 0.7f;
     sample->interpolation = 1;
     apply_section();
-    pending_mode = 0;
-    switch_fade = 1.0f;
-    set_loop_mode(playback == TRIGGERED ? LOOP_STOP : LOOP_CROSSFADED);
+    switch_mode(playback_mode(), true);
 }
 
 void TarnwickGeneratorSampler::set_sampler(ostrel::SamplerT<float>* s) {
@@ -107,31 +105,8 @@ void TarnwickGeneratorSampler::set_loop_mode(int32_t mode) {
     }
 }
 
-void TarnwickGeneratorSampler::note_on() {
-    if (!sample) return;
-    if (voice_active) {
-        pending_mode = LOOP_ONCE;
-        return;
-    }
-    pending_mode = 0;
-    switch_fade = 1.0f;
-    set_loop_mode(LOOP_ONCE);
-}
-
-void TarnwickGeneratorSampler::reset() {
-    TarnwickGenerator::reset();
-    if (playback != TRIGGERED) return;
-    pending_mode = 0;
-    switch_fade = 1.0f;
-    if (sample) {
-        sample->playing = false;
-        voice_active = false;
-    }
-}
-
-void TarnwickGeneratorSampler::playback_changed(bool reset_gate) {
-    const int32_t mode = playback == TRIGGERED ? LOOP_STOP : LOOP_CROSSFADED;
-    if (!reset_gate) {
+void TarnwickGeneratorSampler::switch_mode(int32_t mode, bool at_once) {
+    if (!at_once) {
         if (!sample) return;
         if (voice_active) {
             pending_mode = mode;
@@ -142,6 +117,15 @@ void TarnwickGeneratorSampler::playback_changed(bool reset_gate) {
     switch_fade = 1.0f;
     set_loop_mode(mode);
 }
+
+void TarnwickGeneratorSampler::note_on() { switch_mode(LOOP_ONCE, false); }
+
+void TarnwickGeneratorSampler::reset() {
+    TarnwickGenerator::reset();
+    if (playback == TRIGGERED) switch_mode(LOOP_STOP, true);
+}
+
+void TarnwickGeneratorSampler::playback_changed(bool reset_gate) { switch_mode(playback_mode(), reset_gate); }
 
 void TarnwickGeneratorSampler::process() {
     TarnwickGenerator::process();
@@ -219,12 +203,7 @@ float TarnwickGeneratorSampler::voice_sample() {
     if (!sample) return 0.0f;
     if (pending_mode != 0) {
         switch_fade -= 1.0f / (sample_rate * 0.005f);
-        if (switch_fade <= 0.0f) {
-            const int32_t m = pending_mode;
-            pending_mode = 0;
-            switch_fade = 1.0f;
-            set_loop_mode(m);
-        }
+        if (switch_fade <= 0.0f) switch_mode(pending_mode, true);
     }
     if (mute) return 0.0f;
     const float g = pending_mode != 0 ? switch_fade : 1.0f;
