@@ -109,7 +109,7 @@ GatheredPositions TarnwickRoom::gathered_positions() {
     return frame;
 }
 
-void TarnwickRoom::manipulate(GatheredPositions& frame, bool last_frame) {
+void TarnwickRoom::manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame) {
     // Manipulators move no generator, so one copy of the positions, taken in the pass that
     // clears the offsets, serves them all.
     const size_t count = generators.size();
@@ -222,16 +222,13 @@ uint32_t TarnwickRoom::step_carriers_to_read(const BlockContext& block, uint32_t
         if (t->trigger_count == 0 && t->last_trigger_count == 0) {
             // Without triggers, taking them on each frame only clears what is clear already.
             t->step_phases(block.from(first), read - first + 1);
-            t->place_carry_point();
-            t->carry_passengers();
-            t->process_trigger(block.beat_of(read));
-            continue;
+        } else {
+            for (uint32_t f = first; f < read; ++f) {
+                t->step_phase(playing, block.beat_of(f));
+                t->process_trigger(block.beat_of(f));
+            }
+            t->step_phase(playing, block.beat_of(read));
         }
-        for (uint32_t f = first; f < read; ++f) {
-            t->step_phase(playing, block.beat_of(f));
-            t->process_trigger(block.beat_of(f));
-        }
-        t->step_phase(playing, block.beat_of(read));
         t->place_carry_point();
         t->carry_passengers();
         t->process_trigger(block.beat_of(read));
@@ -273,13 +270,14 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     std::fill_n(block_visited.begin(), plan.visit_words, 0);
     for (size_t i = 0; i < count; ++i)
         if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
-    // Without manipulators nothing reaches a generator; what they marked before is gone.
-    if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
-    // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
-    // what a manipulator just removed left behind is dropped as a frame's reset drops it.
-    if (!plan.manipulated)
+    // Without manipulators nothing reaches a generator or sets triggers or offsets, so one reset
+    // holds for every frame; what a manipulator just removed left behind is dropped as a frame's
+    // reset drops it.
+    if (!plan.manipulated) {
+        std::fill_n(frame_reached.begin(), plan.visit_words, 0);
         for (TarnwickGenerator* g : generators)
             if (g != nullptr) g->clear_modulation();
+    }
     // When every carrier carries generators alone and nothing but the listeners' look-ups reads
     // them, a transporter's frames depend on nothing the others do: each one takes its frames up
     // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
@@ -318,9 +316,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             // Timed on every 16th frame, counted for the 16.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
-            lean_frame = f > 0 && keeps_reach;
-            manipulate(gathered, f + 1 == frames);
-            lean_frame = false;
+            manipulate(gathered, f > 0 && keeps_reach, f + 1 == frames);
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }
         if (!plan.carriers_alone)
@@ -383,11 +379,9 @@ void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size
 }
 
 void TarnwickRoom::sum_listeners(uint32_t frames, float* left, float* right, float* mono) {
-    for (uint32_t f = 0; f < frames; ++f) {
-        left[f] = 0.0f;
-        right[f] = 0.0f;
-        mono[f] = 0.0f;
-    }
+    std::fill_n(left, frames, 0.0f);
+    std::fill_n(right, frames, 0.0f);
+    std::fill_n(mono, frames, 0.0f);
     float l[max_block_frames];
     float r[max_block_frames];
     for (TarnwickListener* listener : listeners) {

@@ -125,9 +125,6 @@ class TarnwickRoom {
     // sized by `prepare`.
     std::vector<uint64_t> frame_reached;
     std::vector<uint64_t> block_visited;
-    // Set by the block step for `manipulate` on every frame but its first where the room
-    // keeps reach.
-    bool lean_frame = false;
     // How the block under way takes its frames, decided at its start.
     struct BlockPlan {
         bool manipulated = false;
@@ -154,8 +151,9 @@ class TarnwickRoom {
     // What the manipulators read of the block under way; each frame sets its counter.
     GatheredPositions gathered_positions();
     // The manipulators' share of a frame: offsets and triggers from a clean slate, and on the
-    // block's last frame their links.
-    void manipulate(GatheredPositions& frame, bool last_frame);
+    // block's last frame their links. A lean frame is one but the block's first where the room
+    // keeps reach.
+    void manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame);
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
     // Lists the carried generators for the block under way; false when a carried transporter
