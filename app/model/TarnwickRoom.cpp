@@ -152,10 +152,8 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, bool lean_frame, bool la
 }
 
 bool TarnwickRoom::prepared_for_block() {
-    const size_t count = generators.size();
-    if (block_outputs.size() < block_group * max_block_frames || block_stepped.size() < count ||
-        block_frame_outputs.size() < count * max_block_frames || block_modulation.size() < count * max_block_frames)
-        return false;
+    // `prepare` sizes every scratch array at once.
+    if (block_outputs.empty() || block_stepped.size() < generators.size()) return false;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr && !listener->can_mix_block(*this)) return false;
     return true;
@@ -421,6 +419,13 @@ void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, flo
 void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                               BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
+    // Adds the time since the last lap to `part` of the timing.
+    auto lap = [&](uint64_t BlockTiming::*part) {
+        if (timing == nullptr) return;
+        const uint64_t t1 = now_ns();
+        timing->*part += t1 - t0;
+        t0 = t1;
+    };
     // The generators that render ahead read no noise state, so their steps of it are taken at
     // once at the block's end; a room stepped in order takes them as it goes.
     TarnwickGeneratorLanes lanes;
@@ -428,32 +433,24 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
     const BlockPlan plan = plan_block(frames);
     const uint64_t manipulating_ns = control_stage(block, frames, plan, timing);
     if (timing != nullptr) {
-        const uint64_t t1 = now_ns();
-        const uint64_t elapsed = t1 - t0;
-        timing->manipulators += std::min(manipulating_ns, elapsed);
-        timing->transporters += elapsed - std::min(manipulating_ns, elapsed);
-        t0 = t1;
+        const uint64_t manipulating = std::min(manipulating_ns, now_ns() - t0);
+        timing->manipulators += manipulating;
+        t0 += manipulating;
     }
+    lap(&BlockTiming::transporters);
     // Audio and mix: a group of generators renders its block, and every listener mixes it while
     // its outputs are still in the first-level cache.
     for (size_t first = 0; first < generators.size(); first += block_group) {
         const size_t last = std::min(generators.size(), first + block_group);
         render_group(block, frames, first, last, lanes);
-        uint64_t t1 = 0;
-        if (timing != nullptr) {
-            t1 = now_ns();
-            timing->generators += t1 - t0;
-        }
+        lap(&BlockTiming::generators);
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->mix_range(*this, first, last, block_outputs.data(), max_block_frames);
-        if (timing != nullptr) {
-            t0 = now_ns();
-            timing->listeners += t0 - t1;
-        }
+        lap(&BlockTiming::listeners);
     }
     lanes.step_noise();
     sum_listeners(frames, left, right, mono);
-    if (timing != nullptr) timing->listeners += now_ns() - t0;
+    lap(&BlockTiming::listeners);
 }
 
 void TarnwickRoom::reset_block() {
