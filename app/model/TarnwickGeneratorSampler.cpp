@@ -71,38 +71,27 @@ void TarnwickGeneratorSampler::apply_section() {
     const int out_frame = static_cast<int>(section_out * static_cast<float>(m));
     v.end = std::clamp(out_frame, 0, v.length - 1);
     v.start = std::min(in_frame, v.end);
-    int fade = 0;
-    if (in_frame != 0 || out_frame != m) {
-        fade = static_cast<int>(v.sample_rate * 0.002f);
-        if (fade < 1) fade = 0;
-    }
-    v.edge_fade = fade;
+    // A section short of the whole sample fades in and out over 2 ms.
+    const bool whole = in_frame == 0 && out_frame == m;
+    v.edge_fade = whole ? 0 : std::max(0, static_cast<int>(v.sample_rate * 0.002f));
     if (v.loop) place_loop();
 }
 
 void TarnwickGeneratorSampler::set_loop_mode(int32_t mode) {
     if (!sample) return;
     ostrel::SamplerT<float>& v = *sample;
-    switch (mode) {
-        case LOOP_STOP:
-            v.playing = false;
-            voice_active = false;
-            break;
-        case LOOP_ONCE:
-        case LOOP_CROSSFADED:
-            sync_speed();
-            if (mode == LOOP_ONCE) {
-                v.loop = false;
-            } else {
-                place_loop();
-            }
-            v.position = v.forward ? v.start : v.end;
-            v.playing = true;
-            voice_active = true;
-            break;
-        default:
-            break;
+    if (mode != LOOP_STOP && mode != LOOP_ONCE && mode != LOOP_CROSSFADED) return;
+    const bool plays = mode != LOOP_STOP;
+    if (plays) {
+        sync_speed();
+        if (mode == LOOP_ONCE)
+            v.loop = false;
+        else
+            place_loop();
+        v.position = v.forward ? v.start : v.end;
     }
+    v.playing = plays;
+    voice_active = plays;
 }
 
 void TarnwickGeneratorSampler::switch_mode(int32_t mode, bool at_once) {
@@ -221,12 +210,8 @@ void TarnwickGeneratorSampler::set_section_out(float v) {
 }
 
 void TarnwickGeneratorSampler::set_loop_crossfade(float seconds) {
-    if (std::isnan(seconds) || seconds < 0.005f) {
-        seconds = 0.0f;
-    } else if (seconds > 2.0f) {
-        seconds = 2.0f;
-    }
-    loop_crossfade = seconds;
+    // Below 5 ms (or NaN) the crossfade is off.
+    loop_crossfade = std::isnan(seconds) || seconds < 0.005f ? 0.0f : std::min(seconds, 2.0f);
     if (sample && sample->loop) place_loop();
 }
 
