@@ -91,14 +91,14 @@ void TarnwickManipulator::find_reach(const GatheredPositions& frame, const uint3
         std::copy_n(settings, 3, kept_for);
     }
     // Kept only where the room says what its transporters carry, and never grown here.
-    const bool keep = frame.keeps_reach && kept_reach.capacity() >= frame.count && frame.slot_carried != nullptr;
+    const bool keep = frame.keeps_reach && kept_reach.capacity() >= frame.count;
     kept_reach.clear();
     kept_reach_room = keep ? frame.room : nullptr;
     std::copy_n(at, 3, kept_reach_at);
     frame.visit_within(position[0], position[1], r * r, [&](size_t i, float d2) {
         float w = 0.0f;
         ModulatedParameter* target = weigh(i, frame.generators[i], d2, w);
-        if (keep && frame.slot_carried[i] == 0) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
+        if (keep && !frame.generators[i]->carried) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
         act(frame, i, target, w);
     });
 }

@@ -103,7 +103,6 @@ GatheredPositions TarnwickRoom::gathered_positions() {
     frame.keeps_reach = keeps_reach;
     frame.carried = carried_slots.data();
     frame.carried_count = carried_count;
-    frame.slot_carried = slot_carried.data();
     frame.reached = frame_reached.data();
     frame.reached_words = frame_reached.size();
     return frame;
@@ -196,11 +195,9 @@ bool TarnwickRoom::mark_carried() {
         }
     }
     carried_count = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const bool carried = generators[i] != nullptr && generators[i]->carried;
-        slot_carried[i] = carried;
-        if (carried) carried_slots[carried_count++] = static_cast<uint32_t>(i);
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (generators[i] != nullptr && generators[i]->carried)
+            carried_slots[carried_count++] = static_cast<uint32_t>(i);
     return true;
 }
 
@@ -483,7 +480,6 @@ void TarnwickRoom::prepare() {
     frame_x.assign(padded, std::numeric_limits<float>::quiet_NaN());
     frame_y.assign(padded, std::numeric_limits<float>::quiet_NaN());
     block_stepped.resize(generators.size());
-    slot_carried.resize(generators.size());
     carried_slots.resize(generators.size());
     frame_reached.assign((generators.size() + 63) / 64, 0);
     block_visited.resize((generators.size() + 63) / 64);

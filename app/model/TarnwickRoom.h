@@ -105,7 +105,6 @@ class TarnwickRoom {
     // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
     // when nothing else can move a generator before its end (no transporter is carried).
     // `manipulated_frame` counts the manipulated frames, with a gap before each block.
-    std::vector<uint8_t> slot_carried;
     std::vector<uint32_t> carried_slots;
     size_t carried_count = 0;
     bool keeps_reach = false;
