@@ -19,8 +19,8 @@ struct GatheredPositions {
     const float* x = nullptr;
     const float* y = nullptr;
     // Within a block only the transporters move generators. `keeps_reach` says that nothing
-    // else can move one before the block's end; the carried slots are listed in order and
-    // marked in `slot_carried`. `frame` counts the room's manipulated frames, with a gap before
+    // else can move one before the block's end; the carried slots are listed in order, and each
+    // carried generator is marked `carried`. `frame` counts the room's manipulated frames, with a gap before
     // each block, so that a manipulator can tell the frame before of the same block (of the
     // same `room`) from any other.
     const TarnwickRoom* room = nullptr;
@@ -28,7 +28,6 @@ struct GatheredPositions {
     uint64_t frame = 0;
     const uint32_t* carried = nullptr;
     size_t carried_count = 0;
-    const uint8_t* slot_carried = nullptr;
     // A bit per slot, set where a manipulator set offsets or triggers on this frame.
     uint64_t* reached = nullptr;
     size_t reached_words = 0;

@@ -1,6 +1,7 @@
 #include "app/model/TarnwickGeneratorSampler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -33,9 +34,7 @@ void TarnwickGeneratorSampler::adopt_sample() {
     sample->amplitude = 0.7f;
     sample->interpolation = 1;
     apply_section();
-    pending_mode = 0;
-    switch_fade = 1.0f;
-    set_loop_mode(playback == TRIGGERED ? LOOP_STOP : LOOP_CROSSFADED);
+    switch_mode(playback_mode(), true);
 }
 
 void TarnwickGeneratorSampler::set_sampler(ostrel::SamplerT<float>* s) {
@@ -72,65 +71,31 @@ void TarnwickGeneratorSampler::apply_section() {
     const int out_frame = static_cast<int>(section_out * static_cast<float>(m));
     v.end = std::clamp(out_frame, 0, v.length - 1);
     v.start = std::min(in_frame, v.end);
-    int fade = 0;
-    if (in_frame != 0 || out_frame != m) {
-        fade = static_cast<int>(v.sample_rate * 0.002f);
-        if (fade < 1) fade = 0;
-    }
-    v.edge_fade = fade;
+    // A section short of the whole sample fades in and out over 2 ms.
+    const bool whole = in_frame == 0 && out_frame == m;
+    v.edge_fade = whole ? 0 : std::max(0, static_cast<int>(v.sample_rate * 0.002f));
     if (v.loop) place_loop();
 }
 
 void TarnwickGeneratorSampler::set_loop_mode(int32_t mode) {
     if (!sample) return;
     ostrel::SamplerT<float>& v = *sample;
-    switch (mode) {
-        case LOOP_STOP:
-            v.playing = false;
-            voice_active = false;
-            break;
-        case LOOP_ONCE:
-        case LOOP_CROSSFADED:
-            sync_speed();
-            if (mode == LOOP_ONCE) {
-                v.loop = false;
-            } else {
-                place_loop();
-            }
-            v.position = v.forward ? v.start : v.end;
-            v.playing = true;
-            voice_active = true;
-            break;
-        default:
-            break;
+    if (mode != LOOP_STOP && mode != LOOP_ONCE && mode != LOOP_CROSSFADED) return;
+    const bool plays = mode != LOOP_STOP;
+    if (plays) {
+        sync_speed();
+        if (mode == LOOP_ONCE)
+            v.loop = false;
+        else
+            place_loop();
+        v.position = v.forward ? v.start : v.end;
     }
+    v.playing = plays;
+    voice_active = plays;
 }
 
-void TarnwickGeneratorSampler::note_on() {
-    if (!sample) return;
-    if (voice_active) {
-        pending_mode = LOOP_ONCE;
-        return;
-    }
-    pending_mode = 0;
-    switch_fade = 1.0f;
-    set_loop_mode(LOOP_ONCE);
-}
-
-void TarnwickGeneratorSampler::reset() {
-    TarnwickGenerator::reset();
-    if (playback != TRIGGERED) return;
-    pending_mode = 0;
-    switch_fade = 1.0f;
-    if (sample) {
-        sample->playing = false;
-        voice_active = false;
-    }
-}
-
-void TarnwickGeneratorSampler::playback_changed(bool reset_gate) {
-    const int32_t mode = playback == TRIGGERED ? LOOP_STOP : LOOP_CROSSFADED;
-    if (!reset_gate) {
+void TarnwickGeneratorSampler::switch_mode(int32_t mode, bool at_once) {
+    if (!at_once) {
         if (!sample) return;
         if (voice_active) {
             pending_mode = mode;
@@ -142,6 +107,15 @@ void TarnwickGeneratorSampler::playback_changed(bool reset_gate) {
     set_loop_mode(mode);
 }
 
+void TarnwickGeneratorSampler::note_on() { switch_mode(LOOP_ONCE, false); }
+
+void TarnwickGeneratorSampler::reset() {
+    TarnwickGenerator::reset();
+    if (playback == TRIGGERED) switch_mode(LOOP_STOP, true);
+}
+
+void TarnwickGeneratorSampler::playback_changed(bool reset_gate) { switch_mode(playback_mode(), reset_gate); }
+
 void TarnwickGeneratorSampler::process() {
     TarnwickGenerator::process();
     pitch.modulate();
@@ -151,6 +125,20 @@ void TarnwickGeneratorSampler::process() {
 
 void TarnwickGeneratorSampler::render(float* out, uint32_t frames, const FrameModulation* modulation,
                                       TarnwickGeneratorLanes&) {
+    if (modulation != nullptr && voice_reads_ahead(frames, modulation)) {
+        // Only the parameters move, which the voice does not read: its frames are read at once,
+        // and each frame's parameter step then meets its own sample.
+        sample->render(out, static_cast<int>(frames));
+        radius_stepped = true;
+        for (uint32_t f = 0; f < frames; ++f) {
+            take_modulation(modulation[f]);
+            process_parameters();
+            out[f] = output_stage(out[f]);
+        }
+        radius_stepped = false;
+        last_output = out[frames - 1];
+        return;
+    }
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
         render_run(out + first, end - first, m);
     });
@@ -180,16 +168,31 @@ void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const Fra
     last_output = out[frames - 1];
 }
 
+bool TarnwickGeneratorSampler::voice_reads_ahead(uint32_t frames, const FrameModulation* modulation) {
+    // What would make process do more than its parameter steps and the voice's plain frames: a
+    // switch's fade, a trigger that starts or ends a note, a pitch that moves the speed.
+    if (pending_mode != 0 || mute || !sample || sample->speed != pitch.value * pitch.factor) return false;
+    // The pitch's factor stays put meanwhile, so an offset passes as the one before it did.
+    uint32_t passed_offset = 0;
+    for (uint32_t f = 0; f < frames; ++f) {
+        const FrameModulation& m = modulation[f];
+        const uint32_t offset = std::bit_cast<uint32_t>(m.offsets[PITCH]);
+        if (f == 0 || offset != passed_offset) {
+            if (!pitch.settled_under(m.offsets[PITCH])) return false;
+            passed_offset = offset;
+        }
+        if (playback == TRIGGERED && !(m.trigger_count == latched_trigger_count &&
+                                       (m.trigger_mask & ~latched_trigger_mask) == 0 && release_hold == 0))
+            return false;
+    }
+    return true;
+}
+
 float TarnwickGeneratorSampler::voice_sample() {
     if (!sample) return 0.0f;
     if (pending_mode != 0) {
         switch_fade -= 1.0f / (sample_rate * 0.005f);
-        if (switch_fade <= 0.0f) {
-            const int32_t m = pending_mode;
-            pending_mode = 0;
-            switch_fade = 1.0f;
-            set_loop_mode(m);
-        }
+        if (switch_fade <= 0.0f) switch_mode(pending_mode, true);
     }
     if (mute) return 0.0f;
     const float g = pending_mode != 0 ? switch_fade : 1.0f;
@@ -207,12 +210,8 @@ void TarnwickGeneratorSampler::set_section_out(float v) {
 }
 
 void TarnwickGeneratorSampler::set_loop_crossfade(float seconds) {
-    if (std::isnan(seconds) || seconds < 0.005f) {
-        seconds = 0.0f;
-    } else if (seconds > 2.0f) {
-        seconds = 2.0f;
-    }
-    loop_crossfade = seconds;
+    // Below 5 ms (or NaN) the crossfade is off.
+    loop_crossfade = std::isnan(seconds) || seconds < 0.005f ? 0.0f : std::min(seconds, 2.0f);
     if (sample && sample->loop) place_loop();
 }
 

@@ -48,7 +48,6 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     void note_on() override;
     void note_off() override {}
     void playback_changed(bool reset_gate) override;
-    virtual void clear_voice_active() { voice_active = false; }
 
     void playback_finished() override { voice_active = false; }
 
@@ -56,6 +55,8 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     void set_sampler(ostrel::SamplerT<float>* s);
     void apply_section();
     void set_loop_mode(int32_t mode);
+    // The loop mode of the playback setting: stopped until a note (TRIGGERED), else looping.
+    int32_t playback_mode() const { return playback == TRIGGERED ? LOOP_STOP : LOOP_CROSSFADED; }
     // "IN", "OUT" and "CROSSFADE".
     std::vector<TweakParameter> section_tweak_parameters();
     std::string section_text(float fraction) const;
@@ -64,6 +65,12 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     // Frames that all take the offsets and triggers `m`: with every parameter step giving its
     // value back, only the voice runs.
     void render_run(float* out, uint32_t frames, const FrameModulation& m);
+    // Whether every frame of a modulated block leaves the voice to play its plain frames, so that
+    // process would be its parameter steps and the voice's next sample.
+    bool voice_reads_ahead(uint32_t frames, const FrameModulation* modulation);
+    // Sets `mode` at once, or while the voice sounds after the switch's fade (a missing sample
+    // changes nothing then).
+    void switch_mode(int32_t mode, bool at_once);
     void adopt_sample();
     void sync_speed();
     void place_loop();

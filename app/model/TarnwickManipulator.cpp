@@ -30,109 +30,95 @@ void TarnwickManipulator::set_curve(float c) {
 
 void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*>&) {}
 
+inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot, ModulatedParameter* target, float w) {
+    if (target == nullptr || !(w > 0.0f)) return;
+    if (!mute) {
+        target->offset += max_offset * w;
+        frame.mark_reached(slot);
+    }
+    if (frame.draws_links && links.size() < links.capacity()) {
+        const float* p = frame.generators[slot]->position;
+        links.push_back({p[0], p[1], p[2], w});
+    }
+}
+
 void TarnwickManipulator::apply(const GatheredPositions& frame) {
     if (frame.draws_links) links.clear();
-    const int target_type = modulation_target >= 0 ? modulation_target : get_target_type();
     const float r = radius;
     if (!(r > 0.0f)) return;
-    const size_t count = frame.count;
     const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
                             std::bit_cast<uint32_t>(r)};
     const bool still = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame &&
                        std::equal(at, at + 3, kept_reach_at);
     kept_reach_frame = frame.frame;
+    if (!still) {
+        find_reach(frame, at);
+        return;
+    }
+    // The generators that stayed put within reach give what they gave on the frame before; the
+    // carried ones are tested anew with the operations of the four-at-a-time test. Both in list
+    // order. Most frames of a block take this way, so it stays small.
+    const KeptReach* kept_within = kept_reach.data();
+    const KeptReach* const kept_end = kept_within + kept_reach.size();
+    const uint32_t* carried = frame.carried;
+    const uint32_t* const carried_end = carried + frame.carried_count;
+    const float reach2 = r * r;
+    for (;;) {
+        // The kept ones before the next carried one (a kept one is never carried).
+        const uint32_t next = carried != carried_end ? *carried : std::numeric_limits<uint32_t>::max();
+        for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
+            act(frame, kept_within->slot, kept_within->target, kept_within->weight);
+        if (carried == carried_end) return;
+        const size_t i = *carried++;
+        const float dx = position[0] - frame.x[i];
+        const float dy = position[1] - frame.y[i];
+        const float d2 = dx * dx + dy * dy;
+        if (d2 < reach2) {
+            float w = 0.0f;
+            ModulatedParameter* target = weigh(i, frame.generators[i], d2, w);
+            act(frame, i, target, w);
+        }
+    }
+}
+
+void TarnwickManipulator::find_reach(const GatheredPositions& frame, const uint32_t* at) {
+    const float r = radius;
     const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
                                   std::bit_cast<uint32_t>(curve_norm)};
     // The settings change only between blocks, and the frame before of the same block checked them.
-    if (!still && !std::equal(settings, settings + 3, kept_for)) {
+    if (!std::equal(settings, settings + 3, kept_for)) {
         std::fill(kept_weights.begin(), kept_weights.end(), KeptWeight{});
         std::copy_n(settings, 3, kept_for);
     }
-    KeptWeight* kept = kept_weights.data();
-    const size_t kept_count = kept_weights.size();
-    // The target and weight of a generator within reach, then what that makes of its offset.
-    auto weigh = [&](size_t i, TarnwickGenerator * g, float d2, float& w) __attribute__((always_inline)) {
-        ModulatedParameter* target = g->get_modulation_target(target_type);
-        if (target == nullptr) return target;
-        // Within reach the distance is a number, never the NaN of an empty entry.
-        if (i < kept_count && kept[i].distance == std::bit_cast<uint32_t>(d2)) {
-            w = kept[i].weight;
-        } else {
-            w = weight_at(i, d2);
-            if (i < kept_count) kept[i] = {std::bit_cast<uint32_t>(d2), w};
-        }
-        return target;
-    };
-    auto act = [&](size_t i, TarnwickGenerator * g, ModulatedParameter * target, float w)
-        __attribute__((always_inline)) {
-        if (target == nullptr || !(w > 0.0f)) return;
-        if (!mute) {
-            target->offset += max_offset * w;
-            frame.mark_reached(i);
-        }
-        const float* p = g->position;
-        if (frame.draws_links && links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], w});
-    };
-    auto reach = [&](size_t i, TarnwickGenerator * g, float d2) __attribute__((always_inline)) {
-        float w = 0.0f;
-        ModulatedParameter* target = weigh(i, g, d2, w);
-        act(i, g, target, w);
-    };
-    if (still) {
-        // The generators that stayed put within reach give what they gave on the frame
-        // before; the carried ones are tested anew with the operations of the
-        // four-at-a-time test. Both in list order.
-        const KeptReach* kept_within = kept_reach.data();
-        const KeptReach* const kept_end = kept_within + kept_reach.size();
-        const uint32_t* carried = frame.carried;
-        const uint32_t* const carried_end = carried + frame.carried_count;
-        const float reach2 = r * r;
-        for (;;) {
-            // The kept ones before the next carried one (a kept one is never carried).
-            const uint32_t next = carried != carried_end ? *carried : std::numeric_limits<uint32_t>::max();
-            for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
-                act(kept_within->slot, frame.generators[kept_within->slot], kept_within->target, kept_within->weight);
-            if (carried == carried_end) return;
-            const size_t i = *carried++;
-            const float dx = position[0] - frame.x[i];
-            const float dy = position[1] - frame.y[i];
-            const float d2 = dx * dx + dy * dy;
-            if (d2 < reach2) reach(i, frame.generators[i], d2);
-        }
-    }
     // Kept only where the room says what its transporters carry, and never grown here.
-    const bool keep = frame.keeps_reach && kept_reach.capacity() >= count && frame.slot_carried != nullptr;
+    const bool keep = frame.keeps_reach && kept_reach.capacity() >= frame.count;
     kept_reach.clear();
     kept_reach_room = keep ? frame.room : nullptr;
     std::copy_n(at, 3, kept_reach_at);
     frame.visit_within(position[0], position[1], r * r, [&](size_t i, float d2) {
-        TarnwickGenerator* g = frame.generators[i];
         float w = 0.0f;
-        ModulatedParameter* target = weigh(i, g, d2, w);
-        if (keep && frame.slot_carried[i] == 0) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
-        act(i, g, target, w);
+        ModulatedParameter* target = weigh(i, frame.generators[i], d2, w);
+        if (keep && !frame.generators[i]->carried) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
+        act(frame, i, target, w);
     });
 }
 
-float TarnwickManipulator::weight_at(size_t slot, float d2) {
-    return curved_weight(d2, radius, curve, curve_norm, [&](float x) { return shaped_weight(slot, x); });
-}
-
-float TarnwickManipulator::shaped_weight(size_t slot, float exponent) {
-    // A generator and a manipulator that stay put give the same exponent on every frame.
-    if (slot >= shaped_cache.size()) return std::expm1(exponent);
-    ShapedWeight& cached = shaped_cache[slot];
-    // Compared by bits: NaN and the two zeros are exponents like any other.
-    if (std::bit_cast<uint32_t>(cached.exponent) != std::bit_cast<uint32_t>(exponent)) {
-        cached.exponent = exponent;
-        cached.value = std::expm1(exponent);
+ModulatedParameter* TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, float d2, float& w) {
+    ModulatedParameter* target =
+        g->get_modulation_target(modulation_target >= 0 ? modulation_target : get_target_type());
+    if (target == nullptr) return target;
+    // Within reach the distance is a number, never the NaN of an empty entry.
+    if (i < kept_weights.size() && kept_weights[i].distance == std::bit_cast<uint32_t>(d2)) {
+        w = kept_weights[i].weight;
+    } else {
+        w = curved_weight(d2, radius, curve, curve_norm, [](float x) { return std::expm1(x); });
+        if (i < kept_weights.size()) kept_weights[i] = {std::bit_cast<uint32_t>(d2), w};
     }
-    return cached.value;
+    return target;
 }
 
 void TarnwickManipulator::prepare(size_t generators) {
     if (links.capacity() < generators) links.reserve(generators);
-    if (shaped_cache.size() < generators) shaped_cache.resize(generators);
     if (kept_weights.size() < generators) kept_weights.resize(generators);
     if (kept_reach.capacity() < generators) kept_reach.reserve(generators);
     // The room's slots may have changed.

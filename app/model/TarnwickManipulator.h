@@ -4,14 +4,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <vector>
 
+#include "app/model/FrameModulation.h"
 #include "app/model/TarnwickEntity.h"
 
 struct ModulatedParameter;
 class TarnwickRoom;
 class TarnwickTransporter;
+class TarnwickGenerator;
 struct GatheredPositions;
 
 struct ManipulatorLink {
@@ -31,12 +32,6 @@ class TarnwickManipulator : public TarnwickEntity {
     bool mute = false;
     std::vector<ManipulatorLink> links;
     std::vector<ManipulatorLink> drawn_links;
-    // Per generator slot of the room: the last exponent of the curve's shape and its expm1.
-    struct ShapedWeight {
-        float exponent = std::numeric_limits<float>::quiet_NaN();
-        float value = std::numeric_limits<float>::quiet_NaN();
-    };
-    std::vector<ShapedWeight> shaped_cache;
     // Per generator slot: the squared distance (by bits) of the last weight worked out there and
     // that weight, below zero where the generator was out of reach. A generator and a
     // manipulator that stay put give the same distance on every frame. The weights were worked
@@ -93,72 +88,59 @@ class TarnwickManipulator : public TarnwickEntity {
     bool amount_in_octaves() { return amount_display_scale() == 1.0f; }
 
   protected:
-    // expm1(exponent), from the cache when the generator in `slot` gave the same exponent last.
-    float shaped_weight(size_t slot, float exponent);
-    // The weight of a generator in `slot` at squared distance `d2` within reach, below zero (or
-    // NaN) where it takes no part.
-    float weight_at(size_t slot, float d2);
+    // What a generator within reach takes: its offset (unless muted), its reached mark and, on
+    // a frame that draws them, its link.
+    [[gnu::always_inline]] void act(const GatheredPositions& frame, size_t slot, ModulatedParameter* target, float w);
+    // The target of the generator in `slot` at squared distance `d2` within reach (null for
+    // none) and its weight in `w`.
+    ModulatedParameter* weigh(size_t slot, TarnwickGenerator* g, float d2, float& w);
+    // The reach search of a frame whose manipulator moved (or of a block's first frame): every
+    // generator, its findings kept for the next frame; `at` is position and radius by bits.
+    void find_reach(const GatheredPositions& frame, const uint32_t* at);
     void draw_links(TarnwickCanvas* g, float alpha);
 };
 
-// The five modulating kinds differ only in their target and the range of their amount.
-template <int Target, int Octaves>
+// The five modulating kinds differ only in their target, names, first amount and the amount's
+// steps and range, shown in octaves for cutoff and Q and else in percent.
+struct ModulatingKind {
+    const char* type_name;
+    const char* display_name;
+    float max_offset;
+    float step;
+    float min;
+    float max;
+    bool octaves;
+};
+
+inline constexpr ModulatingKind modulating_kinds[modulation::TARGETS] = {
+    {"manipulator_pitch", "Manipulator Pitch", 0.2f, 0.01f, -1.0f, 3.0f, false},
+    {"manipulator_radius", "Manipulator Radius", 0.2f, 0.01f, -1.0f, 3.0f, false},
+    {"manipulator_cutoff", "Manipulator Cutoff", -4.0f, 0.1f, -10.0f, 10.0f, true},
+    {"manipulator_volume", "Manipulator Volume", -0.5f, 0.01f, -1.0f, 15.0f, false},
+    {"manipulator_q", "Manipulator Q", 2.0f, 0.1f, -6.0f, 6.0f, true},
+};
+
+template <int Target>
 class TarnwickModulatingManipulator : public TarnwickManipulator {
+    static constexpr const ModulatingKind& modulating = modulating_kinds[Target];
+
   public:
     TarnwickModulatingManipulator() {
         modulation_target = Target;
         acts_on_transporters = false;
+        max_offset = modulating.max_offset;
     }
+    std::string type_name() override { return modulating.type_name; }
+    std::string display_name() override { return modulating.display_name; }
     int get_target_type() override { return Target; }
-    float amount_display_scale() override { return Octaves ? 1.0f : 100.0f; }
+    float amount_step() override { return modulating.step; }
+    float amount_display_scale() override { return modulating.octaves ? 1.0f : 100.0f; }
+    float amount_min() override { return modulating.min; }
+    float amount_max() override { return modulating.max; }
 };
 
-class TarnwickManipulatorPitch : public TarnwickModulatingManipulator<0, 0> {
-  public:
-    TarnwickManipulatorPitch() { max_offset = 0.2f; }
-    std::string type_name() override { return "manipulator_pitch"; }
-    std::string display_name() override { return "Manipulator Pitch"; }
-    float amount_step() override { return 0.01f; }
-    float amount_min() override { return -1.0f; }
-    float amount_max() override { return 3.0f; }
-};
-
-class TarnwickManipulatorRadius : public TarnwickModulatingManipulator<1, 0> {
-  public:
-    TarnwickManipulatorRadius() { max_offset = 0.2f; }
-    std::string type_name() override { return "manipulator_radius"; }
-    std::string display_name() override { return "Manipulator Radius"; }
-    float amount_step() override { return 0.01f; }
-    float amount_min() override { return -1.0f; }
-    float amount_max() override { return 3.0f; }
-};
-
-class TarnwickManipulatorCutoff : public TarnwickModulatingManipulator<2, 1> {
-  public:
-    TarnwickManipulatorCutoff() { max_offset = -4.0f; }
-    std::string type_name() override { return "manipulator_cutoff"; }
-    std::string display_name() override { return "Manipulator Cutoff"; }
-    float amount_step() override { return 0.1f; }
-    float amount_min() override { return -10.0f; }
-    float amount_max() override { return 10.0f; }
-};
-
-class TarnwickManipulatorVolume : public TarnwickModulatingManipulator<3, 0> {
-  public:
-    TarnwickManipulatorVolume() { max_offset = -0.5f; }
-    std::string type_name() override { return "manipulator_volume"; }
-    std::string display_name() override { return "Manipulator Volume"; }
-    float amount_step() override { return 0.01f; }
-    float amount_min() override { return -1.0f; }
-    float amount_max() override { return 15.0f; }
-};
-
-class TarnwickManipulatorQ : public TarnwickModulatingManipulator<4, 1> {
-  public:
-    TarnwickManipulatorQ() { max_offset = 2.0f; }
-    std::string type_name() override { return "manipulator_q"; }
-    std::string display_name() override { return "Manipulator Q"; }
-    float amount_step() override { return 0.1f; }
-    float amount_min() override { return -6.0f; }
-    float amount_max() override { return 6.0f; }
-};
+using TarnwickManipulatorPitch = TarnwickModulatingManipulator<modulation::PITCH>;
+using TarnwickManipulatorRadius = TarnwickModulatingManipulator<modulation::RADIUS>;
+using TarnwickManipulatorCutoff = TarnwickModulatingManipulator<modulation::CUTOFF>;
+using TarnwickManipulatorVolume = TarnwickModulatingManipulator<modulation::VOLUME>;
+using TarnwickManipulatorQ = TarnwickModulatingManipulator<modulation::Q>;

@@ -95,7 +95,20 @@ uint64_t now_ns() {
 
 }  // namespace
 
-void TarnwickRoom::manipulate(bool last_frame) {
+GatheredPositions TarnwickRoom::gathered_positions() {
+    GatheredPositions frame(generators);
+    frame.x = frame_x.data();
+    frame.y = frame_y.data();
+    frame.room = this;
+    frame.keeps_reach = keeps_reach;
+    frame.carried = carried_slots.data();
+    frame.carried_count = carried_count;
+    frame.reached = frame_reached.data();
+    frame.reached_words = frame_reached.size();
+    return frame;
+}
+
+void TarnwickRoom::manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame) {
     // Manipulators move no generator, so one copy of the positions, taken in the pass that
     // clears the offsets, serves them all.
     const size_t count = generators.size();
@@ -123,23 +136,12 @@ void TarnwickRoom::manipulate(bool last_frame) {
             y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
         }
     }
-    ++manipulated_frame;
     // A room of up to 64 generators has one word, cleared without a call.
     if (frame_reached.size() == 1)
         frame_reached[0] = 0;
     else
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
-    GatheredPositions frame(generators);
-    frame.x = x;
-    frame.y = y;
-    frame.room = this;
-    frame.keeps_reach = keeps_reach;
-    frame.frame = manipulated_frame;
-    frame.carried = carried_slots.data();
-    frame.carried_count = carried_count;
-    frame.slot_carried = slot_carried.data();
-    frame.reached = frame_reached.data();
-    frame.reached_words = frame_reached.size();
+    frame.frame = ++manipulated_frame;
     frame.draws_links = last_frame;
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
@@ -149,10 +151,8 @@ void TarnwickRoom::manipulate(bool last_frame) {
 }
 
 bool TarnwickRoom::prepared_for_block() {
-    const size_t count = generators.size();
-    if (block_outputs.size() < block_group * max_block_frames || block_stepped.size() < count ||
-        block_frame_outputs.size() < count * max_block_frames || block_modulation.size() < count * max_block_frames)
-        return false;
+    // `prepare` sizes every scratch array at once.
+    if (block_outputs.empty() || block_stepped.size() < generators.size()) return false;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr && !listener->can_mix_block(*this)) return false;
     return true;
@@ -195,11 +195,9 @@ bool TarnwickRoom::mark_carried() {
         }
     }
     carried_count = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const bool carried = generators[i] != nullptr && generators[i]->carried;
-        slot_carried[i] = carried;
-        if (carried) carried_slots[carried_count++] = static_cast<uint32_t>(i);
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (generators[i] != nullptr && generators[i]->carried)
+            carried_slots[carried_count++] = static_cast<uint32_t>(i);
     return true;
 }
 
@@ -219,16 +217,13 @@ uint32_t TarnwickRoom::step_carriers_to_read(const BlockContext& block, uint32_t
         if (t->trigger_count == 0 && t->last_trigger_count == 0) {
             // Without triggers, taking them on each frame only clears what is clear already.
             t->step_phases(block.from(first), read - first + 1);
-            t->place_carry_point();
-            t->carry_passengers();
-            t->process_trigger(block.beat_of(read));
-            continue;
+        } else {
+            for (uint32_t f = first; f < read; ++f) {
+                t->step_phase(playing, block.beat_of(f));
+                t->process_trigger(block.beat_of(f));
+            }
+            t->step_phase(playing, block.beat_of(read));
         }
-        for (uint32_t f = first; f < read; ++f) {
-            t->step_phase(playing, block.beat_of(f));
-            t->process_trigger(block.beat_of(f));
-        }
-        t->step_phase(playing, block.beat_of(read));
         t->place_carry_point();
         t->carry_passengers();
         t->process_trigger(block.beat_of(read));
@@ -270,13 +265,14 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     std::fill_n(block_visited.begin(), plan.visit_words, 0);
     for (size_t i = 0; i < count; ++i)
         if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
-    // Without manipulators nothing reaches a generator; what they marked before is gone.
-    if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
-    // Without manipulators nothing sets triggers or offsets, so one reset holds for every frame;
-    // what a manipulator just removed left behind is dropped as a frame's reset drops it.
-    if (!plan.manipulated)
+    // Without manipulators nothing reaches a generator or sets triggers or offsets, so one reset
+    // holds for every frame; what a manipulator just removed left behind is dropped as a frame's
+    // reset drops it.
+    if (!plan.manipulated) {
+        std::fill_n(frame_reached.begin(), plan.visit_words, 0);
         for (TarnwickGenerator* g : generators)
             if (g != nullptr) g->clear_modulation();
+    }
     // When every carrier carries generators alone and nothing but the listeners' look-ups reads
     // them, a transporter's frames depend on nothing the others do: each one takes its frames up
     // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
@@ -293,6 +289,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     uint8_t* stepped = block_stepped.data();
     uint64_t manipulating_ns = 0;
     uint32_t carried_to = 0;
+    GatheredPositions gathered = gathered_positions();
     for (uint32_t f = 0; f < frames; ++f) {
         const bool read = positions_read_on(f, frames);
         if (plan.carriers_alone) {
@@ -314,9 +311,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             // Timed on every 16th frame, counted for the 16.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
-            lean_frame = f > 0 && keeps_reach;
-            manipulate(f + 1 == frames);
-            lean_frame = false;
+            manipulate(gathered, f > 0 && keeps_reach, f + 1 == frames);
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }
         if (!plan.carriers_alone)
@@ -379,11 +374,9 @@ void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size
 }
 
 void TarnwickRoom::sum_listeners(uint32_t frames, float* left, float* right, float* mono) {
-    for (uint32_t f = 0; f < frames; ++f) {
-        left[f] = 0.0f;
-        right[f] = 0.0f;
-        mono[f] = 0.0f;
-    }
+    std::fill_n(left, frames, 0.0f);
+    std::fill_n(right, frames, 0.0f);
+    std::fill_n(mono, frames, 0.0f);
     float l[max_block_frames];
     float r[max_block_frames];
     for (TarnwickListener* listener : listeners) {
@@ -423,6 +416,13 @@ void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, flo
 void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                               BlockTiming* timing) {
     uint64_t t0 = timing != nullptr ? now_ns() : 0;
+    // Adds the time since the last lap to `part` of the timing.
+    auto lap = [&](uint64_t BlockTiming::*part) {
+        if (timing == nullptr) return;
+        const uint64_t t1 = now_ns();
+        timing->*part += t1 - t0;
+        t0 = t1;
+    };
     // The generators that render ahead read no noise state, so their steps of it are taken at
     // once at the block's end; a room stepped in order takes them as it goes.
     TarnwickGeneratorLanes lanes;
@@ -430,32 +430,24 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
     const BlockPlan plan = plan_block(frames);
     const uint64_t manipulating_ns = control_stage(block, frames, plan, timing);
     if (timing != nullptr) {
-        const uint64_t t1 = now_ns();
-        const uint64_t elapsed = t1 - t0;
-        timing->manipulators += std::min(manipulating_ns, elapsed);
-        timing->transporters += elapsed - std::min(manipulating_ns, elapsed);
-        t0 = t1;
+        const uint64_t manipulating = std::min(manipulating_ns, now_ns() - t0);
+        timing->manipulators += manipulating;
+        t0 += manipulating;
     }
+    lap(&BlockTiming::transporters);
     // Audio and mix: a group of generators renders its block, and every listener mixes it while
     // its outputs are still in the first-level cache.
     for (size_t first = 0; first < generators.size(); first += block_group) {
         const size_t last = std::min(generators.size(), first + block_group);
         render_group(block, frames, first, last, lanes);
-        uint64_t t1 = 0;
-        if (timing != nullptr) {
-            t1 = now_ns();
-            timing->generators += t1 - t0;
-        }
+        lap(&BlockTiming::generators);
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->mix_range(*this, first, last, block_outputs.data(), max_block_frames);
-        if (timing != nullptr) {
-            t0 = now_ns();
-            timing->listeners += t0 - t1;
-        }
+        lap(&BlockTiming::listeners);
     }
     lanes.step_noise();
     sum_listeners(frames, left, right, mono);
-    if (timing != nullptr) timing->listeners += now_ns() - t0;
+    lap(&BlockTiming::listeners);
 }
 
 void TarnwickRoom::reset_block() {
@@ -488,7 +480,6 @@ void TarnwickRoom::prepare() {
     frame_x.assign(padded, std::numeric_limits<float>::quiet_NaN());
     frame_y.assign(padded, std::numeric_limits<float>::quiet_NaN());
     block_stepped.resize(generators.size());
-    slot_carried.resize(generators.size());
     carried_slots.resize(generators.size());
     frame_reached.assign((generators.size() + 63) / 64, 0);
     block_visited.resize((generators.size() + 63) / 64);

@@ -19,6 +19,7 @@ class TarnwickCommentBox;
 class TarnwickManipulator;
 class TarnwickGeneratorLanes;
 struct EntityLoadContext;
+struct GatheredPositions;
 
 namespace ostrel {
 class JSONObject;
@@ -104,7 +105,6 @@ class TarnwickRoom {
     // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
     // when nothing else can move a generator before its end (no transporter is carried).
     // `manipulated_frame` counts the manipulated frames, with a gap before each block.
-    std::vector<uint8_t> slot_carried;
     std::vector<uint32_t> carried_slots;
     size_t carried_count = 0;
     bool keeps_reach = false;
@@ -124,9 +124,6 @@ class TarnwickRoom {
     // sized by `prepare`.
     std::vector<uint64_t> frame_reached;
     std::vector<uint64_t> block_visited;
-    // Set by the block step for `manipulate` on every frame but its first where the room
-    // keeps reach.
-    bool lean_frame = false;
     // How the block under way takes its frames, decided at its start.
     struct BlockPlan {
         bool manipulated = false;
@@ -150,9 +147,12 @@ class TarnwickRoom {
     void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
     // Whether `prepare` sized everything for the lists as they are.
     bool prepared_for_block();
+    // What the manipulators read of the block under way; each frame sets its counter.
+    GatheredPositions gathered_positions();
     // The manipulators' share of a frame: offsets and triggers from a clean slate, and on the
-    // block's last frame their links.
-    void manipulate(bool last_frame);
+    // block's last frame their links. A lean frame is one but the block's first where the room
+    // keeps reach.
+    void manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame);
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
     // Lists the carried generators for the block under way; false when a carried transporter

@@ -41,7 +41,6 @@ namespace {
 
 // The audio thread holds scene_mutex for one room block at a time.
 constexpr uint32_t chunk_frames = TarnwickRoom::max_block_frames;
-constexpr uint32_t timing_stride = 16;
 
 // A NaN from the scene would otherwise circulate in the reverb's feedback for good.
 float clip_unit(float x) {
@@ -211,19 +210,19 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
         const float* heard_left = soloed ? solo_left : sum_left;
         const float* heard_right = soloed ? solo_right : sum_right;
 
+        float* out_left = left + first;
+        float* out_right = right + first;
         for (uint32_t f = 0; f < n; ++f) {
-            const uint32_t i = first + f;
-            float frame[2] = {clip_unit(heard_left[f] * master), clip_unit(heard_right[f] * master)};
-            if (reverb != nullptr) {
-                // Timed on every 16th frame, counted for the 16.
-                const bool timed = timing != nullptr && i % timing_stride == 0;
-                const uint64_t reverb_start = timed ? steady_nanoseconds() : 0;
-                reverb->process(frame);
-                if (timed) timing->reverb += timing_stride * (steady_nanoseconds() - reverb_start);
-            }
-            left[i] = frame[0];
-            right[i] = frame[1];
-            levels.peak = std::max({levels.peak, std::fabs(frame[0]), std::fabs(frame[1])});
+            out_left[f] = clip_unit(heard_left[f] * master);
+            out_right[f] = clip_unit(heard_right[f] * master);
+        }
+        if (reverb != nullptr) {
+            const uint64_t reverb_start = timing != nullptr ? steady_nanoseconds() : 0;
+            reverb->process_block(out_left, out_right, n);
+            if (timing != nullptr) timing->reverb += steady_nanoseconds() - reverb_start;
+        }
+        for (uint32_t f = 0; f < n; ++f) {
+            levels.peak = std::max({levels.peak, std::fabs(out_left[f]), std::fabs(out_right[f])});
             if (++levels.counter >= per_entry) {
                 levels.entries[levels.index] = levels.peak;
                 levels.index = (levels.index + 1) % LevelHistory::size;

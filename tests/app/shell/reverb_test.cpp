@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -147,6 +148,46 @@ TEST(Reverb, FlushedTailLeavesNoDenormalsInTheLines) {
         for (const auto& comb : channel)
             for (float v : comb.buffer) subnormal += std::fpclassify(v) == FP_SUBNORMAL;
     EXPECT_EQ(subnormal, 0);
+}
+
+// Blocks of any length leave every sample and every line as frames one at a time do, while the
+// ramps move at the start and after they settle.
+TEST(Reverb, BlocksMatchFramesOneAtATime) {
+    for (uint32_t block : {1u, 37u, 64u, 200u}) {
+        auto frames = std::make_unique<Reverb>();
+        auto blocks = std::make_unique<Reverb>();
+        for (Reverb* r : {frames.get(), blocks.get()}) {
+            r->wet.target = 0.9f;
+            r->room.target = 0.1f;
+            r->damp.target = 0.8f;
+        }
+        std::mt19937 gen(11);
+        std::uniform_real_distribution<float> dist(-1.0f, 1.0f);
+        std::vector<float> left(4000), right(4000);
+        for (size_t i = 0; i < left.size(); ++i) {
+            left[i] = dist(gen);
+            right[i] = dist(gen);
+        }
+        std::vector<float> block_left = left, block_right = right;
+        for (size_t i = 0; i < left.size(); ++i) {
+            float frame[2] = {left[i], right[i]};
+            frames->process(frame);
+            left[i] = frame[0];
+            right[i] = frame[1];
+        }
+        for (uint32_t first = 0; first < block_left.size(); first += block) {
+            const uint32_t n = std::min<uint32_t>(block, static_cast<uint32_t>(block_left.size()) - first);
+            blocks->process_block(block_left.data() + first, block_right.data() + first, n);
+        }
+        ASSERT_EQ(block_left, left) << block;
+        ASSERT_EQ(block_right, right) << block;
+        EXPECT_EQ(blocks->counter, frames->counter);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < Reverb::comb_count; ++i) {
+                EXPECT_EQ(blocks->combs[ch][i].filter_state, frames->combs[ch][i].filter_state);
+                EXPECT_EQ(blocks->combs[ch][i].last_read, frames->combs[ch][i].last_read);
+            }
+    }
 }
 
 }  // namespace
