@@ -79,8 +79,7 @@ bool id_from_json(const ostrel::JSONObject& json, const std::string& key, uint32
 TarnwickEntity* TarnwickEntity::hit_test(const float* point, float& best_distance) {
     if (!pickable) return nullptr;
     const float d = distance3(icon_position, point);
-    if (!(best_distance > d)) return nullptr;
-    if (!(d < clamped_icon_size(48.0f))) return nullptr;
+    if (!(best_distance > d) || !(d < clamped_icon_size(48.0f))) return nullptr;
     best_distance = d;
     return this;
 }

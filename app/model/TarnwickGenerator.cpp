@@ -256,7 +256,6 @@ void TarnwickGenerator::draw_generator(TarnwickCanvas* g) {
 }
 
 void TarnwickGenerator::draw_half_weight_ring(TarnwickCanvas* g) {
-    if (g == nullptr) return;
     g->pushStyle();
     g->noFill();
     g->strokeWeight(1.0f);

@@ -40,20 +40,14 @@ TarnwickGeneratorOscillator::TarnwickGeneratorOscillator(float sample_rate)
 namespace {
 
 void fill_waveform(float* table, uint32_t size, int32_t index) {
-    switch (index) {
-        case 4:
-        case 5:
-        case 6:
-            ostrel::waveform::fill(table, size, static_cast<uint8_t>(index), 16);
-            break;
-        case 8: {
-            const uint32_t half = static_cast<uint32_t>(static_cast<float>(size) * 0.5f);
-            for (uint32_t i = 0; i < size; ++i) table[i] = i < half ? 1.0f : -1.0f;
-            break;
-        }
-        default:
-            ostrel::waveform::fill(table, size, static_cast<uint8_t>(index));
-            break;
+    namespace waveform = ostrel::waveform;
+    if (index == waveform::PULSE) {
+        const uint32_t half = static_cast<uint32_t>(static_cast<float>(size) * 0.5f);
+        for (uint32_t i = 0; i < size; ++i) table[i] = i < half ? 1.0f : -1.0f;
+    } else if (index >= waveform::TRIANGLE_HARMONICS && index <= waveform::SAWTOOTH_HARMONICS) {
+        waveform::fill(table, size, static_cast<uint8_t>(index), 16);
+    } else {
+        waveform::fill(table, size, static_cast<uint8_t>(index));
     }
 }
 

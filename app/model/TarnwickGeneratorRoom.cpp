@@ -55,11 +55,6 @@ bool TarnwickGeneratorRoom::step_gate(bool& held, bool& restarts) {
     return run;
 }
 
-void TarnwickGeneratorRoom::take_output(float x) {
-    if (clamp) x = std::clamp(x, -1.0f, 1.0f);
-    last_output = output_stage(x * gate);
-}
-
 void TarnwickGeneratorRoom::process() {
     // One frame under whatever the manipulators left, so never the settled block.
     const FrameModulation left = pending_modulation();
@@ -97,7 +92,7 @@ void TarnwickGeneratorRoom::render_frames(float* out, uint32_t frames, const Fra
     if (modulation == nullptr && playback == CONTINUOUS && !restart_pending && room.depth <= TarnwickRoom::max_depth &&
         settled_under(FrameModulation{}) && gate == (mute ? 0.0f : 1.0f)) {
         run_room(block, 0, frames, block.playing ? PLAYING : PAUSED, mono);
-        for (uint32_t f = 0; f < frames; ++f) out[f] = clamp ? std::clamp(mono[f], -1.0f, 1.0f) : mono[f];
+        for (uint32_t f = 0; f < frames; ++f) out[f] = clamped(mono[f]);
         output_stage_block(out, frames, gate);
         last_output = out[frames - 1];
         return;
@@ -130,7 +125,7 @@ void TarnwickGeneratorRoom::render_frames(float* out, uint32_t frames, const Fra
         filter.a3 = stages[f].a3;
         gain = stages[f].gain;
         gate = stages[f].gate;
-        take_output(mono[f]);
+        last_output = output_stage(clamped(mono[f]) * gate);
         out[f] = last_output;
     }
 }
@@ -226,16 +221,14 @@ void TarnwickGeneratorRoom::draw(TarnwickCanvas* g) {
         peak_flash_until = now + 1000;
     }
     const bool flashing = now < peak_flash_until;
-    uint32_t ring = foreground_with_alpha(a);
-    if (flashing) {
-        ring = peak_warning_color;
-        if (mute) {
-            float r, gr, b, al;
-            ostrel::color_unpack_f(ring, r, gr, b, al);
-            ring = ostrel::color_pack_f(r, gr, b, al * (80.0f / 255.0f));
-        }
+    // The warning's red, as faint as the rest of the entity.
+    uint32_t warning_color = peak_warning_color;
+    if (a < 1.0f) {
+        float r, gr, b, al;
+        ostrel::color_unpack_f(warning_color, r, gr, b, al);
+        warning_color = ostrel::color_pack_f(r, gr, b, al * a);
     }
-    draw_level_ring(g, p, ring);
+    draw_level_ring(g, p, flashing ? warning_color : foreground_with_alpha(a));
     g->popStyle();
     draw_entity_icon(g, *this, icon_position, a, 48.0f);
 
@@ -247,23 +240,15 @@ void TarnwickGeneratorRoom::draw(TarnwickCanvas* g) {
     g->fill(foreground_with_alpha(a));
     const float x = drawn_position[0];
     float y = drawn_position[1] + 24.0f + 4.0f + ascent;
-    const std::string name = label();
-    g->text(name, x - g->textWidth(name) / 2.0f, y, 0.0f);
+    auto centred = [&](const std::string& line, float at) { g->text(line, x - g->textWidth(line) / 2.0f, at, 0.0f); };
+    centred(label(), y);
     if (room.listeners.empty()) {
         y += ascent + descent;
-        const std::string warning = "NO LISTENER";
-        g->text(warning, x - g->textWidth(warning) / 2.0f, y, 0.0f);
+        centred("NO LISTENER", y);
     }
     if (flashing) {
-        uint32_t color = peak_warning_color;
-        if (a < 1.0f) {
-            float r, gr, b, al;
-            ostrel::color_unpack_f(color, r, gr, b, al);
-            color = ostrel::color_pack_f(r, gr, b, al * std::max(0.0f, a));
-        }
-        g->fill(color);
-        const std::string warning = "PEAK >0dB";
-        g->text(warning, x - g->textWidth(warning) / 2.0f, y + ascent + descent, 0.0f);
+        g->fill(warning_color);
+        centred("PEAK >0dB", y + ascent + descent);
     }
     g->textFont(nullptr);
     g->popStyle();

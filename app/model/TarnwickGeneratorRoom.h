@@ -3,6 +3,7 @@
 // the room's mono mix, through a 5 ms gate and the generator's filter and volume, to the
 // listeners of the room it stands in.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -76,5 +77,5 @@ class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTex
     // A frame's steps before the room's: the parameters and the gate. Gives whether the room runs
     // on it, whether it is held and whether it restarts first.
     bool step_gate(bool& held, bool& restarts);
-    void take_output(float x);
+    float clamped(float x) const { return clamp ? std::clamp(x, -1.0f, 1.0f) : x; }
 };

@@ -51,17 +51,12 @@ void TarnwickTransporter::move_to(const float* p) {
     moved = true;
 }
 
-double TarnwickTransporter::cycle_beats() const {
+const BeatDivision& TarnwickTransporter::beat_row() const {
     const std::vector<BeatDivision>& rows = beat_lengths();
-    int32_t i = std::clamp(beat_index, 0, static_cast<int32_t>(rows.size()) - 1);
-    return rows[static_cast<size_t>(i)].beats;
+    return rows[static_cast<size_t>(std::clamp(beat_index, 0, static_cast<int32_t>(rows.size()) - 1))];
 }
 
-bool TarnwickTransporter::is_near(const float* point, float distance) {
-    return distance3(get_carry_point(), point) < distance;
-}
-
-void TarnwickTransporter::get_attach_point(const float*, float* out) { copy_point(out, get_position()); }
+double TarnwickTransporter::cycle_beats() const { return beat_row().beats; }
 
 bool TarnwickTransporter::carries(TarnwickEntity* entity) {
     for (TarnwickEntity* q : passengers) {
@@ -134,10 +129,9 @@ void TarnwickTransporter::restart(double beat) {
     }
 }
 
-double TarnwickTransporter::advance_phase(bool wrap, bool playing, double beat) {
+void TarnwickTransporter::advance_phase(bool wrap, bool playing, double beat) {
     if (sync) return phase_from_clock(wrap, playing, beat);
     step_free_phase(wrap, playing, static_cast<double>(speed) / sample_rate);
-    return phase;
 }
 
 void TarnwickTransporter::advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames) {
@@ -190,35 +184,27 @@ void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) 
     if (!std::isfinite(phase)) phase = start;
 }
 
-double TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
-    if (!playing || muted) return phase;
+void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
+    if (!playing || muted) return;
     if (b < sync_origin) {
         phase = start;
         finished = false;
-        return phase;
+        return;
     }
     const double length = cycle_beats();
     const double c = (b - sync_origin) / length;
     const double g = c + start;
     if (wrap || loop) {
         const double w = std::floor(g);
-        if (loop || std::fabs(c) < 1.0) {
-            phase = g - w;
-        } else {
-            phase = start;
-        }
         if (!wrap && w != last_wrap) moved = true;
         last_wrap = w;
-        if (loop) {
-            finished = false;
-            return phase;
-        }
-        finished = std::fabs(c) >= 1.0;
-        return phase;
+        // A one-shot past its cycle rests at the start.
+        finished = !loop && std::fabs(c) >= 1.0;
+        phase = finished ? start : g - w;
+        return;
     }
     phase = std::clamp(g, 0.0, 1.0);
     finished = length < 0.0 ? phase <= 0.0 : phase >= 1.0;
-    return phase;
 }
 
 void TarnwickTransporter::set_sync(bool on) {
@@ -280,11 +266,7 @@ TweakParameter TarnwickTransporter::speed_tweak_parameter() {
             float r = std::isnan(v) ? 0.0f : std::clamp(std::round(v), 0.0f, 33.0f);
             set_beat_index(static_cast<int32_t>(r));
         },
-        1.0f, 3.0f, 0.0f, static_cast<float>(beat_lengths().size() - 1),
-        [this] {
-            const std::vector<BeatDivision>& rows = beat_lengths();
-            return rows[static_cast<size_t>(std::clamp(beat_index, 0, static_cast<int32_t>(rows.size()) - 1))].label;
-        });
+        1.0f, 3.0f, 0.0f, static_cast<float>(beat_lengths().size() - 1), [this] { return beat_row().label; });
     beat.allow_text_entry = false;
     return beat;
 }

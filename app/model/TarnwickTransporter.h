@@ -9,6 +9,8 @@
 #include "app/model/BlockContext.h"
 #include "app/model/TarnwickEntity.h"
 
+struct BeatDivision;
+
 class TarnwickTransporter : public TarnwickEntity {
   public:
     static constexpr int32_t DEFAULT_BEAT_INDEX = 23;  // "1"
@@ -62,11 +64,11 @@ class TarnwickTransporter : public TarnwickEntity {
     // The carry point of the current phase. The room's block step places it only on the frames
     // on which something reads it.
     virtual void place_carry_point() = 0;
-    virtual bool is_near(const float* point, float distance);
+    virtual bool is_near(const float* point, float distance) { return distance3(get_carry_point(), point) < distance; }
     virtual void set_speed(float s) { speed = s; }
     virtual float get_speed() { return speed; }
     // The point a new passenger attaches to, nearest the given point where the shape has several.
-    virtual void get_attach_point(const float* point, float* out);
+    virtual void get_attach_point(const float* /*point*/, float* out) { copy_point(out, get_position()); }
     virtual bool add_passenger(TarnwickEntity* entity);
     virtual void remove_passenger(TarnwickEntity* entity);
     virtual bool has_passenger(TarnwickEntity* entity);
@@ -77,10 +79,6 @@ class TarnwickTransporter : public TarnwickEntity {
     void process_trigger(double beat);
     // Back to the start phase; a synced transporter takes its origin from `beat`.
     void restart(double beat);
-    double advance_phase(bool wrap, bool playing, double beat);
-    // `advance_phase` on the first `frames` frames of `block` in turn.
-    void advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames);
-    double phase_from_clock(bool wrap, bool playing, double beat);
     void set_sync(bool on);
     void set_beat_index(int32_t index);
     void set_loop(bool on);
@@ -96,6 +94,11 @@ class TarnwickTransporter : public TarnwickEntity {
     double cycle_beats() const;
 
   private:
+    const BeatDivision& beat_row() const;
+    void advance_phase(bool wrap, bool playing, double beat);
+    // `advance_phase` on the first `frames` frames of `block` in turn.
+    void advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames);
+    void phase_from_clock(bool wrap, bool playing, double beat);
     // One frame of a free (unsynced) phase moving by `step`.
     void step_free_phase(bool wrap, bool playing, double step);
 };

@@ -88,8 +88,8 @@ void TarnwickTransporterAB::draw(TarnwickCanvas* g) {
             handle_b.drawn_position[1]);
     handle_a.alpha = a;
     handle_b.alpha = a;
-    draw_entity_icon(g, handle_a, handle_a.icon_position, a, 48.0f);
-    draw_entity_icon(g, handle_b, handle_b.icon_position, a, 48.0f);
+    handle_a.draw(g);
+    handle_b.draw(g);
     g->circle(handle_a.drawn_position[0], handle_a.drawn_position[1], 20.0f);
     g->popStyle();
 }

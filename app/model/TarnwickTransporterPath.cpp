@@ -14,12 +14,6 @@ TarnwickTransporterPath::~TarnwickTransporterPath() {
     for (TarnwickHandle* p : points) delete p;
 }
 
-float* TarnwickTransporterPath::get_position() { return points.empty() ? carry_point : points.back()->position; }
-
-void TarnwickTransporterPath::set_position(const float* p) {
-    if (!points.empty()) points.back()->set_position(p);
-}
-
 void TarnwickTransporterPath::set_radius(float r) {
     handle_radius = r;
     for (TarnwickHandle* p : points) p->radius = r;
@@ -173,12 +167,11 @@ void TarnwickTransporterPath::draw(TarnwickCanvas* g) {
     g->stroke(foreground_with_alpha(a));
     g->strokeWeight(1.0f);
     const size_t n = points.size();
-    for (size_t i = 1; i < n; ++i)
-        g->line(points[i - 1]->drawn_position[0], points[i - 1]->drawn_position[1], points[i]->drawn_position[0],
-                points[i]->drawn_position[1]);
-    if (n >= 3 && closed)
-        g->line(points[n - 1]->drawn_position[0], points[n - 1]->drawn_position[1], points[0]->drawn_position[0],
-                points[0]->drawn_position[1]);
+    // A closed path of three or more points draws its last side back to the first point too.
+    const size_t sides = closed && n >= 3 ? n : std::max<size_t>(n, 1) - 1;
+    for (size_t i = 1; i <= sides; ++i)
+        g->line(points[i - 1]->drawn_position[0], points[i - 1]->drawn_position[1], points[i % n]->drawn_position[0],
+                points[i % n]->drawn_position[1]);
     for (TarnwickHandle* p : points) {
         p->alpha = a;
         p->draw(g);

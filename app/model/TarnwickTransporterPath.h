@@ -16,8 +16,10 @@ class TarnwickTransporterPath : public TarnwickTransporter {
     ~TarnwickTransporterPath() override;
 
     void draw(TarnwickCanvas* g) override;
-    float* get_position() override;
-    void set_position(const float* p) override;
+    float* get_position() override { return points.empty() ? carry_point : points.back()->position; }
+    void set_position(const float* p) override {
+        if (!points.empty()) points.back()->set_position(p);
+    }
     float get_radius() override { return handle_radius; }
     void set_radius(float r) override;
     std::string type_name() override { return "transporter_path"; }

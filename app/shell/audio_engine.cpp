@@ -177,21 +177,20 @@ void prepare_audio_block() {
 }
 
 void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sample_rate, BlockTiming* timing) {
-    constexpr uint32_t run_frames = TarnwickRoom::max_block_frames;
     const float rate = static_cast<float>(sample_rate);
     const uint32_t per_entry = samples_per_entry(rate);
     const float master = global_settings().master;
     LevelHistory& levels = level_history;
-    for (uint32_t first = 0; first < frames; first += run_frames) {
-        const uint32_t n = std::min(run_frames, frames - first);
-        double beats[run_frames];
+    for (uint32_t first = 0; first < frames; first += chunk_frames) {
+        const uint32_t n = std::min(chunk_frames, frames - first);
+        double beats[chunk_frames];
         const uint32_t aligned = step_transport(n, rate, beats);
         const BlockContext block(play_transport, beats);
 
         // The room's frames into the sums, and with solo inside a nested room that room's output
         // of each frame into the solo buffers.
-        float sum_left[run_frames], sum_right[run_frames], sum_mono[run_frames];
-        float solo_left[run_frames], solo_right[run_frames];
+        float sum_left[chunk_frames], sum_right[chunk_frames], sum_mono[chunk_frames];
+        float solo_left[chunk_frames], solo_right[chunk_frames];
         const bool soloed = solo && current_room != &top_room;
         auto room_frames = [&](uint32_t from, uint32_t to) {
             BlockContext part = block.from(from);

@@ -35,7 +35,6 @@ TABLES = [
     ("amplitude_2", "uint8_t", 80),
     ("amplitude_3", "uint8_t", 80),
     ("sine", "int8_t", 256),
-    ("rectangle", "int8_t", 256),
     ("noise_bits", "uint8_t", 1280),
     ("frequency_3", "uint8_t", 80),
     ("frequency_1", "uint8_t", 80),

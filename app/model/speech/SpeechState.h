@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "app/model/speech/speech_tables.h"
+
 // Codes in the phoneme list besides the phoneme indices 0 to 80.
 inline constexpr uint8_t SPEECH_BREAK = 254;
 inline constexpr uint8_t SPEECH_END = 255;
@@ -13,7 +15,7 @@ inline constexpr uint8_t SPEECH_END_OF_PHONEMES = 155;
 inline constexpr int SPEECH_CHUNK_SIZE = 60;
 
 struct SpeechState {
-    SpeechState();
+    SpeechState() : frequency_1(speech_frequency_1), frequency_2(speech_frequency_2) {}
 
     // Rewritten by set_mouth_throat; every other table is the constant data.
     std::array<uint8_t, 80> frequency_1;

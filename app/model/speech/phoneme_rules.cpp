@@ -261,9 +261,8 @@ void insert_breaths(SpeechState& s) {
         const uint8_t p = s.phoneme_index[pos];
         sum = static_cast<uint8_t>(sum + s.length[pos]);
         if (sum < 232) {
-            if (p == SPEECH_BREAK) {
-                ++pos;
-            } else if (flags_2(p) & PUNCTUATION) {
+            // A break has no flags, so it is passed over like any other phoneme.
+            if (flags_2(p) & PUNCTUATION) {
                 insert_phoneme(s, pos + 1, SPEECH_BREAK, 0, 0);
                 sum = 0;
                 pos += 2;

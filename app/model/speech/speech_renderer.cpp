@@ -136,6 +136,9 @@ void render_noise(SpeechState& s, uint8_t flags, uint8_t frame) {
     }
 }
 
+// The third formant's wave: -112 on the first half of its period, 112 on the second.
+int rectangle(uint8_t phase) { return phase < 128 ? -112 : 112; }
+
 void formant_step(SpeechState& s, uint8_t frame, uint8_t phase_1, uint8_t phase_2, uint8_t phase_3) {
     const int a1 = s.frame_amplitude_1[frame] & 0x0F;
     const int a2 = s.frame_amplitude_2[frame] & 0x0F;
@@ -147,7 +150,7 @@ void formant_step(SpeechState& s, uint8_t frame, uint8_t phase_1, uint8_t phase_
     for (int k = 0; k < 5; ++k) {
         const int sum = a1 * speech_sine[static_cast<uint8_t>(phase_1 + k * f1 / 4)] +
                         a2 * speech_sine[static_cast<uint8_t>(phase_2 + k * f2 / 4)] +
-                        a3 * speech_rectangle[static_cast<uint8_t>(phase_3 + k * f3 / 4)];
+                        a3 * rectangle(static_cast<uint8_t>(phase_3 + k * f3 / 4));
         // Kept to 8 bits: loud frames wrap around rather than clip.
         values[k] = static_cast<uint8_t>(128 + sum / 32);
     }

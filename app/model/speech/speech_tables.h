@@ -26,7 +26,6 @@ extern const std::array<uint8_t, 80> speech_amplitude_1;
 extern const std::array<uint8_t, 80> speech_amplitude_2;
 extern const std::array<uint8_t, 80> speech_amplitude_3;
 extern const std::array<int8_t, 256> speech_sine;
-extern const std::array<int8_t, 256> speech_rectangle;
 extern const std::array<uint8_t, 1280> speech_noise_bits;
 extern const std::array<uint8_t, 80> speech_frequency_3;
 extern const std::array<uint8_t, 80> speech_frequency_1;

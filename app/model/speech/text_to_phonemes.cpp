@@ -40,8 +40,7 @@ size_t next_rule_start(const std::array<uint8_t, N>& rules, size_t from) {
 template <size_t N>
 bool parse_rule(const std::array<uint8_t, N>& rules, size_t start, Rule& rule) {
     rule.start = start;
-    size_t end = start;
-    while (end < N && !(rules[end] & 0x80)) ++end;
+    const size_t end = next_rule_start(rules, start) - 1;
     if (end >= N) return false;
     rule.end = end;
     auto find = [&](size_t from, uint8_t c) {
@@ -114,10 +113,8 @@ class Reciter {
             const int fits = rule_fits(rules, rule, i, matched);
             if (fits < 0) return 0;
             if (fits) {
-                if (rule.equals != rule.end) {
-                    for (size_t k = rule.equals + 1; k <= rule.end; ++k)
-                        if (!emit(rules[k] & 0x7F)) return -1;
-                }
+                for (size_t k = rule.equals + 1; k <= rule.end; ++k)
+                    if (!emit(rules[k] & 0x7F)) return -1;
                 i = static_cast<uint8_t>(i + matched - 1);
                 return 1;
             }
