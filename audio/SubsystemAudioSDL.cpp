@@ -25,6 +25,11 @@ AudioStreamBinding* audio_binding_of(const AudioUnitInfo* unit) {
     return nullptr;
 }
 
+bool audio_output_bound(const AudioUnitInfo* unit) {
+    const AudioStreamBinding* b = audio_binding_of(unit);
+    return b != nullptr && b->output_stream != nullptr && SDL_GetAudioStreamDevice(b->output_stream) != 0;
+}
+
 namespace {
 
 void free_unit(AudioUnitInfo* unit) { delete unit; }

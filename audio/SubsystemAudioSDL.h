@@ -21,6 +21,9 @@ extern bool audio_subsystem_started;
 
 // The binding that serves `unit`, or null when this record did not bind it.
 AudioStreamBinding* audio_binding_of(const AudioUnitInfo* unit);
+// Whether the unit's output stream is bound to an open device: without one the unit is never
+// asked for a block.
+bool audio_output_bound(const AudioUnitInfo* unit);
 
 namespace SUBSYSTEM_AUDIO_SDL {
 void set_flags(SubsystemFlags& flags);

@@ -33,6 +33,7 @@
 #include "app/shell/recording.h"
 #include "app/shell/sample_library.h"
 #include "audio/AudioUnitInfo.h"
+#include "audio/SubsystemAudioSDL.h"
 #include "graphics/PFont.h"
 #include "graphics/PImage.h"
 #include "graphics/driver_time.h"
@@ -201,7 +202,18 @@ void setup_instrument_state() {
     }
 }
 
+void refuse_benchmark_without_audio_output() {
+    if (!benchmark.active) return;
+    // The benchmark measures from the first block the device asks for; without an output device
+    // none comes, and the run would draw frames forever and measure nothing.
+    if (ostrel::audio_output_bound(ostrel::default_audio_device)) return;
+    ostrel::error(
+        "cannot run the benchmark without an audio output device ( SDL_AUDIO_DRIVER=dummy gives one ). exiting.");
+    std::exit(1);
+}
+
 void tarnwick_setup() {
+    refuse_benchmark_without_audio_output();
     setup_presentation();
     setup_instrument_state();
 }

@@ -15,6 +15,9 @@ void tarnwick_settings();
 void tarnwick_setup();
 void tarnwick_shutdown();
 
+// A benchmark whose audio output could not be opened would never end: it says so and exits 1.
+void refuse_benchmark_without_audio_output();
+
 // Setup's two halves, in order: what is shown (fonts, theme, splash, icons, cursor, keys, second
 // window), then the instrument's state (folders, reverb, buffers, project, MIDI, OSC).
 void setup_presentation();
