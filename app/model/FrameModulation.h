@@ -1,8 +1,9 @@
 #pragma once
 // What the manipulators left for a generator on one frame of a block: an offset per target and
-// the triggers. The radius's offset is not kept: the listeners read the radius on the frame
-// itself, so the room steps it there.
+// the triggers. What a block keeps for a generator's render holds no radius offset: the
+// listeners read the radius on the frame itself, so the room steps it there.
 
+#include <bit>
 #include <cstdint>
 
 namespace modulation {
@@ -17,4 +18,11 @@ struct FrameModulation {
     uint64_t trigger_mask = 0;
     // Frames that compare equal step alike: a zero offset of either sign means none.
     bool operator==(const FrameModulation&) const = default;
+    // Whether anything is left: an offset differs from zero (NaN included) exactly when its bits
+    // below the sign are not all 0. Without branches, as the room asks on every frame.
+    bool any() const {
+        uint32_t bits = 0;
+        for (float offset : offsets) bits |= std::bit_cast<uint32_t>(offset);
+        return ((bits << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
+    }
 };

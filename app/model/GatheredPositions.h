@@ -1,12 +1,13 @@
 #pragma once
 // What a room hands its manipulators on each frame: its generators, their positions gathered
 // x and y apart, what the room knows of the block (which generators its transporters carry),
-// and where a manipulator marks the generators it reached. The room's control stage builds it.
+// and where the manipulators leave their offsets and triggers. The room's control stage builds it.
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "app/model/FrameModulation.h"
 #include "app/model/TarnwickGenerator.h"
 #include "audio/dsp_vectors.h"
 
@@ -28,7 +29,10 @@ struct GatheredPositions {
     uint64_t frame = 0;
     const uint32_t* carried = nullptr;
     size_t carried_count = 0;
-    // A bit per slot, set where a manipulator set offsets or triggers on this frame.
+    // What the manipulators leave each generator on this frame, by slot: all zero before the
+    // first of them, summed in their list order. The room hands it on and clears it.
+    FrameModulation* left = nullptr;
+    // A bit per slot, set where a manipulator left offsets or triggers on this frame.
     uint64_t* reached = nullptr;
     size_t reached_words = 0;
     // Whether the manipulators draw their links from this frame: the main thread takes them
@@ -39,8 +43,10 @@ struct GatheredPositions {
     explicit GatheredPositions(const std::vector<TarnwickGenerator*>& list)
         : generators(list.data()), count(list.size()) {}
 
-    void mark_reached(size_t slot) const {
+    // The entry of `slot` for a manipulator to add to, marked reached.
+    FrameModulation& leave(size_t slot) const {
         if (slot / 64 < reached_words) reached[slot / 64] |= uint64_t{1} << (slot % 64);
+        return left[slot];
     }
     // Calls visit(slot, squared distance) for the generators whose squared distance from (x, y)
     // is below reach2, in list order, four tests at a time with the scalar test's operations

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -131,18 +130,11 @@ class TarnwickGenerator : public TarnwickEntity {
     // Main thread, under `scene_mutex`: the warning for the first time a modulation of this
     // generator gave no finite setting on the audio thread, or nothing.
     std::string take_modulation_fault();
-    // The room's reset of triggers and offsets, on every frame a manipulator may reach.
+    // The reset of triggers and offsets for a block that nothing modulates.
     void clear_modulation() {
         trigger_count = 0;
         trigger_mask = 0;
-        // By name, as it runs for every generator on every manipulated frame; the assertion
-        // keeps it to the table.
-        static_assert(TARGETS == 5);
-        radius.offset = 0.0f;
-        cutoff.offset = 0.0f;
-        volume.offset = 0.0f;
-        filter_q.offset = 0.0f;
-        modulated[PITCH]->offset = 0.0f;
+        for (ModulatedParameter* p : modulated) p->offset = 0.0f;
     }
     // The targets whose offsets a frame keeps: all but the radius, which the room steps.
     static constexpr int kept_targets[] = {PITCH, CUTOFF, VOLUME, Q};
@@ -168,15 +160,6 @@ class TarnwickGenerator : public TarnwickEntity {
     bool trigger_at_rest() const {
         return trigger_count == latched_trigger_count && (trigger_mask & ~latched_trigger_mask) == 0 &&
                release_hold == 0;
-    }
-    // Whether this frame's manipulators left anything for the next step to act on.
-    bool modulation_pending() const {
-        // Asked for every generator on every manipulated frame, so without branches on the
-        // offsets: one differs from zero (NaN included) exactly when its bits below the sign are
-        // not all 0.
-        uint32_t offsets = 0;
-        for (const ModulatedParameter* p : modulated) offsets |= std::bit_cast<uint32_t>(p->offset);
-        return ((offsets << 1) | static_cast<uint32_t>(trigger_count) | trigger_mask) != 0;
     }
     // The transport of the frames that the next steps take: the block `render` takes, or the
     // frame that `process` takes.

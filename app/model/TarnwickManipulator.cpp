@@ -30,12 +30,8 @@ void TarnwickManipulator::set_curve(float c) {
 
 void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*>&) {}
 
-inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot, ModulatedParameter* target, float w) {
-    if (target == nullptr || !(w > 0.0f)) return;
-    if (!mute) {
-        target->offset += max_offset * w;
-        frame.mark_reached(slot);
-    }
+inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot, int target, float w) {
+    if (!mute) frame.leave(slot).offsets[target] += max_offset * w;
     if (frame.draws_links && links.size() < links.capacity()) {
         const float* p = frame.generators[slot]->position;
         links.push_back({p[0], p[1], p[2], w});
@@ -46,13 +42,14 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
     if (frame.draws_links) links.clear();
     const float r = radius;
     if (!(r > 0.0f)) return;
+    const int target = modulation_target >= 0 ? modulation_target : get_target_type();
     const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
                             std::bit_cast<uint32_t>(r)};
     const bool still = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame &&
                        std::equal(at, at + 3, kept_reach_at);
     kept_reach_frame = frame.frame;
     if (!still) {
-        find_reach(frame, at);
+        find_reach(frame, target, at);
         return;
     }
     // The generators that stayed put within reach give what they gave on the frame before; the
@@ -67,21 +64,18 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
         // The kept ones before the next carried one (a kept one is never carried).
         const uint32_t next = carried != carried_end ? *carried : std::numeric_limits<uint32_t>::max();
         for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
-            act(frame, kept_within->slot, kept_within->target, kept_within->weight);
+            act(frame, kept_within->slot, target, kept_within->weight);
         if (carried == carried_end) return;
         const size_t i = *carried++;
         const float dx = position[0] - frame.x[i];
         const float dy = position[1] - frame.y[i];
         const float d2 = dx * dx + dy * dy;
-        if (d2 < reach2) {
-            float w = 0.0f;
-            ModulatedParameter* target = weigh(i, frame.generators[i], d2, w);
-            act(frame, i, target, w);
-        }
+        float w = 0.0f;
+        if (d2 < reach2 && weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w);
     }
 }
 
-void TarnwickManipulator::find_reach(const GatheredPositions& frame, const uint32_t* at) {
+void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target, const uint32_t* at) {
     const float r = radius;
     const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
                                   std::bit_cast<uint32_t>(curve_norm)};
@@ -97,16 +91,14 @@ void TarnwickManipulator::find_reach(const GatheredPositions& frame, const uint3
     std::copy_n(at, 3, kept_reach_at);
     frame.visit_within(position[0], position[1], r * r, [&](size_t i, float d2) {
         float w = 0.0f;
-        ModulatedParameter* target = weigh(i, frame.generators[i], d2, w);
-        if (keep && !frame.generators[i]->carried) kept_reach.push_back({static_cast<uint32_t>(i), target, w});
+        if (!weigh(i, frame.generators[i], target, d2, w)) return;
+        if (keep && !frame.generators[i]->carried) kept_reach.push_back({static_cast<uint32_t>(i), w});
         act(frame, i, target, w);
     });
 }
 
-ModulatedParameter* TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, float d2, float& w) {
-    ModulatedParameter* target =
-        g->get_modulation_target(modulation_target >= 0 ? modulation_target : get_target_type());
-    if (target == nullptr) return target;
+bool TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, int target, float d2, float& w) {
+    if (g->get_modulation_target(target) == nullptr) return false;
     // Within reach the distance is a number, never the NaN of an empty entry.
     if (i < kept_weights.size() && kept_weights[i].distance == std::bit_cast<uint32_t>(d2)) {
         w = kept_weights[i].weight;
@@ -114,7 +106,7 @@ ModulatedParameter* TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, f
         w = curved_weight(d2, radius, curve, curve_norm, [](float x) { return std::expm1(x); });
         if (i < kept_weights.size()) kept_weights[i] = {std::bit_cast<uint32_t>(d2), w};
     }
-    return target;
+    return w > 0.0f;
 }
 
 void TarnwickManipulator::prepare(size_t generators) {

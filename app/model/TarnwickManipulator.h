@@ -9,7 +9,6 @@
 #include "app/model/FrameModulation.h"
 #include "app/model/TarnwickEntity.h"
 
-struct ModulatedParameter;
 class TarnwickRoom;
 class TarnwickTransporter;
 class TarnwickGenerator;
@@ -43,12 +42,12 @@ class TarnwickManipulator : public TarnwickEntity {
     std::vector<KeptWeight> kept_weights;
     uint32_t kept_for[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
     // What the last frame found within reach among the generators that no transporter carries:
-    // their slots in list order, targets and weights, found at `kept_reach_at` (position and
-    // radius, by bits) on the room's frame `kept_reach_frame`. On the next frame of the same
-    // block a manipulator that stays put finds them again, so it tests only the carried ones.
+    // the slots of those it acted on in list order and their weights, found at `kept_reach_at`
+    // (position and radius, by bits) on the room's frame `kept_reach_frame`. On the next frame of
+    // the same block a manipulator that stays put finds them again, so it tests only the carried
+    // ones.
     struct KeptReach {
         uint32_t slot;
-        ModulatedParameter* target;
         float weight;
     };
     std::vector<KeptReach> kept_reach;
@@ -88,15 +87,15 @@ class TarnwickManipulator : public TarnwickEntity {
     bool amount_in_octaves() { return amount_display_scale() == 1.0f; }
 
   protected:
-    // What a generator within reach takes: its offset (unless muted), its reached mark and, on
-    // a frame that draws them, its link.
-    [[gnu::always_inline]] void act(const GatheredPositions& frame, size_t slot, ModulatedParameter* target, float w);
-    // The target of the generator in `slot` at squared distance `d2` within reach (null for
-    // none) and its weight in `w`.
-    ModulatedParameter* weigh(size_t slot, TarnwickGenerator* g, float d2, float& w);
+    // What a generator within reach takes at weight `w` (a number above 0): its offset of
+    // `target` (unless muted) and, on a frame that draws them, its link.
+    [[gnu::always_inline]] void act(const GatheredPositions& frame, size_t slot, int target, float w);
+    // Whether the generator in `slot` at squared distance `d2` within reach takes an offset of
+    // `target`: it has the target and weighs above 0 (its weight in `w`).
+    bool weigh(size_t slot, TarnwickGenerator* g, int target, float d2, float& w);
     // The reach search of a frame whose manipulator moved (or of a block's first frame): every
     // generator, its findings kept for the next frame; `at` is position and radius by bits.
-    void find_reach(const GatheredPositions& frame, const uint32_t* at);
+    void find_reach(const GatheredPositions& frame, int target, const uint32_t* at);
     void draw_links(TarnwickCanvas* g, float alpha);
 };
 

@@ -16,9 +16,9 @@ void TarnwickManipulatorTrigger::apply(const GatheredPositions& frame) {
         frame.visit_within(position[0], position[1], radius * radius, [&](size_t i, float) {
             TarnwickGenerator* g = frame.generators[i];
             if (g->playback != TarnwickGenerator::TRIGGERED) return;
-            frame.mark_reached(i);
-            ++g->trigger_count;
-            g->trigger_mask |= bit;
+            FrameModulation& left = frame.leave(i);
+            ++left.trigger_count;
+            left.trigger_mask |= bit;
             ++count;
             const float* p = g->position;
             if (frame.draws_links && links.size() < links.capacity()) links.push_back({p[0], p[1], p[2], 1.0f});

@@ -103,35 +103,26 @@ GatheredPositions TarnwickRoom::gathered_positions() {
     frame.keeps_reach = keeps_reach;
     frame.carried = carried_slots.data();
     frame.carried_count = carried_count;
+    frame.left = frame_left.data();
     frame.reached = frame_reached.data();
     frame.reached_words = frame_reached.size();
     return frame;
 }
 
 void TarnwickRoom::manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame) {
-    // Manipulators move no generator, so one copy of the positions, taken in the pass that
-    // clears the offsets, serves them all.
-    const size_t count = generators.size();
+    // Manipulators move no generator, so one copy of the positions serves them all.
     float* x = frame_x.data();
     float* y = frame_y.data();
     if (lean_frame) {
-        // Since the frame before, only the transporters moved generators, and only what a
-        // manipulator reached then or the block steps on every frame can hold offsets or
-        // triggers: the rest are as they were cleared and gathered.
-        const size_t words = (count + 63) / 64;
-        for (size_t word = 0; word < words; ++word)
-            for (uint64_t bits = frame_reached[word] | block_visited[word]; bits != 0; bits &= bits - 1)
-                if (TarnwickGenerator* g = generators[word * 64 + static_cast<size_t>(__builtin_ctzll(bits))])
-                    g->clear_modulation();
+        // Since the frame before, only the transporters moved generators.
         for (size_t k = 0; k < carried_count; ++k) {
             const size_t i = carried_slots[k];
             x[i] = generators[i]->position[0];
             y[i] = generators[i]->position[1];
         }
     } else {
-        for (size_t i = 0; i < count; ++i) {
+        for (size_t i = 0; i < generators.size(); ++i) {
             TarnwickGenerator* g = generators[i];
-            if (g != nullptr) g->clear_modulation();
             x[i] = g != nullptr ? g->position[0] : std::numeric_limits<float>::quiet_NaN();
             y[i] = g != nullptr ? g->position[1] : std::numeric_limits<float>::quiet_NaN();
         }
@@ -265,14 +256,8 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     std::fill_n(block_visited.begin(), plan.visit_words, 0);
     for (size_t i = 0; i < count; ++i)
         if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
-    // Without manipulators nothing reaches a generator or sets triggers or offsets, so one reset
-    // holds for every frame; what a manipulator just removed left behind is dropped as a frame's
-    // reset drops it.
-    if (!plan.manipulated) {
-        std::fill_n(frame_reached.begin(), plan.visit_words, 0);
-        for (TarnwickGenerator* g : generators)
-            if (g != nullptr) g->clear_modulation();
-    }
+    // Without manipulators nothing reaches a generator, so one reset holds for every frame.
+    if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
     // When every carrier carries generators alone and nothing but the listeners' look-ups reads
     // them, a transporter's frames depend on nothing the others do: each one takes its frames up
     // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
@@ -317,11 +302,18 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
         if (!plan.carriers_alone)
             for (TarnwickTransporter* t : transporters)
                 if (t != nullptr) t->process_trigger(block.beat_of(f));
-        // Only a manipulator makes a generator keep what it left on each frame.
+        // What the manipulators left a generator on this frame goes where its path takes it, and
+        // its entry is cleared for the next frame. Only a manipulator makes a generator keep
+        // what it left on each frame.
         auto keep_frame = [&](size_t i) __attribute__((always_inline)) {
             TarnwickGenerator* g = generators[i];
             if (g == nullptr) return;
+            FrameModulation& left = frame_left[i];
+            const float radius_offset = left.offsets[modulation::RADIUS];
             if (stepped[i] == STEPPED) {
+                g->take_modulation(left);
+                g->radius.offset = radius_offset;
+                left = {};
                 g->set_transport(block.from(f));
                 g->process();
                 block_frame_outputs[i * max_block_frames + f] = g->get_output();
@@ -329,16 +321,22 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             }
             FrameModulation* kept = block_modulation.data() + i * max_block_frames;
             if (stepped[i] == RENDERED_AHEAD) {
-                if (!manipulated || !g->modulation_pending()) return;
+                if (!left.any()) {
+                    left = {};
+                    return;
+                }
                 // The frames before saw no modulation.
                 std::fill_n(kept, f, FrameModulation{});
                 stepped[i] = MODULATED;
                 block_visited[i / 64] |= uint64_t{1} << (i % 64);
             }
-            kept[f] = g->pending_modulation();
+            kept[f] = left;
+            kept[f].offsets[modulation::RADIUS] = 0.0f;
+            left = {};
             // A settled radius without an offset would stay as it is.
-            if (stepped[i] == MODULATED && g->radius.offset == 0.0f) return;
+            if (stepped[i] == MODULATED && radius_offset == 0.0f) return;
             stepped[i] = RADIUS_STEPPED;
+            g->radius.offset = radius_offset;
             g->radius.modulate();
         };
         // Every other generator is rendered ahead and was left nothing on this frame, so the
@@ -481,6 +479,7 @@ void TarnwickRoom::prepare() {
     frame_y.assign(padded, std::numeric_limits<float>::quiet_NaN());
     block_stepped.resize(generators.size());
     carried_slots.resize(generators.size());
+    frame_left.assign(generators.size(), FrameModulation{});
     frame_reached.assign((generators.size() + 63) / 64, 0);
     block_visited.resize((generators.size() + 63) / 64);
     block_frame_outputs.resize(generators.size() * max_block_frames);

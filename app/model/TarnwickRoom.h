@@ -101,6 +101,9 @@ class TarnwickRoom {
     // `prepare`.
     std::vector<float> frame_x;
     std::vector<float> frame_y;
+    // What the manipulators left each generator on the frame under way, zero again once the
+    // frame has handed it on; sized by `prepare`.
+    std::vector<FrameModulation> frame_left;
     // Within a block only the transporters move generators. At its start the step lists the
     // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
     // when nothing else can move a generator before its end (no transporter is carried).
@@ -149,7 +152,7 @@ class TarnwickRoom {
     bool prepared_for_block();
     // What the manipulators read of the block under way; each frame sets its counter.
     GatheredPositions gathered_positions();
-    // The manipulators' share of a frame: offsets and triggers from a clean slate, and on the
+    // The manipulators' share of a frame: offsets and triggers into `frame_left`, and on the
     // block's last frame their links. A lean frame is one but the block's first where the room
     // keeps reach.
     void manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame);

@@ -31,11 +31,13 @@ void place(TarnwickEntity& e, float x, float y) {
 struct Gathered {
     std::vector<float> x;
     std::vector<float> y;
+    std::vector<FrameModulation> left;
     GatheredPositions frame;
-    explicit Gathered(const std::vector<TarnwickGenerator*>& list) : frame(list) {
+    explicit Gathered(const std::vector<TarnwickGenerator*>& list) : left(list.size()), frame(list) {
         const size_t padded = (list.size() + 3) / 4 * 4;
         x.assign(padded, std::numeric_limits<float>::quiet_NaN());
         y.assign(padded, std::numeric_limits<float>::quiet_NaN());
+        frame.left = left.data();
         for (size_t i = 0; i < list.size(); ++i) {
             if (list[i] == nullptr) continue;
             x[i] = list[i]->position[0];
@@ -102,21 +104,22 @@ TEST(Manipulator, WeightsByDistanceAndCurve) {
     };
     for (const Case& c : cases) {
         TarnwickRoom room;
-        TestGenerator* g = add<TarnwickGenerator>(room.generators, new TestGenerator, c.distance, 0)
-                               ? static_cast<TestGenerator*>(room.generators.back())
-                               : nullptr;
+        add<TarnwickGenerator>(room.generators, new TestGenerator, c.distance, 0);
         TarnwickManipulatorRadius m;
         m.max_offset = 1.0f;
         m.set_curve(c.curve);
-        m.apply(Gathered(room.generators).frame);
-        EXPECT_NEAR(g->radius.offset, c.offset, 1e-6f) << c.distance << " curve " << c.curve;
+        Gathered gathered(room.generators);
+        m.apply(gathered.frame);
+        EXPECT_NEAR(gathered.left[0].offsets[modulation::RADIUS], c.offset, 1e-6f)
+            << c.distance << " curve " << c.curve;
     }
     TarnwickRoom room;
     add<TarnwickGenerator>(room.generators, new TestGenerator, 0, 0);
     TarnwickManipulatorRadius none;
     none.radius = 0.0f;
-    none.apply(Gathered(room.generators).frame);
-    EXPECT_EQ(room.generators[0]->radius.offset, 0.0f);
+    Gathered gathered(room.generators);
+    none.apply(gathered.frame);
+    EXPECT_FALSE(gathered.left[0].any());
 }
 
 // A prepared manipulator keeps per generator the weight it worked out and the shape of its
@@ -150,11 +153,10 @@ TEST(Manipulator, KeptWeightsAreExactOnEveryFrame) {
             if (frame == 5 && curve != 0.0f) m->set_curve(-1.5f);
             if (frame == 6) m->radius = 60.0f;
             // Alone, and in the room's step.
-            for (TarnwickGenerator* g : room.generators)
-                if (g != nullptr) g->clear_modulation();
-            m->apply(Gathered(room.generators).frame);
-            EXPECT_EQ(near->cutoff.offset, expected(*near));
-            EXPECT_EQ(moving->cutoff.offset, expected(*moving));
+            Gathered gathered(room.generators);
+            m->apply(gathered.frame);
+            EXPECT_EQ(gathered.left[0].offsets[modulation::CUTOFF], expected(*near));
+            EXPECT_EQ(gathered.left[2].offsets[modulation::CUTOFF], expected(*moving));
             float l, r, mono;
             step_frame(room, true, l, r, mono, nullptr);
             EXPECT_EQ(near->cutoff.offset, expected(*near));
@@ -171,9 +173,9 @@ TEST(Manipulator, MutedStillRecordsLinksAndPitchSkipsGeneratorsWithoutPitch) {
     TarnwickManipulatorPitch m;
     m.mute = true;
     m.links.reserve(2);
-    m.apply(Gathered(room.generators).frame);
-    auto* osc = static_cast<TarnwickGeneratorOscillator*>(room.generators[1]);
-    EXPECT_EQ(osc->pitch.offset, 0.0f);
+    Gathered gathered(room.generators);
+    m.apply(gathered.frame);
+    EXPECT_FALSE(gathered.left[1].any());
     ASSERT_EQ(m.links.size(), 1u);
     EXPECT_EQ(m.links[0].x, 20.0f);
     EXPECT_NEAR(m.links[0].weight, 0.8f, 1e-6f);
