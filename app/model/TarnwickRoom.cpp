@@ -261,9 +261,9 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     // When every carrier carries generators alone and nothing but the listeners' look-ups reads
     // them, a transporter's frames depend on nothing the others do: each one takes its frames up
     // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
-    plan.carriers_alone = !plan.manipulated && !plan.any_stepped;
     for (TarnwickTransporter* t : transporters)
-        if (t != nullptr && !t->carry_deferred) plan.carriers_alone = false;
+        if (t != nullptr) (t->carry_deferred ? plan.defers_carries : plan.carries_every_frame) = true;
+    plan.carriers_alone = !plan.manipulated && !plan.any_stepped && !plan.carries_every_frame;
     return plan;
 }
 
@@ -276,7 +276,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     uint32_t carried_to = 0;
     GatheredPositions gathered = gathered_positions();
     for (uint32_t f = 0; f < frames; ++f) {
-        const bool read = positions_read_on(f, frames);
+        const bool read = plan.defers_carries && positions_read_on(f, frames);
         if (plan.carriers_alone) {
             if (f >= carried_to) carried_to = step_carriers_to_read(block, f, frames);
         } else {

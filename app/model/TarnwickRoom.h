@@ -132,6 +132,10 @@ class TarnwickRoom {
         bool manipulated = false;
         // Some generator is stepped or keeps modulation on every frame from the start.
         bool any_stepped = false;
+        // Some transporter places its passengers only where their positions are read, some on
+        // every frame.
+        bool defers_carries = false;
+        bool carries_every_frame = false;
         // Each transporter takes its frames up to the next look-up alone.
         bool carriers_alone = false;
         // The frames visit only the slots marked in `block_visited` and `frame_reached`, in
