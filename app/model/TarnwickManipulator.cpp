@@ -30,8 +30,8 @@ void TarnwickManipulator::set_curve(float c) {
 
 void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*>&) {}
 
-inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot, int target, float w) {
-    if (!mute) frame.leave(slot).offsets[target] += max_offset * w;
+inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot, int target, float w, bool adds) {
+    if (adds && !mute) frame.leave(slot).offsets[target] += max_offset * w;
     if (frame.draws_links && links.size() < links.capacity()) {
         const float* p = frame.generators[slot]->position;
         links.push_back({p[0], p[1], p[2], w});
@@ -52,26 +52,33 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
         find_reach(frame, target, at);
         return;
     }
-    // The generators that stayed put within reach give what they gave on the frame before; the
-    // carried ones are tested anew with the operations of the four-at-a-time test. Both in list
-    // order. Most frames of a block take this way, so it stays small.
-    const KeptReach* kept_within = kept_reach.data();
-    const KeptReach* const kept_end = kept_within + kept_reach.size();
-    const uint32_t* carried = frame.carried;
-    const uint32_t* const carried_end = carried + frame.carried_count;
+    // The carried generators are tested anew with the operations of the four-at-a-time test.
     const float reach2 = r * r;
-    for (;;) {
-        // The kept ones before the next carried one (a kept one is never carried).
-        const uint32_t next = carried != carried_end ? *carried : std::numeric_limits<uint32_t>::max();
-        for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
-            act(frame, kept_within->slot, target, kept_within->weight);
-        if (carried == carried_end) return;
-        const size_t i = *carried++;
+    auto test_carried = [&](size_t i) {
         const float dx = position[0] - frame.x[i];
         const float dy = position[1] - frame.y[i];
         const float d2 = dx * dx + dy * dy;
         float w = 0.0f;
         if (d2 < reach2 && weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w);
+    };
+    const uint32_t* carried = frame.carried;
+    const uint32_t* const carried_end = carried + frame.carried_count;
+    if (kept_in_entries && !frame.draws_links) {
+        for (; carried != carried_end; ++carried) test_carried(*carried);
+        return;
+    }
+    // The generators that stayed put within reach give what they gave on the frame before (unless
+    // the room's entries start from it), the carried ones in between, all in list order. Most
+    // frames of a block take this way or the one above, so they stay small.
+    const KeptReach* kept_within = kept_reach.data();
+    const KeptReach* const kept_end = kept_within + kept_reach.size();
+    for (;;) {
+        // The kept ones before the next carried one (a kept one is never carried).
+        const uint32_t next = carried != carried_end ? *carried : std::numeric_limits<uint32_t>::max();
+        for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
+            act(frame, kept_within->slot, target, kept_within->weight, !kept_in_entries);
+        if (carried == carried_end) return;
+        test_carried(*carried++);
     }
 }
 
@@ -89,10 +96,16 @@ void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target,
     kept_reach.clear();
     kept_reach_room = keep ? frame.room : nullptr;
     std::copy_n(at, 3, kept_reach_at);
+    // One that stays put over the whole block leaves what it gives the kept ones where the room
+    // starts each later frame's entries.
+    kept_in_entries = keep && frame.constant != nullptr && !carried;
     frame.visit_within(position[0], position[1], r * r, [&](size_t i, float d2) {
         float w = 0.0f;
         if (!weigh(i, frame.generators[i], target, d2, w)) return;
-        if (keep && !frame.generators[i]->carried) kept_reach.push_back({static_cast<uint32_t>(i), w});
+        if (keep && !frame.generators[i]->carried) {
+            kept_reach.push_back({static_cast<uint32_t>(i), w});
+            if (kept_in_entries && !mute) frame.constant[i].offsets[target] += max_offset * w;
+        }
         act(frame, i, target, w);
     });
 }

@@ -54,6 +54,11 @@ class TarnwickManipulator : public TarnwickEntity {
     const TarnwickRoom* kept_reach_room = nullptr;
     uint64_t kept_reach_frame = 0;
     uint32_t kept_reach_at[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
+    // Whether the room starts each frame's entries from what this leaves the kept ones, so that
+    // the frames after the first of the block add it no more.
+    bool kept_in_entries = false;
+    // The room's mark, at the start of a block, that a transporter carries this manipulator.
+    bool carried = false;
     // The modulating kinds' target and whether `apply_to_transporters` does anything, as
     // plain members: the room asks on every frame.
     int modulation_target = -1;
@@ -88,8 +93,8 @@ class TarnwickManipulator : public TarnwickEntity {
 
   protected:
     // What a generator within reach takes at weight `w` (a number above 0): its offset of
-    // `target` (unless muted) and, on a frame that draws them, its link.
-    [[gnu::always_inline]] void act(const GatheredPositions& frame, size_t slot, int target, float w);
+    // `target` (where it `adds` and unless muted) and, on a frame that draws them, its link.
+    [[gnu::always_inline]] void act(const GatheredPositions& frame, size_t slot, int target, float w, bool adds = true);
     // Whether the generator in `slot` at squared distance `d2` within reach takes an offset of
     // `target`: it has the target and weighs above 0 (its weight in `w`).
     bool weigh(size_t slot, TarnwickGenerator* g, int target, float d2, float& w);

@@ -175,12 +175,15 @@ bool TarnwickRoom::mark_carried() {
     const size_t count = generators.size();
     for (TarnwickGenerator* g : generators)
         if (g != nullptr) g->carried = false;
+    for (TarnwickManipulator* m : manipulators)
+        if (m != nullptr) m->carried = false;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         for (TarnwickEntity* p : t->passengers) {
             if (p == nullptr) continue;
             const int kind = p->kind();
             if (kind == GENERATOR) static_cast<TarnwickGenerator*>(p)->carried = true;
+            if (kind == MANIPULATOR || kind == TRIGGER) static_cast<TarnwickManipulator*>(p)->carried = true;
             // A carried transporter (a handle says its owner's kind) moves its own passengers.
             if (kind == TRANSPORTER) return false;
         }
@@ -251,6 +254,14 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     // The frame before the block's first is not one of it.
     ++manipulated_frame;
     keeps_reach = plan.manipulated && !steps_rooms && mark_carried();
+    // What the manipulators that stay put leave is summed on the first frame alone, and each
+    // later frame's entries start from it: at most two terms of a sum then, which add alike in
+    // either order. The entries start the block clear.
+    if (keeps_constant) {
+        std::fill(frame_left.begin(), frame_left.end(), FrameModulation{});
+        std::fill(frame_constant.begin(), frame_constant.end(), FrameModulation{});
+    }
+    keeps_constant = keeps_reach && sums_in_any_order;
     // The slots the frames visit: those not rendered ahead, and each frame's reached ones.
     plan.visit_words = (count + 63) / 64;
     std::fill_n(block_visited.begin(), plan.visit_words, 0);
@@ -296,6 +307,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             // Timed on every 16th frame, counted for the 16.
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? now_ns() : 0;
+            gathered.constant = keeps_constant && f == 0 ? frame_constant.data() : nullptr;
             manipulate(gathered, f > 0 && keeps_reach, f + 1 == frames);
             if (timed) manipulating_ns += 16 * (now_ns() - t1);
         }
@@ -309,11 +321,13 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             TarnwickGenerator* g = generators[i];
             if (g == nullptr) return;
             FrameModulation& left = frame_left[i];
+            // Clear outside the blocks that keep it.
+            const FrameModulation& next = frame_constant[i];
             const float radius_offset = left.offsets[modulation::RADIUS];
             if (stepped[i] == STEPPED) {
                 g->take_modulation(left);
                 g->radius.offset = radius_offset;
-                left = {};
+                left = next;
                 g->set_transport(block.from(f));
                 g->process();
                 block_frame_outputs[i * max_block_frames + f] = g->get_output();
@@ -322,7 +336,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             FrameModulation* kept = block_modulation.data() + i * max_block_frames;
             if (stepped[i] == RENDERED_AHEAD) {
                 if (!left.any()) {
-                    left = {};
+                    left = next;
                     return;
                 }
                 // The frames before saw no modulation.
@@ -332,7 +346,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             }
             kept[f] = left;
             kept[f].offsets[modulation::RADIUS] = 0.0f;
-            left = {};
+            left = next;
             // A settled radius without an offset would stay as it is.
             if (stepped[i] == MODULATED && radius_offset == 0.0f) return;
             stepped[i] = RADIUS_STEPPED;
@@ -470,8 +484,14 @@ void TarnwickRoom::prepare() {
         if (g != nullptr && !g->renders_blocks()) steps_in_order = true;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->resize_gains(*this);
-    for (TarnwickManipulator* m : manipulators)
-        if (m != nullptr) m->prepare(generators.size());
+    int sharing[modulation::TARGETS] = {};
+    sums_in_any_order = true;
+    for (TarnwickManipulator* m : manipulators) {
+        if (m == nullptr) continue;
+        m->prepare(generators.size());
+        const int target = m->modulation_target >= 0 ? m->modulation_target : m->get_target_type();
+        if (target >= 0 && target < modulation::TARGETS && ++sharing[target] > 2) sums_in_any_order = false;
+    }
     if (block_outputs.size() < block_group * max_block_frames) block_outputs.resize(block_group * max_block_frames);
     // Whole vectors, the padding never within reach.
     const size_t padded = (generators.size() + 3) / 4 * 4;
@@ -480,6 +500,8 @@ void TarnwickRoom::prepare() {
     block_stepped.resize(generators.size());
     carried_slots.resize(generators.size());
     frame_left.assign(generators.size(), FrameModulation{});
+    frame_constant.assign(generators.size(), FrameModulation{});
+    keeps_constant = false;
     frame_reached.assign((generators.size() + 63) / 64, 0);
     block_visited.resize((generators.size() + 63) / 64);
     block_frame_outputs.resize(generators.size() * max_block_frames);

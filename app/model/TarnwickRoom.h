@@ -101,9 +101,17 @@ class TarnwickRoom {
     // `prepare`.
     std::vector<float> frame_x;
     std::vector<float> frame_y;
-    // What the manipulators left each generator on the frame under way, zero again once the
-    // frame has handed it on; sized by `prepare`.
+    // What the manipulators left each generator on the frame under way, clear again (or as
+    // `frame_constant` has it) once the frame has handed it on; sized by `prepare`.
     std::vector<FrameModulation> frame_left;
+    // Where the manipulators that stay put over the block leave, on its first frame, what they
+    // give the generators that stay put too; each later frame's entries start from it (sized
+    // by `prepare`). Only where no more than two manipulators share a target (as `prepare`
+    // found), so that the order of their sums makes no difference; `keeps_constant` for the
+    // block under way.
+    std::vector<FrameModulation> frame_constant;
+    bool sums_in_any_order = true;
+    bool keeps_constant = false;
     // Within a block only the transporters move generators. At its start the step lists the
     // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
     // when nothing else can move a generator before its end (no transporter is carried).

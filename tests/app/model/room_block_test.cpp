@@ -794,6 +794,29 @@ TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
              t->add_passenger(m);
              return room;
          }},
+        // Two manipulators of a target add alike in either order, so those that stay put add
+        // theirs once a block; three or more add on every frame in their order.
+        {"two of a target, one carried over what the other reaches",
+         [] {
+             auto room = make_scene(true);
+             auto* m = add_manipulator<TarnwickManipulatorVolume>(*room, 0.0f, 0.0f, 90.0f, -0.7f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, 0.0f, 0.0f, 400.0f, 0.33f)->set_curve(1.5f);
+             add_manipulator<TarnwickManipulatorPitch>(*room, 0.0f, 0.0f, 400.0f, 0.1f);
+             add_manipulator<TarnwickManipulatorPitch>(*room, 100.0f, 0.0f, 300.0f, -0.37f)->set_curve(-2.0f);
+             // Circles close around the first generator, which the others reach too.
+             add_circle(*room, 300.0f, 0.0f, 5.0f, 31.0f, 0.0)->add_passenger(m);
+             add_circle(*room, 0.0f, 0.0f, 250.0f, 31.0f, 0.0)->add_passenger(room->generators[3]);
+             return room;
+         }},
+        {"three of a target, one carried over what the others reach",
+         [] {
+             auto room = make_scene(true);
+             auto* m = add_manipulator<TarnwickManipulatorCutoff>(*room, 0.0f, 0.0f, 90.0f, -2.3f);
+             add_manipulator<TarnwickManipulatorCutoff>(*room, 0.0f, 0.0f, 400.0f, 0.7f)->set_curve(1.5f);
+             add_manipulator<TarnwickManipulatorCutoff>(*room, 100.0f, 0.0f, 300.0f, -1.1f);
+             add_circle(*room, 300.0f, 0.0f, 5.0f, 31.0f, 0.0)->add_passenger(m);
+             return room;
+         }},
         {"a carried transporter moves what still manipulators reach",
          [] {
              auto room = make_scene(false);
