@@ -32,10 +32,8 @@ struct GatheredPositions {
     // What the manipulators leave each generator on this frame, by slot: all zero before the
     // first of them, summed in their list order. The room hands it on and clears it.
     FrameModulation* left = nullptr;
-    // On a block's first frame, where the manipulators that stay put over the whole block (no
-    // transporter carries them) add what they give the generators that stay put too, in list
-    // order; the room starts each later frame's entries from it. Null on other frames, and where
-    // the order of the manipulators' sums matters (more than two of them share a target).
+    // On a block's first frame, where the manipulators that no transporter carries add what they
+    // give the generators at rest too: each later frame of the block starts from it. Else null.
     FrameModulation* constant = nullptr;
     // A bit per slot, set where a manipulator left offsets or triggers on this frame.
     uint64_t* reached = nullptr;

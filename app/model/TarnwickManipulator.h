@@ -42,10 +42,9 @@ class TarnwickManipulator : public TarnwickEntity {
     std::vector<KeptWeight> kept_weights;
     uint32_t kept_for[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
     // What the last frame found within reach among the generators that no transporter carries:
-    // the slots of those it acted on in list order and their weights, found at `kept_reach_at`
-    // (position and radius, by bits) on the room's frame `kept_reach_frame`. On the next frame of
-    // the same block a manipulator that stays put finds them again, so it tests only the carried
-    // ones.
+    // the slots it acted on in list order and weights, found at `kept_reach_at` (position and
+    // radius, by bits) on the room's frame `kept_reach_frame`. On the next frame of the same
+    // block a manipulator that stays put finds them again, so it tests only the carried ones.
     struct KeptReach {
         uint32_t slot;
         float weight;

@@ -272,9 +272,9 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     // When every carrier carries generators alone and nothing but the listeners' look-ups reads
     // them, a transporter's frames depend on nothing the others do: each one takes its frames up
     // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
+    plan.carriers_alone = !plan.manipulated && !plan.any_stepped;
     for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) (t->carry_deferred ? plan.defers_carries : plan.carries_every_frame) = true;
-    plan.carriers_alone = !plan.manipulated && !plan.any_stepped && !plan.carries_every_frame;
+        if (t != nullptr) (t->carry_deferred ? plan.defers_carries : plan.carriers_alone) = t->carry_deferred;
     return plan;
 }
 
@@ -314,9 +314,8 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
         if (!plan.carriers_alone)
             for (TarnwickTransporter* t : transporters)
                 if (t != nullptr) t->process_trigger(block.beat_of(f));
-        // What the manipulators left a generator on this frame goes where its path takes it, and
-        // its entry is cleared for the next frame. Only a manipulator makes a generator keep
-        // what it left on each frame.
+        // What the manipulators left a generator goes where its path takes it, and its entry
+        // starts the next frame. Only a manipulator makes a generator keep it on each frame.
         auto keep_frame = [&](size_t i) __attribute__((always_inline)) {
             TarnwickGenerator* g = generators[i];
             if (g == nullptr) return;

@@ -104,11 +104,9 @@ class TarnwickRoom {
     // What the manipulators left each generator on the frame under way, clear again (or as
     // `frame_constant` has it) once the frame has handed it on; sized by `prepare`.
     std::vector<FrameModulation> frame_left;
-    // Where the manipulators that stay put over the block leave, on its first frame, what they
-    // give the generators that stay put too; each later frame's entries start from it (sized
-    // by `prepare`). Only where no more than two manipulators share a target (as `prepare`
-    // found), so that the order of their sums makes no difference; `keeps_constant` for the
-    // block under way.
+    // What the manipulators that stay put leave the generators at rest, from which each frame
+    // of a block after its first starts (sized by `prepare`): while `keeps_constant`, which
+    // needs that no more than two manipulators share a target, as `prepare` found.
     std::vector<FrameModulation> frame_constant;
     bool sums_in_any_order = true;
     bool keeps_constant = false;
@@ -140,10 +138,8 @@ class TarnwickRoom {
         bool manipulated = false;
         // Some generator is stepped or keeps modulation on every frame from the start.
         bool any_stepped = false;
-        // Some transporter places its passengers only where their positions are read, some on
-        // every frame.
+        // Some transporter places its passengers only where their positions are read.
         bool defers_carries = false;
-        bool carries_every_frame = false;
         // Each transporter takes its frames up to the next look-up alone.
         bool carriers_alone = false;
         // The frames visit only the slots marked in `block_visited` and `frame_reached`, in
