@@ -44,6 +44,12 @@ int render_offline() {
     if (reverb == nullptr) reverb = new Reverb();
 
     if (!benchmark_output_allowed(benchmark.out_path) || !benchmark_output_allowed(benchmark.report_path)) return 1;
+    // The report is written last and would replace the render it reports on.
+    if (same_output_file(benchmark.out_path, benchmark.report_path)) {
+        ostrel::error("cannot write '", ostrel::escape_control_bytes(benchmark.out_path),
+                      "': '--report' names the same file");
+        return 1;
+    }
     if (!open_project(benchmark.project)) {
         ostrel::error("cannot open '", ostrel::escape_control_bytes(benchmark.project), "' for the offline render");
         return 1;

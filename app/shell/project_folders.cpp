@@ -285,3 +285,13 @@ OutputConflict output_conflict(const std::string& output, const std::string& pro
         return OutputConflict::project_file;
     return OutputConflict::none;
 }
+
+bool same_output_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    const fs::path resolved = resolve_output(a);
+    if (!resolved.empty() && resolved == resolve_output(b)) return true;
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISREG(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}

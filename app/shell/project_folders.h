@@ -24,3 +24,5 @@ void copy_used_samples(const std::string& project_folder, const std::string& lib
 // exists, its device and inode against every file of the project (a hard link, say).
 enum class OutputConflict { none, inside_project, project_file };
 OutputConflict output_conflict(const std::string& output, const std::string& project_folder);
+// Whether writing a and writing b would write one file, judged the same way.
+bool same_output_file(const std::string& a, const std::string& b);
