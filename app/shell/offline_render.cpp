@@ -55,8 +55,18 @@ int render_offline() {
         return 1;
     }
     const std::string shown_out = ostrel::escape_control_bytes(benchmark.out_path);
+    // Single precision, as the live render counts its blocks.
+    const uint64_t blocks =
+        static_cast<uint64_t>(std::ceil(static_cast<float>(rate) * benchmark.seconds / static_cast<float>(frames)));
     ostrel::WavWriter writer;
     const bool writing = !benchmark.out_path.empty();
+    // Said before the render, not found when the file is full after hours of it.
+    const uint64_t frame_bytes = 2 * sizeof(float);
+    if (writing && blocks * frames * frame_bytes > writer.data_limit) {
+        ostrel::error("cannot write '", shown_out, "': a WAV file holds at most ",
+                      writer.data_limit / frame_bytes / rate, " s at ", rate, " Hz");
+        return 1;
+    }
     if (writing && !writer.open(benchmark.out_path, 2, rate)) {
         ostrel::error("cannot write '", shown_out, "': ", ostrel::system_reason(errno));
         return 1;
@@ -65,9 +75,6 @@ int render_offline() {
     std::vector<float> right(frames, 0.0f);
     std::vector<float> interleaved(static_cast<size_t>(frames) * 2, 0.0f);
 
-    // Single precision, as the live render counts its blocks.
-    const uint64_t blocks =
-        static_cast<uint64_t>(std::ceil(static_cast<float>(rate) * benchmark.seconds / static_cast<float>(frames)));
     const uint64_t t0 = steady_nanoseconds();
     bool write_failed = false;
     for (uint64_t block = 0; block < blocks; ++block) {

@@ -281,6 +281,17 @@ TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
         EXPECT_TRUE(fs::exists("/dev/full"));
     }
     {
+        // More than the data a WAV header can describe: refused before any of it is rendered.
+        benchmark.out_path = (temp.path / "long.wav").string();
+        benchmark.seconds = 13000.0f;
+        LogCapture log;
+        EXPECT_EQ(render_offline(), 1);
+        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + benchmark.out_path +
+                                                          "': a WAV file holds at most 12173 s at 44100 Hz"}));
+        EXPECT_FALSE(fs::exists(benchmark.out_path));
+        benchmark.seconds = 0.1f;
+    }
+    {
         benchmark.project = (temp.path / "missing.tarnwick").string();
         LogCapture log;
         EXPECT_EQ(render_offline(), 1);
