@@ -65,6 +65,11 @@ void save_into(const std::string& folder) {
     }
 }
 
+// The take being recorded into the open project stays there: it is not finished.
+bool copy_open_project(const std::string& target) {
+    return copy_project(current_project, target, wav_recorder.active() ? wav_recorder.path : std::string());
+}
+
 std::vector<std::string> names_of(const std::vector<ostrel::SamplerT<float>*>& samples) {
     std::vector<std::string> names;
     for (const ostrel::SamplerT<float>* sample : samples)
@@ -159,7 +164,7 @@ void save_project_command() {
         save_into(target);
         return;
     }
-    if (!copy_project(current_project, target)) {
+    if (!copy_open_project(target)) {
         ostrel::warning("saving as a new project instead.");
         save_project_as_new();
         return;
@@ -169,7 +174,7 @@ void save_project_command() {
 
 void save_project_as_new() {
     const std::string folder = new_project_path(resource_path("projects"));
-    if (folder_exists(current_project)) copy_project(current_project, folder);
+    if (folder_exists(current_project)) copy_open_project(folder);
     if (!save_project(folder))
         ostrel::warning("could not save the project to '", ostrel::escape_control_bytes(folder), "'");
 }

@@ -1,5 +1,6 @@
 #include "app/model/TarnwickRoomView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "documents/JSONObject.h"
@@ -13,12 +14,22 @@ void TarnwickRoomView::to_json(ostrel::JSONObject& json, bool with_play) const {
     if (with_play) json.setBoolean("play", play);
 }
 
+namespace {
+
+// Beyond 2^23 a float no longer steps by the smallest grid (one unit): the editor's grid, counted
+// across the view in grid steps, would never reach its far edge. Nothing that far can be shown.
+constexpr float pan_limit = 8388608.0f;
+
+float readable_pan(float value) { return std::isfinite(value) ? std::clamp(value, -pan_limit, pan_limit) : 0.0f; }
+
+}  // namespace
+
 void TarnwickRoomView::from_json(const ostrel::JSONObject& json) {
     *this = TarnwickRoomView();
     if (json.hasKey("pan")) {
         if (ostrel::JSONObject* p = json.getJSONObject("pan")) {
-            pan[0] = p->getFloat("x");
-            pan[1] = p->getFloat("y");
+            pan[0] = readable_pan(p->getFloat("x"));
+            pan[1] = readable_pan(p->getFloat("y"));
         }
     }
     if (json.hasKey("scale")) {

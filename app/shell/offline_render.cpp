@@ -44,13 +44,29 @@ int render_offline() {
     if (reverb == nullptr) reverb = new Reverb();
 
     if (!benchmark_output_allowed(benchmark.out_path) || !benchmark_output_allowed(benchmark.report_path)) return 1;
+    // The report is written last and would replace the render it reports on.
+    if (same_output_file(benchmark.out_path, benchmark.report_path)) {
+        ostrel::error("cannot write '", ostrel::escape_control_bytes(benchmark.out_path),
+                      "': '--report' names the same file");
+        return 1;
+    }
     if (!open_project(benchmark.project)) {
         ostrel::error("cannot open '", ostrel::escape_control_bytes(benchmark.project), "' for the offline render");
         return 1;
     }
     const std::string shown_out = ostrel::escape_control_bytes(benchmark.out_path);
+    // Single precision, as the live render counts its blocks.
+    const uint64_t blocks =
+        static_cast<uint64_t>(std::ceil(static_cast<float>(rate) * benchmark.seconds / static_cast<float>(frames)));
     ostrel::WavWriter writer;
     const bool writing = !benchmark.out_path.empty();
+    // Said before the render, not found when the file is full after hours of it.
+    const uint64_t frame_bytes = 2 * sizeof(float);
+    if (writing && blocks * frames * frame_bytes > writer.data_limit) {
+        ostrel::error("cannot write '", shown_out, "': a WAV file holds at most ",
+                      writer.data_limit / frame_bytes / rate, " s at ", rate, " Hz");
+        return 1;
+    }
     if (writing && !writer.open(benchmark.out_path, 2, rate)) {
         ostrel::error("cannot write '", shown_out, "': ", ostrel::system_reason(errno));
         return 1;
@@ -59,9 +75,6 @@ int render_offline() {
     std::vector<float> right(frames, 0.0f);
     std::vector<float> interleaved(static_cast<size_t>(frames) * 2, 0.0f);
 
-    // Single precision, as the live render counts its blocks.
-    const uint64_t blocks =
-        static_cast<uint64_t>(std::ceil(static_cast<float>(rate) * benchmark.seconds / static_cast<float>(frames)));
     const uint64_t t0 = steady_nanoseconds();
     bool write_failed = false;
     for (uint64_t block = 0; block < blocks; ++block) {

@@ -71,6 +71,7 @@ std::error_code copy_file_contents(const fs::path& from, const fs::path& to, boo
 struct TreeCopy {
     fs::path root;  // the source, canonical
     std::string project;
+    fs::path left_out;
     std::vector<fs::path> made;
     std::error_code error;
 
@@ -99,6 +100,13 @@ struct TreeCopy {
         } else if (fs::is_directory(status)) {
             folder(from, to);
         } else if (fs::is_regular_file(status)) {
+            std::error_code same_error;
+            if (!left_out.empty() && fs::equivalent(from, left_out, same_error)) {
+                // Its header lags behind what it holds: the copy would be a cut-off take that
+                // passes for a whole one.
+                skip(from, "it is still being written");
+                return;
+            }
             error = copy_file_contents(from, to);
             if (!error) made.push_back(to);
         } else {
@@ -175,11 +183,11 @@ std::string new_project_path(const std::string& folder) {
     return candidate;
 }
 
-bool copy_project(const std::string& from, const std::string& to) {
+bool copy_project(const std::string& from, const std::string& to, const std::string& left_out) {
     std::error_code error, source_error, target_error;
     const fs::path source = fs::canonical(from, source_error);
     const fs::path target = fs::weakly_canonical(to, target_error).lexically_normal();
-    TreeCopy copy{source, from, {}, {}};
+    TreeCopy copy{source, from, left_out, {}, {}};
     if (source_error || !fs::is_directory(source, error)) {
         error = source_error ? source_error : error ? error : std::make_error_code(std::errc::not_a_directory);
     } else if (!target_error && path_lies_within(target, source)) {
@@ -276,4 +284,14 @@ OutputConflict output_conflict(const std::string& output, const std::string& pro
         same_file_in_tree(project, info.st_dev, info.st_ino))
         return OutputConflict::project_file;
     return OutputConflict::none;
+}
+
+bool same_output_file(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    const fs::path resolved = resolve_output(a);
+    if (!resolved.empty() && resolved == resolve_output(b)) return true;
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISREG(first.st_mode) &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }

@@ -12,8 +12,9 @@ std::string sanitize_file_name(const std::string& name);
 std::string project_folder_path(const std::string& folder, const std::string& name);
 // "untitled-" and the local date and time, with "-2", "-3", ... when that exists already.
 std::string new_project_path(const std::string& folder);
-// Copies the folder with everything in it; never overwrites a file.
-bool copy_project(const std::string& from, const std::string& to);
+// Copies the folder with everything in it; never overwrites a file. A file that is still being
+// written (left_out, e.g. the take being recorded) stays behind with a warning.
+bool copy_project(const std::string& from, const std::string& to, const std::string& left_out = {});
 // Copies each named library sample that the project does not hold yet into its "samples".
 void copy_used_samples(const std::string& project_folder, const std::string& library_samples_folder,
                        const std::set<std::string>& names);
@@ -23,3 +24,5 @@ void copy_used_samples(const std::string& project_folder, const std::string& lib
 // exists, its device and inode against every file of the project (a hard link, say).
 enum class OutputConflict { none, inside_project, project_file };
 OutputConflict output_conflict(const std::string& output, const std::string& project_folder);
+// Whether writing a and writing b would write one file, judged the same way.
+bool same_output_file(const std::string& a, const std::string& b);

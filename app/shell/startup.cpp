@@ -80,6 +80,12 @@ void open_startup_project() {
     // recordings are repaired as it opens.
     repair_recordings(resource_path("recordings"));
     if (startup_project.empty() || !open_project(startup_project)) {
+        // Measured on, the empty scene would be reported under the project's name.
+        if (benchmark.active && !startup_project.empty()) {
+            ostrel::error("cannot open '", ostrel::escape_control_bytes(startup_project),
+                          "' for the benchmark. exiting.");
+            std::exit(1);
+        }
         std::vector<ostrel::SamplerT<float>*> library;
         load_samples(library, "");
         clear_samplers(loaded_samples);

@@ -10,6 +10,7 @@
 
 #include "app/model/BeatDivision.h"
 #include "app/model/TarnwickListener.h"
+#include "app/shell/WavRecorder.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
@@ -116,6 +117,30 @@ TEST_F(ProjectCommands, SaveAsNewCopiesTheOpenProject) {
     EXPECT_NE(current_project, first);
     EXPECT_TRUE(has_project_file(current_project));
     EXPECT_TRUE(fs::exists(fs::path(current_project) / "samples" / "keep.txt"));
+}
+
+// The take being recorded stays with the project it is written into; a copy of it would hold
+// more than its header says and later pass for the whole take. What is finished is copied.
+TEST_F(ProjectCommands, SaveAsNewLeavesTheTakeBeingRecorded) {
+    const fs::path first = first_save();
+    fs::create_directories(first / "recordings");
+    std::ofstream(first / "recordings" / "done.wav") << "finished";
+    const fs::path take = first / "recordings" / "take.wav";
+    ASSERT_TRUE(wav_recorder.open(take.string(), 44100));
+    const std::vector<float> silence(256, 0.0f);
+    wav_recorder.push(silence.data(), silence.data(), 256);
+    press_ctrl('S');
+    wav_recorder.stop();
+    const fs::path copy = current_project;
+    ASSERT_NE(copy, first);
+    EXPECT_TRUE(fs::exists(copy / "recordings" / "done.wav"));
+    EXPECT_FALSE(fs::exists(copy / "recordings" / "take.wav"));
+    EXPECT_TRUE(fs::exists(take));
+    const std::vector<std::string> warnings = log.warnings();
+    EXPECT_NE(
+        std::find(warnings.begin(), warnings.end(),
+                  "not copying '" + take.string() + "' of project '" + first.string() + "': it is still being written"),
+        warnings.end());
 }
 
 // Links in a project's samples: those that stay inside arrive as links, those that lead out (to

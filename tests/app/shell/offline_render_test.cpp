@@ -228,6 +228,42 @@ TEST_F(OfflineRenderTest, OutputsMayNotReachIntoTheProject) {
     EXPECT_EQ(read_file(project / "project.json.tmp"), "{\"vers");
 }
 
+// The report, written last, would replace the render: one file for both is refused before
+// anything is rendered, however the two names reach it.
+TEST_F(OfflineRenderTest, OutAndReportNamingOneFileAreRefused) {
+    touch(temp.path / "kept.wav", "kept");
+    fs::create_directories(temp.path / "sub");
+    fs::create_symlink(temp.path / "kept.wav", temp.path / "link.wav");
+    fs::create_hard_link(temp.path / "kept.wav", temp.path / "hard.wav");
+    fs::create_symlink(temp.path / "new.wav", temp.path / "dangling.wav");
+    const struct {
+        fs::path out, report;
+    } cases[] = {
+        {temp.path / "new.wav", temp.path / "new.wav"},
+        {temp.path / "new.wav", temp.path / "sub" / ".." / "new.wav"},
+        {temp.path / "dangling.wav", temp.path / "new.wav"},
+        {temp.path / "kept.wav", temp.path / "link.wav"},
+        {temp.path / "hard.wav", temp.path / "kept.wav"},
+    };
+    for (const auto& c : cases) {
+        benchmark.out_path = c.out.string();
+        benchmark.report_path = c.report.string();
+        LogCapture log;
+        EXPECT_EQ(render_offline(), 1) << c.out << " " << c.report;
+        EXPECT_EQ(log.errors(),
+                  (std::vector<std::string>{"cannot write '" + c.out.string() + "': '--report' names the same file"}));
+    }
+    EXPECT_EQ(read_file(temp.path / "kept.wav"), "kept");
+    EXPECT_FALSE(fs::exists(temp.path / "new.wav"));
+
+    // Two files side by side are both written.
+    benchmark.out_path = (temp.path / "render.wav").string();
+    benchmark.report_path = (temp.path / "render.json").string();
+    ASSERT_EQ(render_offline(), 0);
+    EXPECT_EQ(read_wav_header(temp.path / "render.wav").channels, 2);
+    EXPECT_EQ(read_file(temp.path / "render.json").substr(0, 1), "{");
+}
+
 TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
     {
         benchmark.out_path = (temp.path / "no" / "such" / "folder" / "out.wav").string();
@@ -243,6 +279,17 @@ TEST_F(OfflineRenderTest, FailuresEndWithStatusOne) {
         EXPECT_EQ(render_offline(), 1);
         EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '/dev/full': No space left on device"}));
         EXPECT_TRUE(fs::exists("/dev/full"));
+    }
+    {
+        // More than the data a WAV header can describe: refused before any of it is rendered.
+        benchmark.out_path = (temp.path / "long.wav").string();
+        benchmark.seconds = 13000.0f;
+        LogCapture log;
+        EXPECT_EQ(render_offline(), 1);
+        EXPECT_EQ(log.errors(), (std::vector<std::string>{"cannot write '" + benchmark.out_path +
+                                                          "': a WAV file holds at most 12173 s at 44100 Hz"}));
+        EXPECT_FALSE(fs::exists(benchmark.out_path));
+        benchmark.seconds = 0.1f;
     }
     {
         benchmark.project = (temp.path / "missing.tarnwick").string();
