@@ -20,9 +20,11 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/lsan.supp:print_sup
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 # ctest_into DIR LOG [ctest options...]: one configuration's tests, their output in LOG.
+# Without -noreset the server resets whenever its last client leaves, and a test that connects
+# during the reset finds no display ("No available video device").
 ctest_into() {
   dir=$1 log=$2; shift 2
-  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j "$JOBS" --timeout 300 "$@") \
+  (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1080x24 -noreset" ctest --output-on-failure -j "$JOBS" --timeout 300 "$@") \
     > "$log" 2>&1
 }
 
