@@ -102,7 +102,7 @@ void TarnwickTransporter::carry_passengers() {
     moved = false;
 }
 
-void TarnwickTransporter::process_trigger(double beat) {
+void TarnwickTransporter::take_trigger(double beat) {
     const int32_t n = trigger_count;
     const int32_t p = last_trigger_count;
     if (n > 0 && p == 0 && finished && !loop) restart(beat);
@@ -129,32 +129,45 @@ void TarnwickTransporter::restart(double beat) {
     }
 }
 
+namespace {
+
+// One frame of a playing loop moving by `step`: what `step_free_phase` does to it, with the phase
+// and whether it passed an end of an open shape held by the caller.
+inline double step_playing_loop(double p, double step, bool wrap, bool& passed_end, float start) {
+    p += step;
+    const double whole = p > 0.0 && p < 1.0 ? 0.0 : std::floor(p);
+    p -= whole;
+    if (!wrap && whole != 0.0) passed_end = true;
+    return std::isfinite(p) ? p : start;
+}
+
+}  // namespace
+
 void TarnwickTransporter::advance_phase(bool wrap, bool playing, double beat) {
     if (sync) return phase_from_clock(wrap, playing, beat);
-    step_free_phase(wrap, playing, static_cast<double>(speed) / sample_rate);
+    const double step = static_cast<double>(speed) / sample_rate;
+    if (!(loop && playing && !muted)) return step_free_phase(wrap, playing, step);
+    phase = step_playing_loop(phase, step, wrap, moved, start);
+    finished = false;
 }
 
 void TarnwickTransporter::advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames) {
     const bool playing = block.playing;
     if (sync) {
-        for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing, block.beat_of(f));
+        // The beat row stays for the block too.
+        const double length = cycle_beats();
+        for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing, block.beat_of(f), length);
         return;
     }
     // Speed and rate stay for the block, so the step divided once is every frame's step.
     const double step = static_cast<double>(speed) / sample_rate;
     if (loop && playing && !muted) {
-        // What step_free_phase does to a playing loop, with the phase kept in a register.
+        // Kept in registers over the frames.
         double p = phase;
-        bool wrapped = moved;
-        for (uint32_t f = 0; f < frames; ++f) {
-            p += step;
-            const double whole = p > 0.0 && p < 1.0 ? 0.0 : std::floor(p);
-            p -= whole;
-            if (!wrap && whole != 0.0) wrapped = true;
-            if (!std::isfinite(p)) p = start;
-        }
+        bool passed_end = moved;
+        for (uint32_t f = 0; f < frames; ++f) p = step_playing_loop(p, step, wrap, passed_end, start);
         phase = p;
-        moved = wrapped;
+        moved = passed_end;
         if (frames > 0) finished = false;
         return;
     }
@@ -184,14 +197,18 @@ void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) 
     if (!std::isfinite(phase)) phase = start;
 }
 
-void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
+// Out of line, so that the free phase's frame, which calls nothing, saves no registers for it.
+[[gnu::noinline]] void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
+    phase_from_clock(wrap, playing, b, cycle_beats());
+}
+
+void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b, double length) {
     if (!playing || muted) return;
     if (b < sync_origin) {
         phase = start;
         finished = false;
         return;
     }
-    const double length = cycle_beats();
     const double c = (b - sync_origin) / length;
     const double g = c + start;
     if (wrap || loop) {

@@ -1,8 +1,8 @@
 #include "app/model/TarnwickTransporterPath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/scene_drawing.h"
@@ -88,33 +88,23 @@ void TarnwickTransporterPath::from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("closed")) closed = json.getBoolean("closed");
 }
 
+void TarnwickTransporterPath::advance(bool playing, double beat) {
+    if (has_route()) advance_phase(closed, playing, beat);
+    place_carry_point();
+}
+
 void TarnwickTransporterPath::place_carry_point() {
     const size_t n = points.size();
     if (n == 0) return;
-    const double t = phase;
-    const size_t segments = closed ? n : n - 1;
-    if (!lengths_kept()) {
-        const bool keep = n <= kept_points;
-        double total = 0.0;
-        for (size_t i = 1; i <= segments; ++i) {
-            const float length = distance3(points[i - 1]->position, points[i % n]->position);
-            total += length;
-            if (keep) kept_lengths[i - 1] = length;
-        }
-        kept_total = total;
-        kept_count = keep ? n : 0;
-        kept_closed = closed;
-        for (size_t i = 0; keep && i < n; ++i)
-            for (int k = 0; k < 3; ++k) kept_corners[i][k] = points[i]->position[k];
-    }
-    const bool kept = kept_count == n;
-    const double total = kept_total;
+    if (!lengths_kept()) keep_lengths();
     // A single point, or points that all stand together.
-    if (!(total > 0.0)) {
+    if (!(kept_total > 0.0)) {
         copy_point(carry_point, points[0]->position);
         return;
     }
-    double d = t * total;
+    const size_t segments = closed ? n : n - 1;
+    const bool kept = kept_count == n;
+    double d = phase * kept_total;
     size_t i = 1;
     double s = 0.0;
     for (;; ++i) {
@@ -129,14 +119,28 @@ void TarnwickTransporterPath::place_carry_point() {
     carry_point[1] = static_cast<float>(p[1] + u * (q[1] - p[1]));
 }
 
+void TarnwickTransporterPath::keep_lengths() {
+    const size_t n = points.size();
+    const size_t segments = closed ? n : n - 1;
+    const bool keep = n <= kept_points;
+    double total = 0.0;
+    for (size_t i = 1; i <= segments; ++i) {
+        const float length = distance3(points[i - 1]->position, points[i % n]->position);
+        total += length;
+        if (keep) kept_lengths[i - 1] = length;
+    }
+    kept_total = total;
+    kept_count = keep ? n : 0;
+    kept_closed = closed;
+    for (size_t i = 0; keep && i < n; ++i) copy_point(kept_corners[i], points[i]->position);
+}
+
 bool TarnwickTransporterPath::lengths_kept() const {
     const size_t n = points.size();
     if (kept_count != n || kept_closed != closed) return false;
     // Compared by bits: a NaN corner is a corner like any other.
     for (size_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k)
-            if (std::bit_cast<uint32_t>(kept_corners[i][k]) != std::bit_cast<uint32_t>(points[i]->position[k]))
-                return false;
+        if (std::memcmp(kept_corners[i], points[i]->position, sizeof kept_corners[i]) != 0) return false;
     return true;
 }
 
