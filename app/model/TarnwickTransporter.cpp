@@ -18,14 +18,9 @@ int32_t nearest_beat_length_index(double m) {
     int32_t best = -1;
     double best_cost = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < rows.size(); ++i) {
-        double b = rows[i].beats;
-        double cost;
-        if (m == 0.0) {
-            cost = std::fabs(b - 1.0);
-        } else {
-            if ((b < 0.0) != (m < 0.0)) continue;
-            cost = std::fabs(std::log2(b / m));
-        }
+        const double b = rows[i].beats;
+        if (m != 0.0 && (b < 0.0) != (m < 0.0)) continue;
+        const double cost = m == 0.0 ? std::fabs(b - 1.0) : std::fabs(std::log2(b / m));
         if (cost < best_cost) {
             best_cost = cost;
             best = static_cast<int32_t>(i);
@@ -91,14 +86,8 @@ bool TarnwickTransporter::has_passenger(TarnwickEntity* entity) {
 
 void TarnwickTransporter::carry_passengers() {
     const float* point = get_carry_point();
-    for (TarnwickEntity* p : passengers) {
-        if (p == nullptr) continue;
-        if (moved) {
-            p->move_to(point);
-        } else {
-            p->set_position(point);
-        }
-    }
+    for (TarnwickEntity* p : passengers)
+        if (p != nullptr) moved ? p->move_to(point) : p->set_position(point);
     moved = false;
 }
 
@@ -106,16 +95,11 @@ void TarnwickTransporter::take_trigger(double beat) {
     const int32_t n = trigger_count;
     const int32_t p = last_trigger_count;
     if (n > 0 && p == 0 && finished && !loop) restart(beat);
-    if (n < p) {
-        ++trigger_hold;
-        if (trigger_hold < static_cast<int32_t>(sample_rate * 0.005f)) {
-            trigger_count = 0;
-            return;
-        }
-    }
+    trigger_count = 0;
+    // A count that drops for less than 5 ms keeps the one before.
+    if (n < p && ++trigger_hold < static_cast<int32_t>(sample_rate * 0.005f)) return;
     last_trigger_count = n;
     trigger_hold = 0;
-    trigger_count = 0;
 }
 
 void TarnwickTransporter::restart(double beat) {
@@ -239,11 +223,7 @@ void TarnwickTransporter::set_sync(bool on) {
         return;
     }
     sync = false;
-    if (loop) {
-        travelled = 0.0;
-    } else {
-        travelled = std::clamp((beat - sync_origin) / std::fabs(cycle_beats()), 0.0, 1.0);
-    }
+    travelled = loop ? 0.0 : std::clamp((beat - sync_origin) / std::fabs(cycle_beats()), 0.0, 1.0);
 }
 
 void TarnwickTransporter::set_beat_index(int32_t index) {
@@ -256,12 +236,8 @@ void TarnwickTransporter::set_beat_index(int32_t index) {
 void TarnwickTransporter::set_loop(bool on) {
     if (on == loop) return;
     loop = on;
-    if (loop) {
-        travelled = 0.0;
-    } else {
-        double run = speed < 0.0f ? start - phase : phase - start;
-        travelled = run - std::floor(run);
-    }
+    const double run = speed < 0.0f ? start - phase : phase - start;
+    travelled = loop ? 0.0 : run - std::floor(run);
 }
 
 void TarnwickTransporter::set_muted(bool on) {

@@ -10,12 +10,6 @@
 #include "util/clock.h"
 #include "util/formatting.h"
 
-TarnwickTransporterCircle::TarnwickTransporterCircle(float sample_rate) : TarnwickTransporter(sample_rate) {
-    // Other bits than the rotation's, so that the first turn takes its origin.
-    turned_rotation = ~std::bit_cast<uint32_t>(rotation);
-    turn();
-}
-
 void TarnwickTransporterCircle::turn() {
     if (std::bit_cast<uint32_t>(rotation) != turned_rotation) {
         turn_origin = ostrel::radians(rotation - 90.0f);

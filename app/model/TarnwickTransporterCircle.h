@@ -13,7 +13,7 @@ class TarnwickTransporterCircle final : public TarnwickTransporter {
     float radius = 100.0f;
     float rotation = 0.0f;
 
-    explicit TarnwickTransporterCircle(float sample_rate);
+    using TarnwickTransporter::TarnwickTransporter;
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return centre; }
@@ -35,11 +35,11 @@ class TarnwickTransporterCircle final : public TarnwickTransporter {
 
   private:
     // The cosine and sine of the carry point's angle, and the phase and rotation they were taken
-    // at (by bits): a phase that stays, paused or muted, keeps them. `turn_origin` is the angle
-    // of phase 0 at that rotation.
+    // at (by bits): a phase that stays, paused or muted, keeps them. No rotation is NaN, so the
+    // first placing turns. `turn_origin` is the angle of phase 0 at that rotation.
     double turn_cos = 0.0, turn_sin = 0.0;
     uint64_t turned_phase = 0;
-    uint32_t turned_rotation = 0;
+    uint32_t turned_rotation = ~0u;
     float turn_origin = 0.0f;
     void turn();
 };

@@ -96,13 +96,25 @@ void TarnwickTransporterPath::advance(bool playing, double beat) {
 void TarnwickTransporterPath::place_carry_point() {
     const size_t n = points.size();
     if (n == 0) return;
-    if (!lengths_kept()) keep_lengths();
+    const size_t segments = closed ? n : n - 1;
+    if (!lengths_kept()) {
+        const bool keep = n <= kept_points;
+        double total = 0.0;
+        for (size_t i = 1; i <= segments; ++i) {
+            const float length = distance3(points[i - 1]->position, points[i % n]->position);
+            total += length;
+            if (keep) kept_lengths[i - 1] = length;
+        }
+        kept_total = total;
+        kept_count = keep ? n : 0;
+        kept_closed = closed;
+        for (size_t i = 0; keep && i < n; ++i) copy_point(kept_corners[i], points[i]->position);
+    }
     // A single point, or points that all stand together.
     if (!(kept_total > 0.0)) {
         copy_point(carry_point, points[0]->position);
         return;
     }
-    const size_t segments = closed ? n : n - 1;
     const bool kept = kept_count == n;
     double d = phase * kept_total;
     size_t i = 1;
@@ -117,22 +129,6 @@ void TarnwickTransporterPath::place_carry_point() {
     const double u = s > 0.0 ? d / s : 0.0;
     carry_point[0] = static_cast<float>(p[0] + u * (q[0] - p[0]));
     carry_point[1] = static_cast<float>(p[1] + u * (q[1] - p[1]));
-}
-
-void TarnwickTransporterPath::keep_lengths() {
-    const size_t n = points.size();
-    const size_t segments = closed ? n : n - 1;
-    const bool keep = n <= kept_points;
-    double total = 0.0;
-    for (size_t i = 1; i <= segments; ++i) {
-        const float length = distance3(points[i - 1]->position, points[i % n]->position);
-        total += length;
-        if (keep) kept_lengths[i - 1] = length;
-    }
-    kept_total = total;
-    kept_count = keep ? n : 0;
-    kept_closed = closed;
-    for (size_t i = 0; keep && i < n; ++i) copy_point(kept_corners[i], points[i]->position);
 }
 
 bool TarnwickTransporterPath::lengths_kept() const {

@@ -55,5 +55,4 @@ class TarnwickTransporterPath final : public TarnwickTransporter {
     bool kept_closed = false;
     // Whether the kept lengths are those of the points as they are now.
     bool lengths_kept() const;
-    void keep_lengths();
 };
