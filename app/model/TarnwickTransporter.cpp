@@ -196,7 +196,9 @@ void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b, do
     const double c = (b - sync_origin) / length;
     const double g = c + start;
     if (wrap || loop) {
-        const double w = std::floor(g);
+        // Inside the cycle of the frame before, the floor is the one kept (but for the sign of a
+        // zero, which the phase, then g itself, does not show).
+        const double w = g > last_wrap && g < last_wrap + 1.0 ? last_wrap : std::floor(g);
         if (!wrap && w != last_wrap) moved = true;
         last_wrap = w;
         // A one-shot past its cycle rests at the start.

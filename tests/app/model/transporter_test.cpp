@@ -195,6 +195,26 @@ TEST_F(TransporterTest, SyncPicksTheMatchingCycleAndFollowsTheClock) {
     EXPECT_EQ(circle.speed_tweak_parameter().name, "SPEED");
 }
 
+TEST_F(TransporterTest, SyncedLoopWrapsWhereverTheClockGoes) {
+    // An open shape jumps back to its start (moved) exactly where the clock enters another
+    // cycle: forwards, backwards, by many cycles, or staying put.
+    TarnwickTransporterAB ab(48000.0f);
+    ab.set_sync(true);
+    ab.beat_index = TarnwickTransporter::DEFAULT_BEAT_INDEX;  // a cycle of one beat
+    ab.start = 0.25f;
+    ab.sync_origin = 0.0;
+    ab.last_wrap = 0.0;
+    double cycle_before = 0.0;
+    for (double beat : {0.25, 0.5, 0.75, 0.75, 1.5, 4.25, 3.9, 2.0, 0.1, 0.1, 7.0}) {
+        ab.moved = false;
+        ab.advance(true, beat);
+        const double g = beat + static_cast<double>(ab.start);
+        EXPECT_EQ(ab.phase, g - std::floor(g)) << beat;
+        EXPECT_EQ(ab.moved, std::floor(g) != cycle_before) << beat;
+        cycle_before = std::floor(g);
+    }
+}
+
 TEST_F(TransporterTest, BeatsLoadAsTheNearestRow) {
     struct Case {
         const char* beats;
