@@ -186,7 +186,9 @@ void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) 
     phase_from_clock(wrap, playing, b, cycle_beats());
 }
 
-void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b, double length) {
+// In line in the block's loop over frames.
+[[gnu::always_inline]] inline void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b,
+                                                                         double length) {
     if (!playing || muted) return;
     if (b < sync_origin) {
         phase = start;
