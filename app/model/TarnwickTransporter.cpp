@@ -86,9 +86,11 @@ bool TarnwickTransporter::has_passenger(TarnwickEntity* entity) {
 
 void TarnwickTransporter::carry_passengers() {
     const float* point = get_carry_point();
-    for (TarnwickEntity* p : passengers)
-        if (p != nullptr) moved ? p->move_to(point) : p->set_position(point);
+    // Moving a passenger never reaches this transporter's `moved`, so it is read once.
+    const bool jump = moved;
     moved = false;
+    for (TarnwickEntity* p : passengers)
+        if (p != nullptr) jump ? p->move_to(point) : p->set_position(point);
 }
 
 void TarnwickTransporter::take_trigger(double beat) {
