@@ -115,26 +115,9 @@ void TarnwickTransporter::restart(double beat) {
     }
 }
 
-namespace {
-
-// One frame of a playing loop moving by `step`: what `step_free_phase` does to it, with the phase
-// and whether it passed an end of an open shape held by the caller.
-inline double step_playing_loop(double p, double step, bool wrap, bool& passed_end, float start) {
-    p += step;
-    const double whole = p > 0.0 && p < 1.0 ? 0.0 : std::floor(p);
-    p -= whole;
-    if (!wrap && whole != 0.0) passed_end = true;
-    return std::isfinite(p) ? p : start;
-}
-
-}  // namespace
-
 void TarnwickTransporter::advance_phase(bool wrap, bool playing, double beat) {
     if (sync) return phase_from_clock(wrap, playing, beat);
-    const double step = static_cast<double>(speed) / sample_rate;
-    if (!(loop && playing && !muted)) return step_free_phase(wrap, playing, step);
-    phase = step_playing_loop(phase, step, wrap, moved, start);
-    finished = false;
+    step_free_phase(wrap, playing, static_cast<double>(speed) / sample_rate);
 }
 
 void TarnwickTransporter::advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames) {
@@ -148,12 +131,18 @@ void TarnwickTransporter::advance_phase_frames(bool wrap, const BlockContext& bl
     // Speed and rate stay for the block, so the step divided once is every frame's step.
     const double step = static_cast<double>(speed) / sample_rate;
     if (loop && playing && !muted) {
-        // Kept in registers over the frames.
+        // What step_free_phase does to a playing loop, with the phase kept in a register.
         double p = phase;
-        bool passed_end = moved;
-        for (uint32_t f = 0; f < frames; ++f) p = step_playing_loop(p, step, wrap, passed_end, start);
+        bool wrapped = moved;
+        for (uint32_t f = 0; f < frames; ++f) {
+            p += step;
+            const double whole = p > 0.0 && p < 1.0 ? 0.0 : std::floor(p);
+            p -= whole;
+            if (!wrap && whole != 0.0) wrapped = true;
+            if (!std::isfinite(p)) p = start;
+        }
         phase = p;
-        moved = passed_end;
+        moved = wrapped;
         if (frames > 0) finished = false;
         return;
     }
