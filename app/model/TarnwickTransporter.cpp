@@ -18,14 +18,9 @@ int32_t nearest_beat_length_index(double m) {
     int32_t best = -1;
     double best_cost = std::numeric_limits<double>::infinity();
     for (size_t i = 0; i < rows.size(); ++i) {
-        double b = rows[i].beats;
-        double cost;
-        if (m == 0.0) {
-            cost = std::fabs(b - 1.0);
-        } else {
-            if ((b < 0.0) != (m < 0.0)) continue;
-            cost = std::fabs(std::log2(b / m));
-        }
+        const double b = rows[i].beats;
+        if (m != 0.0 && (b < 0.0) != (m < 0.0)) continue;
+        const double cost = m == 0.0 ? std::fabs(b - 1.0) : std::fabs(std::log2(b / m));
         if (cost < best_cost) {
             best_cost = cost;
             best = static_cast<int32_t>(i);
@@ -91,31 +86,22 @@ bool TarnwickTransporter::has_passenger(TarnwickEntity* entity) {
 
 void TarnwickTransporter::carry_passengers() {
     const float* point = get_carry_point();
-    for (TarnwickEntity* p : passengers) {
-        if (p == nullptr) continue;
-        if (moved) {
-            p->move_to(point);
-        } else {
-            p->set_position(point);
-        }
-    }
+    // Moving a passenger never reaches this transporter's `moved`, so it is read once.
+    const bool jump = moved;
     moved = false;
+    for (TarnwickEntity* p : passengers)
+        if (p != nullptr) jump ? p->move_to(point) : p->set_position(point);
 }
 
-void TarnwickTransporter::process_trigger(double beat) {
+void TarnwickTransporter::take_trigger(double beat) {
     const int32_t n = trigger_count;
     const int32_t p = last_trigger_count;
     if (n > 0 && p == 0 && finished && !loop) restart(beat);
-    if (n < p) {
-        ++trigger_hold;
-        if (trigger_hold < static_cast<int32_t>(sample_rate * 0.005f)) {
-            trigger_count = 0;
-            return;
-        }
-    }
+    trigger_count = 0;
+    // A count that drops for less than 5 ms keeps the one before.
+    if (n < p && ++trigger_hold < static_cast<int32_t>(sample_rate * 0.005f)) return;
     last_trigger_count = n;
     trigger_hold = 0;
-    trigger_count = 0;
 }
 
 void TarnwickTransporter::restart(double beat) {
@@ -137,7 +123,9 @@ void TarnwickTransporter::advance_phase(bool wrap, bool playing, double beat) {
 void TarnwickTransporter::advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames) {
     const bool playing = block.playing;
     if (sync) {
-        for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing, block.beat_of(f));
+        // The beat row stays for the block too.
+        const double length = cycle_beats();
+        for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing, block.beat_of(f), length);
         return;
     }
     // Speed and rate stay for the block, so the step divided once is every frame's step.
@@ -184,18 +172,26 @@ void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) 
     if (!std::isfinite(phase)) phase = start;
 }
 
-void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
+// Out of line, so that the free phase's frame, which calls nothing, saves no registers for it.
+[[gnu::noinline]] void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
+    phase_from_clock(wrap, playing, b, cycle_beats());
+}
+
+// In line in the block's loop over frames.
+[[gnu::always_inline]] inline void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b,
+                                                                         double length) {
     if (!playing || muted) return;
     if (b < sync_origin) {
         phase = start;
         finished = false;
         return;
     }
-    const double length = cycle_beats();
     const double c = (b - sync_origin) / length;
     const double g = c + start;
     if (wrap || loop) {
-        const double w = std::floor(g);
+        // Inside the cycle of the frame before, the floor is the one kept (but for the sign of a
+        // zero, which the phase, then g itself, does not show).
+        const double w = g > last_wrap && g < last_wrap + 1.0 ? last_wrap : std::floor(g);
         if (!wrap && w != last_wrap) moved = true;
         last_wrap = w;
         // A one-shot past its cycle rests at the start.
@@ -222,11 +218,7 @@ void TarnwickTransporter::set_sync(bool on) {
         return;
     }
     sync = false;
-    if (loop) {
-        travelled = 0.0;
-    } else {
-        travelled = std::clamp((beat - sync_origin) / std::fabs(cycle_beats()), 0.0, 1.0);
-    }
+    travelled = loop ? 0.0 : std::clamp((beat - sync_origin) / std::fabs(cycle_beats()), 0.0, 1.0);
 }
 
 void TarnwickTransporter::set_beat_index(int32_t index) {
@@ -239,12 +231,8 @@ void TarnwickTransporter::set_beat_index(int32_t index) {
 void TarnwickTransporter::set_loop(bool on) {
     if (on == loop) return;
     loop = on;
-    if (loop) {
-        travelled = 0.0;
-    } else {
-        double run = speed < 0.0f ? start - phase : phase - start;
-        travelled = run - std::floor(run);
-    }
+    const double run = speed < 0.0f ? start - phase : phase - start;
+    travelled = loop ? 0.0 : run - std::floor(run);
 }
 
 void TarnwickTransporter::set_muted(bool on) {

@@ -49,7 +49,8 @@ class TarnwickTransporter : public TarnwickEntity {
     virtual bool wraps() const = 0;
     virtual bool has_route() const { return true; }
     // One sample's move at the transport's `beat`: the phase steps, then the carry point follows.
-    void advance(bool playing, double beat) {
+    // Each shape has its own, with its route and wrap known, as one call per frame.
+    virtual void advance(bool playing, double beat) {
         step_phase(playing, beat);
         place_carry_point();
     }
@@ -72,11 +73,14 @@ class TarnwickTransporter : public TarnwickEntity {
     virtual bool add_passenger(TarnwickEntity* entity);
     virtual void remove_passenger(TarnwickEntity* entity);
     virtual bool has_passenger(TarnwickEntity* entity);
-    virtual void carry_passengers();
+    void carry_passengers();
 
     bool carries(TarnwickEntity* entity);
-    // Once per sample after the manipulators, at the transport's `beat`.
-    void process_trigger(double beat);
+    // Once per sample after the manipulators, at the transport's `beat`. Without a count now or
+    // on the frame before, taking it would only clear what is clear already.
+    void process_trigger(double beat) {
+        if (trigger_count != 0 || last_trigger_count != 0) take_trigger(beat);
+    }
     // Back to the start phase; a synced transporter takes its origin from `beat`.
     void restart(double beat);
     void set_sync(bool on);
@@ -92,13 +96,16 @@ class TarnwickTransporter : public TarnwickEntity {
 
   protected:
     double cycle_beats() const;
+    void advance_phase(bool wrap, bool playing, double beat);
 
   private:
     const BeatDivision& beat_row() const;
-    void advance_phase(bool wrap, bool playing, double beat);
+    void take_trigger(double beat);
     // `advance_phase` on the first `frames` frames of `block` in turn.
     void advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames);
+    // The phase at `beat`, of a cycle of `length` beats where the caller has it at hand.
     void phase_from_clock(bool wrap, bool playing, double beat);
+    void phase_from_clock(bool wrap, bool playing, double beat, double length);
     // One frame of a free (unsynced) phase moving by `step`.
     void step_free_phase(bool wrap, bool playing, double step);
 };

@@ -4,7 +4,7 @@
 #include "app/model/TarnwickHandle.h"
 #include "app/model/TarnwickTransporter.h"
 
-class TarnwickTransporterAB : public TarnwickTransporter {
+class TarnwickTransporterAB final : public TarnwickTransporter {
   public:
     // Declared A before B: members are destroyed in reverse, so B goes first.
     TarnwickHandle handle_a;
@@ -29,6 +29,7 @@ class TarnwickTransporterAB : public TarnwickTransporter {
     void position_from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
     bool wraps() const override { return false; }
+    void advance(bool playing, double beat) override;
     void place_carry_point() override;
     bool is_near(const float* point, float distance) override;
     void get_attach_point(const float* point, float* out) override;

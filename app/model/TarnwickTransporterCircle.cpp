@@ -1,5 +1,6 @@
 #include "app/model/TarnwickTransporterCircle.h"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -9,11 +10,26 @@
 #include "util/clock.h"
 #include "util/formatting.h"
 
+void TarnwickTransporterCircle::turn() {
+    if (std::bit_cast<uint32_t>(rotation) != turned_rotation) {
+        turn_origin = ostrel::radians(rotation - 90.0f);
+        turned_rotation = std::bit_cast<uint32_t>(rotation);
+    }
+    const double theta = phase * 6.2831854820251465 + static_cast<double>(turn_origin);
+    turn_cos = std::cos(theta);
+    turn_sin = std::sin(theta);
+    turned_phase = std::bit_cast<uint64_t>(phase);
+}
+
+void TarnwickTransporterCircle::advance(bool playing, double beat) {
+    advance_phase(true, playing, beat);
+    place_carry_point();
+}
+
 void TarnwickTransporterCircle::place_carry_point() {
-    const double t = phase;
-    const double theta = t * 6.2831854820251465 + static_cast<double>(ostrel::radians(rotation - 90.0f));
-    carry_point[0] = static_cast<float>(centre[0] + static_cast<double>(radius) * std::cos(theta));
-    carry_point[1] = static_cast<float>(centre[1] + static_cast<double>(radius) * std::sin(theta));
+    if (std::bit_cast<uint64_t>(phase) != turned_phase || std::bit_cast<uint32_t>(rotation) != turned_rotation) turn();
+    carry_point[0] = static_cast<float>(centre[0] + static_cast<double>(radius) * turn_cos);
+    carry_point[1] = static_cast<float>(centre[1] + static_cast<double>(radius) * turn_sin);
 }
 
 void TarnwickTransporterCircle::set_rotation(float degrees) {

@@ -2,9 +2,11 @@
 // A transporter whose carry point turns around its centre: clockwise on the screen for a
 // positive speed, starting at the top turned by `rotation`.
 
+#include <cstdint>
+
 #include "app/model/TarnwickTransporter.h"
 
-class TarnwickTransporterCircle : public TarnwickTransporter {
+class TarnwickTransporterCircle final : public TarnwickTransporter {
   public:
     float carry_point[3] = {0.0f, 0.0f, 0.0f};
     float centre[3] = {0.0f, 0.0f, 0.0f};
@@ -25,8 +27,19 @@ class TarnwickTransporterCircle : public TarnwickTransporter {
     void from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
     bool wraps() const override { return true; }
+    void advance(bool playing, double beat) override;
     void place_carry_point() override;
 
     TweakParameter rotation_tweak_parameter();
     void set_rotation(float degrees);
+
+  private:
+    // The cosine and sine of the carry point's angle, and the phase and rotation they were taken
+    // at (by bits): a phase that stays, paused or muted, keeps them. No rotation is NaN, so the
+    // first placing turns. `turn_origin` is the angle of phase 0 at that rotation.
+    double turn_cos = 0.0, turn_sin = 0.0;
+    uint64_t turned_phase = 0;
+    uint32_t turned_rotation = ~0u;
+    float turn_origin = 0.0f;
+    void turn();
 };

@@ -1,8 +1,8 @@
 #include "app/model/TarnwickTransporterPath.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/scene_drawing.h"
@@ -88,10 +88,14 @@ void TarnwickTransporterPath::from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("closed")) closed = json.getBoolean("closed");
 }
 
+void TarnwickTransporterPath::advance(bool playing, double beat) {
+    if (has_route()) advance_phase(closed, playing, beat);
+    place_carry_point();
+}
+
 void TarnwickTransporterPath::place_carry_point() {
     const size_t n = points.size();
     if (n == 0) return;
-    const double t = phase;
     const size_t segments = closed ? n : n - 1;
     if (!lengths_kept()) {
         const bool keep = n <= kept_points;
@@ -104,17 +108,15 @@ void TarnwickTransporterPath::place_carry_point() {
         kept_total = total;
         kept_count = keep ? n : 0;
         kept_closed = closed;
-        for (size_t i = 0; keep && i < n; ++i)
-            for (int k = 0; k < 3; ++k) kept_corners[i][k] = points[i]->position[k];
+        for (size_t i = 0; keep && i < n; ++i) copy_point(kept_corners[i], points[i]->position);
     }
-    const bool kept = kept_count == n;
-    const double total = kept_total;
     // A single point, or points that all stand together.
-    if (!(total > 0.0)) {
+    if (!(kept_total > 0.0)) {
         copy_point(carry_point, points[0]->position);
         return;
     }
-    double d = t * total;
+    const bool kept = kept_count == n;
+    double d = phase * kept_total;
     size_t i = 1;
     double s = 0.0;
     for (;; ++i) {
@@ -134,9 +136,7 @@ bool TarnwickTransporterPath::lengths_kept() const {
     if (kept_count != n || kept_closed != closed) return false;
     // Compared by bits: a NaN corner is a corner like any other.
     for (size_t i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k)
-            if (std::bit_cast<uint32_t>(kept_corners[i][k]) != std::bit_cast<uint32_t>(points[i]->position[k]))
-                return false;
+        if (std::memcmp(kept_corners[i], points[i]->position, sizeof kept_corners[i]) != 0) return false;
     return true;
 }
 

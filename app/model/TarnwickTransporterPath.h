@@ -5,7 +5,7 @@
 #include "app/model/TarnwickHandle.h"
 #include "app/model/TarnwickTransporter.h"
 
-class TarnwickTransporterPath : public TarnwickTransporter {
+class TarnwickTransporterPath final : public TarnwickTransporter {
   public:
     std::vector<TarnwickHandle*> points;
     float carry_point[3] = {0.0f, 0.0f, 0.0f};
@@ -36,6 +36,7 @@ class TarnwickTransporterPath : public TarnwickTransporter {
     bool wraps() const override { return closed; }
     // A path of fewer than two points has nowhere to go, so its phase stays.
     bool has_route() const override { return points.size() >= 2; }
+    void advance(bool playing, double beat) override;
     void place_carry_point() override;
     bool is_near(const float* point, float distance) override;
     void get_attach_point(const float* point, float* out) override;

@@ -14,6 +14,7 @@
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
 #include "support/log_capture.h"
+#include "util/clock.h"
 
 namespace {
 
@@ -79,6 +80,30 @@ TEST_F(TransporterTest, CircleTurnsClockwiseFromTheTop) {
     EXPECT_EQ(turned.rotation, 90.0f);
     turned.advance(false, 0.0);
     EXPECT_NEAR(turned.carry_point[0], 100.0f, 1e-4f);
+}
+
+TEST_F(TransporterTest, CircleStandingStillFollowsEveryChangeOfItsShape) {
+    // A circle whose phase stays keeps its angle from frame to frame; what changes must still move
+    // the carry point.
+    TarnwickTransporterCircle circle(48000.0f);
+    auto expect_placed = [&](const char* change) {
+        circle.advance(false, 0.0);
+        const double theta =
+            circle.phase * 6.2831854820251465 + static_cast<double>(ostrel::radians(circle.rotation - 90.0f));
+        EXPECT_NEAR(circle.carry_point[0], circle.centre[0] + circle.radius * std::cos(theta), 1e-3) << change;
+        EXPECT_NEAR(circle.carry_point[1], circle.centre[1] + circle.radius * std::sin(theta), 1e-3) << change;
+    };
+    expect_placed("first");
+    circle.set_rotation(30.0f);
+    expect_placed("rotation");
+    circle.phase = 0.4;
+    expect_placed("phase");
+    place(circle, 50.0f, -20.0f);
+    circle.set_radius(70.0f);
+    expect_placed("centre and radius");
+    circle.set_rotation(-30.0f);
+    circle.phase = 0.0;
+    expect_placed("both");
 }
 
 TEST_F(TransporterTest, OneShotCircleRunsOneRevolutionAndWaitsForATrigger) {
@@ -168,6 +193,26 @@ TEST_F(TransporterTest, SyncPicksTheMatchingCycleAndFollowsTheClock) {
     EXPECT_TRUE(circle.moved);
     circle.set_sync(false);
     EXPECT_EQ(circle.speed_tweak_parameter().name, "SPEED");
+}
+
+TEST_F(TransporterTest, SyncedLoopWrapsWhereverTheClockGoes) {
+    // An open shape jumps back to its start (moved) exactly where the clock enters another
+    // cycle: forwards, backwards, by many cycles, or staying put.
+    TarnwickTransporterAB ab(48000.0f);
+    ab.set_sync(true);
+    ab.beat_index = TarnwickTransporter::DEFAULT_BEAT_INDEX;  // a cycle of one beat
+    ab.start = 0.25f;
+    ab.sync_origin = 0.0;
+    ab.last_wrap = 0.0;
+    double cycle_before = 0.0;
+    for (double beat : {0.25, 0.5, 0.75, 0.75, 1.5, 4.25, 3.9, 2.0, 0.1, 0.1, 7.0}) {
+        ab.moved = false;
+        ab.advance(true, beat);
+        const double g = beat + static_cast<double>(ab.start);
+        EXPECT_EQ(ab.phase, g - std::floor(g)) << beat;
+        EXPECT_EQ(ab.moved, std::floor(g) != cycle_before) << beat;
+        cycle_before = std::floor(g);
+    }
 }
 
 TEST_F(TransporterTest, BeatsLoadAsTheNearestRow) {
