@@ -226,11 +226,11 @@ void SamplerT<T>::render(T* out, int frames) {
     }
     const bool plain = forward && interpolation == 1 && edge_fade < 1 && buffer != nullptr && length > 0;
     for (int f = 1; f < frames; ++f) {
-        if (plain && playing && std::fabs(position) < 1.0e15) {
-            const double whole = std::floor(position);
-            const long long i = static_cast<long long>(whole);
+        // A playhead at or after the start is not negative, so truncation is its floor.
+        if (plain && playing && position >= 0.0 && position < 1.0e15) {
+            const long long i = static_cast<long long>(position);
             if (i >= start && i + 1 <= last) {
-                const double frac = position - whole;
+                const double frac = position - static_cast<double>(i);
                 finished = false;
                 const int k0 = static_cast<int>(i);
                 position = k0 + frac + step;
