@@ -101,6 +101,19 @@ void report_modulation_faults(TarnwickRoom& room) {
     for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
+uint32_t TarnwickGenerator::still_targets(uint32_t frames, const FrameModulation* modulation) {
+    uint32_t still = 0;
+    for (int t : kept_targets) {
+        const float offset = modulation == nullptr ? 0.0f : modulation[0].offsets[t];
+        uint32_t f = 1;
+        if (modulation != nullptr)
+            while (f < frames && modulation[f].offsets[t] == offset) ++f;
+        if ((modulation == nullptr || f >= frames) && modulated[t]->settled_under(offset)) still |= 1u << t;
+    }
+    if (modulation == nullptr && radius.settled_under(0.0f)) still |= 1u << RADIUS;
+    return still;
+}
+
 void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, float scale) {
     StateVariableFilter lowpass = filter;
     const float g = gain;

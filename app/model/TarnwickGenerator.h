@@ -100,12 +100,13 @@ class TarnwickGenerator : public TarnwickEntity {
     // Whether the radius stays as it is while nothing modulates it, so that listeners may read
     // it once for a whole block.
     bool radius_settled() const { return radius.settled(); }
-    // The base's share of a sample, inline so that subclasses' process can take it without a call.
-    void process_parameters() {
+    // The base's share of a sample, inline so that subclasses' process can take it without a call;
+    // the steps of the targets in `still` (a bit each) are left out, as they would change nothing.
+    void process_parameters(uint32_t still = 0) {
         if (playback == TRIGGERED) process_trigger();
-        if (!radius_stepped) radius.modulate();
-        cutoff.modulate();
-        filter_q.modulate();
+        if (!radius_stepped) modulate_unless(still, RADIUS);
+        modulate_unless(still, CUTOFF);
+        modulate_unless(still, Q);
         // The coefficients depend on the cutoff and Q alone, so one computation serves both.
         const float c = effective_cutoff();
         const float q = effective_q();
@@ -114,9 +115,17 @@ class TarnwickGenerator : public TarnwickEntity {
             filter.q = q;
             filter.compute_coefficients();
         }
-        volume.modulate();
+        modulate_unless(still, VOLUME);
         gain = next_gain();
     }
+    void modulate_unless(uint32_t still, int target) {
+        if ((still >> target & 1u) == 0) modulated[target]->modulate();
+    }
+    // The targets whose steps give their factor back on every one of the `frames` frames of
+    // `modulation` (or of a block without it): one offset throughout, under which the parameter
+    // is settled, so that the factor never moves. The radius counts only without modulation, as
+    // the room steps it otherwise.
+    uint32_t still_targets(uint32_t frames, const FrameModulation* modulation);
     // The gain one sample later, a thousandth of the way to the volume's setting.
     float next_gain() const { return gain + (volume.value * volume.factor - gain) * 0.001f; }
     // Whether the filter holds the coefficients of the current settings and the gain has come
@@ -159,9 +168,10 @@ class TarnwickGenerator : public TarnwickEntity {
     }
     // Whether the parameter steps of a frame with these offsets would change nothing, the radius
     // aside: the settings and the gain then stay as they are.
-    bool settled_under(const FrameModulation& m) {
+    // The targets in `still` are known to be.
+    bool settled_under(const FrameModulation& m, uint32_t still = 0) {
         for (int t : kept_targets)
-            if (!modulated[t]->settled_under(m.offsets[t])) return false;
+            if ((still >> t & 1u) == 0 && !modulated[t]->settled_under(m.offsets[t])) return false;
         return filter_and_gain_settled();
     }
     // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).

@@ -78,14 +78,16 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // A run of frames of one modulation, `settled` when its parameter steps would change
     // nothing: the signal path alone while the shape holds too, the voice alone while it moves,
     // else the whole step. The block render and `process` take their frames through it.
-    void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes);
+    // The steps of the targets in `still` are left out.
+    void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes,
+                    uint32_t still);
     // As settled as `parameters_at_rest`, under the offsets `m`, the radius aside.
-    bool settled_now(const FrameModulation& m) {
-        return settled_under(m) && wavetable->frequency == pitch.value * pitch.factor;
+    bool settled_now(const FrameModulation& m, uint32_t still = 0) {
+        return settled_under(m, still) && wavetable->frequency == pitch.value * pitch.factor;
     }
     // One frame's whole step, and the voice's share after the parameter steps: envelope, gate,
     // table read and output stage. A plain read's noise step is counted in `lanes`.
-    void step(TarnwickGeneratorLanes& lanes);
+    void step(TarnwickGeneratorLanes& lanes, uint32_t still);
     void voice(TarnwickGeneratorLanes& lanes);
     // `frames` samples of the table; a plain read's noise steps are counted in `lanes`.
     [[gnu::always_inline]] inline void read_table(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes);
