@@ -167,8 +167,7 @@ class TarnwickGenerator : public TarnwickEntity {
         for (int t : kept_targets) modulated[t]->offset = m.offsets[t];
     }
     // Whether the parameter steps of a frame with these offsets would change nothing, the radius
-    // aside: the settings and the gain then stay as they are.
-    // The targets in `still` are known to be.
+    // aside (and those in `still`, known to): the settings and the gain then stay as they are.
     bool settled_under(const FrameModulation& m, uint32_t still = 0) {
         for (int t : kept_targets)
             if ((still >> t & 1u) == 0 && !modulated[t]->settled_under(m.offsets[t])) return false;

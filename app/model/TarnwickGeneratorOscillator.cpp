@@ -178,7 +178,9 @@ void TarnwickGeneratorOscillator::render(float* out, uint32_t frames, const Fram
     uint32_t still = 0;
     bool still_found = false;
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
-        const bool settled = modulation == nullptr ? parameters_at_rest() : settled_now(m, still);
+        // Offsets that change on the next frame mostly move a parameter: such a frame takes the
+        // whole step without asking first.
+        const bool settled = modulation == nullptr ? parameters_at_rest() : end - first > 1 && settled_now(m, still);
         if (!settled && !still_found) {
             still = still_targets(frames - first, modulation == nullptr ? nullptr : modulation + first);
             still_found = true;
