@@ -122,6 +122,17 @@ uint32_t TarnwickGenerator::still_targets(uint32_t frames, const FrameModulation
     return still;
 }
 
+void TarnwickGenerator::output_stage_modulated(float* samples, uint32_t frames, const FrameModulation* modulation,
+                                               float scale, uint32_t still) {
+    radius_stepped = true;
+    for (uint32_t f = 0; f < frames; ++f) {
+        take_modulation(modulation[f]);
+        process_parameters(still);
+        samples[f] = output_stage(samples[f] * scale);
+    }
+    radius_stepped = false;
+}
+
 void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, float scale) {
     StateVariableFilter lowpass = filter;
     const float g = gain;

@@ -204,6 +204,11 @@ class TarnwickGenerator : public TarnwickEntity {
 
     // output_stage of `samples[f] * scale` for each frame in place, the peak taken at the end.
     void output_stage_block(float* samples, uint32_t frames, float scale);
+    // For a voice read ahead into `samples`, which its parameters do not change: each frame's
+    // offsets and parameter steps (but those in `still`), then its output_stage of
+    // `samples[f] * scale`, as a frame's step takes them.
+    void output_stage_modulated(float* samples, uint32_t frames, const FrameModulation* modulation, float scale,
+                                uint32_t still);
     // A voice's sample that is no number, or one that overflows the filter, would stay in the
     // filter for good and reach every listener's sum, even at gain 0: it is dropped as 0 and the
     // filter starts afresh, so that only this generator misses it.

@@ -172,8 +172,25 @@ void TarnwickGeneratorOscillator::render_run(float* out, uint32_t frames, bool s
     }
 }
 
+bool TarnwickGeneratorOscillator::render_reading_ahead(float* out, uint32_t frames, const FrameModulation* modulation,
+                                                       TarnwickGeneratorLanes& lanes) {
+    if (playback != CONTINUOUS || mute || !shape_at_rest() || !wavetable->plain_read() ||
+        wavetable->frequency != pitch.value * pitch.factor)
+        return false;
+    const uint32_t still = still_targets(frames, modulation);
+    if ((still >> PITCH & 1u) == 0) return false;
+    read_table(out, frames, lanes);
+    output_stage_modulated(out, frames, modulation, std::max(envelope.level, gate), still);
+    output = out[frames - 1];
+    return true;
+}
+
 void TarnwickGeneratorOscillator::render(float* out, uint32_t frames, const FrameModulation* modulation,
                                          TarnwickGeneratorLanes& lanes) {
+    // Offsets that change at once mostly change on every frame.
+    if (modulation != nullptr && frames > 1 && !(modulation[1] == modulation[0]) &&
+        render_reading_ahead(out, frames, modulation, lanes))
+        return;
     // Found at the first run that takes the parameter steps, for the rest of the block.
     uint32_t still = 0;
     bool still_found = false;

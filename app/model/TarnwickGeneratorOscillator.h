@@ -85,6 +85,11 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     bool settled_now(const FrameModulation& m, uint32_t still = 0) {
         return settled_under(m, still) && wavetable->frequency == pitch.value * pitch.factor;
     }
+    // A modulated block of a continuous voice at rest whose pitch holds: the table is read at
+    // once (its step holds), each frame's parameter steps then meet its own sample. False, and
+    // nothing done, for any other.
+    bool render_reading_ahead(float* out, uint32_t frames, const FrameModulation* modulation,
+                              TarnwickGeneratorLanes& lanes);
     // One frame's whole step, and the voice's share after the parameter steps: envelope, gate,
     // table read and output stage. A plain read's noise step is counted in `lanes`.
     void step(TarnwickGeneratorLanes& lanes, uint32_t still);

@@ -129,14 +129,7 @@ void TarnwickGeneratorSampler::render(float* out, uint32_t frames, const FrameMo
         // Only the parameters move, which the voice does not read: its frames are read at once,
         // and each frame's parameter step then meets its own sample.
         sample->render(out, static_cast<int>(frames));
-        const uint32_t still = still_targets(frames, modulation);
-        radius_stepped = true;
-        for (uint32_t f = 0; f < frames; ++f) {
-            take_modulation(modulation[f]);
-            process_parameters(still);
-            out[f] = output_stage(out[f]);
-        }
-        radius_stepped = false;
+        output_stage_modulated(out, frames, modulation, 1.0f, still_targets(frames, modulation));
         last_output = out[frames - 1];
         return;
     }
