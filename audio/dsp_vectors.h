@@ -50,6 +50,13 @@ inline floats4 load4(const float* p) {
 
 inline void store4(float* p, floats4 v) { std::memcpy(p, &v, sizeof v); }
 
+// The bits of four 32-bit values at p, whatever their type.
+inline ints4 load4i(const void* p) {
+    ints4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
 // Rows to columns: afterwards a holds the first lanes of the four, b the second, and so on.
 inline void transpose4(floats4& a, floats4& b, floats4& c, floats4& d) {
     const floats4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);

@@ -15,6 +15,7 @@
 #include "app/model/ModulatedParameter.h"
 #include "app/model/StateVariableFilter.h"
 #include "app/model/TarnwickEntity.h"
+#include "audio/dsp_vectors.h"
 
 class TarnwickRoom;
 class TarnwickGeneratorLanes;
@@ -90,12 +91,20 @@ class TarnwickGenerator : public TarnwickEntity {
         for (uint32_t f = 0; f < frames;) {
             const FrameModulation& m = modulation[f];
             uint32_t end = f + 1;
-            while (end < frames && modulation[end] == m) ++end;
+            while (end < frames && same_bits(modulation[end], m)) ++end;
             take_modulation(m);
             run(f, end, m);
             f = end;
         }
         radius_stepped = false;
+    }
+    // Frames alike bit for bit step alike (as do frames of either zero, which this keeps apart).
+    static bool same_bits(const FrameModulation& a, const FrameModulation& b) {
+        static_assert(sizeof(FrameModulation) == 32, "two halves of four 32-bit values, no padding");
+        const char* x = reinterpret_cast<const char*>(&a);
+        const char* y = reinterpret_cast<const char*>(&b);
+        return ostrel::lanes_set((ostrel::load4i(x) == ostrel::load4i(y)) &
+                                 (ostrel::load4i(x + 16) == ostrel::load4i(y + 16))) == 15;
     }
     // Whether the radius stays as it is while nothing modulates it, so that listeners may read
     // it once for a whole block.

@@ -188,7 +188,7 @@ bool TarnwickGeneratorOscillator::render_reading_ahead(float* out, uint32_t fram
 void TarnwickGeneratorOscillator::render(float* out, uint32_t frames, const FrameModulation* modulation,
                                          TarnwickGeneratorLanes& lanes) {
     // Offsets that change at once mostly change on every frame.
-    if (modulation != nullptr && frames > 1 && !(modulation[1] == modulation[0]) &&
+    if (modulation != nullptr && frames > 1 && !same_bits(modulation[1], modulation[0]) &&
         render_reading_ahead(out, frames, modulation, lanes))
         return;
     // Found at the first run that takes the parameter steps, for the rest of the block.
