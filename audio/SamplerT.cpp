@@ -225,23 +225,32 @@ void SamplerT<T>::render(T* out, int frames) {
         if (crossfade >= 2 && x >= 2) last = std::min(last, loop_end - x);
     }
     const bool plain = forward && interpolation == 1 && edge_fade < 1 && buffer != nullptr && length > 0;
+    const T* const data = buffer;
+    const T scale = amplitude;
+    const double advance = step;
     for (int f = 1; f < frames; ++f) {
-        // A playhead at or after the start is not negative, so truncation is its floor.
-        if (plain && playing && position >= 0.0 && position < 1.0e15) {
-            const long long i = static_cast<long long>(position);
-            if (i >= start && i + 1 <= last) {
-                const double frac = position - static_cast<double>(i);
-                finished = false;
+        if (plain && playing) {
+            // A playhead at or after the start is not negative, so truncation is its floor.
+            double p = position;
+            const int first = f;
+            for (; f < frames && p >= 0.0 && p < 1.0e15; ++f) {
+                const long long i = static_cast<long long>(p);
+                if (i < start || i + 1 > last) break;
+                const double frac = p - static_cast<double>(i);
                 const int k0 = static_cast<int>(i);
-                position = k0 + frac + step;
+                p = k0 + frac + advance;
                 const T t = static_cast<T>(frac);
-                const T a = buffer[k0];
-                const T b = buffer[k0 + 1];
+                const T a = data[k0];
+                const T b = data[k0 + 1];
                 T v = a + (b - a) * t;
-                v *= amplitude;
+                v *= scale;
                 out[f] = v;
-                continue;
             }
+            if (f > first) {
+                position = p;
+                finished = false;
+            }
+            if (f == frames) break;
         }
         out[f] = take_sample();
     }
