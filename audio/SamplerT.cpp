@@ -213,6 +213,11 @@ void SamplerT<T>::render(T* out, int frames) {
     if (frames <= 0) return;
     // The first sample clamps the range and the loop, which then stay as they are.
     out[0] = take_sample();
+    // A playhead that is not playing gives 0 for good, and its stop is told once.
+    if (!playing || length <= 0 || buffer == nullptr) {
+        std::fill(out + 1, out + frames, T(0));
+        return;
+    }
     // Below `last` a forward playhead reads two plain frames with linear interpolation: no
     // loop wrap or end, no crossfade seam, no edge fade. There take_sample reduces to the steps
     // below, in its own order; anywhere else it runs in full.
@@ -233,7 +238,10 @@ void SamplerT<T>::render(T* out, int frames) {
             // A playhead at or after the start is not negative, so truncation is its floor.
             double p = position;
             const int first = f;
-            for (; f < frames && p >= 0.0 && p < 1.0e15; ++f) {
+            // Past the first frame the playhead stays at or after the start and, reading only
+            // frames below `last` and advancing less than 1e14, below 1e15.
+            const bool bounded = advance >= 0.0 && advance < 1.0e14;
+            for (; f < frames && ((bounded && f > first) || (p >= 0.0 && p < 1.0e15)); ++f) {
                 const long long i = static_cast<long long>(p);
                 if (i < start || i + 1 > last) break;
                 const double frac = p - static_cast<double>(i);
