@@ -106,19 +106,16 @@ uint32_t TarnwickGenerator::still_targets(uint32_t frames, const FrameModulation
     // A bit per target whose offset differs somewhere from the first frame's (NaN's always
     // does), the first four side by side.
     static_assert(TARGETS == 5 && Q == 4);
-    const FrameModulation none;
-    const FrameModulation& first = modulation == nullptr ? none : modulation[0];
     ostrel::ints4 differs = {};
     bool q_differs = false;
-    for (uint32_t f = 0; modulation != nullptr && f < frames; ++f) {
-        differs |= ostrel::load4(modulation[f].offsets) != ostrel::load4(first.offsets);
-        q_differs |= !(modulation[f].offsets[Q] == first.offsets[Q]);
+    for (uint32_t f = 0; f < frames; ++f) {
+        differs |= ostrel::load4(modulation[f].offsets) != ostrel::load4(modulation[0].offsets);
+        q_differs |= !(modulation[f].offsets[Q] == modulation[0].offsets[Q]);
     }
     const uint32_t moved = static_cast<uint32_t>(ostrel::lanes_set(differs)) | static_cast<uint32_t>(q_differs) << Q;
     uint32_t still = 0;
     for (int t : kept_targets)
-        if ((moved >> t & 1u) == 0 && modulated[t]->settled_under(first.offsets[t])) still |= 1u << t;
-    if (modulation == nullptr && radius.settled_under(0.0f)) still |= 1u << RADIUS;
+        if ((moved >> t & 1u) == 0 && modulated[t]->settled_under(modulation[0].offsets[t])) still |= 1u << t;
     return still;
 }
 

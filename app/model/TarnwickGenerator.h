@@ -113,7 +113,7 @@ class TarnwickGenerator : public TarnwickEntity {
     // the steps of the targets in `still` (a bit each) are left out, as they would change nothing.
     void process_parameters(uint32_t still = 0) {
         if (playback == TRIGGERED) process_trigger();
-        if (!radius_stepped) modulate_unless(still, RADIUS);
+        if (!radius_stepped) radius.modulate();
         modulate_unless(still, CUTOFF);
         modulate_unless(still, Q);
         // The coefficients depend on the cutoff and Q alone, so one computation serves both.
@@ -127,13 +127,12 @@ class TarnwickGenerator : public TarnwickEntity {
         modulate_unless(still, VOLUME);
         gain = next_gain();
     }
-    void modulate_unless(uint32_t still, int target) {
-        if ((still >> target & 1u) == 0) modulated[target]->modulate();
+    void modulate_unless(uint32_t still, int t) {
+        if ((still >> t & 1u) == 0) modulated[t]->modulate();
     }
-    // The targets whose steps give their factor back on every one of the `frames` frames of
-    // `modulation` (or of a block without it): one offset throughout, under which the parameter
-    // is settled, so that the factor never moves. The radius counts only without modulation, as
-    // the room steps it otherwise.
+    // The targets (but the radius, which the room steps) whose steps give their factor back on
+    // every one of the `frames` frames of `modulation`: one offset throughout, under which the
+    // parameter is settled, so that the factor never moves.
     uint32_t still_targets(uint32_t frames, const FrameModulation* modulation);
     // The gain one sample later, a thousandth of the way to the volume's setting.
     float next_gain() const { return gain + (volume.value * volume.factor - gain) * 0.001f; }
@@ -176,10 +175,10 @@ class TarnwickGenerator : public TarnwickEntity {
         for (int t : kept_targets) modulated[t]->offset = m.offsets[t];
     }
     // Whether the parameter steps of a frame with these offsets would change nothing, the radius
-    // aside (and those in `still`, known to): the settings and the gain then stay as they are.
-    bool settled_under(const FrameModulation& m, uint32_t still = 0) {
+    // aside: the settings and the gain then stay as they are.
+    bool settled_under(const FrameModulation& m) {
         for (int t : kept_targets)
-            if ((still >> t & 1u) == 0 && !modulated[t]->settled_under(m.offsets[t])) return false;
+            if (!modulated[t]->settled_under(m.offsets[t])) return false;
         return filter_and_gain_settled();
     }
     // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).

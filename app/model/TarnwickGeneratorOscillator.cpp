@@ -86,13 +86,13 @@ void TarnwickGeneratorOscillator::process() {
     // steps are taken with it, before any other generator reads the noise state.
     TarnwickGeneratorLanes lanes;
     const FrameModulation m = pending_modulation();
-    render_run(&output, 1, radius.settled_under(radius.offset) && settled_now(m), false, lanes, 0);
+    render_run(&output, 1, radius.settled_under(radius.offset) && settled_now(m), false, lanes);
     lanes.step_noise();
 }
 
-void TarnwickGeneratorOscillator::step(TarnwickGeneratorLanes& lanes, uint32_t still) {
-    process_parameters(still);
-    modulate_unless(still, PITCH);
+void TarnwickGeneratorOscillator::step(TarnwickGeneratorLanes& lanes) {
+    process_parameters();
+    pitch.modulate();
     const float f = pitch.value * pitch.factor;
     if (wavetable->frequency != f) wavetable->set_frequency(f);
     voice(lanes);
@@ -153,7 +153,7 @@ inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t fra
 }
 
 void TarnwickGeneratorOscillator::render_run(float* out, uint32_t frames, bool settled, bool may_defer,
-                                             TarnwickGeneratorLanes& lanes, uint32_t still) {
+                                             TarnwickGeneratorLanes& lanes) {
     // At rest every smoothing step reproduces its value, so only the signal path is left.
     if (settled && shape_at_rest()) {
         render_resting(out, frames, lanes, may_defer);
@@ -163,7 +163,7 @@ void TarnwickGeneratorOscillator::render_run(float* out, uint32_t frames, bool s
     // every parameter step would reproduce its value, and nothing changes them within the run.
     for (uint32_t f = 0; f < frames; ++f) {
         if (!settled) {
-            step(lanes, still);
+            step(lanes);
         } else {
             if (playback == TRIGGERED) process_trigger();
             voice(lanes);
@@ -191,18 +191,11 @@ void TarnwickGeneratorOscillator::render(float* out, uint32_t frames, const Fram
     if (modulation != nullptr && frames > 1 && !same_bits(modulation[1], modulation[0]) &&
         render_reading_ahead(out, frames, modulation, lanes))
         return;
-    // Found at the first run that takes the parameter steps, for the rest of the block.
-    uint32_t still = 0;
-    bool still_found = false;
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
         // Offsets that change on the next frame mostly move a parameter: such a frame takes the
         // whole step without asking first.
-        const bool settled = modulation == nullptr ? parameters_at_rest() : end - first > 1 && settled_now(m, still);
-        if (!settled && !still_found) {
-            still = still_targets(frames - first, modulation == nullptr ? nullptr : modulation + first);
-            still_found = true;
-        }
-        render_run(out + first, end - first, settled, end == frames, lanes, still);
+        const bool settled = modulation == nullptr ? parameters_at_rest() : end - first > 1 && settled_now(m);
+        render_run(out + first, end - first, settled, end == frames, lanes);
     });
 }
 

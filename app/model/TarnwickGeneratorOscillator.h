@@ -78,12 +78,10 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // A run of frames of one modulation, `settled` when its parameter steps would change
     // nothing: the signal path alone while the shape holds too, the voice alone while it moves,
     // else the whole step. The block render and `process` take their frames through it.
-    // The steps of the targets in `still` are left out.
-    void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes,
-                    uint32_t still);
+    void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes);
     // As settled as `parameters_at_rest`, under the offsets `m`, the radius aside.
-    bool settled_now(const FrameModulation& m, uint32_t still = 0) {
-        return settled_under(m, still) && wavetable->frequency == pitch.value * pitch.factor;
+    bool settled_now(const FrameModulation& m) {
+        return settled_under(m) && wavetable->frequency == pitch.value * pitch.factor;
     }
     // A modulated block of a continuous voice at rest whose pitch holds: the table is read at
     // once (its step holds), each frame's parameter steps then meet its own sample. False, and
@@ -92,7 +90,7 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
                               TarnwickGeneratorLanes& lanes);
     // One frame's whole step, and the voice's share after the parameter steps: envelope, gate,
     // table read and output stage. A plain read's noise step is counted in `lanes`.
-    void step(TarnwickGeneratorLanes& lanes, uint32_t still);
+    void step(TarnwickGeneratorLanes& lanes);
     void voice(TarnwickGeneratorLanes& lanes);
     // `frames` samples of the table; a plain read's noise steps are counted in `lanes`.
     [[gnu::always_inline]] inline void read_table(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes);
