@@ -130,9 +130,8 @@ class TarnwickGenerator : public TarnwickEntity {
     void modulate_unless(uint32_t still, int t) {
         if ((still >> t & 1u) == 0) modulated[t]->modulate();
     }
-    // The targets (but the radius, which the room steps) whose steps give their factor back on
-    // every one of the `frames` frames of `modulation`: one offset throughout, under which the
-    // parameter is settled, so that the factor never moves.
+    // The targets (the radius aside) whose steps give their factor back on every frame of a
+    // modulated block: one offset throughout, under which the parameter is settled.
     uint32_t still_targets(uint32_t frames, const FrameModulation* modulation);
     // The gain one sample later, a thousandth of the way to the volume's setting.
     float next_gain() const { return gain + (volume.value * volume.factor - gain) * 0.001f; }
@@ -213,8 +212,7 @@ class TarnwickGenerator : public TarnwickEntity {
     // output_stage of `samples[f] * scale` for each frame in place, the peak taken at the end.
     void output_stage_block(float* samples, uint32_t frames, float scale);
     // For a voice read ahead into `samples`, which its parameters do not change: each frame's
-    // offsets and parameter steps (but those in `still`), then its output_stage of
-    // `samples[f] * scale`, as a frame's step takes them.
+    // offsets and parameter steps (but of `still`), then output_stage of `samples[f] * scale`.
     void output_stage_modulated(float* samples, uint32_t frames, const FrameModulation* modulation, float scale,
                                 uint32_t still);
     // A voice's sample that is no number, or one that overflows the filter, would stay in the

@@ -192,8 +192,7 @@ void TarnwickGeneratorOscillator::render(float* out, uint32_t frames, const Fram
         render_reading_ahead(out, frames, modulation, lanes))
         return;
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
-        // Offsets that change on the next frame mostly move a parameter: such a frame takes the
-        // whole step without asking first.
+        // Offsets that change on the next frame mostly move a parameter: its whole step, unasked.
         const bool settled = modulation == nullptr ? parameters_at_rest() : end - first > 1 && settled_now(m);
         render_run(out + first, end - first, settled, end == frames, lanes);
     });

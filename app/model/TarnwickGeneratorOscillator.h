@@ -83,9 +83,8 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     bool settled_now(const FrameModulation& m) {
         return settled_under(m) && wavetable->frequency == pitch.value * pitch.factor;
     }
-    // A modulated block of a continuous voice at rest whose pitch holds: the table is read at
-    // once (its step holds), each frame's parameter steps then meet its own sample. False, and
-    // nothing done, for any other.
+    // A modulated block of a continuous voice at rest whose pitch holds: its table read at once,
+    // then each frame's parameter steps meet its own sample. False, nothing done, for any other.
     bool render_reading_ahead(float* out, uint32_t frames, const FrameModulation* modulation,
                               TarnwickGeneratorLanes& lanes);
     // One frame's whole step, and the voice's share after the parameter steps: envelope, gate,
