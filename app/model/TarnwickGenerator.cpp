@@ -9,7 +9,6 @@
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
-#include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
 #include "util/colors.h"
