@@ -100,22 +100,18 @@ class TarnwickGenerator : public TarnwickEntity {
     }
     // Frames alike bit for bit step alike (as do frames of either zero, which this keeps apart).
     static bool same_bits(const FrameModulation& a, const FrameModulation& b) {
-        static_assert(sizeof(FrameModulation) == 32, "two halves of four 32-bit values, no padding");
-        const char* x = reinterpret_cast<const char*>(&a);
-        const char* y = reinterpret_cast<const char*>(&b);
-        return ostrel::lanes_set((ostrel::load4i(x) == ostrel::load4i(y)) &
-                                 (ostrel::load4i(x + 16) == ostrel::load4i(y + 16))) == 15;
+        static_assert(sizeof(FrameModulation) == 32, "no padding");
+        return ostrel::same_32_bytes(&a, &b);
     }
     // Whether the radius stays as it is while nothing modulates it, so that listeners may read
     // it once for a whole block.
     bool radius_settled() const { return radius.settled(); }
-    // The base's share of a sample, inline so that subclasses' process can take it without a call;
-    // the steps of the targets in `still` (a bit each) are left out, as they would change nothing.
+    // The base's share of a sample, inline for subclasses' process; the targets in `still` not stepped.
     void process_parameters(uint32_t still = 0) {
         if (playback == TRIGGERED) process_trigger();
         if (!radius_stepped) radius.modulate();
-        modulate_unless(still, CUTOFF);
-        modulate_unless(still, Q);
+        if ((still >> CUTOFF & 1u) == 0) cutoff.modulate();
+        if ((still >> Q & 1u) == 0) filter_q.modulate();
         // The coefficients depend on the cutoff and Q alone, so one computation serves both.
         const float c = effective_cutoff();
         const float q = effective_q();
@@ -124,11 +120,8 @@ class TarnwickGenerator : public TarnwickEntity {
             filter.q = q;
             filter.compute_coefficients();
         }
-        modulate_unless(still, VOLUME);
+        if ((still >> VOLUME & 1u) == 0) volume.modulate();
         gain = next_gain();
-    }
-    void modulate_unless(uint32_t still, int t) {
-        if ((still >> t & 1u) == 0) modulated[t]->modulate();
     }
     // The targets (the radius aside) whose steps give their factor back on every frame of a
     // modulated block: one offset throughout, under which the parameter is settled.
