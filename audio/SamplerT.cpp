@@ -213,6 +213,11 @@ void SamplerT<T>::render(T* out, int frames) {
     if (frames <= 0) return;
     // The first sample clamps the range and the loop, which then stay as they are.
     out[0] = take_sample();
+    // A playhead that is not playing gives 0 for good, and its stop is told once.
+    if (!playing || length <= 0 || buffer == nullptr) {
+        std::fill(out + 1, out + frames, T(0));
+        return;
+    }
     // Below `last` a forward playhead reads two plain frames with linear interpolation: no
     // loop wrap or end, no crossfade seam, no edge fade. There take_sample reduces to the steps
     // below, in its own order; anywhere else it runs in full.
@@ -225,23 +230,35 @@ void SamplerT<T>::render(T* out, int frames) {
         if (crossfade >= 2 && x >= 2) last = std::min(last, loop_end - x);
     }
     const bool plain = forward && interpolation == 1 && edge_fade < 1 && buffer != nullptr && length > 0;
+    const T* const data = buffer;
+    const T scale = amplitude;
+    const double advance = step;
     for (int f = 1; f < frames; ++f) {
-        if (plain && playing && std::fabs(position) < 1.0e15) {
-            const double whole = std::floor(position);
-            const long long i = static_cast<long long>(whole);
-            if (i >= start && i + 1 <= last) {
-                const double frac = position - whole;
-                finished = false;
+        if (plain && playing) {
+            // A playhead at or after the start is not negative, so truncation is its floor.
+            double p = position;
+            const int first = f;
+            // Past the first frame the playhead stays at or after the start and, reading only
+            // frames below `last` and advancing less than 1e14, below 1e15.
+            const bool bounded = advance >= 0.0 && advance < 1.0e14;
+            for (; f < frames && ((bounded && f > first) || (p >= 0.0 && p < 1.0e15)); ++f) {
+                const long long i = static_cast<long long>(p);
+                if (i < start || i + 1 > last) break;
+                const double frac = p - static_cast<double>(i);
                 const int k0 = static_cast<int>(i);
-                position = k0 + frac + step;
+                p = k0 + frac + advance;
                 const T t = static_cast<T>(frac);
-                const T a = buffer[k0];
-                const T b = buffer[k0 + 1];
+                const T a = data[k0];
+                const T b = data[k0 + 1];
                 T v = a + (b - a) * t;
-                v *= amplitude;
+                v *= scale;
                 out[f] = v;
-                continue;
             }
+            if (f > first) {
+                position = p;
+                finished = false;
+            }
+            if (f == frames) break;
         }
         out[f] = take_sample();
     }

@@ -50,6 +50,16 @@ inline floats4 load4(const float* p) {
 
 inline void store4(float* p, floats4 v) { std::memcpy(p, &v, sizeof v); }
 
+// Whether the 32 bytes at a and b are the same, whatever their type: two comparisons of four.
+inline bool same_32_bytes(const void* a, const void* b) {
+    ints4 x0, x1, y0, y1;
+    std::memcpy(&x0, a, 16);
+    std::memcpy(&x1, static_cast<const char*>(a) + 16, 16);
+    std::memcpy(&y0, b, 16);
+    std::memcpy(&y1, static_cast<const char*>(b) + 16, 16);
+    return lanes_set((x0 == y0) & (x1 == y1)) == 15;
+}
+
 // Rows to columns: afterwards a holds the first lanes of the four, b the second, and so on.
 inline void transpose4(floats4& a, floats4& b, floats4& c, floats4& d) {
     const floats4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);

@@ -17,12 +17,15 @@ struct StateVariableFilter {
     float g_sample_rate = -1.0f;
 
     void compute_coefficients();
-    float process(float x) {
-        float d = x - ic2eq;
-        float band = a1 * ic1eq + a2 * d;
-        float low = ic2eq + a2 * ic1eq + a3 * d;
-        ic1eq = 2.0f * band - ic1eq;
-        ic2eq = 2.0f * low - ic2eq;
+    float process(float x) { return step(x, ic1eq, ic2eq, a1, a2, a3); }
+    // One step of a filter's state for a float or for vectors of filters, a lane each.
+    template <typename T>
+    static T step(T x, T& ic1, T& ic2, T a1, T a2, T a3) {
+        const T d = x - ic2;
+        const T band = a1 * ic1 + a2 * d;
+        const T low = ic2 + a2 * ic1 + a3 * d;
+        ic1 = 2.0f * band - ic1;
+        ic2 = 2.0f * low - ic2;
         return low;
     }
 };

@@ -101,6 +101,34 @@ void report_modulation_faults(TarnwickRoom& room) {
     for (const std::string& warning : warnings) ostrel::warning(warning);
 }
 
+uint32_t TarnwickGenerator::still_targets(uint32_t frames, const FrameModulation* modulation) {
+    // A bit per target whose offset differs somewhere from the first frame's (NaN's always
+    // does), the first four side by side.
+    static_assert(TARGETS == 5 && Q == 4);
+    ostrel::ints4 differs = {};
+    bool q_differs = false;
+    for (uint32_t f = 0; f < frames; ++f) {
+        differs |= ostrel::load4(modulation[f].offsets) != ostrel::load4(modulation[0].offsets);
+        q_differs |= !(modulation[f].offsets[Q] == modulation[0].offsets[Q]);
+    }
+    const uint32_t moved = static_cast<uint32_t>(ostrel::lanes_set(differs)) | static_cast<uint32_t>(q_differs) << Q;
+    uint32_t still = 0;
+    for (int t : kept_targets)
+        if ((moved >> t & 1u) == 0 && modulated[t]->settled_under(modulation[0].offsets[t])) still |= 1u << t;
+    return still;
+}
+
+void TarnwickGenerator::output_stage_modulated(float* samples, uint32_t frames, const FrameModulation* modulation,
+                                               float scale, uint32_t still) {
+    radius_stepped = true;
+    for (uint32_t f = 0; f < frames; ++f) {
+        take_modulation(modulation[f]);
+        process_parameters(still);
+        samples[f] = output_stage(samples[f] * scale);
+    }
+    radius_stepped = false;
+}
+
 void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, float scale) {
     StateVariableFilter lowpass = filter;
     const float g = gain;

@@ -14,6 +14,7 @@
 #include "app/model/ModulatedParameter.h"
 #include "app/model/StateVariableFilter.h"
 #include "app/model/TarnwickEntity.h"
+#include "audio/dsp_vectors.h"
 
 class TarnwickRoom;
 class TarnwickGeneratorLanes;
@@ -89,22 +90,27 @@ class TarnwickGenerator : public TarnwickEntity {
         for (uint32_t f = 0; f < frames;) {
             const FrameModulation& m = modulation[f];
             uint32_t end = f + 1;
-            while (end < frames && modulation[end] == m) ++end;
+            while (end < frames && same_bits(modulation[end], m)) ++end;
             take_modulation(m);
             run(f, end, m);
             f = end;
         }
         radius_stepped = false;
     }
+    // Frames alike bit for bit step alike (as do frames of either zero, which this keeps apart).
+    static bool same_bits(const FrameModulation& a, const FrameModulation& b) {
+        static_assert(sizeof(FrameModulation) == 32, "no padding");
+        return ostrel::same_32_bytes(&a, &b);
+    }
     // Whether the radius stays as it is while nothing modulates it, so that listeners may read
     // it once for a whole block.
     bool radius_settled() const { return radius.settled(); }
-    // The base's share of a sample, inline so that subclasses' process can take it without a call.
-    void process_parameters() {
+    // The base's share of a sample, inline for subclasses' process; the targets in `still` not stepped.
+    void process_parameters(uint32_t still = 0) {
         if (playback == TRIGGERED) process_trigger();
         if (!radius_stepped) radius.modulate();
-        cutoff.modulate();
-        filter_q.modulate();
+        if ((still >> CUTOFF & 1u) == 0) cutoff.modulate();
+        if ((still >> Q & 1u) == 0) filter_q.modulate();
         // The coefficients depend on the cutoff and Q alone, so one computation serves both.
         const float c = effective_cutoff();
         const float q = effective_q();
@@ -113,9 +119,12 @@ class TarnwickGenerator : public TarnwickEntity {
             filter.q = q;
             filter.compute_coefficients();
         }
-        volume.modulate();
+        if ((still >> VOLUME & 1u) == 0) volume.modulate();
         gain = next_gain();
     }
+    // The targets (the radius aside) whose steps give their factor back on every frame of a
+    // modulated block: one offset throughout, under which the parameter is settled.
+    uint32_t still_targets(uint32_t frames, const FrameModulation* modulation);
     // The gain one sample later, a thousandth of the way to the volume's setting.
     float next_gain() const { return gain + (volume.value * volume.factor - gain) * 0.001f; }
     // Whether the filter holds the coefficients of the current settings and the gain has come
@@ -178,6 +187,10 @@ class TarnwickGenerator : public TarnwickEntity {
 
     // output_stage of `samples[f] * scale` for each frame in place, the peak taken at the end.
     void output_stage_block(float* samples, uint32_t frames, float scale);
+    // For a voice read ahead into `samples`, which its parameters do not change: each frame's
+    // offsets and parameter steps (but of `still`), then output_stage of `samples[f] * scale`.
+    void output_stage_modulated(float* samples, uint32_t frames, const FrameModulation* modulation, float scale,
+                                uint32_t still);
     // A voice's sample that is no number, or one that overflows the filter, would stay in the
     // filter for good and reach every listener's sum, even at gain 0: it is dropped as 0 and the
     // filter starts afresh, so that only this generator misses it.

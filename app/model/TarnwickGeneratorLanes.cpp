@@ -75,7 +75,6 @@ void TarnwickGeneratorLanes::flush() {
         ic2[k][j] = v.filter.ic2eq;
         top[k][j] = v.peak.load(std::memory_order_relaxed);
     }
-    const floats4 two = {2.0f, 2.0f, 2.0f, 2.0f};
     const floats4 zero = {0.0f, 0.0f, 0.0f, 0.0f};
     // Only the groups that hold a voice.
     const uint32_t used = (count + 3) / 4;
@@ -98,12 +97,7 @@ void TarnwickGeneratorLanes::flush() {
     // that is left in the loop and the groups' chains overlap.
     for (uint32_t f = 0; f < frames; ++f) {
         for (uint32_t k = 0; k < used; ++k) {
-            const floats4 d = ys[f][k] - ic2[k];
-            const floats4 band = a1[k] * ic1[k] + a2[k] * d;
-            const floats4 low = ic2[k] + a2[k] * ic1[k] + a3[k] * d;
-            ic1[k] = two * band - ic1[k];
-            ic2[k] = two * low - ic2[k];
-            const floats4 y = low * gain[k];
+            const floats4 y = StateVariableFilter::step(ys[f][k], ic1[k], ic2[k], a1[k], a2[k], a3[k]) * gain[k];
             const floats4 magnitude = ostrel::select4(y < zero, -y, y);
             top[k] = ostrel::select4(magnitude > top[k], magnitude, top[k]);
             ys[f][k] = y;

@@ -172,10 +172,26 @@ void TarnwickGeneratorOscillator::render_run(float* out, uint32_t frames, bool s
     }
 }
 
+bool TarnwickGeneratorOscillator::render_read_ahead(float* out, uint32_t frames, const FrameModulation* modulation,
+                                                    TarnwickGeneratorLanes& lanes) {
+    // Offsets that change at once mostly change on every frame.
+    if (frames < 2 || same_bits(modulation[1], modulation[0]) || playback != CONTINUOUS || mute || !shape_at_rest() ||
+        !wavetable->plain_read() || wavetable->frequency != pitch.value * pitch.factor)
+        return false;
+    const uint32_t still = still_targets(frames, modulation);
+    if ((still >> PITCH & 1u) == 0) return false;
+    read_table(out, frames, lanes);
+    output_stage_modulated(out, frames, modulation, std::max(envelope.level, gate), still);
+    output = out[frames - 1];
+    return true;
+}
+
 void TarnwickGeneratorOscillator::render(float* out, uint32_t frames, const FrameModulation* modulation,
                                          TarnwickGeneratorLanes& lanes) {
+    if (modulation != nullptr && render_read_ahead(out, frames, modulation, lanes)) return;
     modulated_runs(frames, modulation, [&](uint32_t first, uint32_t end, const FrameModulation& m) {
-        const bool settled = modulation == nullptr ? parameters_at_rest() : settled_now(m);
+        // Offsets that change on the next frame mostly move a parameter: its whole step, unasked.
+        const bool settled = modulation == nullptr ? parameters_at_rest() : end - first > 1 && settled_now(m);
         render_run(out + first, end - first, settled, end == frames, lanes);
     });
 }

@@ -83,6 +83,10 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     bool settled_now(const FrameModulation& m) {
         return settled_under(m) && wavetable->frequency == pitch.value * pitch.factor;
     }
+    // A modulated block of a continuous voice at rest whose pitch holds: its table read at once,
+    // then each frame's parameter steps meet its own sample. False, nothing done, for any other.
+    bool render_read_ahead(float* out, uint32_t frames, const FrameModulation* modulation,
+                           TarnwickGeneratorLanes& lanes);
     // One frame's whole step, and the voice's share after the parameter steps: envelope, gate,
     // table read and output stage. A plain read's noise step is counted in `lanes`.
     void step(TarnwickGeneratorLanes& lanes);

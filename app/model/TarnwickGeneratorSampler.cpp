@@ -1,7 +1,6 @@
 #include "app/model/TarnwickGeneratorSampler.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -125,17 +124,12 @@ void TarnwickGeneratorSampler::process() {
 
 void TarnwickGeneratorSampler::render(float* out, uint32_t frames, const FrameModulation* modulation,
                                       TarnwickGeneratorLanes&) {
-    if (modulation != nullptr && voice_reads_ahead(frames, modulation)) {
+    const uint32_t still = modulation == nullptr ? 0 : still_targets(frames, modulation);
+    if (modulation != nullptr && voice_reads_ahead(frames, modulation, still)) {
         // Only the parameters move, which the voice does not read: its frames are read at once,
         // and each frame's parameter step then meets its own sample.
         sample->render(out, static_cast<int>(frames));
-        radius_stepped = true;
-        for (uint32_t f = 0; f < frames; ++f) {
-            take_modulation(modulation[f]);
-            process_parameters();
-            out[f] = output_stage(out[f]);
-        }
-        radius_stepped = false;
+        output_stage_modulated(out, frames, modulation, 1.0f, still);
         last_output = out[frames - 1];
         return;
     }
@@ -168,21 +162,16 @@ void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const Fra
     last_output = out[frames - 1];
 }
 
-bool TarnwickGeneratorSampler::voice_reads_ahead(uint32_t frames, const FrameModulation* modulation) {
+bool TarnwickGeneratorSampler::voice_reads_ahead(uint32_t frames, const FrameModulation* modulation, uint32_t still) {
     // What would make process do more than its parameter steps and the voice's plain frames: a
-    // switch's fade, a trigger that starts or ends a note, a pitch that moves the speed.
-    if (pending_mode != 0 || mute || !sample || sample->speed != pitch.value * pitch.factor) return false;
-    // The pitch's factor stays put meanwhile, so an offset passes as the one before it did.
-    uint32_t passed_offset = 0;
-    for (uint32_t f = 0; f < frames; ++f) {
+    // switch's fade, a pitch that moves the speed, a trigger that starts or ends a note.
+    if (pending_mode != 0 || mute || !sample || sample->speed != pitch.value * pitch.factor ||
+        (still >> PITCH & 1u) == 0)
+        return false;
+    for (uint32_t f = 0; f < frames && playback == TRIGGERED; ++f) {
         const FrameModulation& m = modulation[f];
-        const uint32_t offset = std::bit_cast<uint32_t>(m.offsets[PITCH]);
-        if (f == 0 || offset != passed_offset) {
-            if (!pitch.settled_under(m.offsets[PITCH])) return false;
-            passed_offset = offset;
-        }
-        if (playback == TRIGGERED && !(m.trigger_count == latched_trigger_count &&
-                                       (m.trigger_mask & ~latched_trigger_mask) == 0 && release_hold == 0))
+        if (m.trigger_count != latched_trigger_count || (m.trigger_mask & ~latched_trigger_mask) != 0 ||
+            release_hold != 0)
             return false;
     }
     return true;
@@ -264,10 +253,8 @@ std::vector<TweakParameter> TarnwickGeneratorSampler::get_tweak_parameters() {
     choice.format = [this] { return sample ? sample_name : "( " + sample_name + " missing )"; };
     page.push_back(std::move(choice));
     page.push_back(playback_tweak_parameter());
-    std::vector<TweakParameter> section = section_tweak_parameters();
-    page.insert(page.end(), std::make_move_iterator(section.begin()), std::make_move_iterator(section.end()));
-    std::vector<TweakParameter> shared = generator_tweak_parameters();
-    page.insert(page.end(), std::make_move_iterator(shared.begin()), std::make_move_iterator(shared.end()));
+    for (TweakParameter& p : section_tweak_parameters()) page.push_back(std::move(p));
+    for (TweakParameter& p : generator_tweak_parameters()) page.push_back(std::move(p));
     return page;
 }
 

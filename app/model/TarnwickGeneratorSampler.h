@@ -65,9 +65,9 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     // Frames that all take the offsets and triggers `m`: with every parameter step giving its
     // value back, only the voice runs.
     void render_run(float* out, uint32_t frames, const FrameModulation& m);
-    // Whether every frame of a modulated block leaves the voice to play its plain frames, so that
-    // process would be its parameter steps and the voice's next sample.
-    bool voice_reads_ahead(uint32_t frames, const FrameModulation* modulation);
+    // Whether every frame of a modulated block with parameters `still` leaves the voice to play its
+    // plain frames, so that process would be its parameter steps and the voice's next sample.
+    bool voice_reads_ahead(uint32_t frames, const FrameModulation* modulation, uint32_t still);
     // Sets `mode` at once, or while the voice sounds after the switch's fade (a missing sample
     // changes nothing then).
     void switch_mode(int32_t mode, bool at_once);

@@ -5,9 +5,13 @@
 #include <tuple>
 #include <utility>
 
+#include "audio/dsp_vectors.h"
+
 Reverb* reverb = nullptr;
 
 namespace {
+
+using ostrel::floats4;
 
 void advance(ParameterRamp& ramp) {
     if (ramp.current == ramp.target) return;
@@ -15,6 +19,30 @@ void advance(ParameterRamp& ramp) {
         ramp.current = std::min(ramp.current + ramp.step, ramp.target);
     else
         ramp.current = std::max(ramp.current - ramp.step, ramp.target);
+}
+
+// The steps are written once for a frame of four lanes and for one lane, so that four frames
+// (or four combs) at a time give the samples of one at a time.
+
+// A damped comb's frame: the filter on the previous frame's read, and what goes into its line.
+template <typename T>
+T comb_step(T& state, T previous_read, float g, float d, T x, float fb) {
+    state = g * previous_read + d * state;
+    return x + fb * state;
+}
+
+// A frame's sum of the four combs' reads, in their order.
+template <typename T>
+T with_reads(T sum, T a, T b, T c, T d) {
+    return sum + a + b + c + d;
+}
+
+// An allpass's frame: what goes into its line; `u` becomes its output.
+template <typename T>
+T allpass_step(T& u, T previous_read) {
+    const T write = u + 0.5f * previous_read;
+    u = previous_read - u;
+    return write;
 }
 
 }  // namespace
@@ -68,24 +96,39 @@ void Reverb::run(float* left, float* right, uint32_t frames) {
         // Each line over the whole run in turn: a frame's sum still adds the combs in order.
         float u[run_frames] = {};
         for (int i = 0; i < comb_count; i += 4) {
+            // Four combs side by side, a lane each; the reads of a run lie ahead of its writes.
             Comb* c = &combs[ch][i];
             float* writes[4];
             const float* reads[4];
-            float s[4];
-            float r[4];
+            floats4 s, r;
             for (int k = 0; k < 4; ++k) {
                 std::tie(writes[k], reads[k]) = line(c[k].buffer, comb_size, comb_distances[ch][i + k]);
                 s[k] = c[k].filter_state;
                 r[k] = c[k].last_read;
             }
-            for (uint32_t t = 0; t < frames; ++t) {
+            uint32_t t = 0;
+            for (; t + 4 <= frames; t += 4) {
+                floats4 a = ostrel::load4(reads[0] + t), b = ostrel::load4(reads[1] + t),
+                        e = ostrel::load4(reads[2] + t), h = ostrel::load4(reads[3] + t);
+                ostrel::store4(u + t, with_reads(ostrel::load4(u + t), a, b, e, h));
+                // Comb by comb to frame by frame, and back for the writes.
+                ostrel::transpose4(a, b, e, h);
+                floats4 out[4];
+                const floats4 read[4] = {a, b, e, h};
+                for (int j = 0; j < 4; ++j) {
+                    out[j] = comb_step(s, r, g, d, ostrel::splat4(x[t + j]), fb);
+                    r = read[j];
+                }
+                ostrel::transpose4(out[0], out[1], out[2], out[3]);
+                for (int k = 0; k < 4; ++k) ostrel::store4(writes[k] + t, out[k]);
+            }
+            for (; t < frames; ++t) {
+                const floats4 out = comb_step(s, r, g, d, ostrel::splat4(x[t]), fb);
                 for (int k = 0; k < 4; ++k) {
-                    // The damping filter works on the previous frame's read, so the loop is N + 1 long.
-                    s[k] = g * r[k] + d * s[k];
-                    writes[k][t] = x[t] + fb * s[k];
+                    writes[k][t] = out[k];
                     r[k] = reads[k][t];
                 }
-                u[t] = u[t] + r[0] + r[1] + r[2] + r[3];
+                u[t] = with_reads(u[t], r[0], r[1], r[2], r[3]);
             }
             for (int k = 0; k < 4; ++k) {
                 c[k].filter_state = s[k];
@@ -93,14 +136,22 @@ void Reverb::run(float* left, float* right, uint32_t frames) {
             }
         }
         for (int i = 0; i < allpass_count; ++i) {
+            // The shortest line is longer than four frames, so four reads lie ahead of their writes.
             Allpass& ap = allpasses[ch][i];
             const auto [write, read] = line(ap.buffer, allpass_sizes[i], allpass_distances[ch][i]);
             float p = ap.last_read;
-            for (uint32_t t = 0; t < frames; ++t) {
-                write[t] = u[t] + 0.5f * p;
-                const float next = read[t];
-                u[t] = p - u[t];
-                p = next;
+            uint32_t t = 0;
+            for (; t + 4 <= frames; t += 4) {
+                const floats4 next = ostrel::load4(read + t);
+                floats4 v = ostrel::load4(u + t);
+                ostrel::store4(write + t,
+                               allpass_step(v, __builtin_shufflevector(ostrel::splat4(p), next, 0, 4, 5, 6)));
+                ostrel::store4(u + t, v);
+                p = next[3];
+            }
+            for (; t < frames; ++t) {
+                write[t] = allpass_step(u[t], p);
+                p = read[t];
             }
             ap.last_read = p;
         }

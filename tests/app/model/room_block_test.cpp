@@ -829,6 +829,18 @@ TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
              add_manipulator<TarnwickManipulatorQ>(*room, -150.0f, 0.0f, 90.0f, 2.0f);
              return room;
          }},
+        {"continuous voices at rest carried through moving filter settings and volume",
+         [] {
+             auto room = make_crowd();
+             TarnwickTransporterCircle* t = add_circle(*room, -100.0f, -150.0f, 80.0f, 13.0f, 0.0);
+             for (int i : {0, 2, 3, 4, 6, 11}) t->add_passenger(room->generators[i]);
+             // Its gain still rises to the volume, which the frames' steps take meanwhile.
+             room->generators[4]->gain = 0.0f;
+             add_manipulator<TarnwickManipulatorCutoff>(*room, -60.0f, -150.0f, 150.0f, -2.0f)->set_curve(1.0f);
+             add_manipulator<TarnwickManipulatorQ>(*room, -140.0f, -150.0f, 150.0f, 3.0f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, -100.0f, -70.0f, 60.0f, -0.6f);
+             return room;
+         }},
     };
     for (const Case& c : cases) {
         expect_blocks_match(c.make, c.name, 6000);
