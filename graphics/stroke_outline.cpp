@@ -78,9 +78,25 @@ float outline_reach(const StrokeStyle& style) {
 }  // namespace
 
 void stroke_full_matrix(const StrokeView& view, const float* model_matrix, float* out) {
+    // Every stroke of a frame asks under the same camera, most under the same model matrix:
+    // the same bits give the same product.
+    thread_local float last[3][16];
+    thread_local float last_product[16];
+    thread_local bool known = false;
+    constexpr size_t bytes = 16 * sizeof(float);
+    if (known && std::memcmp(last[0], view.projection_matrix, bytes) == 0 &&
+        std::memcmp(last[1], view.view_matrix, bytes) == 0 && std::memcmp(last[2], model_matrix, bytes) == 0) {
+        std::memcpy(out, last_product, bytes);
+        return;
+    }
     float projection_view[16];
     multiply(view.projection_matrix, view.view_matrix, projection_view);
-    multiply(projection_view, model_matrix, out);
+    multiply(projection_view, model_matrix, last_product);
+    std::memcpy(last[0], view.projection_matrix, bytes);
+    std::memcpy(last[1], view.view_matrix, bytes);
+    std::memcpy(last[2], model_matrix, bytes);
+    known = true;
+    std::memcpy(out, last_product, bytes);
 }
 
 void push_quad(StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d, std::vector<StrokePoint>& out) {
