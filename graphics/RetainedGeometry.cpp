@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "graphics/PGraphics.h"
@@ -86,6 +88,50 @@ bool on_canvas(const PGraphics& g, const std::vector<UShape>& shapes) {
     return true;
 }
 
+// The place of vertices after a move against the canvas: all beyond one edge of the clip
+// volume, all within it, or neither. A corner behind the eye, or not a number, counts as neither.
+enum class Seen { nothing, part, whole };
+
+template <typename Box>
+Seen seen(const mat4& m, const Box& box, const float* shift) {
+    // Beyond by a thousandth of the canvas's half-width more, against the rounding of this
+    // test's own arithmetic.
+    constexpr float margin = 1.001f;
+    bool left = true, right = true, below = true, above = true, inside = true;
+    for (int c = 0; c < 8; ++c) {
+        float p[3];
+        for (int k = 0; k < 3; ++k) p[k] = ((c >> k & 1) != 0 ? box.high[k] : box.low[k]) + shift[k];
+        const float x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
+        const float y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
+        const float w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
+        if (!(w > 0.0f) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w)) return Seen::part;
+        const float beyond = w * margin;
+        left = left && x < -beyond;
+        right = right && x > beyond;
+        below = below && y < -beyond;
+        above = above && y > beyond;
+        inside = inside && x >= -w && x <= w && y >= -w && y <= w;
+    }
+    if (left || right || below || above) return Seen::nothing;
+    return inside ? Seen::whole : Seen::part;
+}
+
+template <typename Box>
+Box box_of(const Vertex* vertices, size_t count) {
+    Box box;
+    for (int k = 0; k < 3; ++k) {
+        box.low[k] = std::numeric_limits<float>::infinity();
+        box.high[k] = -std::numeric_limits<float>::infinity();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            box.low[k] = std::min(box.low[k], vertices[i].position[k]);
+            box.high[k] = std::max(box.high[k], vertices[i].position[k]);
+        }
+    }
+    return box;
+}
+
 }  // namespace
 
 void RetainedGeometry::begin_recording(PGraphics* g) {
@@ -119,9 +165,14 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
         clear();
         return false;
     }
+    mat4 view_projection;
+    mat4_multiply(view_projection, g->projection_matrix, g->view_matrix);
     for (UShape& shape : triangles) {
+        boxes.push_back(box_of<Box>(shape.vertices.data(), shape.vertices.size()));
+        mat4_multiply(clip_matrices.emplace_back(), view_projection, shape.model_matrix);
         kept_vertices.push_back(std::make_shared<const std::vector<Vertex>>(std::move(shape.vertices)));
         kept_indices.push_back(std::make_shared<const std::vector<uint32_t>>(std::move(shape.indices)));
+        cut_into_pieces(kept_vertices.size() - 1);
     }
     model = g->model_matrix;
     view = g->view_matrix;
@@ -136,8 +187,49 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
 }
 
 bool RetainedGeometry::fits(const PGraphics& g) const {
-    return g.model_matrix == model && g.view_matrix == view && g.projection_matrix == projection && g.width == width &&
-           g.height == height && g.get_pixel_density() == density && g.shape_render_mode == render_mode;
+    // The same bits (a stricter test than equal values, which may only make again what would
+    // come out the same).
+    const auto same = [](const mat4& a, const mat4& b) { return std::memcmp(a.data(), b.data(), sizeof(mat4)) == 0; };
+    return same(g.model_matrix, model) && same(g.view_matrix, view) && same(g.projection_matrix, projection) &&
+           g.width == width && g.height == height && g.get_pixel_density() == density &&
+           g.shape_render_mode == render_mode;
+}
+
+void RetainedGeometry::cut_into_pieces(size_t shape) {
+    std::vector<Piece>& cut = pieces.emplace_back();
+    const std::vector<Vertex>& vertices = *kept_vertices[shape];
+    const std::vector<uint32_t>& indices = *kept_indices[shape];
+    // Pieces of at least this many triangles, at most eight to a shape: a ring reaching beyond
+    // the canvas loses most of what lies there for a few more shapes.
+    constexpr size_t smallest = 32;
+    constexpr size_t most = 8;
+    const size_t count = indices.size() / 3;
+    if (triangles[shape].fan_indexed || count < 2 * smallest) return;
+    const size_t per = (count + std::min(most, count / smallest) - 1) / std::min(most, count / smallest);
+    size_t vertices_cut = 0;
+    for (size_t first = 0; first < count; first += per) {
+        const size_t end = std::min(count, first + per);
+        uint32_t low = UINT32_MAX, high = 0;
+        for (size_t i = 3 * first; i < 3 * end; ++i) {
+            low = std::min(low, indices[i]);
+            high = std::max(high, indices[i]);
+        }
+        if (high >= vertices.size()) {
+            cut.clear();
+            return;
+        }
+        auto piece_vertices =
+            std::make_shared<std::vector<Vertex>>(vertices.begin() + low, vertices.begin() + high + 1);
+        auto piece_indices =
+            std::make_shared<std::vector<uint32_t>>(indices.begin() + static_cast<std::ptrdiff_t>(3 * first),
+                                                    indices.begin() + static_cast<std::ptrdiff_t>(3 * end));
+        for (uint32_t& i : *piece_indices) i -= low;
+        vertices_cut += piece_vertices->size();
+        const Box box = box_of<Box>(piece_vertices->data(), piece_vertices->size());
+        cut.push_back({std::move(piece_vertices), std::move(piece_indices), box});
+    }
+    // Runs whose triangles share few vertices would hold the shape again several times over.
+    if (vertices_cut > 2 * vertices.size()) cut.clear();
 }
 
 void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
@@ -145,6 +237,14 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
     const float dx = x - origin[0];
     const float dy = y - origin[1];
     const float move[3] = {model[0] * dx + model[4] * dy, model[1] * dx + model[5] * dy, model[2] * dx + model[6] * dy};
+    // The last shape submitted carries what the recording weighs in the renderer's early flush.
+    UShape last;
+    bool any = false;
+    const auto submit = [&](UShape&& s) {
+        if (any) g->submit_shape(std::move(last));
+        last = std::move(s);
+        any = true;
+    };
     for (size_t i = 0; i < triangles.size(); ++i) {
         const UShape& kept = triangles[i];
         UShape s;
@@ -159,6 +259,7 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         // The vertices move, not the matrix: shapes under the matrices the others are drawn with
         // (outlines in the world, fills under the context's) share their batches.
         float shift[3] = {0, 0, 0};
+        bool moved_matrix = false;
         if (dx == 0.0f && dy == 0.0f) {
             // Drawn where it was made: the very vertices and matrices converted then.
         } else if (kept.model_matrix == MAT4_IDENTITY) {
@@ -168,20 +269,38 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
             shift[1] = dy;
         } else {
             for (int k = 0; k < 3; ++k) s.model_matrix[12 + k] += move[k] * move_scales[i];
+            moved_matrix = true;
+        }
+        std::copy(shift, shift + 3, s.kept_shift);
+        const Seen where = moved_matrix ? Seen::part : seen(clip_matrices[i], boxes[i], shift);
+        if (where == Seen::nothing) continue;
+        if (where == Seen::part && !pieces[i].empty()) {
+            for (const Piece& piece : pieces[i]) {
+                if (seen(clip_matrices[i], piece.box, shift) == Seen::nothing) continue;
+                UShape p = s;
+                p.kept_vertices = piece.vertices;
+                p.kept_indices = piece.indices;
+                submit(std::move(p));
+            }
+            continue;
         }
         // The renderer writes the kept vertices moved straight into its upload.
         s.kept_vertices = kept_vertices[i];
         s.kept_indices = kept_indices[i];
-        std::copy(shift, shift + 3, s.kept_shift);
-        if (i + 1 == triangles.size()) s.recorded_vertices = recorded_vertices;
-        g->submit_shape(std::move(s));
+        submit(std::move(s));
     }
+    if (!any) return;
+    last.recorded_vertices = recorded_vertices;
+    g->submit_shape(std::move(last));
 }
 
 void RetainedGeometry::clear() {
     triangles.clear();
     kept_vertices.clear();
     kept_indices.clear();
+    boxes.clear();
+    clip_matrices.clear();
+    pieces.clear();
     move_scales.clear();
     recorded_vertices = 0;
 }
@@ -189,7 +308,10 @@ void RetainedGeometry::clear() {
 size_t RetainedGeometry::vertex_count() const {
     // Sixteen 4-byte indices take the room of one vertex.
     size_t n = 0;
-    for (size_t i = 0; i < triangles.size(); ++i) n += kept_vertices[i]->size() + kept_indices[i]->size() / 16;
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        n += kept_vertices[i]->size() + kept_indices[i]->size() / 16;
+        for (const Piece& piece : pieces[i]) n += piece.vertices->size() + piece.indices->size() / 16;
+    }
     return n;
 }
 

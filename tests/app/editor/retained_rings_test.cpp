@@ -105,9 +105,9 @@ TEST_F(RetainedRingsTest, AKeptDiscHasTheVerticesOfOneDrawnWhereItIsMoved) {
     g.fill(200.0f, 100.0f, 50.0f);
     g.ellipseDetail(72);
     rings.begin_frame();
-    // Centres of every kind of fraction, far and near the origin, of both signs.
-    const float centres[][2] = {{0.1f, 0.7f},       {123.456f, -77.77f}, {-0.001f, 1.0e-7f},       {99999.3f, -31.25f},
-                                {-640.05f, 539.9f}, {0.0f, -0.0f},       {3.3333333f, 2.0f / 3.0f}};
+    // Centres on the canvas of every kind of fraction, of both signs.
+    const float centres[][2] = {{0.1f, 0.7f},    {123.456f, 77.77f}, {-0.001f, 1.0e-7f},       {399.3f, 31.25f},
+                                {1.05f, 299.9f}, {0.0f, -0.0f},      {3.3333333f, 2.0f / 3.0f}};
     for (const auto& c : centres) {
         SCOPED_TRACE(std::to_string(c[0]) + ", " + std::to_string(c[1]));
         g.circle(c[0], c[1], 47.3f);

@@ -189,6 +189,63 @@ TEST_F(RetainedGeometryTest, MovedRingsReadBackAsRingsDrawnThere) {
     EXPECT_LE(differing, lit / 500);
 }
 
+TEST_F(RetainedGeometryTest, MovedBeyondTheCanvasWhatLiesThereIsLeftOut) {
+    // Large enough rings to be kept in runs of triangles: a radius ring and a dashed ring.
+    const auto large = [](float x, float y) {
+        noFill();
+        strokeWeight(1);
+        stroke(255.0f);
+        circle(x, y, 100.0f);
+        beginShape(LINES);
+        for (int k = 0; k < 100; ++k) {
+            const float a = 6.2831853f * static_cast<float>(k) / 100.0f;
+            vertex(x + 40.0f * std::cos(a), y + 40.0f * std::sin(a));
+            vertex(x + 40.0f * std::cos(a + 0.02f), y + 40.0f * std::sin(a + 0.02f));
+        }
+        endShape();
+    };
+    RetainedGeometry kept;
+    kept.begin_recording(context.get());
+    large(W * 0.5f, H * 0.5f);
+    ASSERT_TRUE(kept.end_recording(context.get(), W * 0.5f, H * 0.5f));
+    const auto submitted_vertices = [&](float x, float y) {
+        renderer = context->shape_renderer;
+        submitted.shapes.clear();
+        context->shape_renderer = &submitted;
+        kept.draw(context.get(), x, y);
+        context->shape_renderer = renderer;
+        size_t n = 0;
+        for (const UShape& shape : submitted.shapes) n += shape.drawn_vertices().size();
+        return n;
+    };
+    const size_t whole = submitted_vertices(W * 0.5f, H * 0.5f);
+    EXPECT_EQ(submitted.shapes.size(), 2u) << "on the canvas each shape is drawn whole";
+    EXPECT_EQ(submitted.shapes.back().recorded_vertices, 272u) << "the last shape weighs what was recorded";
+    EXPECT_EQ(submitted_vertices(-60.0f, H * 0.5f), 0u) << "wholly beyond the left edge";
+    EXPECT_EQ(submitted_vertices(W * 0.5f, H + 60.0f), 0u) << "wholly below";
+    const size_t part = submitted_vertices(W - 10.0f, 10.0f);
+    EXPECT_GT(part, 0u);
+    EXPECT_LT(part, whole * 3 / 4) << "reaching beyond a corner, most of it is left out";
+    EXPECT_EQ(submitted.shapes.back().recorded_vertices, 272u);
+    // What is left draws what the rings drawn there draw.
+    const auto places = [](const std::function<void(float, float)>& draw) {
+        for (const std::array<float, 2> at :
+             {std::array<float, 2>{W - 10.0f, 10.0f}, {5.5f, 80.25f}, {100.3f, H - 3.7f}, {-45.0f, -30.0f}}) {
+            draw(at[0], at[1]);
+        }
+    };
+    const std::vector<uint32_t> drawn = pixels([&] { places(large); });
+    const std::vector<uint32_t> moved =
+        pixels([&] { places([&](float x, float y) { kept.draw(context.get(), x, y); }); });
+    size_t lit = 0, differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        lit += (drawn[i] & 0xFFFFFFu) != 0 ? 1 : 0;
+        differing += drawn[i] != moved[i] ? 1 : 0;
+    }
+    ASSERT_GT(lit, 500u);
+    EXPECT_LE(differing, lit / 500);
+}
+
 TEST_F(RetainedGeometryTest, WhatCannotBeMovedIsRefused) {
     struct Case {
         const char* what;
