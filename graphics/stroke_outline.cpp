@@ -569,7 +569,7 @@ StripOutliner::StripOutliner(const StrokeView& view, const float* full_matrix, c
 }
 
 bool StripOutliner::project(const Vertex* vertices, size_t count, StrokePoint* screen, float& depth,
-                            bool* all_in_front) const {
+                            bool* reaches_beyond) const {
     float depth_sum = 0.0f;
     bool in_front = true;
     StrokePoint low{screen_limit, screen_limit}, high{-screen_limit, -screen_limit};
@@ -612,7 +612,10 @@ bool StripOutliner::project(const Vertex* vertices, size_t count, StrokePoint* s
     // Points behind the eye project mirrored, so those strips are kept.
     if (in_front && (high.x < -reach || low.x > width + reach || high.y < -reach || low.y > height + reach))
         return false;
-    if (all_in_front != nullptr) *all_in_front = in_front;
+    if (reaches_beyond != nullptr) {
+        *reaches_beyond =
+            in_front && (low.x < -reach || high.x > width + reach || low.y < -reach || high.y > height + reach);
+    }
     depth = depth_sum / static_cast<float>(count) - 0.0001f;
     return true;
 }
@@ -677,7 +680,7 @@ void StripOutliner::add_corners(const StrokePoint* corners, size_t count, float 
 void StripOutliner::outline(const Vertex* vertices, size_t count, bool closed) {
     if (count == 0 || !usable) return;
     float depth = 0.0f;
-    bool in_front = false;
+    bool reaches_beyond = false;
     std::vector<StrokePoint>& screen = store.screen;
     StrokePoint quad[4];
     bool one_quad = false;
@@ -690,7 +693,7 @@ void StripOutliner::outline(const Vertex* vertices, size_t count, bool closed) {
         if (!one_quad) screen.assign(ends, ends + 2);
     } else {
         screen.resize(count);
-        if (!project(vertices, count, screen.data(), depth, &in_front)) return;
+        if (!project(vertices, count, screen.data(), depth, &reaches_beyond)) return;
     }
     // Indices count from the outline's first corner.
     const uint32_t base = static_cast<uint32_t>(store.positions.size() - store.outlines.back().first_corner);
@@ -712,14 +715,14 @@ void StripOutliner::outline(const Vertex* vertices, size_t count, bool closed) {
     if (indexed && !one_quad && count > 2 && style.stroke_join == MITER_FAST && style.stroke_weight > 0.0f &&
         (style.stroke_cap == FLAT || closed)) {
         // A polyline with fast miters (the editor's rings): its quads' corners directly, without
-        // the search below, with the triangles outline_miter_fast makes. Where every point lies
-        // in front of the eye, those of a ring that reaches beyond the canvas lying wholly there
-        // are left out: they draw no pixel.
+        // the search below, with the triangles outline_miter_fast makes. Of one that reaches
+        // beyond the canvas, every point lying in front of the eye, those lying wholly there are
+        // left out: they draw no pixel.
         fill_stroke_segments(screen, closed, store.segments);
         store.corners.clear();
         const float canvas_reach[3] = {reach, width, height};
         indexed_miter_fast(store.segments, closed, style.stroke_weight * 0.5f, style.miter_angle_limit, store.corners,
-                           base, store.indices, in_front ? canvas_reach : nullptr);
+                           base, store.indices, reaches_beyond ? canvas_reach : nullptr);
         add_corners(store.corners.data(), store.corners.size(), depth, vertices[0]);
         return;
     }

@@ -130,9 +130,9 @@ class StripOutliner {
 
   private:
     // Projects the points to pixels; false when the strip is wholly beside the canvas. Says
-    // whether every point lies in front of the eye.
+    // whether, every point lying in front of the eye, some lie further beside it than the reach.
     bool project(const Vertex* vertices, std::size_t count, StrokePoint* screen, float& depth,
-                 bool* all_in_front = nullptr) const;
+                 bool* reaches_beyond = nullptr) const;
     void add_corners(const StrokePoint* corners, std::size_t count, float depth, const Vertex& first);
 
     OutlineStore& store;
