@@ -34,6 +34,17 @@ struct Submitted : UShapeRenderer {
     std::vector<UShape> shapes;
 };
 
+// A dashed ring as LINES: each dash spans the given angle from one of `dashes` points.
+void dashed_ring(float x, float y, float radius, int dashes, float span) {
+    beginShape(LINES);
+    for (int k = 0; k < dashes; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(dashes);
+        vertex(x + radius * std::cos(a), y + radius * std::sin(a));
+        vertex(x + radius * std::cos(a + span), y + radius * std::sin(a + span));
+    }
+    endShape();
+}
+
 // The editor's rings: a radius ring, a translucent one, a dashed ring as LINES, a thick ring
 // and a filled disc, around (x, y).
 void rings(float x, float y) {
@@ -44,13 +55,7 @@ void rings(float x, float y) {
     stroke(255.0f, 200.0f, 100.0f, 128.0f);
     circle(x, y, 40.0f);
     stroke(255.0f);
-    beginShape(LINES);
-    for (int k = 0; k < 30; ++k) {
-        const float a = 6.2831853f * static_cast<float>(k) / 30.0f;
-        vertex(x + 25.0f * std::cos(a), y + 25.0f * std::sin(a));
-        vertex(x + 25.0f * std::cos(a + 0.07f), y + 25.0f * std::sin(a + 0.07f));
-    }
-    endShape();
+    dashed_ring(x, y, 25.0f, 30, 0.07f);
     strokeWeight(4);
     circle(x, y, 20.0f);
     noStroke();
@@ -196,13 +201,7 @@ TEST_F(RetainedGeometryTest, MovedBeyondTheCanvasWhatLiesThereIsLeftOut) {
         strokeWeight(1);
         stroke(255.0f);
         circle(x, y, 100.0f);
-        beginShape(LINES);
-        for (int k = 0; k < 100; ++k) {
-            const float a = 6.2831853f * static_cast<float>(k) / 100.0f;
-            vertex(x + 40.0f * std::cos(a), y + 40.0f * std::sin(a));
-            vertex(x + 40.0f * std::cos(a + 0.02f), y + 40.0f * std::sin(a + 0.02f));
-        }
-        endShape();
+        dashed_ring(x, y, 40.0f, 100, 0.02f);
     };
     RetainedGeometry kept;
     kept.begin_recording(context.get());
