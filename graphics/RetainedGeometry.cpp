@@ -94,25 +94,35 @@ enum class Seen { nothing, part, whole };
 
 template <typename Box>
 Seen seen(const mat4& m, const Box& box, const float* shift) {
-    // Beyond by a thousandth of the canvas's half-width more, against the rounding of this
-    // test's own arithmetic.
+    // Each clip coordinate is affine in the point, so over the box its least and greatest
+    // values lie at the corners its coefficients choose. Beyond by a thousandth of the canvas's
+    // half-width more, against the rounding of this test's own arithmetic.
     constexpr float margin = 1.001f;
-    bool left = true, right = true, below = true, above = true, inside = true;
-    for (int c = 0; c < 8; ++c) {
-        float p[3];
-        for (int k = 0; k < 3; ++k) p[k] = ((c >> k & 1) != 0 ? box.high[k] : box.low[k]) + shift[k];
-        const float x = m[0] * p[0] + m[4] * p[1] + m[8] * p[2] + m[12];
-        const float y = m[1] * p[0] + m[5] * p[1] + m[9] * p[2] + m[13];
-        const float w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
-        if (!(w > 0.0f) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w)) return Seen::part;
-        const float beyond = w * margin;
-        left = left && x < -beyond;
-        right = right && x > beyond;
-        below = below && y < -beyond;
-        above = above && y > beyond;
-        inside = inside && x >= -w && x <= w && y >= -w && y <= w;
-    }
-    if (left || right || below || above) return Seen::nothing;
+    const auto extreme = [&](float cx, float cy, float cz, float c, bool greatest) {
+        const float k[3] = {cx, cy, cz};
+        float sum = c;
+        for (int a = 0; a < 3; ++a) {
+            const bool high = (k[a] > 0.0f) == greatest;
+            sum += k[a] * ((high ? box.high[a] : box.low[a]) + shift[a]);
+        }
+        return sum;
+    };
+    // The plane of x + f w (row 0 plus f times row 3), and of y + f w.
+    const auto x_plus = [&](float f, bool greatest) {
+        return extreme(m[0] + f * m[3], m[4] + f * m[7], m[8] + f * m[11], m[12] + f * m[15], greatest);
+    };
+    const auto y_plus = [&](float f, bool greatest) {
+        return extreme(m[1] + f * m[3], m[5] + f * m[7], m[9] + f * m[11], m[13] + f * m[15], greatest);
+    };
+    const float least_w = extreme(m[3], m[7], m[11], m[15], false);
+    if (!(least_w > 0.0f) || !std::isfinite(least_w)) return Seen::part;
+    const float left = x_plus(margin, true);
+    const float right = x_plus(-margin, false);
+    const float below = y_plus(margin, true);
+    const float above = y_plus(-margin, false);
+    if (left < 0.0f || right > 0.0f || below < 0.0f || above > 0.0f) return Seen::nothing;
+    const bool inside = x_plus(1.0f, false) >= 0.0f && x_plus(-1.0f, true) <= 0.0f && y_plus(1.0f, false) >= 0.0f &&
+                        y_plus(-1.0f, true) <= 0.0f;
     return inside ? Seen::whole : Seen::part;
 }
 
