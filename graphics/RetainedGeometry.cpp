@@ -88,15 +88,13 @@ bool on_canvas(const PGraphics& g, const std::vector<UShape>& shapes) {
     return true;
 }
 
-// The place of vertices after a move against the canvas: all beyond one edge of the clip
-// volume, all within it, or neither. A corner behind the eye, or not a number, counts as neither.
-enum class Seen { nothing, part, whole };
-
+// Whether a box of vertices, moved by shift, lies wholly beyond one edge of the clip volume,
+// every corner in front of the eye. Each clip coordinate is affine in the point, so over the box
+// its greatest or least value lies at the corner its coefficients choose.
 template <typename Box>
-Seen seen(const mat4& m, const Box& box, const float* shift) {
-    // Each clip coordinate is affine in the point, so over the box its least and greatest
-    // values lie at the corners its coefficients choose. Beyond by a thousandth of the canvas's
-    // half-width more, against the rounding of this test's own arithmetic.
+bool beyond_canvas(const mat4& m, const Box& box, const float* shift) {
+    // Beyond by a thousandth of the canvas's half-width more, against the rounding of this
+    // test's own arithmetic.
     constexpr float margin = 1.001f;
     const auto extreme = [&](float cx, float cy, float cz, float c, bool greatest) {
         const float k[3] = {cx, cy, cz};
@@ -115,15 +113,9 @@ Seen seen(const mat4& m, const Box& box, const float* shift) {
         return extreme(m[1] + f * m[3], m[5] + f * m[7], m[9] + f * m[11], m[13] + f * m[15], greatest);
     };
     const float least_w = extreme(m[3], m[7], m[11], m[15], false);
-    if (!(least_w > 0.0f) || !std::isfinite(least_w)) return Seen::part;
-    const float left = x_plus(margin, true);
-    const float right = x_plus(-margin, false);
-    const float below = y_plus(margin, true);
-    const float above = y_plus(-margin, false);
-    if (left < 0.0f || right > 0.0f || below < 0.0f || above > 0.0f) return Seen::nothing;
-    const bool inside = x_plus(1.0f, false) >= 0.0f && x_plus(-1.0f, true) <= 0.0f && y_plus(1.0f, false) >= 0.0f &&
-                        y_plus(-1.0f, true) <= 0.0f;
-    return inside ? Seen::whole : Seen::part;
+    if (!(least_w > 0.0f) || !std::isfinite(least_w)) return false;
+    return x_plus(margin, true) < 0.0f || x_plus(-margin, false) > 0.0f || y_plus(margin, true) < 0.0f ||
+           y_plus(-margin, false) > 0.0f;
 }
 
 template <typename Box>
@@ -182,7 +174,6 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
         mat4_multiply(clip_matrices.emplace_back(), view_projection, shape.model_matrix);
         kept_vertices.push_back(std::make_shared<const std::vector<Vertex>>(std::move(shape.vertices)));
         kept_indices.push_back(std::make_shared<const std::vector<uint32_t>>(std::move(shape.indices)));
-        cut_into_pieces(kept_vertices.size() - 1);
     }
     model = g->model_matrix;
     view = g->view_matrix;
@@ -205,57 +196,44 @@ bool RetainedGeometry::fits(const PGraphics& g) const {
            g.shape_render_mode == render_mode;
 }
 
-void RetainedGeometry::cut_into_pieces(size_t shape) {
-    std::vector<Piece>& cut = pieces.emplace_back();
-    const std::vector<Vertex>& vertices = *kept_vertices[shape];
-    const std::vector<uint32_t>& indices = *kept_indices[shape];
-    // Pieces of at least this many triangles, at most eight to a shape: a ring reaching beyond
-    // the canvas loses most of what lies there for a few more shapes.
-    constexpr size_t smallest = 32;
-    constexpr size_t most = 8;
-    const size_t count = indices.size() / 3;
-    if (triangles[shape].fan_indexed || count < 2 * smallest) return;
-    const size_t per = (count + std::min(most, count / smallest) - 1) / std::min(most, count / smallest);
-    size_t vertices_cut = 0;
-    for (size_t first = 0; first < count; first += per) {
-        const size_t end = std::min(count, first + per);
-        uint32_t low = UINT32_MAX, high = 0;
-        for (size_t i = 3 * first; i < 3 * end; ++i) {
-            low = std::min(low, indices[i]);
-            high = std::max(high, indices[i]);
-        }
-        if (high >= vertices.size()) {
-            cut.clear();
-            return;
-        }
-        auto piece_vertices =
-            std::make_shared<std::vector<Vertex>>(vertices.begin() + low, vertices.begin() + high + 1);
-        auto piece_indices =
-            std::make_shared<std::vector<uint32_t>>(indices.begin() + static_cast<std::ptrdiff_t>(3 * first),
-                                                    indices.begin() + static_cast<std::ptrdiff_t>(3 * end));
-        for (uint32_t& i : *piece_indices) i -= low;
-        vertices_cut += piece_vertices->size();
-        const Box box = box_of<Box>(piece_vertices->data(), piece_vertices->size());
-        cut.push_back({std::move(piece_vertices), std::move(piece_indices), box});
-    }
-    // Runs whose triangles share few vertices would hold the shape again several times over.
-    if (vertices_cut > 2 * vertices.size()) cut.clear();
-}
-
 void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
     // The move in the matrix's own space and in the world (its linear part applied).
     const float dx = x - origin[0];
     const float dy = y - origin[1];
     const float move[3] = {model[0] * dx + model[4] * dy, model[1] * dx + model[5] * dy, model[2] * dx + model[6] * dy};
-    // The last shape submitted carries what the recording weighs in the renderer's early flush.
-    UShape last;
-    bool any = false;
-    const auto submit = [&](UShape&& s) {
-        if (any) g->submit_shape(std::move(last));
-        last = std::move(s);
-        any = true;
+    // The vertices move, not the matrix: shapes under the matrices the others are drawn with
+    // (outlines in the world, fills under the context's) share their batches. False where the
+    // matrix moves instead.
+    const auto shift_of = [&](size_t i, float* shift) {
+        const UShape& kept = triangles[i];
+        shift[0] = shift[1] = shift[2] = 0.0f;
+        if (dx == 0.0f && dy == 0.0f) {
+            // Drawn where it was made: the very vertices and matrices converted then.
+        } else if (kept.model_matrix == MAT4_IDENTITY) {
+            for (int k = 0; k < 3; ++k) shift[k] = move[k] * move_scales[i];
+        } else if (kept.model_matrix == model) {
+            shift[0] = dx;
+            shift[1] = dy;
+        } else {
+            return false;
+        }
+        return true;
     };
+    // Which shapes the move leaves where they can show; the last of them carries what the
+    // recording weighs in the renderer's early flush.
+    thread_local std::vector<uint8_t> shown;
+    shown.assign(triangles.size(), 1);
+    size_t last_shown = triangles.size();
     for (size_t i = 0; i < triangles.size(); ++i) {
+        float shift[3];
+        if (shift_of(i, shift) && beyond_canvas(clip_matrices[i], boxes[i], shift)) {
+            shown[i] = 0;
+        } else {
+            last_shown = i;
+        }
+    }
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        if (shown[i] == 0) continue;
         const UShape& kept = triangles[i];
         UShape s;
         s.mode = kept.mode;
@@ -266,42 +244,15 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         s.closed = kept.closed;
         s.closed_mesh = kept.closed_mesh;
         s.texture_id = kept.texture_id;
-        // The vertices move, not the matrix: shapes under the matrices the others are drawn with
-        // (outlines in the world, fills under the context's) share their batches.
-        float shift[3] = {0, 0, 0};
-        bool moved_matrix = false;
-        if (dx == 0.0f && dy == 0.0f) {
-            // Drawn where it was made: the very vertices and matrices converted then.
-        } else if (kept.model_matrix == MAT4_IDENTITY) {
-            for (int k = 0; k < 3; ++k) shift[k] = move[k] * move_scales[i];
-        } else if (kept.model_matrix == model) {
-            shift[0] = dx;
-            shift[1] = dy;
-        } else {
+        if (!shift_of(i, s.kept_shift)) {
             for (int k = 0; k < 3; ++k) s.model_matrix[12 + k] += move[k] * move_scales[i];
-            moved_matrix = true;
-        }
-        std::copy(shift, shift + 3, s.kept_shift);
-        const Seen where = moved_matrix ? Seen::part : seen(clip_matrices[i], boxes[i], shift);
-        if (where == Seen::nothing) continue;
-        if (where == Seen::part && !pieces[i].empty()) {
-            for (const Piece& piece : pieces[i]) {
-                if (seen(clip_matrices[i], piece.box, shift) == Seen::nothing) continue;
-                UShape p = s;
-                p.kept_vertices = piece.vertices;
-                p.kept_indices = piece.indices;
-                submit(std::move(p));
-            }
-            continue;
         }
         // The renderer writes the kept vertices moved straight into its upload.
         s.kept_vertices = kept_vertices[i];
         s.kept_indices = kept_indices[i];
-        submit(std::move(s));
+        if (i == last_shown) s.recorded_vertices = recorded_vertices;
+        g->submit_shape(std::move(s));
     }
-    if (!any) return;
-    last.recorded_vertices = recorded_vertices;
-    g->submit_shape(std::move(last));
 }
 
 void RetainedGeometry::clear() {
@@ -310,7 +261,6 @@ void RetainedGeometry::clear() {
     kept_indices.clear();
     boxes.clear();
     clip_matrices.clear();
-    pieces.clear();
     move_scales.clear();
     recorded_vertices = 0;
 }
@@ -318,10 +268,7 @@ void RetainedGeometry::clear() {
 size_t RetainedGeometry::vertex_count() const {
     // Sixteen 4-byte indices take the room of one vertex.
     size_t n = 0;
-    for (size_t i = 0; i < triangles.size(); ++i) {
-        n += kept_vertices[i]->size() + kept_indices[i]->size() / 16;
-        for (const Piece& piece : pieces[i]) n += piece.vertices->size() + piece.indices->size() / 16;
-    }
+    for (size_t i = 0; i < triangles.size(); ++i) n += kept_vertices[i]->size() + kept_indices[i]->size() / 16;
     return n;
 }
 

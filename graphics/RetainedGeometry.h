@@ -34,8 +34,7 @@ class RetainedGeometry {
     // Submits the kept triangles moved so that the recording point lands on (x, y) of the
     // current matrix. The corners come out as those of shapes outlined there up to the rounding
     // of the move (a few units in the last place of a coordinate). A shape the move takes wholly
-    // beyond one edge of the canvas is left out, and of one that reaches beyond it the runs of
-    // triangles that lie wholly there: they would draw no pixel.
+    // beyond one edge of the canvas is left out: it would draw no pixel.
     void draw(PGraphics* g, float x, float y) const;
     void clear();
     bool empty() const { return triangles.empty(); }
@@ -48,25 +47,14 @@ class RetainedGeometry {
         float low[3];
         float high[3];
     };
-    // A run of an indexed shape's triangles with the vertices they use, submitted in the shape's
-    // stead where it reaches beyond the canvas.
-    struct Piece {
-        std::shared_ptr<const std::vector<Vertex>> vertices;
-        std::shared_ptr<const std::vector<uint32_t>> indices;
-        Box box;
-    };
-    void cut_into_pieces(size_t shape);
-
     // The converted shapes, their vertices and indices moved into kept_vertices and kept_indices,
     // which the drawn shapes share.
     std::vector<UShape> triangles;
     std::vector<std::shared_ptr<const std::vector<Vertex>>> kept_vertices;
     std::vector<std::shared_ptr<const std::vector<uint32_t>>> kept_indices;
-    // Per shape: its box, projection x view x its model matrix, and its pieces (none for a small
-    // one, a fan or a list of triangles without indices).
+    // Per shape: its box, and projection x view x its model matrix.
     std::vector<Box> boxes;
     std::vector<mat4> clip_matrices;
-    std::vector<std::vector<Piece>> pieces;
     // Per shape, how far its corners move for a unit move in the recorded plane: outlines lie
     // just in front of their strips, where the camera's perspective makes a move look larger.
     std::vector<float> move_scales;

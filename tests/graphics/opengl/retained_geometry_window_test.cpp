@@ -194,8 +194,8 @@ TEST_F(RetainedGeometryTest, MovedRingsReadBackAsRingsDrawnThere) {
     EXPECT_LE(differing, lit / 500);
 }
 
-TEST_F(RetainedGeometryTest, MovedBeyondTheCanvasWhatLiesThereIsLeftOut) {
-    // Large enough rings to be kept in runs of triangles: a radius ring and a dashed ring.
+TEST_F(RetainedGeometryTest, WhatAMoveTakesWhollyBeyondTheCanvasIsLeftOut) {
+    // A radius ring and a dashed ring.
     const auto large = [](float x, float y) {
         noFill();
         strokeWeight(1);
@@ -222,14 +222,16 @@ TEST_F(RetainedGeometryTest, MovedBeyondTheCanvasWhatLiesThereIsLeftOut) {
     EXPECT_EQ(submitted.shapes.back().recorded_vertices, 272u) << "the last shape weighs what was recorded";
     EXPECT_EQ(submitted_vertices(-60.0f, H * 0.5f), 0u) << "wholly beyond the left edge";
     EXPECT_EQ(submitted_vertices(W * 0.5f, H + 60.0f), 0u) << "wholly below";
-    const size_t part = submitted_vertices(W - 10.0f, 10.0f);
-    EXPECT_GT(part, 0u);
-    EXPECT_LT(part, whole * 3 / 4) << "reaching beyond a corner, most of it is left out";
+    EXPECT_EQ(submitted_vertices(W - 10.0f, 10.0f), whole) << "reaching into the canvas, all of it is drawn";
     EXPECT_EQ(submitted.shapes.back().recorded_vertices, 272u);
-    // What is left draws what the rings drawn there draw.
+    // With a ring beyond the canvas and one reaching into it, the frame is the frame of the rings
+    // drawn there.
     const auto places = [](const std::function<void(float, float)>& draw) {
-        for (const std::array<float, 2> at :
-             {std::array<float, 2>{W - 10.0f, 10.0f}, {5.5f, 80.25f}, {100.3f, H - 3.7f}, {-45.0f, -30.0f}}) {
+        for (const std::array<float, 2> at : {std::array<float, 2>{W - 10.0f, 10.0f},
+                                              {5.5f, 80.25f},
+                                              {100.3f, H - 3.7f},
+                                              {-45.0f, -30.0f},
+                                              {-60.0f, 75.0f}}) {
             draw(at[0], at[1]);
         }
     };
