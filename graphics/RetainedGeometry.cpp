@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #include "graphics/PGraphics.h"
@@ -86,6 +88,52 @@ bool on_canvas(const PGraphics& g, const std::vector<UShape>& shapes) {
     return true;
 }
 
+// Whether a box of vertices, moved by shift, lies wholly beyond one edge of the clip volume,
+// every corner in front of the eye. Each clip coordinate is affine in the point, so over the box
+// its greatest or least value lies at the corner its coefficients choose.
+template <typename Box>
+bool beyond_canvas(const mat4& m, const Box& box, const float* shift) {
+    // Beyond by a thousandth of the canvas's half-width more, against the rounding of this
+    // test's own arithmetic.
+    constexpr float margin = 1.001f;
+    const auto extreme = [&](float cx, float cy, float cz, float c, bool greatest) {
+        const float k[3] = {cx, cy, cz};
+        float sum = c;
+        for (int a = 0; a < 3; ++a) {
+            const bool high = (k[a] > 0.0f) == greatest;
+            sum += k[a] * ((high ? box.high[a] : box.low[a]) + shift[a]);
+        }
+        return sum;
+    };
+    // The plane of x + f w (row 0 plus f times row 3), and of y + f w.
+    const auto x_plus = [&](float f, bool greatest) {
+        return extreme(m[0] + f * m[3], m[4] + f * m[7], m[8] + f * m[11], m[12] + f * m[15], greatest);
+    };
+    const auto y_plus = [&](float f, bool greatest) {
+        return extreme(m[1] + f * m[3], m[5] + f * m[7], m[9] + f * m[11], m[13] + f * m[15], greatest);
+    };
+    const float least_w = extreme(m[3], m[7], m[11], m[15], false);
+    if (!(least_w > 0.0f) || !std::isfinite(least_w)) return false;
+    return x_plus(margin, true) < 0.0f || x_plus(-margin, false) > 0.0f || y_plus(margin, true) < 0.0f ||
+           y_plus(-margin, false) > 0.0f;
+}
+
+template <typename Box>
+Box box_of(const Vertex* vertices, size_t count) {
+    Box box;
+    for (int k = 0; k < 3; ++k) {
+        box.low[k] = std::numeric_limits<float>::infinity();
+        box.high[k] = -std::numeric_limits<float>::infinity();
+    }
+    for (size_t i = 0; i < count; ++i) {
+        for (int k = 0; k < 3; ++k) {
+            box.low[k] = std::min(box.low[k], vertices[i].position[k]);
+            box.high[k] = std::max(box.high[k], vertices[i].position[k]);
+        }
+    }
+    return box;
+}
+
 }  // namespace
 
 void RetainedGeometry::begin_recording(PGraphics* g) {
@@ -119,7 +167,11 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
         clear();
         return false;
     }
+    mat4 view_projection;
+    mat4_multiply(view_projection, g->projection_matrix, g->view_matrix);
     for (UShape& shape : triangles) {
+        boxes.push_back(box_of<Box>(shape.vertices.data(), shape.vertices.size()));
+        mat4_multiply(clip_matrices.emplace_back(), view_projection, shape.model_matrix);
         kept_vertices.push_back(std::make_shared<const std::vector<Vertex>>(std::move(shape.vertices)));
         kept_indices.push_back(std::make_shared<const std::vector<uint32_t>>(std::move(shape.indices)));
     }
@@ -136,8 +188,12 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
 }
 
 bool RetainedGeometry::fits(const PGraphics& g) const {
-    return g.model_matrix == model && g.view_matrix == view && g.projection_matrix == projection && g.width == width &&
-           g.height == height && g.get_pixel_density() == density && g.shape_render_mode == render_mode;
+    // The same bits (a stricter test than equal values, which may only make again what would
+    // come out the same).
+    const auto same = [](const mat4& a, const mat4& b) { return std::memcmp(a.data(), b.data(), sizeof(mat4)) == 0; };
+    return same(g.model_matrix, model) && same(g.view_matrix, view) && same(g.projection_matrix, projection) &&
+           g.width == width && g.height == height && g.get_pixel_density() == density &&
+           g.shape_render_mode == render_mode;
 }
 
 void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
@@ -145,7 +201,39 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
     const float dx = x - origin[0];
     const float dy = y - origin[1];
     const float move[3] = {model[0] * dx + model[4] * dy, model[1] * dx + model[5] * dy, model[2] * dx + model[6] * dy};
+    // The vertices move, not the matrix: shapes under the matrices the others are drawn with
+    // (outlines in the world, fills under the context's) share their batches. False where the
+    // matrix moves instead.
+    const auto shift_of = [&](size_t i, float* shift) {
+        const UShape& kept = triangles[i];
+        shift[0] = shift[1] = shift[2] = 0.0f;
+        if (dx == 0.0f && dy == 0.0f) {
+            // Drawn where it was made: the very vertices and matrices converted then.
+        } else if (kept.model_matrix == MAT4_IDENTITY) {
+            for (int k = 0; k < 3; ++k) shift[k] = move[k] * move_scales[i];
+        } else if (kept.model_matrix == model) {
+            shift[0] = dx;
+            shift[1] = dy;
+        } else {
+            return false;
+        }
+        return true;
+    };
+    // Which shapes the move leaves where they can show; the last of them carries what the
+    // recording weighs in the renderer's early flush.
+    thread_local std::vector<uint8_t> shown;
+    shown.assign(triangles.size(), 1);
+    size_t last_shown = triangles.size();
     for (size_t i = 0; i < triangles.size(); ++i) {
+        float shift[3];
+        if (shift_of(i, shift) && beyond_canvas(clip_matrices[i], boxes[i], shift)) {
+            shown[i] = 0;
+        } else {
+            last_shown = i;
+        }
+    }
+    for (size_t i = 0; i < triangles.size(); ++i) {
+        if (shown[i] == 0) continue;
         const UShape& kept = triangles[i];
         UShape s;
         s.mode = kept.mode;
@@ -156,24 +244,13 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         s.closed = kept.closed;
         s.closed_mesh = kept.closed_mesh;
         s.texture_id = kept.texture_id;
-        // The vertices move, not the matrix: shapes under the matrices the others are drawn with
-        // (outlines in the world, fills under the context's) share their batches.
-        float shift[3] = {0, 0, 0};
-        if (dx == 0.0f && dy == 0.0f) {
-            // Drawn where it was made: the very vertices and matrices converted then.
-        } else if (kept.model_matrix == MAT4_IDENTITY) {
-            for (int k = 0; k < 3; ++k) shift[k] = move[k] * move_scales[i];
-        } else if (kept.model_matrix == model) {
-            shift[0] = dx;
-            shift[1] = dy;
-        } else {
+        if (!shift_of(i, s.kept_shift)) {
             for (int k = 0; k < 3; ++k) s.model_matrix[12 + k] += move[k] * move_scales[i];
         }
         // The renderer writes the kept vertices moved straight into its upload.
         s.kept_vertices = kept_vertices[i];
         s.kept_indices = kept_indices[i];
-        std::copy(shift, shift + 3, s.kept_shift);
-        if (i + 1 == triangles.size()) s.recorded_vertices = recorded_vertices;
+        if (i == last_shown) s.recorded_vertices = recorded_vertices;
         g->submit_shape(std::move(s));
     }
 }
@@ -182,6 +259,8 @@ void RetainedGeometry::clear() {
     triangles.clear();
     kept_vertices.clear();
     kept_indices.clear();
+    boxes.clear();
+    clip_matrices.clear();
     move_scales.clear();
     recorded_vertices = 0;
 }

@@ -78,9 +78,25 @@ float outline_reach(const StrokeStyle& style) {
 }  // namespace
 
 void stroke_full_matrix(const StrokeView& view, const float* model_matrix, float* out) {
+    // Every stroke of a frame asks under the same camera, most under the same model matrix:
+    // the same bits give the same product.
+    thread_local float last[3][16];
+    thread_local float last_product[16];
+    thread_local bool known = false;
+    constexpr size_t bytes = 16 * sizeof(float);
+    if (known && std::memcmp(last[0], view.projection_matrix, bytes) == 0 &&
+        std::memcmp(last[1], view.view_matrix, bytes) == 0 && std::memcmp(last[2], model_matrix, bytes) == 0) {
+        std::memcpy(out, last_product, bytes);
+        return;
+    }
     float projection_view[16];
     multiply(view.projection_matrix, view.view_matrix, projection_view);
-    multiply(projection_view, model_matrix, out);
+    multiply(projection_view, model_matrix, last_product);
+    std::memcpy(last[0], view.projection_matrix, bytes);
+    std::memcpy(last[1], view.view_matrix, bytes);
+    std::memcpy(last[2], model_matrix, bytes);
+    known = true;
+    std::memcpy(out, last_product, bytes);
 }
 
 void push_quad(StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d, std::vector<StrokePoint>& out) {
@@ -261,39 +277,55 @@ namespace {
 
 // The quads of the fast miter outline, each handed to quad(a, b, c, d) with its corners in
 // push_quad's order; corner(p) makes the handle of a corner point (the point itself, or its place
-// in a list of corners). Each quad starts at the two corners the one before it ended with.
-template <typename Corner, typename Quad>
+// in a list of corners). Each quad starts at the two corners the one before it ended with. Only
+// the quads of the segments shown(segment) takes, and the corners they need, are made; each is
+// made by the same operations as when all are.
+template <typename Corner, typename Quad, typename Shown>
 void miter_fast_quads(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
-                      Corner corner, Quad quad) {
+                      Corner corner, Quad quad, Shown shown) {
     const size_t n = segments.size();
     if (n < 2) return;
     const size_t iterations = closed ? n + 1 : n - 1;
     decltype(corner(StrokePoint{})) kept_plus{}, kept_minus{};
+    // Iteration i makes the corners where segment i ends: the quad of segment i ends there, that
+    // of segment i + 1 starts there (a closed strip's first ones are made again at its end).
+    bool this_shown = shown(segments[0]);
     for (size_t i = 0; i < iterations; ++i) {
         const StrokeSegment& a = segments[i % n];
         const StrokeSegment& b = segments[(i + 1) % n];
+        const bool quad_here = i > 0 || !closed;
+        const bool next_shown = i + 1 < iterations && shown(b);
+        if (!(quad_here && this_shown) && !next_shown) {
+            this_shown = next_shown;
+            continue;
+        }
         StrokePoint miter_plus, miter_minus;
         bool beyond_limit = false;
         miter_corners(a, b, h, miter_angle_limit, miter_plus, miter_minus, beyond_limit);
         const auto plus = corner(miter_plus);
         const auto minus = corner(miter_minus);
-        if (i > 0) {
-            quad(kept_plus, plus, minus, kept_minus);
-        } else if (!closed) {
-            const auto start_plus = corner(a.p + h * a.n);
-            const auto start_minus = corner(a.p - h * a.n);
-            quad(start_plus, plus, minus, start_minus);
+        if (quad_here && this_shown) {
+            if (i > 0) {
+                quad(kept_plus, plus, minus, kept_minus);
+            } else {
+                const auto start_plus = corner(a.p + h * a.n);
+                const auto start_minus = corner(a.p - h * a.n);
+                quad(start_plus, plus, minus, start_minus);
+            }
         }
         // Beyond the limit the line turns back on itself, so its two sides change places.
         kept_plus = beyond_limit ? minus : plus;
         kept_minus = beyond_limit ? plus : minus;
+        this_shown = next_shown;
     }
 }
 
 // The triangles of outline_miter_fast as corners and indices: a closed ring of n segments has
-// 2 n + 2 corners.
+// 2 n + 2 corners. With a reach, the quads of segments whose ends both lie further than it beyond
+// one edge of a width x height canvas are left out: they lie wholly beyond it.
 void indexed_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
-                        std::vector<StrokePoint>& corners, uint32_t base, AppendList<uint32_t>& indices) {
+                        std::vector<StrokePoint>& corners, uint32_t base, AppendList<uint32_t>& indices,
+                        const float* canvas_reach = nullptr) {
     const auto corner = [&](StrokePoint p) {
         corners.push_back(p);
         return base + static_cast<uint32_t>(corners.size() - 1);
@@ -308,7 +340,19 @@ void indexed_miter_fast(const std::vector<StrokeSegment>& segments, bool closed,
         i[4] = b;
         i[5] = c;
     };
-    miter_fast_quads(segments, closed, h, miter_angle_limit, corner, quad);
+    if (canvas_reach == nullptr) {
+        miter_fast_quads(segments, closed, h, miter_angle_limit, corner, quad,
+                         [](const StrokeSegment&) { return true; });
+        return;
+    }
+    const float reach = canvas_reach[0];
+    const float right = canvas_reach[1] + reach;
+    const float bottom = canvas_reach[2] + reach;
+    const auto shown = [reach, right, bottom](const StrokeSegment& s) {
+        return !((s.p.x < -reach && s.q.x < -reach) || (s.p.x > right && s.q.x > right) ||
+                 (s.p.y < -reach && s.q.y < -reach) || (s.p.y > bottom && s.q.y > bottom));
+    };
+    miter_fast_quads(segments, closed, h, miter_angle_limit, corner, quad, shown);
 }
 
 }  // namespace
@@ -317,7 +361,8 @@ void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed,
                         std::vector<StrokePoint>& out) {
     miter_fast_quads(
         segments, closed, h, miter_angle_limit, [](StrokePoint p) { return p; },
-        [&out](StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d) { push_quad(a, b, c, d, out); });
+        [&out](StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d) { push_quad(a, b, c, d, out); },
+        [](const StrokeSegment&) { return true; });
 }
 
 void outline_general(const std::vector<StrokeSegment>& segments, bool closed, float h, int join, int cap,
@@ -523,7 +568,8 @@ StripOutliner::StripOutliner(const StrokeView& view, const float* full_matrix, c
     for (int i = 0; planar_back && i < 16; ++i) planar_back = std::isfinite(to_world[i]);
 }
 
-bool StripOutliner::project(const Vertex* vertices, size_t count, StrokePoint* screen, float& depth) const {
+bool StripOutliner::project(const Vertex* vertices, size_t count, StrokePoint* screen, float& depth,
+                            bool* reaches_beyond) const {
     float depth_sum = 0.0f;
     bool in_front = true;
     StrokePoint low{screen_limit, screen_limit}, high{-screen_limit, -screen_limit};
@@ -566,6 +612,10 @@ bool StripOutliner::project(const Vertex* vertices, size_t count, StrokePoint* s
     // Points behind the eye project mirrored, so those strips are kept.
     if (in_front && (high.x < -reach || low.x > width + reach || high.y < -reach || low.y > height + reach))
         return false;
+    if (reaches_beyond != nullptr) {
+        *reaches_beyond =
+            in_front && (low.x < -reach || high.x > width + reach || low.y < -reach || high.y > height + reach);
+    }
     depth = depth_sum / static_cast<float>(count) - 0.0001f;
     return true;
 }
@@ -630,6 +680,7 @@ void StripOutliner::add_corners(const StrokePoint* corners, size_t count, float 
 void StripOutliner::outline(const Vertex* vertices, size_t count, bool closed) {
     if (count == 0 || !usable) return;
     float depth = 0.0f;
+    bool reaches_beyond = false;
     std::vector<StrokePoint>& screen = store.screen;
     StrokePoint quad[4];
     bool one_quad = false;
@@ -642,7 +693,7 @@ void StripOutliner::outline(const Vertex* vertices, size_t count, bool closed) {
         if (!one_quad) screen.assign(ends, ends + 2);
     } else {
         screen.resize(count);
-        if (!project(vertices, count, screen.data(), depth)) return;
+        if (!project(vertices, count, screen.data(), depth, &reaches_beyond)) return;
     }
     // Indices count from the outline's first corner.
     const uint32_t base = static_cast<uint32_t>(store.positions.size() - store.outlines.back().first_corner);
@@ -664,11 +715,14 @@ void StripOutliner::outline(const Vertex* vertices, size_t count, bool closed) {
     if (indexed && !one_quad && count > 2 && style.stroke_join == MITER_FAST && style.stroke_weight > 0.0f &&
         (style.stroke_cap == FLAT || closed)) {
         // A polyline with fast miters (the editor's rings): its quads' corners directly, without
-        // the search below, with the triangles outline_miter_fast makes.
+        // the search below, with the triangles outline_miter_fast makes. Of one that reaches
+        // beyond the canvas, every point lying in front of the eye, those lying wholly there are
+        // left out: they draw no pixel.
         fill_stroke_segments(screen, closed, store.segments);
         store.corners.clear();
+        const float canvas_reach[3] = {reach, width, height};
         indexed_miter_fast(store.segments, closed, style.stroke_weight * 0.5f, style.miter_angle_limit, store.corners,
-                           base, store.indices);
+                           base, store.indices, reaches_beyond ? canvas_reach : nullptr);
         add_corners(store.corners.data(), store.corners.size(), depth, vertices[0]);
         return;
     }

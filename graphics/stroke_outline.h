@@ -129,8 +129,10 @@ class StripOutliner {
     bool takes_shortcuts() const { return planar && planar_back; }
 
   private:
-    // Projects the points to pixels; false when the strip is wholly beside the canvas.
-    bool project(const Vertex* vertices, std::size_t count, StrokePoint* screen, float& depth) const;
+    // Projects the points to pixels; false when the strip is wholly beside the canvas. Says
+    // whether, every point lying in front of the eye, some lie further beside it than the reach.
+    bool project(const Vertex* vertices, std::size_t count, StrokePoint* screen, float& depth,
+                 bool* reaches_beyond = nullptr) const;
     void add_corners(const StrokePoint* corners, std::size_t count, float depth, const Vertex& first);
 
     OutlineStore& store;

@@ -4,6 +4,7 @@
 #include <map>
 #include <vector>
 
+#include "app/editor/retained_rings.h"
 #include "app/editor/theme.h"
 #include "app/model/TarnwickEntity.h"
 #include "graphics/PGraphics.h"
@@ -97,7 +98,12 @@ void draw_entity_icon_from_atlas(const IconAtlas& atlas, ostrel::PGraphics& g, T
     g.pushStyle();
     g.noStroke();
     g.fill(icon_color_with_alpha(theme.disc_for_kind(entity.kind()), alpha));
-    g.circle(x, y, size);
+    // On the scene canvas the discs of one kind and size are one kept shape, drawn moved.
+    if (&g == scene_rings().canvas()) {
+        scene_rings().circle(&g, x, y, size);
+    } else {
+        g.circle(x, y, size);
+    }
     g.tint(icon_color_with_alpha(theme.glyph, alpha));
     constexpr float cell = static_cast<float>(icon_cell_size) / static_cast<float>(icon_atlas_size);
     const float u = cell * static_cast<float>(index % 4);

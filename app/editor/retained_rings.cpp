@@ -10,6 +10,7 @@ namespace {
 
 constexpr int32_t CIRCLE_RING = 0;
 constexpr int32_t DASHED_RING = 1;
+constexpr int32_t DISC = 2;
 
 // The point of the current matrix's plane that lands on the canvas centre under the default
 // camera: recorded there, a ring that fits on the canvas loses no strip to the outliner's
@@ -39,6 +40,13 @@ RetainedRings::Key RetainedRings::key_of(const ostrel::PGraphics& g, int32_t kin
     Key k{};
     k.kind = kind;
     k.size = size;
+    k.detail = kind == DASHED_RING ? 0 : g.ellipse_detail;
+    for (int i = 0; i < 4; ++i) k.normal[i] = g.current_normal[i];
+    k.forced_transparent = g.force_transparent ? 1 : 0;
+    if (kind == DISC) {
+        for (int i = 0; i < 4; ++i) k.color[i] = g.fill_color[i];
+        return k;
+    }
     for (int i = 0; i < 4; ++i) k.color[i] = g.stroke_color[i];
     k.weight = g.stroke_weight;
     k.join = g.stroke_join;
@@ -46,12 +54,11 @@ RetainedRings::Key RetainedRings::key_of(const ostrel::PGraphics& g, int32_t kin
     k.join_resolution = g.join_round_resolution;
     k.cap_resolution = g.cap_round_resolution;
     k.miter_limit = g.miter_angle_limit;
-    k.detail = kind == CIRCLE_RING ? g.ellipse_detail : 0;
     return k;
 }
 
 template <typename Record>
-RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, Record record) {
+RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, bool at_origin, Record record) {
     auto [found, fresh] = entries.try_emplace(key);
     Entry& e = found->second;
     e.last_frame = frame;
@@ -61,8 +68,8 @@ RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, 
     kept_vertices -= e.geometry.vertex_count();
     e.geometry.clear();
     e.refused = false;
-    float at[2];
-    if (kept_vertices >= most_vertices || !canvas_centre(*g, at)) return nullptr;
+    float at[2] = {0.0f, 0.0f};
+    if (kept_vertices >= most_vertices || (!at_origin && !canvas_centre(*g, at))) return nullptr;
     e.geometry.begin_recording(g);
     record(at[0], at[1]);
     if (!e.geometry.end_recording(g, at[0], at[1])) {
@@ -74,7 +81,8 @@ RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, 
     return &e;
 }
 
-void RetainedRings::begin_frame() {
+void RetainedRings::begin_frame(const ostrel::PGraphics* canvas) {
+    frame_canvas = canvas;
     for (auto e = entries.begin(); e != entries.end();) {
         if (e->second.last_frame < frame) {
             kept_vertices -= e->second.geometry.vertex_count();
@@ -87,11 +95,17 @@ void RetainedRings::begin_frame() {
 }
 
 void RetainedRings::circle(ostrel::PGraphics* g, float x, float y, float diameter) {
-    if (g->fill_enabled || !g->stroke_enabled || !std::isfinite(diameter)) {
+    // A disc's points are its centre plus those of the circle only in the centred ellipse mode;
+    // the key holds no texture, so a textured one is drawn as it comes.
+    const bool ring = g->stroke_enabled && !g->fill_enabled;
+    const bool disc =
+        g->fill_enabled && !g->stroke_enabled && g->ellipse_mode == ostrel::CENTER && g->texture_image == nullptr;
+    if (!(ring || disc) || !std::isfinite(diameter)) {
         g->circle(x, y, diameter);
         return;
     }
-    Entry* e = kept(g, key_of(*g, CIRCLE_RING, diameter), [&](float ax, float ay) { g->circle(ax, ay, diameter); });
+    Entry* e = kept(g, key_of(*g, disc ? DISC : CIRCLE_RING, diameter), disc,
+                    [&](float ax, float ay) { g->circle(ax, ay, diameter); });
     if (e != nullptr) {
         e->geometry.draw(g, x, y);
     } else {
@@ -104,7 +118,7 @@ void RetainedRings::dashed_ring(TarnwickCanvas* canvas, ostrel::PGraphics* g, fl
         canvas->TarnwickCanvas::dashed_ring(x, y, radius);
         return;
     }
-    Entry* e = kept(g, key_of(*g, DASHED_RING, radius),
+    Entry* e = kept(g, key_of(*g, DASHED_RING, radius), false,
                     [&](float ax, float ay) { canvas->TarnwickCanvas::dashed_ring(ax, ay, radius); });
     if (e != nullptr) {
         e->geometry.draw(g, x, y);

@@ -1,9 +1,9 @@
 #pragma once
 // The rings of the scene (a generator's radius and its dashed half-weight ring, a
-// transporter's circle) keep their shape from frame to frame while their centres move, and
-// many entities share one. Each shape and style met twice is outlined once and drawn moved
-// (RetainedGeometry) for as long as the view stays; a shape met once (a ring that trembles)
-// is drawn as it comes.
+// transporter's circle) and the icons' discs keep their shape from frame to frame while their
+// centres move, and many entities share one. Each shape and style met twice is converted once
+// and drawn moved (RetainedGeometry) for as long as the view stays; a shape met once (a ring
+// that trembles) is drawn as it comes.
 
 #include <cstddef>
 #include <cstdint>
@@ -18,9 +18,13 @@ class TarnwickCanvas;
 
 class RetainedRings {
   public:
-    // Before a frame's entities draw: forgets the rings the frame before did not draw.
-    void begin_frame();
-    // A circle's outline (no fill) in the context's style.
+    // Before a frame's entities draw on canvas: forgets the rings the frame before did not draw.
+    void begin_frame(const ostrel::PGraphics* canvas = nullptr);
+    // The canvas of the frame begun last.
+    const ostrel::PGraphics* canvas() const { return frame_canvas; }
+    // A circle in the context's style: its outline alone, or its fill alone. A disc is kept
+    // around the plane's origin, so that moved it has the very vertices it has drawn as it comes
+    // (the origin plus a point of the circle, moved by the centre, is the centre plus that point).
     void circle(ostrel::PGraphics* g, float x, float y, float diameter);
     // TarnwickCanvas::dashed_ring through canvas, which draws on g.
     void dashed_ring(TarnwickCanvas* canvas, ostrel::PGraphics* g, float x, float y, float radius);
@@ -43,6 +47,8 @@ class RetainedRings {
         float cap_resolution;
         float miter_limit;
         int32_t detail;
+        float normal[4];
+        int32_t forced_transparent;
         bool operator==(const Key&) const = default;
     };
     struct KeyHash {
@@ -58,13 +64,15 @@ class RetainedRings {
 
     Key key_of(const ostrel::PGraphics& g, int32_t kind, float size) const;
     // The entry to draw moved, or nullptr when the ring is to be drawn as it comes; record
-    // draws the ring around a point given to it.
+    // draws the ring around a point given to it: the canvas centre, or with at_origin the
+    // plane's origin.
     template <typename Record>
-    Entry* kept(ostrel::PGraphics* g, const Key& key, Record record);
+    Entry* kept(ostrel::PGraphics* g, const Key& key, bool at_origin, Record record);
 
     std::unordered_map<Key, Entry, KeyHash> entries;
     uint64_t frame = 1;
     size_t kept_vertices = 0;
+    const ostrel::PGraphics* frame_canvas = nullptr;
 };
 
 // The rings of the scene canvas.

@@ -186,7 +186,7 @@ void draw_scene(ostrel::PGraphics* pg, const std::vector<TarnwickEntity*>& list)
 }
 
 void draw_scene_entities(const std::vector<TarnwickEntity*>& list, ostrel::PGraphics* pg) {
-    scene_rings().begin_frame();
+    scene_rings().begin_frame(pg);
     scene_drawings().begin_frame();
     PGraphicsCanvas canvas(pg, &scene_rings(), &scene_drawings());
     if (!explode_spokes.empty()) {

@@ -151,26 +151,49 @@ std::vector<StackCluster> cluster_entities(const std::vector<TarnwickEntity*>& e
         return a.cx != b.cx ? a.cx < b.cx : (a.cy != b.cy ? a.cy < b.cy : a.index < b.index);
     };
     std::sort(placed.begin(), placed.end(), by_cell);
-    for (size_t first = 0; first < placed.size();) {
-        size_t last = first;
-        while (last < placed.size() && placed[last].cx == placed[first].cx && placed[last].cy == placed[first].cy) {
-            ++last;
-        }
-        for (int64_t dx = -1; dx <= 1; ++dx) {
-            for (int64_t dy = -1; dy <= 1; ++dy) {
-                const Placed key{placed[first].cx + dx, placed[first].cy + dy, 0};
-                auto other = std::lower_bound(placed.begin(), placed.end(), key, by_cell);
-                for (; other != placed.end() && other->cx == key.cx && other->cy == key.cy; ++other) {
-                    const float* b = position_of(entities[other->index], use_frame_position);
-                    for (size_t k = first; k < last; ++k) {
-                        if (placed[k].index >= other->index) continue;
-                        const float* a = position_of(entities[placed[k].index], use_frame_position);
-                        const float ddx = a[0] - b[0];
-                        const float ddy = a[1] - b[1];
-                        if (ddx * ddx + ddy * ddy < limit) join(placed[k].index, other->index);
-                    }
-                }
+    // Each pair is compared once: within a cell, and from a cell to the four neighbours that
+    // come after it in the sorted order (the one below it, and the three of the next column).
+    // The groups do not depend on the order of their joins.
+    const auto close = [&](size_t i, size_t j) {
+        const float* a = position_of(entities[i], use_frame_position);
+        const float* b = position_of(entities[j], use_frame_position);
+        const float ddx = a[0] - b[0];
+        const float ddy = a[1] - b[1];
+        return ddx * ddx + ddy * ddy < limit;
+    };
+    const auto run_end = [&](size_t at) {
+        size_t end = at;
+        while (end < placed.size() && placed[end].cx == placed[at].cx && placed[end].cy == placed[at].cy) ++end;
+        return end;
+    };
+    const auto compare_runs = [&](size_t first, size_t last, size_t other, size_t other_end) {
+        for (size_t k = first; k < last; ++k) {
+            for (size_t o = other; o < other_end; ++o) {
+                if (close(placed[k].index, placed[o].index)) join(placed[k].index, placed[o].index);
             }
+        }
+    };
+    // The first of the next column's cells at or after the row above the current cell; it only
+    // moves forward, as the cells do.
+    size_t column = 0;
+    for (size_t first = 0; first < placed.size();) {
+        const size_t last = run_end(first);
+        const int64_t cx = placed[first].cx;
+        const int64_t cy = placed[first].cy;
+        for (size_t k = first; k < last; ++k) {
+            for (size_t o = k + 1; o < last; ++o) {
+                if (close(placed[k].index, placed[o].index)) join(placed[k].index, placed[o].index);
+            }
+        }
+        if (last < placed.size() && placed[last].cx == cx && placed[last].cy == cy + 1)
+            compare_runs(first, last, last, run_end(last));
+        const Placed row_above{cx + 1, cy - 1, 0};
+        while (column < placed.size() && by_cell(placed[column], row_above)) ++column;
+        for (size_t other = column;
+             other < placed.size() && placed[other].cx == cx + 1 && placed[other].cy <= cy + 1;) {
+            const size_t other_end = run_end(other);
+            compare_runs(first, last, other, other_end);
+            other = other_end;
         }
         first = last;
     }

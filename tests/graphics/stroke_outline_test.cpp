@@ -355,6 +355,65 @@ TEST(StrokeOutline, ATwoPointStripIsTheQuadOfTheFastOutlines) {
     }
 }
 
+TEST(StrokeOutline, IndexedFastMitersLeaveOutOnlyQuadsWhollyBeyondTheCanvas) {
+    // A strip with fast miters that reaches beyond the 200 x 100 canvas keeps, indexed, the plain
+    // outline's triangles in their order, bit for bit, less those lying wholly beyond one edge.
+    std::vector<std::vector<Vertex>> strips;
+    std::vector<Vertex> ring;
+    for (int i = 0; i < 72; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / 72.0f;
+        ring.push_back(at(100 + 130 * std::cos(a), 50 + 70 * std::sin(a)));  // crosses all four edges
+    }
+    strips.push_back(ring);
+    strips.push_back({at(-50, 10), at(-40, 80), at(30, 50), at(-60, 40), at(-70, 90)});    // out, in and out
+    strips.push_back({at(150, 50), at(400, 60), at(420, 55), at(151, 51)});                // beyond the miter limit
+    strips.push_back({at(10, -30), at(20, -30), at(20, -30), at(190, -40), at(190, 20)});  // repeated points
+    strips.push_back({at(-60, -2), at(-40, -2), at(100, -2), at(250, -3), at(260, -3)});   // just above the top
+    std::vector<std::vector<Vertex>> edges;
+    for (const float weight : {1.0f, 6.0f}) {
+        for (const bool closed : {false, true}) {
+            StrokeStyle style;
+            style.stroke_weight = weight;
+            style.stroke_join = MITER_FAST;
+            for (const std::vector<Vertex>& strip : strips) {
+                SCOPED_TRACE(std::to_string(strip.size()) + " points, weight " + std::to_string(weight) +
+                             (closed ? ", closed" : ", open"));
+                std::vector<Vertex> plain, corners;
+                std::vector<uint32_t> indices;
+                stroke_outline_2d_projected(pixel_view, pixel_projection, strip, style, closed, plain);
+                stroke_outline_2d_projected(pixel_view, pixel_projection, strip, style, closed, corners, &indices);
+                ASSERT_EQ(indices.size() % 3, 0u);
+                ASSERT_LT(indices.size(), plain.size()) << "some quads lie beyond the canvas";
+                size_t next = 0;
+                for (size_t t = 0; t < plain.size(); t += 3) {
+                    const bool kept = next < indices.size() && [&] {
+                        for (int k = 0; k < 3; ++k) {
+                            if (std::memcmp(&corners[indices[next + k]], &plain[t + k], sizeof(Vertex)) != 0)
+                                return false;
+                        }
+                        return true;
+                    }();
+                    if (kept) {
+                        next += 3;
+                        continue;
+                    }
+                    // Left out: in normalized device coordinates all three corners beyond one edge.
+                    bool beyond = false;
+                    for (int axis = 0; axis < 2; ++axis) {
+                        for (const float side : {-1.0f, 1.0f}) {
+                            bool all = true;
+                            for (int k = 0; k < 3; ++k) all = all && plain[t + k].position[axis] * side > 1.0f;
+                            beyond = beyond || all;
+                        }
+                    }
+                    EXPECT_TRUE(beyond) << "triangle " << t / 3 << " is left out but may show";
+                }
+                EXPECT_EQ(next, indices.size()) << "every triangle kept is one of the plain outline's";
+            }
+        }
+    }
+}
+
 TEST(StrokeOutline, IndexedOutlinesHoldTheTrianglesOfThePlainOnes) {
     // Indexed, an outline keeps each shared corner once (fast miters build their quads' corners
     // directly, the other forms find repeated ones): the triangles read through the indices must

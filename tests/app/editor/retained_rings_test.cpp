@@ -100,6 +100,34 @@ TEST_F(RetainedRingsTest, AnotherStyleSizeOrViewIsAnotherShape) {
     EXPECT_EQ(drawn(), (std::vector<std::string>{"36 at 72,40"}));
 }
 
+TEST_F(RetainedRingsTest, AKeptDiscHasTheVerticesOfOneDrawnWhereItIsMoved) {
+    g.noStroke();
+    g.fill(200.0f, 100.0f, 50.0f);
+    g.ellipseDetail(72);
+    rings.begin_frame();
+    // Centres on the canvas of every kind of fraction, of both signs.
+    const float centres[][2] = {{0.1f, 0.7f},    {123.456f, 77.77f}, {-0.001f, 1.0e-7f},       {399.3f, 31.25f},
+                                {1.05f, 299.9f}, {0.0f, -0.0f},      {3.3333333f, 2.0f / 3.0f}};
+    for (const auto& c : centres) {
+        SCOPED_TRACE(std::to_string(c[0]) + ", " + std::to_string(c[1]));
+        g.circle(c[0], c[1], 47.3f);
+        rings.circle(&g, c[0], c[1], 47.3f);
+        ASSERT_EQ(g.renderer.shapes.size(), 2u);
+        const ostrel::UShape& plain = g.renderer.shapes[0];
+        const ostrel::UShape& kept = g.renderer.shapes[1];
+        ASSERT_EQ(kept.drawn_vertices().size(), plain.vertices.size());
+        for (size_t i = 0; i < plain.vertices.size(); ++i) {
+            const ostrel::Vertex v = kept.drawn_vertex(i);
+            for (int k = 0; k < 3; ++k) {
+                // Equal values; of a zero the sign alone may differ, which moves no pixel.
+                EXPECT_EQ(v.position[k], plain.vertices[i].position[k]) << "vertex " << i;
+            }
+        }
+        g.renderer.shapes.clear();
+    }
+    EXPECT_GT(rings.vertex_count(), 0u);
+}
+
 TEST_F(RetainedRingsTest, DashedRingsAreKeptThroughTheCanvas) {
     PGraphicsCanvas canvas(&g, &rings);
     PGraphicsCanvas plain(&g);

@@ -34,6 +34,17 @@ struct Submitted : UShapeRenderer {
     std::vector<UShape> shapes;
 };
 
+// A dashed ring as LINES: each dash spans the given angle from one of `dashes` points.
+void dashed_ring(float x, float y, float radius, int dashes, float span) {
+    beginShape(LINES);
+    for (int k = 0; k < dashes; ++k) {
+        const float a = 6.2831853f * static_cast<float>(k) / static_cast<float>(dashes);
+        vertex(x + radius * std::cos(a), y + radius * std::sin(a));
+        vertex(x + radius * std::cos(a + span), y + radius * std::sin(a + span));
+    }
+    endShape();
+}
+
 // The editor's rings: a radius ring, a translucent one, a dashed ring as LINES, a thick ring
 // and a filled disc, around (x, y).
 void rings(float x, float y) {
@@ -44,13 +55,7 @@ void rings(float x, float y) {
     stroke(255.0f, 200.0f, 100.0f, 128.0f);
     circle(x, y, 40.0f);
     stroke(255.0f);
-    beginShape(LINES);
-    for (int k = 0; k < 30; ++k) {
-        const float a = 6.2831853f * static_cast<float>(k) / 30.0f;
-        vertex(x + 25.0f * std::cos(a), y + 25.0f * std::sin(a));
-        vertex(x + 25.0f * std::cos(a + 0.07f), y + 25.0f * std::sin(a + 0.07f));
-    }
-    endShape();
+    dashed_ring(x, y, 25.0f, 30, 0.07f);
     strokeWeight(4);
     circle(x, y, 20.0f);
     noStroke();
@@ -186,6 +191,59 @@ TEST_F(RetainedGeometryTest, MovedRingsReadBackAsRingsDrawnThere) {
     }
     ASSERT_GT(lit, drawn.size() / 5) << "the rings are drawn";
     // An edge a rounding away from a pixel's centre can fall on its other side.
+    EXPECT_LE(differing, lit / 500);
+}
+
+TEST_F(RetainedGeometryTest, WhatAMoveTakesWhollyBeyondTheCanvasIsLeftOut) {
+    // A radius ring and a dashed ring.
+    const auto large = [](float x, float y) {
+        noFill();
+        strokeWeight(1);
+        stroke(255.0f);
+        circle(x, y, 100.0f);
+        dashed_ring(x, y, 40.0f, 100, 0.02f);
+    };
+    RetainedGeometry kept;
+    kept.begin_recording(context.get());
+    large(W * 0.5f, H * 0.5f);
+    ASSERT_TRUE(kept.end_recording(context.get(), W * 0.5f, H * 0.5f));
+    const auto submitted_vertices = [&](float x, float y) {
+        renderer = context->shape_renderer;
+        submitted.shapes.clear();
+        context->shape_renderer = &submitted;
+        kept.draw(context.get(), x, y);
+        context->shape_renderer = renderer;
+        size_t n = 0;
+        for (const UShape& shape : submitted.shapes) n += shape.drawn_vertices().size();
+        return n;
+    };
+    const size_t whole = submitted_vertices(W * 0.5f, H * 0.5f);
+    EXPECT_EQ(submitted.shapes.size(), 2u) << "on the canvas each shape is drawn whole";
+    EXPECT_EQ(submitted.shapes.back().recorded_vertices, 272u) << "the last shape weighs what was recorded";
+    EXPECT_EQ(submitted_vertices(-60.0f, H * 0.5f), 0u) << "wholly beyond the left edge";
+    EXPECT_EQ(submitted_vertices(W * 0.5f, H + 60.0f), 0u) << "wholly below";
+    EXPECT_EQ(submitted_vertices(W - 10.0f, 10.0f), whole) << "reaching into the canvas, all of it is drawn";
+    EXPECT_EQ(submitted.shapes.back().recorded_vertices, 272u);
+    // With a ring beyond the canvas and one reaching into it, the frame is the frame of the rings
+    // drawn there.
+    const auto places = [](const std::function<void(float, float)>& draw) {
+        for (const std::array<float, 2> at : {std::array<float, 2>{W - 10.0f, 10.0f},
+                                              {5.5f, 80.25f},
+                                              {100.3f, H - 3.7f},
+                                              {-45.0f, -30.0f},
+                                              {-60.0f, 75.0f}}) {
+            draw(at[0], at[1]);
+        }
+    };
+    const std::vector<uint32_t> drawn = pixels([&] { places(large); });
+    const std::vector<uint32_t> moved =
+        pixels([&] { places([&](float x, float y) { kept.draw(context.get(), x, y); }); });
+    size_t lit = 0, differing = 0;
+    for (size_t i = 0; i < drawn.size(); ++i) {
+        lit += (drawn[i] & 0xFFFFFFu) != 0 ? 1 : 0;
+        differing += drawn[i] != moved[i] ? 1 : 0;
+    }
+    ASSERT_GT(lit, 500u);
     EXPECT_LE(differing, lit / 500);
 }
 
