@@ -279,6 +279,7 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
             break;
     }
     if (fill_program) {
+        counters.fill_triangles += batch.index_count / 3;
         glDrawElements(item.gl_mode, static_cast<GLsizei>(batch.index_count), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.first_index) * 4));
     } else {

@@ -222,8 +222,8 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
     }
     const auto bound_runs = [&](ViewportEdges::Box* boxes) {
         for (uint32_t run = 0; run < runs; ++run) {
-            ViewportEdges::Box& box = boxes[run];
-            box = {};
+            // In a local, which the positions read cannot alias.
+            ViewportEdges::Box box;
             const uint32_t end = std::min(count, (run + 1) * BOX_VERTICES);
             if (corners != nullptr) {
                 for (uint32_t i = run * BOX_VERTICES; i < end; ++i) box.extend(corners[i].data(), 3);
@@ -231,6 +231,7 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
             } else {
                 for (uint32_t i = run * BOX_VERTICES; i < end; ++i) box.extend(in[i].position, 4);
             }
+            boxes[run] = box;
         }
     };
     // A kept list's runs are bounded once a flush, however many times it is drawn.

@@ -385,8 +385,8 @@ TEST_F(StrokeFrame, TrianglesBeyondTheViewportAreLeftOutAndTheRestDrawn) {
         config.antialiasing(samples);
         cull_beyond_viewport = false;
         const std::vector<uint32_t> all = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, scene);
-        const uint64_t all_bytes =
-            dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.uploaded_bytes;
+        const uint64_t all_triangles =
+            dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.fill_triangles;
         kept.clear();
         cull_beyond_viewport = true;
         for (uint64_t part : {uint64_t{300}, UINT64_MAX}) {
@@ -395,9 +395,10 @@ TEST_F(StrokeFrame, TrianglesBeyondTheViewportAreLeftOutAndTheRestDrawn) {
             kept.clear();
             EXPECT_EQ(culled, all);
             if (part == UINT64_MAX) {
-                // At least the four rings wholly beyond an edge are left out.
-                EXPECT_LT(dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.uploaded_bytes,
-                          all_bytes - 4 * ring_vertices * 64);
+                // At least the four rings wholly beyond an edge (a triangle for each of their
+                // corners) are left out.
+                EXPECT_LE(dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.fill_triangles,
+                          all_triangles - 4 * ring_vertices);
             }
         }
     }
