@@ -78,6 +78,9 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     void draw_sorted(std::vector<UShape>& points, std::vector<UShape>& lines, std::vector<UShape>& triangles,
                      const mat4& view, const mat4& projection);
     void draw_submission_order(std::vector<UShape>& list, const mat4& view, const mat4& projection);
+    // Whether an opaque item of the colour program draws the same pixels in the translucent
+    // state, in submission order.
+    bool opaque_colour_blends_to_itself() const;
     // view_projection: the fill programs' matrix, which places their triangles in the viewport.
     void upload_geometry(const mat4& view_projection);
     void upload_indices(uint32_t first_vertex);
@@ -129,6 +132,10 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     // Triangles wholly beyond an edge of the viewport are left out of the upload (they draw
     // nothing); off, every triangle is uploaded, for comparing.
     bool cull_beyond_viewport = true;
+    // In submission order, opaque colour fills are drawn in the translucent state where that
+    // draws the same pixels (opaque_colour_blends_to_itself), so that they share batches; off
+    // for comparing.
+    bool join_opaque_colour = true;
     ViewportEdges viewport_edges;
     // The edges of the flush's vertices, of the items that straddle one.
     std::vector<uint8_t> vertex_edges;

@@ -7,6 +7,7 @@
 #include "graphics/PGraphics.h"
 #include "graphics/driver_time.h"
 #include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "graphics/opengl/batch_order.h"
 #include "graphics/opengl/gl_api.h"
@@ -181,18 +182,34 @@ void UShapeRendererOpenGL_3::draw_sorted(std::vector<UShape>& points, std::vecto
     gl_state_cache.bind_vertex_array(0);
 }
 
+bool UShapeRendererOpenGL_3::opaque_colour_blends_to_itself() const {
+    // Without the depth test nothing is written to depth, so the two states differ only in the
+    // blend. The alpha blend takes an opaque colour (alpha 1) to itself: colour x 1 + what is
+    // there x 0, and alpha 1 + what is there, which channels of 8 bits clamp to 1 (a float
+    // framebuffer would not).
+    if (!join_opaque_colour || graphics == nullptr || graphics->hint_depth_test ||
+        graphics->get_blend_mode() != ALPHA_BLEND)
+        return false;
+    const auto* context = dynamic_cast<const PGraphicsOpenGL_3*>(graphics);
+    if (context == nullptr) return false;
+    return !context->render_to_offscreen || (context->colorbuffer_format != 1 && context->colorbuffer_format != 2);
+}
+
 void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, const mat4& view,
                                                    const mat4& projection) {
     if (list.empty()) return;
     mat4 vp;
     mat4_multiply(vp, projection, view);
     draw_items.clear();
+    const bool opaque_blends_to_itself = opaque_colour_blends_to_itself();
     for (UShape& shape : list) {
         DrawItem item(&shape);
         if (shape.instance_kind != 0) {
             set_up_instanced_item(item, shape, vp, false);
         } else {
             classify_shape(item, shape);
+            // Drawn in its translucent neighbours' state, it joins their batches.
+            if (opaque_blends_to_itself && item.program == DRAW_PROGRAM_COLOR) item.transparent = 1;
         }
         draw_items.push_back(item);
     }

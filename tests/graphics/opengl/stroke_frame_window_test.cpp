@@ -60,6 +60,7 @@ class StrokeFrame : public GLTest {
             renderer->flush_part_vertices = part_vertices;
             renderer->shape_processor.index_shared_corners = index_shared_corners;
             renderer->cull_beyond_viewport = cull_beyond_viewport;
+            renderer->join_opaque_colour = join_opaque_colour;
         }
         return renderer;
     }
@@ -109,6 +110,7 @@ class StrokeFrame : public GLTest {
     // triangles beyond the viewport.
     bool index_shared_corners = true;
     bool cull_beyond_viewport = true;
+    bool join_opaque_colour = true;
     OstrelSettings saved_config;
     PGraphics* saved_g = nullptr;
     std::unique_ptr<PGraphicsOpenGL_3> context;
@@ -401,6 +403,39 @@ TEST_F(StrokeFrame, TrianglesBeyondTheViewportAreLeftOutAndTheRestDrawn) {
                           all_triangles - 4 * ring_vertices);
             }
         }
+    }
+}
+
+TEST_F(StrokeFrame, OpaqueColourBetweenTranslucentColourSharesItsDrawCalls) {
+    // Opaque and translucent discs and strokes in turn, overlapping, over a background that is
+    // itself translucent: drawn in the translucent state, the opaque ones give the same pixels.
+    const auto scene = [] {
+        background(40.0f, 80.0f, 120.0f, 100.0f);
+        strokeWeight(3);
+        for (int i = 0; i < 12; ++i) {
+            const float alpha = i % 2 == 0 ? 255.0f : 90.0f + 10.0f * static_cast<float>(i);
+            fill(255.0f - 20.0f * static_cast<float>(i), 60.0f + 15.0f * static_cast<float>(i), 200.0f, alpha);
+            stroke(20.0f * static_cast<float>(i), 255.0f, 100.0f, i % 3 == 0 ? 255.0f : alpha);
+            circle(20.0f + 11.0f * static_cast<float>(i), 40.0f + 4.0f * static_cast<float>(i % 5), 30.0f);
+        }
+    };
+    const auto frame = [&](bool join) {
+        join_opaque_colour = join;
+        const std::vector<uint32_t> pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] {
+            scene();
+            context->flush();
+        });
+        return std::make_pair(pixels,
+                              dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.draw_calls);
+    };
+    for (int samples : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << samples << " samples a pixel");
+        config.antialiasing(samples);
+        const auto [apart, apart_calls] = frame(false);
+        const auto [joined, joined_calls] = frame(true);
+        EXPECT_EQ(joined, apart);
+        EXPECT_EQ(joined_calls, 1u);
+        EXPECT_GT(apart_calls, 10u);
     }
 }
 
