@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "audio/dsp_vectors.h"
 #include "graphics/PGraphics.h"
 #include "graphics/driver_time.h"
 #include "graphics/opengl/GLStateCache.h"
@@ -239,16 +240,25 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
     }
     const auto bound_runs = [&](ViewportEdges::Box* boxes) {
         for (uint32_t run = 0; run < runs; ++run) {
-            // In a local, which the positions read cannot alias.
-            ViewportEdges::Box box;
+            // The four coordinates at once, in locals (which the positions read cannot alias).
+            floats4 low = splat4(INFINITY);
+            floats4 high = splat4(-INFINITY);
             const uint32_t end = std::min(count, (run + 1) * BOX_VERTICES);
             if (corners != nullptr) {
-                for (uint32_t i = run * BOX_VERTICES; i < end; ++i) box.extend(corners[i].data(), 3);
-                box.low[3] = box.high[3] = 1.0f;
+                for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
+                    const floats4 p{corners[i][0], corners[i][1], corners[i][2], 1.0f};
+                    low = lesser4(p, low);
+                    high = greater4(p, high);
+                }
             } else {
-                for (uint32_t i = run * BOX_VERTICES; i < end; ++i) box.extend(in[i].position, 4);
+                for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
+                    const floats4 p = load4(in[i].position);
+                    low = lesser4(p, low);
+                    high = greater4(p, high);
+                }
             }
-            boxes[run] = box;
+            store4(boxes[run].low, low);
+            store4(boxes[run].high, high);
         }
     };
     // A kept list's runs are bounded once a flush, however many times it is drawn.
