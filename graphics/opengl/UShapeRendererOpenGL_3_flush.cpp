@@ -300,7 +300,7 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
         const uint32_t begin = run * BOX_VERTICES;
         const uint32_t end = std::min(count, begin + BOX_VERTICES);
         uint8_t beyond = 0;
-        const ViewportEdges::Reach run_reach = viewport_edges.classify(placed(boxes[run]), &beyond);
+        const ViewportEdges::Reach run_reach = viewport_edges.classify_part(placed(boxes[run]), &beyond);
         if (run_reach != ViewportEdges::REACH_STRADDLES) {
             std::fill(edges + begin, edges + end, beyond);
         } else if (corners != nullptr) {

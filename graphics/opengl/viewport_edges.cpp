@@ -99,4 +99,37 @@ ViewportEdges::Reach ViewportEdges::classify(const Box& box, uint8_t* beyond) {
     return some_beyond ? REACH_STRADDLES : REACH_INSIDE;
 }
 
+ViewportEdges::Reach ViewportEdges::classify_part(const Box& box, uint8_t* beyond) const {
+    // Each function's least and greatest value over the box, in single precision: its rounding
+    // is far within the margins.
+    const auto range = [&](const float* row, float& least, float& most) {
+        least = 0;
+        most = 0;
+        for (int j = 0; j < 4; ++j) {
+            const float a = row[j] * box.low[j];
+            const float b = row[j] * box.high[j];
+            least += std::min(a, b);
+            most += std::max(a, b);
+        }
+    };
+    const float w_row_f[4] = {wx, wy, wz, ww};
+    float w_least = 0, w_most = 0;
+    range(w_row_f, w_least, w_most);
+    if (!(w_least <= w_most) || !(w_most > w_margin)) return REACH_INSIDE;
+    uint8_t all_beyond = 0;
+    bool some_beyond = false;
+    for (int e = 0; e < 4; ++e) {
+        float least = 0, most = 0;
+        range(planes[e], least, most);
+        if (!(least <= most)) return REACH_INSIDE;
+        if (w_least > w_margin && least > margins[e]) all_beyond |= static_cast<uint8_t>(1u << e);
+        if (most > margins[e]) some_beyond = true;
+    }
+    if (all_beyond != 0) {
+        *beyond = all_beyond;
+        return REACH_BEYOND;
+    }
+    return some_beyond ? REACH_STRADDLES : REACH_INSIDE;
+}
+
 }  // namespace ostrel

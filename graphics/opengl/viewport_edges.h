@@ -49,6 +49,9 @@ class ViewportEdges {
     // How the positions within the box lie; sets the margins edges() uses for them, and where
     // they all lie beyond, beyond gets the bits of the edges they lie beyond.
     Reach classify(const Box& box, uint8_t* beyond = nullptr);
+    // The same for a part of the positions classified last, with their margins (which bound a
+    // part's rounding too), in single precision: a few operations instead of the margins'.
+    Reach classify_part(const Box& box, uint8_t* beyond) const;
     // A bit for each edge the position lies beyond; a triangle is beyond the viewport where the
     // bits of its three corners share one.
     uint8_t edges(const float x, const float y, const float z, const float w) const {

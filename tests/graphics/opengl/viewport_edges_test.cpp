@@ -100,3 +100,23 @@ TEST(ViewportEdges, ABoxLiesInsideBeyondOrAcrossTheEdges) {
         EXPECT_EQ(beyond, c.beyond);
     }
 }
+
+TEST(ViewportEdges, APartIsClassifiedWithTheMarginsOfTheWhole) {
+    ViewportEdges edges;
+    edges.set_matrices(viewport_projection(), MAT4_IDENTITY);
+    ASSERT_EQ(edges.classify({{-100, -100, 0, 1}, {300, 300, 0, 1}}), ViewportEdges::REACH_STRADDLES);
+    struct Case {
+        ViewportEdges::Box part;
+        ViewportEdges::Reach reach;
+        uint8_t beyond;
+    };
+    for (const Case& c : {Case{{{10, 10, 0, 1}, {150, 110, 0, 1}}, ViewportEdges::REACH_INSIDE, 0},
+                          Case{{{170, 10, 0, 1}, {300, 20, 0, 1}}, ViewportEdges::REACH_BEYOND, 1},
+                          Case{{{-100, 130, 0, 1}, {-5, 300, 0, 1}}, ViewportEdges::REACH_BEYOND, 6},
+                          Case{{{150, 10, 0, 1}, {170, 20, 0, 1}}, ViewportEdges::REACH_STRADDLES, 0},
+                          Case{{{161, 10, 0, 1}, {161, 20, 0, 1}}, ViewportEdges::REACH_INSIDE, 0}}) {
+        uint8_t beyond = 0;
+        EXPECT_EQ(edges.classify_part(c.part, &beyond), c.reach);
+        EXPECT_EQ(beyond, c.beyond);
+    }
+}
