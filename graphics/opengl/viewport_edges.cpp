@@ -35,20 +35,15 @@ void ViewportEdges::set_matrices(const mat4& view_projection, const mat4& model)
         }
     }
     for (int j = 0; j < 4; ++j) {
-        plane_rows[0][j] = clip[0][j] - EDGE_SCALE * clip[3][j];
-        plane_rows[1][j] = -clip[0][j] - EDGE_SCALE * clip[3][j];
-        plane_rows[2][j] = clip[1][j] - EDGE_SCALE * clip[3][j];
-        plane_rows[3][j] = -clip[1][j] - EDGE_SCALE * clip[3][j];
-        w_row[j] = clip[3][j];
+        planes[0][j] = static_cast<float>(clip[0][j] - EDGE_SCALE * clip[3][j]);
+        planes[1][j] = static_cast<float>(-clip[0][j] - EDGE_SCALE * clip[3][j]);
+        planes[2][j] = static_cast<float>(clip[1][j] - EDGE_SCALE * clip[3][j]);
+        planes[3][j] = static_cast<float>(-clip[1][j] - EDGE_SCALE * clip[3][j]);
+        w_row[j] = static_cast<float>(clip[3][j]);
         magnitude_rows[0][j] = magnitude[0][j];
         magnitude_rows[1][j] = magnitude[1][j];
         magnitude_rows[2][j] = magnitude[3][j];
-        for (int e = 0; e < 4; ++e) planes[e][j] = static_cast<float>(plane_rows[e][j]);
     }
-    wx = static_cast<float>(w_row[0]);
-    wy = static_cast<float>(w_row[1]);
-    wz = static_cast<float>(w_row[2]);
-    ww = static_cast<float>(w_row[3]);
 }
 
 ViewportEdges::Reach ViewportEdges::classify(const Box& box, uint8_t* beyond) {
@@ -67,36 +62,8 @@ ViewportEdges::Reach ViewportEdges::classify(const Box& box, uint8_t* beyond) {
     w_margin = static_cast<float>(w_rounding);
     margins[0] = margins[1] = static_cast<float>(ROUNDING * term_sizes[0] + EDGE_SCALE * w_rounding);
     margins[2] = margins[3] = static_cast<float>(ROUNDING * term_sizes[1] + EDGE_SCALE * w_rounding);
-    // A linear function's least and greatest values over a box, from each coordinate's ends.
-    const auto range = [&](const double* row, double& least, double& most) {
-        least = 0;
-        most = 0;
-        for (int j = 0; j < 4; ++j) {
-            const double a = row[j] * low[j];
-            const double b = row[j] * high[j];
-            least += std::min(a, b);
-            most += std::max(a, b);
-        }
-    };
-    double w_least = 0, w_most = 0;
-    range(w_row, w_least, w_most);
-    // Not a number anywhere in the box (or an empty box): nothing is known, so all is drawn.
-    if (!(w_least <= w_most)) return REACH_INSIDE;
-    if (!(w_most > w_rounding)) return REACH_INSIDE;
-    uint8_t all_beyond = 0;
-    bool some_beyond = false;
-    for (int e = 0; e < 4; ++e) {
-        double least = 0, most = 0;
-        range(plane_rows[e], least, most);
-        if (!(least <= most)) return REACH_INSIDE;
-        if (w_least > w_rounding && least > margins[e]) all_beyond |= static_cast<uint8_t>(1u << e);
-        if (most > margins[e]) some_beyond = true;
-    }
-    if (all_beyond != 0) {
-        if (beyond != nullptr) *beyond = all_beyond;
-        return REACH_BEYOND;
-    }
-    return some_beyond ? REACH_STRADDLES : REACH_INSIDE;
+    uint8_t unused = 0;
+    return classify_part(box, beyond != nullptr ? beyond : &unused);
 }
 
 ViewportEdges::Reach ViewportEdges::classify_part(const Box& box, uint8_t* beyond) const {
@@ -112,9 +79,8 @@ ViewportEdges::Reach ViewportEdges::classify_part(const Box& box, uint8_t* beyon
             most += std::max(a, b);
         }
     };
-    const float w_row_f[4] = {wx, wy, wz, ww};
     float w_least = 0, w_most = 0;
-    range(w_row_f, w_least, w_most);
+    range(w_row, w_least, w_most);
     if (!(w_least <= w_most) || !(w_most > w_margin)) return REACH_INSIDE;
     uint8_t all_beyond = 0;
     bool some_beyond = false;

@@ -3,7 +3,7 @@
 // stage places a position at (view projection x model) x position; a triangle whose three
 // corners lie beyond one edge there is clipped away whole and draws no pixel, so the upload can
 // leave it out. The tests keep a margin of the rounding that the vertex stage and this code may
-// differ by, and another of 1/64 of the viewport, so that no sample a corner's snapping to the
+// differ by, and another of 1/128 of the viewport, so that no sample a corner's snapping to the
 // pixel grid could bring into the triangle lies near an edge: a corner close to the viewport is
 // never taken as beyond it.
 
@@ -50,12 +50,13 @@ class ViewportEdges {
     // they all lie beyond, beyond gets the bits of the edges they lie beyond.
     Reach classify(const Box& box, uint8_t* beyond = nullptr);
     // The same for a part of the positions classified last, with their margins (which bound a
-    // part's rounding too), in single precision: a few operations instead of the margins'.
+    // part's rounding too). Both take each edge's least and greatest value over the box in
+    // single precision, whose rounding lies far within the margins.
     Reach classify_part(const Box& box, uint8_t* beyond) const;
     // A bit for each edge the position lies beyond; a triangle is beyond the viewport where the
     // bits of its three corners share one.
     uint8_t edges(const float x, const float y, const float z, const float w) const {
-        if (!(wx * x + wy * y + wz * z + ww * w > w_margin)) return 0;
+        if (!(w_row[0] * x + w_row[1] * y + w_row[2] * z + w_row[3] * w > w_margin)) return 0;
         uint8_t bits = 0;
         for (int e = 0; e < 4; ++e) {
             const float* f = planes[e];
@@ -66,13 +67,11 @@ class ViewportEdges {
 
   private:
     // The four edges as linear functions of a position, positive beyond the edge, and clip w.
-    double plane_rows[4][4]{};
-    double w_row[4]{};
-    // Per row, the sums of the terms' magnitudes (|view projection| x |model|), which bound
-    // the rounding.
-    double magnitude_rows[3][4]{};
     float planes[4][4]{};
-    float wx = 0, wy = 0, wz = 0, ww = 0;
+    float w_row[4]{};
+    // Per row of x, y and w, the sums of the terms' magnitudes (|view projection| x |model|),
+    // which bound the rounding.
+    double magnitude_rows[3][4]{};
     float margins[4]{};
     float w_margin = 0;
 };
