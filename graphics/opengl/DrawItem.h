@@ -54,8 +54,13 @@ struct DrawItem {
     uint32_t index_count = 0;
     uint32_t first_index = 0;
     int32_t transforms_block = -1;
+    // The vertices' matrix in the transforms block (0 is the program's u_model_matrix).
+    uint32_t transform_id = 0;
     float depth = 0;
     uint8_t batchable = 0;
+    // How a fill program's item lies to the viewport (ViewportEdges::Reach): wholly beyond an
+    // edge, it takes no vertices (count 0) and draws no triangle.
+    uint8_t reach = 0;
 };
 
 struct DrawBatch {

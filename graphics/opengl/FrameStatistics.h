@@ -24,6 +24,8 @@ struct FrameCounters {
     uint32_t draw_calls = 0;
     double flush_time = 0;  // microseconds
     uint64_t uploaded_bytes = 0;
+    // The triangles the fill programs' draw calls were given.
+    uint64_t fill_triangles = 0;
 };
 
 void count_submitted_shape(FrameCounters& counters, const UShape& shape);

@@ -17,6 +17,7 @@
 #include "graphics/opengl/ShaderProgram.h"
 #include "graphics/opengl/ShapeProcessor.h"
 #include "graphics/opengl/StreamBuffer.h"
+#include "graphics/opengl/viewport_edges.h"
 
 namespace ostrel {
 
@@ -77,8 +78,15 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     void draw_sorted(std::vector<UShape>& points, std::vector<UShape>& lines, std::vector<UShape>& triangles,
                      const mat4& view, const mat4& projection);
     void draw_submission_order(std::vector<UShape>& list, const mat4& view, const mat4& projection);
-    void upload_geometry();
-    void upload_indices();
+    // Whether an opaque item of the colour program draws the same pixels in the translucent
+    // state, in submission order.
+    bool opaque_colour_blends_to_itself() const;
+    // view_projection: the fill programs' matrix, which places their triangles in the viewport.
+    void upload_geometry(const mat4& view_projection);
+    void upload_indices(uint32_t first_vertex);
+    // How a fill program's item lies to the viewport; where it straddles an edge, the edges of
+    // each of its vertices go to edges.
+    ViewportEdges::Reach find_reach(const DrawItem& item, uint8_t* edges);
     // The first block of this flush's matrices in transforms_stream.
     uint32_t upload_transforms();
     void fence_streams();
@@ -121,6 +129,26 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     int32_t draw_calls = 0;
     // Light state last uploaded to "color_lights" and to "texture_lights".
     std::array<int32_t, 2> uploaded_light_state{-1, -1};
+    // Triangles wholly beyond an edge of the viewport are left out of the upload (they draw
+    // nothing); off, every triangle is uploaded, for comparing.
+    bool cull_beyond_viewport = true;
+    // In submission order, opaque colour fills are drawn in the translucent state where that
+    // draws the same pixels (opaque_colour_blends_to_itself), so that they share batches; off
+    // for comparing.
+    bool join_opaque_colour = true;
+    ViewportEdges viewport_edges;
+    // The edges of the flush's vertices, of the items that straddle one.
+    std::vector<uint8_t> vertex_edges;
+    // The bounds of the runs of the kept lists drawn in the flush (the lists outlive it), and
+    // those of the item being placed.
+    struct KeptBoxes {
+        const std::vector<Vertex>* list;
+        uint32_t count;
+        uint32_t first_box;
+    };
+    std::vector<KeptBoxes> kept_boxes;
+    std::vector<ViewportEdges::Box> box_store;
+    std::vector<ViewportEdges::Box> run_boxes;
     std::vector<DrawItem> draw_items;
     std::vector<DrawBatch> batches;
     uint32_t matrices_per_block = 256;

@@ -223,7 +223,10 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
         render_shape(*item.shape, item.base, item.transforms_block != -1);
         return;
     }
-    if (batch.count == 0) return;
+    // The fill programs draw by index only: a batch of theirs without indices has no triangle
+    // left to draw (its items lie beyond the viewport).
+    const bool fill_program = item.program >= DRAW_PROGRAM_COLOR && item.program <= DRAW_PROGRAM_TEXTURE_LIGHTS;
+    if (batch.count == 0 || (fill_program && batch.index_count == 0)) return;
     if (force || item.pass == DRAW_PASS_TRANSPARENT) set_transparent_state(item.transparent != 0);
     switch (item.program) {
         case DRAW_PROGRAM_INSTANCED_COLOR:
@@ -275,7 +278,8 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
             select_program(item.program);
             break;
     }
-    if (batch.index_count > 0) {
+    if (fill_program) {
+        counters.fill_triangles += batch.index_count / 3;
         glDrawElements(item.gl_mode, static_cast<GLsizei>(batch.index_count), GL_UNSIGNED_INT,
                        reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.first_index) * 4));
     } else {

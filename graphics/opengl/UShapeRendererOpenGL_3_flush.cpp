@@ -1,11 +1,14 @@
 // Submission, upload and the flush of the OpenGL 3.3 shape renderer.
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
+#include "audio/dsp_vectors.h"
 #include "graphics/PGraphics.h"
 #include "graphics/driver_time.h"
 #include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "graphics/opengl/batch_order.h"
 #include "graphics/opengl/gl_api.h"
@@ -170,7 +173,7 @@ void UShapeRendererOpenGL_3::draw_sorted(std::vector<UShape>& points, std::vecto
     }
 
     sort_draw_items(draw_items);
-    upload_geometry();
+    upload_geometry(vp);
     build_batches();
     DriverCall call;
     gl_state_cache.bind_vertex_array(vertex_array);
@@ -180,22 +183,38 @@ void UShapeRendererOpenGL_3::draw_sorted(std::vector<UShape>& points, std::vecto
     gl_state_cache.bind_vertex_array(0);
 }
 
+bool UShapeRendererOpenGL_3::opaque_colour_blends_to_itself() const {
+    // Without the depth test nothing is written to depth, so the two states differ only in the
+    // blend. The alpha blend takes an opaque colour (alpha 1) to itself: colour x 1 + what is
+    // there x 0, and alpha 1 + what is there, which channels of 8 bits clamp to 1 (a float
+    // framebuffer would not).
+    if (!join_opaque_colour || graphics == nullptr || graphics->hint_depth_test ||
+        graphics->get_blend_mode() != ALPHA_BLEND)
+        return false;
+    const auto* context = dynamic_cast<const PGraphicsOpenGL_3*>(graphics);
+    if (context == nullptr) return false;
+    return !context->render_to_offscreen || (context->colorbuffer_format != 1 && context->colorbuffer_format != 2);
+}
+
 void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, const mat4& view,
                                                    const mat4& projection) {
     if (list.empty()) return;
     mat4 vp;
     mat4_multiply(vp, projection, view);
     draw_items.clear();
+    const bool opaque_blends_to_itself = opaque_colour_blends_to_itself();
     for (UShape& shape : list) {
         DrawItem item(&shape);
         if (shape.instance_kind != 0) {
             set_up_instanced_item(item, shape, vp, false);
         } else {
             classify_shape(item, shape);
+            // Drawn in its translucent neighbours' state, it joins their batches.
+            if (opaque_blends_to_itself && item.program == DRAW_PROGRAM_COLOR) item.transparent = 1;
         }
         draw_items.push_back(item);
     }
-    upload_geometry();
+    upload_geometry(vp);
     build_batches();
     DriverCall call;
     gl_state_cache.bind_vertex_array(vertex_array);
@@ -207,7 +226,100 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
     gl_state_cache.bind_vertex_array(0);
 }
 
-void UShapeRendererOpenGL_3::upload_geometry() {
+ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, uint8_t* edges) {
+    // The vertices are bounded in runs of BOX_VERTICES: an item that straddles an edge tests its
+    // runs, and only the vertices of runs that straddle one too are tested one by one.
+    constexpr uint32_t BOX_VERTICES = 32;
+    const UShape& shape = *item.shape;
+    const uint32_t count = item.count;
+    const uint32_t runs = (count + BOX_VERTICES - 1) / BOX_VERTICES;
+    const std::array<float, 3>* corners = nullptr;
+    const Vertex* in = shape.drawn_vertices().data() + item.first;
+    if (shape.stored_outline >= 0) {
+        corners = shape_processor.outlines.positions.data() + stored_outline(shape).first_corner;
+    }
+    const auto bound_runs = [&](ViewportEdges::Box* boxes) {
+        for (uint32_t run = 0; run < runs; ++run) {
+            // The four coordinates at once, in locals (which the positions read cannot alias).
+            floats4 low = splat4(INFINITY);
+            floats4 high = splat4(-INFINITY);
+            const uint32_t end = std::min(count, (run + 1) * BOX_VERTICES);
+            if (corners != nullptr) {
+                for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
+                    const floats4 p{corners[i][0], corners[i][1], corners[i][2], 1.0f};
+                    low = lesser4(p, low);
+                    high = greater4(p, high);
+                }
+            } else {
+                for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
+                    const floats4 p = load4(in[i].position);
+                    low = lesser4(p, low);
+                    high = greater4(p, high);
+                }
+            }
+            store4(boxes[run].low, low);
+            store4(boxes[run].high, high);
+        }
+    };
+    // A kept list's runs are bounded once a flush, however many times it is drawn.
+    const ViewportEdges::Box* boxes = nullptr;
+    const bool kept = shape.kept_vertices && corners == nullptr;
+    if (kept && item.first == 0) {
+        for (const KeptBoxes& k : kept_boxes) {
+            if (k.list == shape.kept_vertices.get() && k.count == count) boxes = box_store.data() + k.first_box;
+        }
+        if (boxes == nullptr) {
+            const size_t first_box = box_store.size();
+            box_store.resize(first_box + runs);
+            bound_runs(box_store.data() + first_box);
+            kept_boxes.push_back({shape.kept_vertices.get(), count, static_cast<uint32_t>(first_box)});
+            boxes = box_store.data() + first_box;
+        }
+    } else {
+        run_boxes.resize(runs);
+        bound_runs(run_boxes.data());
+        boxes = run_boxes.data();
+    }
+    // Kept vertices are written moved: rounding is monotonic, so their bounds move with them.
+    const float* shift = kept ? shape.kept_shift : nullptr;
+    const auto placed = [&](const ViewportEdges::Box& box) {
+        ViewportEdges::Box moved = box;
+        if (shift != nullptr) {
+            for (int j = 0; j < 3; ++j) {
+                moved.low[j] += shift[j];
+                moved.high[j] += shift[j];
+            }
+        }
+        return moved;
+    };
+    ViewportEdges::Box whole;
+    for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
+    const ViewportEdges::Reach reach = viewport_edges.classify(placed(whole));
+    if (reach != ViewportEdges::REACH_STRADDLES) return reach;
+    for (uint32_t run = 0; run < runs; ++run) {
+        const uint32_t begin = run * BOX_VERTICES;
+        const uint32_t end = std::min(count, begin + BOX_VERTICES);
+        uint8_t beyond = 0;
+        const ViewportEdges::Reach run_reach = viewport_edges.classify_part(placed(boxes[run]), &beyond);
+        if (run_reach != ViewportEdges::REACH_STRADDLES) {
+            std::fill(edges + begin, edges + end, beyond);
+        } else if (corners != nullptr) {
+            for (uint32_t i = begin; i < end; ++i) {
+                edges[i] = viewport_edges.edges(corners[i][0], corners[i][1], corners[i][2], 1.0f);
+            }
+        } else {
+            for (uint32_t i = begin; i < end; ++i) {
+                const float* p = in[i].position;
+                edges[i] = shift != nullptr
+                               ? viewport_edges.edges(p[0] + shift[0], p[1] + shift[1], p[2] + shift[2], p[3])
+                               : viewport_edges.edges(p[0], p[1], p[2], p[3]);
+            }
+        }
+    }
+    return reach;
+}
+
+void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
     transforms.clear();
     // The few matrices last used in the current block: strokes (drawn with the identity, their
     // outlines being in the world already) and the fills between them take turns, and each
@@ -229,13 +341,37 @@ void UShapeRendererOpenGL_3::upload_geometry() {
         recent[0] = at;
         return at;
     };
+    // First the matrices and where each item lies, so that what lies beyond the viewport takes
+    // no room in the stream.
     uint64_t vertex_total = 0;
     uint64_t instance_total = 0;
-    for (const DrawItem& item : draw_items) {
-        if (item.program >= DRAW_PROGRAM_COLOR)
-            vertex_total += item.count;
-        else
+    int64_t edges_matrix = -1;
+    kept_boxes.clear();
+    box_store.clear();
+    for (DrawItem& item : draw_items) {
+        item.transforms_block = -1;
+        item.reach = ViewportEdges::REACH_INSIDE;
+        if (item.program < DRAW_PROGRAM_COLOR) {
             instance_total += item.count;
+            continue;
+        }
+        const UShape& shape = *item.shape;
+        if (item.count != 0 && shape.shader == nullptr) {
+            const uint32_t index = matrix_index(shape.model_matrix);
+            item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
+            item.transform_id = index % matrices_per_block + 1;
+            if (cull_beyond_viewport && item.batchable && item.program <= DRAW_PROGRAM_TEXTURE_LIGHTS) {
+                if (edges_matrix != index) {
+                    viewport_edges.set_matrices(view_projection, transforms[index]);
+                    edges_matrix = index;
+                }
+                if (vertex_edges.size() < vertex_total + item.count) vertex_edges.resize(vertex_total + item.count);
+                item.reach = find_reach(item, vertex_edges.data() + vertex_total);
+                // No index will refer to its vertices: they are not written.
+                if (item.reach == ViewportEdges::REACH_BEYOND) item.count = 0;
+            }
+        }
+        vertex_total += item.count;
     }
     const uint32_t v_count = static_cast<uint32_t>(vertex_total);
     const uint32_t i_count = static_cast<uint32_t>(instance_total);
@@ -250,7 +386,6 @@ void UShapeRendererOpenGL_3::upload_geometry() {
     uint32_t r = first_vertex;
     uint32_t k = 0;
     for (DrawItem& item : draw_items) {
-        item.transforms_block = -1;
         if (item.program < DRAW_PROGRAM_COLOR) {
             item.base = k++;
             continue;
@@ -263,9 +398,7 @@ void UShapeRendererOpenGL_3::upload_geometry() {
         if (shape.shader != nullptr) {
             std::memcpy(out, in, item.count * sizeof(Vertex));
         } else {
-            const uint32_t index = matrix_index(shape.model_matrix);
-            item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
-            const uint32_t id = index % matrices_per_block + 1;
+            const uint32_t id = item.transform_id;
             if (shape.stored_outline >= 0) {
                 // Outlines are written here once, from their compact form.
                 write_outline_vertices(shape_processor.outlines, stored_outline(shape), id, out);
@@ -311,19 +444,20 @@ void UShapeRendererOpenGL_3::upload_geometry() {
         instance_stream.unmap();
         counters.uploaded_bytes += static_cast<uint64_t>(i_count) * 96;
     }
-    upload_indices();
+    upload_indices(first_vertex);
     const uint32_t first_block = upload_transforms();
     for (DrawItem& item : draw_items) {
         if (item.transforms_block != -1) item.transforms_block += static_cast<int32_t>(first_block);
     }
 }
 
-void UShapeRendererOpenGL_3::upload_indices() {
+void UShapeRendererOpenGL_3::upload_indices(uint32_t first_vertex) {
     uint64_t total = 0;
     for (DrawItem& item : draw_items) {
         item.index_count = 0;
         if (!item.batchable || item.program < DRAW_PROGRAM_COLOR || item.program > DRAW_PROGRAM_TEXTURE_LIGHTS)
             continue;
+        if (item.reach == ViewportEdges::REACH_BEYOND) continue;
         const std::vector<uint32_t>& indices = item.shape->drawn_indices();
         if (item.shape->fan_indexed) {
             item.index_count = item.count >= 3 ? (item.count - 2) * 3 : 0;
@@ -347,7 +481,31 @@ void UShapeRendererOpenGL_3::upload_indices() {
         // In locals: the item's fields might otherwise be read again after every index written.
         const uint32_t base = item.base;
         const uint32_t count = item.index_count;
-        if (item.shape->fan_indexed) {
+        const uint32_t* from = item.shape->stored_outline >= 0
+                                   ? shape_processor.outlines.indices.data() + stored_outline(*item.shape).first_index
+                                   : indices.data();
+        const bool one_per_vertex = indices.empty() && item.shape->stored_outline < 0;
+        if (item.reach == ViewportEdges::REACH_STRADDLES) {
+            // The triangles whose corners all lie beyond one edge are left out, the others
+            // kept in their order.
+            const uint8_t* edges = vertex_edges.data() + (base - first_vertex);
+            uint32_t kept = 0;
+            const auto keep = [&](uint32_t a, uint32_t b, uint32_t c) {
+                if ((edges[a] & edges[b] & edges[c]) != 0) return;
+                out[kept] = base + a;
+                out[kept + 1] = base + b;
+                out[kept + 2] = base + c;
+                kept += 3;
+            };
+            if (item.shape->fan_indexed) {
+                for (uint32_t i = 1; i + 1 < item.count; ++i) keep(0, i, i + 1);
+            } else if (one_per_vertex) {
+                for (uint32_t i = 0; i < count; i += 3) keep(i, i + 1, i + 2);
+            } else {
+                for (uint32_t i = 0; i < count; i += 3) keep(from[i], from[i + 1], from[i + 2]);
+            }
+            item.index_count = kept;
+        } else if (item.shape->fan_indexed) {
             uint32_t* triangle = out;
             const uint32_t corners = item.count;
             for (uint32_t i = 1; i + 1 < corners; ++i, triangle += 3) {
@@ -355,21 +513,16 @@ void UShapeRendererOpenGL_3::upload_indices() {
                 triangle[1] = base + i;
                 triangle[2] = base + i + 1;
             }
+        } else if (one_per_vertex) {
+            for (uint32_t i = 0; i < count; ++i) out[i] = base + i;
         } else {
-            const uint32_t* from = item.shape->stored_outline >= 0 ? shape_processor.outlines.indices.data() +
-                                                                         stored_outline(*item.shape).first_index
-                                                                   : indices.data();
-            if (indices.empty() && item.shape->stored_outline < 0) {
-                for (uint32_t i = 0; i < count; ++i) out[i] = base + i;
-            } else {
-                for (uint32_t i = 0; i < count; ++i) out[i] = base + from[i];
-            }
+            for (uint32_t i = 0; i < count; ++i) out[i] = base + from[i];
         }
         out += item.index_count;
         at += item.index_count;
     }
     index_stream.unmap();
-    counters.uploaded_bytes += total * 4;
+    counters.uploaded_bytes += static_cast<uint64_t>(at - first_index) * 4;
 }
 
 uint32_t UShapeRendererOpenGL_3::upload_transforms() {

@@ -59,6 +59,8 @@ class StrokeFrame : public GLTest {
         if (renderer != nullptr) {
             renderer->flush_part_vertices = part_vertices;
             renderer->shape_processor.index_shared_corners = index_shared_corners;
+            renderer->cull_beyond_viewport = cull_beyond_viewport;
+            renderer->join_opaque_colour = join_opaque_colour;
         }
         return renderer;
     }
@@ -104,8 +106,11 @@ class StrokeFrame : public GLTest {
         }
     }
 
-    // Whether the contexts made next outline their strokes indexed.
+    // Whether the contexts made next outline their strokes indexed, and leave out the
+    // triangles beyond the viewport.
     bool index_shared_corners = true;
+    bool cull_beyond_viewport = true;
+    bool join_opaque_colour = true;
     OstrelSettings saved_config;
     PGraphics* saved_g = nullptr;
     std::unique_ptr<PGraphicsOpenGL_3> context;
@@ -331,6 +336,106 @@ TEST_F(StrokeFrame, StrokesBesideTheCanvasAreSkippedAndThoseReachingIntoItKept) 
             endShape();
         });
         EXPECT_EQ(pixels[static_cast<size_t>(60 * W + c.x)] & 0xFFFFFFu, 0xFFFFFFu);
+    }
+}
+
+TEST_F(StrokeFrame, TrianglesBeyondTheViewportAreLeftOutAndTheRestDrawn) {
+    // Kept rings, rings drawn as they come, discs, thick strokes and images around every edge:
+    // wholly beyond it, straddling it, and just inside and just outside of it by less than a
+    // pixel; translucent and opaque, moved and turned by the matrix.
+    RetainedGeometry kept;
+    size_t ring_vertices = 0;
+    const auto scene = [&] {
+        editor_scene();
+        noFill();
+        stroke(255.0f);
+        strokeWeight(1);
+        ellipseDetail(72);
+        kept.begin_recording(g);
+        circle(80.0f, 60.0f, 40.0f);
+        ASSERT_TRUE(kept.end_recording(g, 80.0f, 60.0f));
+        ring_vertices = kept.vertex_count();
+        // How far each ring's centre lies beyond an edge; its outline reaches 20.5 from it.
+        const float reach = 20.5f;
+        for (float d : {60.0f, reach + 0.3f, reach - 0.3f, 0.0f, -reach}) {
+            kept.draw(g, -d, 60.0f);
+            kept.draw(g, W + d, 60.0f);
+            kept.draw(g, 80.0f, -d);
+            kept.draw(g, 80.0f, H + d);
+        }
+        for (int i = 0; i < 8; ++i) {
+            const float x = -30.0f + 31.0f * static_cast<float>(i);
+            stroke(255.0f, 200.0f, 80.0f, i % 2 == 0 ? 255.0f : 120.0f);
+            circle(x, -10.0f + 2.0f * static_cast<float>(i), 30.0f);
+            noStroke();
+            fill(80.0f, 160.0f, 255.0f, i % 3 == 0 ? 255.0f : 150.0f);
+            circle(x, H + 8.0f - 3.0f * static_cast<float>(i), 24.0f);
+            image(icon.get(), W - 4.0f + static_cast<float>(i), -4.0f + 17.0f * static_cast<float>(i), 8.0f, 8.0f);
+            noFill();
+        }
+        pushMatrix();
+        translate(W, H * 0.5f);
+        rotate(0.4f);
+        strokeWeight(6);
+        stroke(120.0f, 255.0f, 120.0f, 200.0f);
+        for (int i = 0; i < 6; ++i)
+            line(-30.0f, -40.0f + 15.0f * static_cast<float>(i), 30.0f, -35.0f + 15.0f * static_cast<float>(i));
+        popMatrix();
+    };
+    for (int samples : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << samples << " samples a pixel");
+        config.antialiasing(samples);
+        cull_beyond_viewport = false;
+        const std::vector<uint32_t> all = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, scene);
+        const uint64_t all_triangles =
+            dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.fill_triangles;
+        kept.clear();
+        cull_beyond_viewport = true;
+        for (uint64_t part : {uint64_t{300}, UINT64_MAX}) {
+            SCOPED_TRACE(testing::Message() << "parts of " << part);
+            const std::vector<uint32_t> culled = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, part, scene);
+            kept.clear();
+            EXPECT_EQ(culled, all);
+            if (part == UINT64_MAX) {
+                // At least the four rings wholly beyond an edge (a triangle for each of their
+                // corners) are left out.
+                EXPECT_LE(dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.fill_triangles,
+                          all_triangles - 4 * ring_vertices);
+            }
+        }
+    }
+}
+
+TEST_F(StrokeFrame, OpaqueColourBetweenTranslucentColourSharesItsDrawCalls) {
+    // Opaque and translucent discs and strokes in turn, overlapping, over a background that is
+    // itself translucent: drawn in the translucent state, the opaque ones give the same pixels.
+    const auto scene = [] {
+        background(40.0f, 80.0f, 120.0f, 100.0f);
+        strokeWeight(3);
+        for (int i = 0; i < 12; ++i) {
+            const float alpha = i % 2 == 0 ? 255.0f : 90.0f + 10.0f * static_cast<float>(i);
+            fill(255.0f - 20.0f * static_cast<float>(i), 60.0f + 15.0f * static_cast<float>(i), 200.0f, alpha);
+            stroke(20.0f * static_cast<float>(i), 255.0f, 100.0f, i % 3 == 0 ? 255.0f : alpha);
+            circle(20.0f + 11.0f * static_cast<float>(i), 40.0f + 4.0f * static_cast<float>(i % 5), 30.0f);
+        }
+    };
+    const auto frame = [&](bool join) {
+        join_opaque_colour = join;
+        const std::vector<uint32_t> pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] {
+            scene();
+            context->flush();
+        });
+        return std::make_pair(pixels,
+                              dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.draw_calls);
+    };
+    for (int samples : {1, 4}) {
+        SCOPED_TRACE(testing::Message() << samples << " samples a pixel");
+        config.antialiasing(samples);
+        const auto [apart, apart_calls] = frame(false);
+        const auto [joined, joined_calls] = frame(true);
+        EXPECT_EQ(joined, apart);
+        EXPECT_EQ(joined_calls, 1u);
+        EXPECT_GT(apart_calls, 10u);
     }
 }
 
