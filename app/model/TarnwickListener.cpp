@@ -18,11 +18,7 @@ void carry_table(std::vector<float>& table, const std::vector<int32_t>& from, fl
     table.swap(next);
 }
 
-void TarnwickListener::set_position(const float* p) {
-    position[0] = p[0];
-    position[1] = p[1];
-    position[2] = p[2];
-}
+void TarnwickListener::set_position(const float* p) { copy_point(position, p); }
 
 void TarnwickListener::update() {
     TarnwickEntity::update();
