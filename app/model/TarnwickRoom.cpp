@@ -1,7 +1,6 @@
 #include "app/model/TarnwickRoom.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickTransporter.h"
+#include "util/clock.h"
 
 TarnwickRoom::~TarnwickRoom() { clear(); }
 
@@ -84,16 +84,6 @@ void TarnwickRoom::clear() {
     delete_all(comments);
     delete_all(manipulators);
 }
-
-namespace {
-
-uint64_t now_ns() {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
-}  // namespace
 
 GatheredPositions TarnwickRoom::gathered_positions() {
     GatheredPositions frame(generators);
@@ -306,10 +296,10 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
         if (manipulated) {
             // Timed on every 16th frame, counted for the 16.
             const bool timed = timing != nullptr && f % 16 == 0;
-            const uint64_t t1 = timed ? now_ns() : 0;
+            const uint64_t t1 = timed ? ostrel::steady_nanoseconds() : 0;
             gathered.constant = keeps_constant && f == 0 ? frame_constant.data() : nullptr;
             manipulate(gathered, f > 0 && keeps_reach, f + 1 == frames);
-            if (timed) manipulating_ns += 16 * (now_ns() - t1);
+            if (timed) manipulating_ns += 16 * (ostrel::steady_nanoseconds() - t1);
         }
         if (!plan.carriers_alone)
             for (TarnwickTransporter* t : transporters)
@@ -426,11 +416,11 @@ void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, flo
 
 void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                               BlockTiming* timing) {
-    uint64_t t0 = timing != nullptr ? now_ns() : 0;
+    uint64_t t0 = timing != nullptr ? ostrel::steady_nanoseconds() : 0;
     // Adds the time since the last lap to `part` of the timing.
     auto lap = [&](uint64_t BlockTiming::*part) {
         if (timing == nullptr) return;
-        const uint64_t t1 = now_ns();
+        const uint64_t t1 = ostrel::steady_nanoseconds();
         timing->*part += t1 - t0;
         t0 = t1;
     };
@@ -441,7 +431,7 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
     const BlockPlan plan = plan_block(frames);
     const uint64_t manipulating_ns = control_stage(block, frames, plan, timing);
     if (timing != nullptr) {
-        const uint64_t manipulating = std::min(manipulating_ns, now_ns() - t0);
+        const uint64_t manipulating = std::min(manipulating_ns, ostrel::steady_nanoseconds() - t0);
         timing->manipulators += manipulating;
         t0 += manipulating;
     }
