@@ -85,10 +85,8 @@ void TarnwickListener::begin_block(TarnwickRoom&, uint32_t frames) {
     block_frames = frames;
     block_counter = static_cast<uint32_t>(sample_counter);
     block_renews = 0;
-    for (uint32_t f = 0; f < frames; ++f) {
-        block_left[f] = 0.0f;
-        block_right[f] = 0.0f;
-    }
+    std::fill_n(block_left, frames, 0.0f);
+    std::fill_n(block_right, frames, 0.0f);
 }
 
 void TarnwickListener::control_frame(TarnwickRoom& room, uint32_t frame) {
@@ -168,10 +166,7 @@ TweakParameter TarnwickListener::mute_tweak_parameter() {
 }
 
 std::vector<TweakParameter> TarnwickListener::get_tweak_parameters() {
-    std::vector<TweakParameter> page;
-    page.push_back(volume_tweak_parameter());
-    page.push_back(mute_tweak_parameter());
-    return page;
+    return {volume_tweak_parameter(), mute_tweak_parameter()};
 }
 
 void TarnwickListener::position_to_json(ostrel::JSONObject& json) { vec2_to_json(json, "position", position); }

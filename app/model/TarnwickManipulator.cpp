@@ -24,8 +24,6 @@ void TarnwickManipulator::set_curve(float c) {
     curve_norm = std::expm1(-curve);
 }
 
-void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*>&) {}
-
 inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot, int target, float w, bool adds) {
     if (adds && !mute) frame.leave(slot).offsets[target] += max_offset * w;
     if (frame.draws_links && links.size() < links.capacity()) {
@@ -127,9 +125,8 @@ void TarnwickManipulator::prepare(size_t generators) {
 }
 
 std::string TarnwickManipulator::amount_text() {
-    if (amount_in_octaves()) {
+    if (amount_in_octaves())
         return std::string(max_offset > 0.0f ? "+" : "") + ostrel::formatNumber(max_offset, 1, 1) + "oct";
-    }
     const double scaled = static_cast<double>(max_offset) * 100.0;
     // Clamped first: the conversion of a huge value to an integer is undefined.
     const long long n = std::isfinite(scaled) ? std::llround(std::clamp(scaled, -1e15, 1e15)) : 0;

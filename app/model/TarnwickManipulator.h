@@ -89,14 +89,13 @@ class TarnwickManipulator : public TarnwickEntity {
     void from_json(const ostrel::JSONObject& json) override;
 
     virtual int get_target_type() = 0;
-    virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters);
+    virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& /*transporters*/) {}
     virtual void apply(const GatheredPositions& frame);
     std::string amount_text();
 
     void set_curve(float c);
     // Main thread, after every structural change: sizes what `apply` writes for `generators`.
     void prepare(size_t generators);
-    // Percent kinds show the amount times 100; octave kinds (cutoff, Q) in octaves.
     bool amount_in_octaves() const { return modulating != nullptr && modulating->octaves; }
 
   protected:

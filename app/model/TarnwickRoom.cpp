@@ -236,8 +236,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
     }
-    // The frames in turn for all that moves. Without
-    // manipulators the generators' positions are read only by the listeners' look-ups, so a
+    // Without manipulators only the listeners' look-ups read the generators' positions, so a
     // carrier of generators alone places them only for those and for the block's last frame.
     defer_carries();
     plan.manipulated = !manipulators.empty();
@@ -464,13 +463,11 @@ void TarnwickRoom::prepare() {
         if (TarnwickRoom* nested = g->nested_room()) nested->depth = depth + 1;
         g->prepare();
     }
-    // Listeners index their tables by a generator's place in the list, not by its id, so a
-    // huge id cannot make them huge.
-    // A generator that cannot render ahead (its samples depend on the order of the room's
-    // steps) has every generator of the room stepped frame by frame in list order.
     steps_in_order = false;
     for (TarnwickGenerator* g : generators)
         if (g != nullptr && !g->renders_blocks()) steps_in_order = true;
+    // Listeners index their tables by a generator's place in the list, not by its id, so a
+    // huge id cannot make them huge.
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->resize_gains(*this);
     int sharing[modulation::TARGETS] = {};
@@ -517,10 +514,9 @@ void TarnwickRoom::align_transporters(double beat) {
 
 int TarnwickRoom::nesting_height() {
     int height = 0;
-    for (TarnwickGenerator* g : generators) {
-        if (g == nullptr) continue;
-        if (TarnwickRoom* nested = g->nested_room()) height = std::max(height, 1 + nested->nesting_height());
-    }
+    for (TarnwickGenerator* g : generators)
+        if (TarnwickRoom* nested = g != nullptr ? g->nested_room() : nullptr)
+            height = std::max(height, 1 + nested->nesting_height());
     return height;
 }
 

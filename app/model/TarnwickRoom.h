@@ -71,8 +71,7 @@ class TarnwickRoom {
     void reset_block();
     // Main thread, under the same hold of scene_mutex as every change to the generator,
     // listener or manipulator lists (here or in a nested room): sizes every scratch array the
-    // audio thread writes and chooses each generator's path. Transporters, comments and
-    // passengers need none.
+    // audio thread writes and chooses each generator's path; transporters and comments need none.
     void prepare();
     // Restarts every transporter (a synced one from `beat`) and resets every generator, nested
     // rooms included.
@@ -94,8 +93,8 @@ class TarnwickRoom {
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 
   private:
-    // Set by `prepare` when a generator cannot render ahead: then the control stage steps every
-    // generator in list order on each frame.
+    // Set by `prepare` when a generator cannot render ahead (its samples depend on the order of
+    // the room's steps): then the control stage steps every generator in list order on each frame.
     bool steps_in_order = false;
     // The positions the manipulators read on the frame under way, as GatheredPositions has them.
     std::vector<float> frame_x;
