@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "app/editor/tweak_entry.h"
 #include "app/model/model.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/documents.h"
@@ -105,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             p.shown_text();
             p.step_value(1, true);
             p.step_value(-1, false);
-            p.entry_text();
+            tweak_entry_text(p);
         }
     }
     global_settings() = TarnwickGlobalSettings();

@@ -23,11 +23,15 @@ int64_t MillisSinceFirstReading::read(int64_t now_ns) {
     return now_ns > origin ? (now_ns - origin) / 1000000 : 0;
 }
 
-int64_t elapsedMillis() {
-    static MillisSinceFirstReading millis;
-    return millis.read(
+uint64_t steady_nanoseconds() {
+    return static_cast<uint64_t>(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
             .count());
+}
+
+int64_t elapsedMillis() {
+    static MillisSinceFirstReading millis;
+    return millis.read(static_cast<int64_t>(steady_nanoseconds()));
 }
 
 uint64_t thread_cpu_nanoseconds() {

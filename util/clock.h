@@ -11,6 +11,9 @@ namespace ostrel {
 // The first call returns 0 and fixes the origin.
 int64_t elapsedMillis();
 
+// A steady clock's reading in nanoseconds, for timing what takes a while.
+uint64_t steady_nanoseconds();
+
 // The calling thread's own CPU time in nanoseconds (0 where the system has no such clock).
 uint64_t thread_cpu_nanoseconds();
 

@@ -29,10 +29,6 @@ TweakParameter name_row() {
     return row;
 }
 
-bool float_entry_row(const TweakParameter& row) {
-    return row.kind == TweakParameter::FLOAT && row.allow_text_entry && row.get && row.set;
-}
-
 bool finish_key_pressed() {
     return key_binding_pressed(ACTION_COMMENT_FINISH) || key_binding_pressed(ACTION_COMMENT_FINISH_KEYPAD);
 }
@@ -158,7 +154,7 @@ void handle_parameter_keys() {
             apply_tweak(row, [&row, direction, coarse] { step_tweak_parameter(row, direction, coarse); });
     }
 
-    if (float_entry_row(row) && finish_key_pressed()) {
+    if (row.accepts_text_entry() && finish_key_pressed()) {
         tweak_entry.parameter = row.name;
         tweak_entry.text = tweak_entry_text(row);
         tweak_entry.initial = tweak_entry.text;
@@ -189,7 +185,7 @@ void apply_tweak_entry() {
     if (typed == tweak_entry.initial) return;
     const std::vector<TweakParameter> rows = get_tweak_parameters();
     for (const TweakParameter& row : rows) {
-        if (row.name != tweak_entry.parameter || !float_entry_row(row)) continue;
+        if (row.name != tweak_entry.parameter || !row.accepts_text_entry()) continue;
         int32_t result = 0;
         apply_tweak(row, [&] { result = apply_float_entry(row, typed); });
         if (result == 2) show_status("INVALID: " + typed);

@@ -18,11 +18,7 @@ void carry_table(std::vector<float>& table, const std::vector<int32_t>& from, fl
     table.swap(next);
 }
 
-void TarnwickListener::set_position(const float* p) {
-    position[0] = p[0];
-    position[1] = p[1];
-    position[2] = p[2];
-}
+void TarnwickListener::set_position(const float* p) { copy_point(position, p); }
 
 void TarnwickListener::update() {
     TarnwickEntity::update();
@@ -89,10 +85,8 @@ void TarnwickListener::begin_block(TarnwickRoom&, uint32_t frames) {
     block_frames = frames;
     block_counter = static_cast<uint32_t>(sample_counter);
     block_renews = 0;
-    for (uint32_t f = 0; f < frames; ++f) {
-        block_left[f] = 0.0f;
-        block_right[f] = 0.0f;
-    }
+    std::fill_n(block_left, frames, 0.0f);
+    std::fill_n(block_right, frames, 0.0f);
 }
 
 void TarnwickListener::control_frame(TarnwickRoom& room, uint32_t frame) {
@@ -172,10 +166,7 @@ TweakParameter TarnwickListener::mute_tweak_parameter() {
 }
 
 std::vector<TweakParameter> TarnwickListener::get_tweak_parameters() {
-    std::vector<TweakParameter> page;
-    page.push_back(volume_tweak_parameter());
-    page.push_back(mute_tweak_parameter());
-    return page;
+    return {volume_tweak_parameter(), mute_tweak_parameter()};
 }
 
 void TarnwickListener::position_to_json(ostrel::JSONObject& json) { vec2_to_json(json, "position", position); }

@@ -12,11 +12,7 @@
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
-void TarnwickManipulator::set_position(const float* p) {
-    position[0] = p[0];
-    position[1] = p[1];
-    position[2] = p[2];
-}
+void TarnwickManipulator::set_position(const float* p) { copy_point(position, p); }
 
 void TarnwickManipulator::update() {
     TarnwickEntity::update();
@@ -27,8 +23,6 @@ void TarnwickManipulator::set_curve(float c) {
     curve = std::isnan(c) ? 0.0f : std::clamp(c, -10.0f, 10.0f);
     curve_norm = std::expm1(-curve);
 }
-
-void TarnwickManipulator::apply_to_transporters(std::vector<TarnwickTransporter*>&) {}
 
 inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot, int target, float w, bool adds) {
     if (adds && !mute) frame.leave(slot).offsets[target] += max_offset * w;
@@ -131,9 +125,8 @@ void TarnwickManipulator::prepare(size_t generators) {
 }
 
 std::string TarnwickManipulator::amount_text() {
-    if (amount_in_octaves()) {
+    if (amount_in_octaves())
         return std::string(max_offset > 0.0f ? "+" : "") + ostrel::formatNumber(max_offset, 1, 1) + "oct";
-    }
     const double scaled = static_cast<double>(max_offset) * 100.0;
     // Clamped first: the conversion of a huge value to an integer is undefined.
     const long long n = std::isfinite(scaled) ? std::llround(std::clamp(scaled, -1e15, 1e15)) : 0;
@@ -143,9 +136,9 @@ std::string TarnwickManipulator::amount_text() {
 std::vector<TweakParameter> TarnwickManipulator::get_tweak_parameters() {
     std::vector<TweakParameter> page;
     TweakParameter amount(
-        "MAX_OFFSET", [this] { return max_offset; }, [this](float v) { max_offset = v; }, amount_step(),
-        10.0f * amount_step(), amount_min(), amount_max(), [this] { return amount_text(); });
-    amount.display_scale = amount_display_scale();
+        "MAX_OFFSET", [this] { return max_offset; }, [this](float v) { max_offset = v; }, modulating->step,
+        10.0f * modulating->step, modulating->min, modulating->max, [this] { return amount_text(); });
+    amount.display_scale = modulating->octaves ? 1.0f : 100.0f;
     page.push_back(std::move(amount));
     page.push_back(radius_tweak_parameter());
     page.push_back(tarnwick_curve_tweak_parameter([this] { return curve; }, [this](float c) { set_curve(c); }));
@@ -159,7 +152,7 @@ void TarnwickManipulator::to_json(ostrel::JSONObject& json) {
     position_to_json(json);
     json.setFloat("max_offset", max_offset);
     json.setBoolean("mute", mute);
-    if (has_amount()) json.setFloat("curve", curve);
+    if (modulating != nullptr) json.setFloat("curve", curve);
 }
 
 void TarnwickManipulator::from_json(const ostrel::JSONObject& json) {
@@ -167,7 +160,7 @@ void TarnwickManipulator::from_json(const ostrel::JSONObject& json) {
     position_from_json(json);
     if (json.hasKey("max_offset")) max_offset = json.getFloat("max_offset");
     if (json.hasKey("mute")) mute = json.getBoolean("mute");
-    if (has_amount()) set_curve(json.hasKey("curve") ? json.getFloat("curve") : 0.0f);
+    if (modulating != nullptr) set_curve(json.hasKey("curve") ? json.getFloat("curve") : 0.0f);
 }
 
 void TarnwickManipulator::draw_links(TarnwickCanvas* g, float alpha) {

@@ -14,6 +14,18 @@ class TarnwickTransporter;
 class TarnwickGenerator;
 struct GatheredPositions;
 
+// The five modulating kinds differ only in their target, names, first amount and the amount's
+// steps and range, shown in octaves for cutoff and Q and else in percent.
+struct ModulatingKind {
+    const char* type_name;
+    const char* display_name;
+    float max_offset;
+    float step;
+    float min;
+    float max;
+    bool octaves;
+};
+
 struct ManipulatorLink {
     float x;
     float y;
@@ -62,6 +74,8 @@ class TarnwickManipulator : public TarnwickEntity {
     // plain members: the room asks on every frame.
     int modulation_target = -1;
     bool acts_on_transporters = true;
+    // The amount's names, steps and range; null for a kind without an amount (the trigger).
+    const ModulatingKind* modulating = nullptr;
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
@@ -75,20 +89,14 @@ class TarnwickManipulator : public TarnwickEntity {
     void from_json(const ostrel::JSONObject& json) override;
 
     virtual int get_target_type() = 0;
-    virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters);
+    virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& /*transporters*/) {}
     virtual void apply(const GatheredPositions& frame);
-    virtual float amount_step() = 0;
-    virtual float amount_display_scale() = 0;
-    virtual float amount_min() = 0;
-    virtual float amount_max() = 0;
-    virtual bool has_amount() { return true; }
-    virtual std::string amount_text();
+    std::string amount_text();
 
     void set_curve(float c);
     // Main thread, after every structural change: sizes what `apply` writes for `generators`.
     void prepare(size_t generators);
-    // Percent kinds show the amount times 100; octave kinds (cutoff, Q) in octaves.
-    bool amount_in_octaves() { return amount_display_scale() == 1.0f; }
+    bool amount_in_octaves() const { return modulating != nullptr && modulating->octaves; }
 
   protected:
     // What a generator within reach takes at weight `w` (a number above 0): its offset of
@@ -103,18 +111,6 @@ class TarnwickManipulator : public TarnwickEntity {
     void draw_links(TarnwickCanvas* g, float alpha);
 };
 
-// The five modulating kinds differ only in their target, names, first amount and the amount's
-// steps and range, shown in octaves for cutoff and Q and else in percent.
-struct ModulatingKind {
-    const char* type_name;
-    const char* display_name;
-    float max_offset;
-    float step;
-    float min;
-    float max;
-    bool octaves;
-};
-
 inline constexpr ModulatingKind modulating_kinds[modulation::TARGETS] = {
     {"manipulator_pitch", "Manipulator Pitch", 0.2f, 0.01f, -1.0f, 3.0f, false},
     {"manipulator_radius", "Manipulator Radius", 0.2f, 0.01f, -1.0f, 3.0f, false},
@@ -125,21 +121,16 @@ inline constexpr ModulatingKind modulating_kinds[modulation::TARGETS] = {
 
 template <int Target>
 class TarnwickModulatingManipulator : public TarnwickManipulator {
-    static constexpr const ModulatingKind& modulating = modulating_kinds[Target];
-
   public:
     TarnwickModulatingManipulator() {
         modulation_target = Target;
         acts_on_transporters = false;
-        max_offset = modulating.max_offset;
+        modulating = &modulating_kinds[Target];
+        max_offset = modulating->max_offset;
     }
-    std::string type_name() override { return modulating.type_name; }
-    std::string display_name() override { return modulating.display_name; }
+    std::string type_name() override { return modulating->type_name; }
+    std::string display_name() override { return modulating->display_name; }
     int get_target_type() override { return Target; }
-    float amount_step() override { return modulating.step; }
-    float amount_display_scale() override { return modulating.octaves ? 1.0f : 100.0f; }
-    float amount_min() override { return modulating.min; }
-    float amount_max() override { return modulating.max; }
 };
 
 using TarnwickManipulatorPitch = TarnwickModulatingManipulator<modulation::PITCH>;

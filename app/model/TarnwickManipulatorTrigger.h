@@ -24,9 +24,4 @@ class TarnwickManipulatorTrigger : public TarnwickManipulator {
     int get_target_type() override { return 5; }
     void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters) override;
     void apply(const GatheredPositions& frame) override;
-    float amount_step() override { return 0.01f; }
-    float amount_display_scale() override { return 100.0f; }
-    float amount_min() override { return -1.0f; }
-    float amount_max() override { return 3.0f; }
-    bool has_amount() override { return false; }
 };

@@ -1,7 +1,6 @@
 #include "app/model/TarnwickRoom.h"
 
 #include <algorithm>
-#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -12,6 +11,7 @@
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickTransporter.h"
+#include "util/clock.h"
 
 TarnwickRoom::~TarnwickRoom() { clear(); }
 
@@ -84,16 +84,6 @@ void TarnwickRoom::clear() {
     delete_all(comments);
     delete_all(manipulators);
 }
-
-namespace {
-
-uint64_t now_ns() {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
-
-}  // namespace
 
 GatheredPositions TarnwickRoom::gathered_positions() {
     GatheredPositions frame(generators);
@@ -246,8 +236,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
     }
-    // The frames in turn for all that moves. Without
-    // manipulators the generators' positions are read only by the listeners' look-ups, so a
+    // Without manipulators only the listeners' look-ups read the generators' positions, so a
     // carrier of generators alone places them only for those and for the block's last frame.
     defer_carries();
     plan.manipulated = !manipulators.empty();
@@ -306,10 +295,10 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
         if (manipulated) {
             // Timed on every 16th frame, counted for the 16.
             const bool timed = timing != nullptr && f % 16 == 0;
-            const uint64_t t1 = timed ? now_ns() : 0;
+            const uint64_t t1 = timed ? ostrel::steady_nanoseconds() : 0;
             gathered.constant = keeps_constant && f == 0 ? frame_constant.data() : nullptr;
             manipulate(gathered, f > 0 && keeps_reach, f + 1 == frames);
-            if (timed) manipulating_ns += 16 * (now_ns() - t1);
+            if (timed) manipulating_ns += 16 * (ostrel::steady_nanoseconds() - t1);
         }
         if (!plan.carriers_alone)
             for (TarnwickTransporter* t : transporters)
@@ -426,11 +415,11 @@ void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, flo
 
 void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                               BlockTiming* timing) {
-    uint64_t t0 = timing != nullptr ? now_ns() : 0;
+    uint64_t t0 = timing != nullptr ? ostrel::steady_nanoseconds() : 0;
     // Adds the time since the last lap to `part` of the timing.
     auto lap = [&](uint64_t BlockTiming::*part) {
         if (timing == nullptr) return;
-        const uint64_t t1 = now_ns();
+        const uint64_t t1 = ostrel::steady_nanoseconds();
         timing->*part += t1 - t0;
         t0 = t1;
     };
@@ -441,7 +430,7 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
     const BlockPlan plan = plan_block(frames);
     const uint64_t manipulating_ns = control_stage(block, frames, plan, timing);
     if (timing != nullptr) {
-        const uint64_t manipulating = std::min(manipulating_ns, now_ns() - t0);
+        const uint64_t manipulating = std::min(manipulating_ns, ostrel::steady_nanoseconds() - t0);
         timing->manipulators += manipulating;
         t0 += manipulating;
     }
@@ -474,13 +463,11 @@ void TarnwickRoom::prepare() {
         if (TarnwickRoom* nested = g->nested_room()) nested->depth = depth + 1;
         g->prepare();
     }
-    // Listeners index their tables by a generator's place in the list, not by its id, so a
-    // huge id cannot make them huge.
-    // A generator that cannot render ahead (its samples depend on the order of the room's
-    // steps) has every generator of the room stepped frame by frame in list order.
     steps_in_order = false;
     for (TarnwickGenerator* g : generators)
         if (g != nullptr && !g->renders_blocks()) steps_in_order = true;
+    // Listeners index their tables by a generator's place in the list, not by its id, so a
+    // huge id cannot make them huge.
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->resize_gains(*this);
     int sharing[modulation::TARGETS] = {};
@@ -527,10 +514,9 @@ void TarnwickRoom::align_transporters(double beat) {
 
 int TarnwickRoom::nesting_height() {
     int height = 0;
-    for (TarnwickGenerator* g : generators) {
-        if (g == nullptr) continue;
-        if (TarnwickRoom* nested = g->nested_room()) height = std::max(height, 1 + nested->nesting_height());
-    }
+    for (TarnwickGenerator* g : generators)
+        if (TarnwickRoom* nested = g != nullptr ? g->nested_room() : nullptr)
+            height = std::max(height, 1 + nested->nesting_height());
     return height;
 }
 

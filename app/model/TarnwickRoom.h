@@ -70,8 +70,8 @@ class TarnwickRoom {
     bool renders_blocks() const { return !steps_in_order; }
     void reset_block();
     // Main thread, under the same hold of scene_mutex as every change to the generator,
-    // listener or manipulator lists (here or in a nested room): sizes what the audio thread
-    // writes and chooses each generator's path. Transporters, comments and passengers need none.
+    // listener or manipulator lists (here or in a nested room): sizes every scratch array the
+    // audio thread writes and chooses each generator's path; transporters and comments need none.
     void prepare();
     // Restarts every transporter (a synced one from `beat`) and resets every generator, nested
     // rooms included.
@@ -93,44 +93,39 @@ class TarnwickRoom {
     bool from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 
   private:
-    // Set by `prepare` when a generator cannot render ahead: then the control stage steps every
-    // generator in list order on each frame.
+    // Set by `prepare` when a generator cannot render ahead (its samples depend on the order of
+    // the room's steps): then the control stage steps every generator in list order on each frame.
     bool steps_in_order = false;
-    // The generators' positions on the frame under way, x and y apart, NaN for empty slots and
-    // for the padding to whole vectors, which the step gathers for its manipulators; sized by
-    // `prepare`.
+    // The positions the manipulators read on the frame under way, as GatheredPositions has them.
     std::vector<float> frame_x;
     std::vector<float> frame_y;
     // What the manipulators left each generator on the frame under way, clear again (or as
-    // `frame_constant` has it) once the frame has handed it on; sized by `prepare`.
+    // `frame_constant` has it) once the frame has handed it on.
     std::vector<FrameModulation> frame_left;
     // What the manipulators that stay put leave the generators at rest, from which each frame
-    // of a block after its first starts (sized by `prepare`): while `keeps_constant`, which
-    // needs that no more than two manipulators share a target, as `prepare` found.
+    // of a block after its first starts while `keeps_constant`; that needs that no more than two
+    // manipulators share a target, as `prepare` found.
     std::vector<FrameModulation> frame_constant;
     bool sums_in_any_order = true;
     bool keeps_constant = false;
-    // Within a block only the transporters move generators. At its start the step lists the
-    // slots of the carried ones (in list order, sized by `prepare`) and sets `keeps_reach`
-    // when nothing else can move a generator before its end (no transporter is carried).
-    // `manipulated_frame` counts the manipulated frames, with a gap before each block.
+    // The carried generators' slots, whether nothing else moves one before the block's end, and
+    // the count of manipulated frames, all as GatheredPositions hands them on.
     std::vector<uint32_t> carried_slots;
     size_t carried_count = 0;
     bool keeps_reach = false;
     uint64_t manipulated_frame = 0;
-    // The outputs of one group of a block, max_block_frames per generator; sized by `prepare`.
+    // The outputs of one group of a block, max_block_frames per generator.
     std::vector<float> block_outputs;
-    // Per generator, sized by `prepare`: how the block under way takes its frames, the outputs
-    // of a generator stepped frame by frame, and what the manipulators left on each frame for
-    // one that renders its block after the frames nonetheless.
-    // A modulated generator's radius is stepped on every frame from the first that moves it.
+    // Per generator: how the block under way takes its frames, the outputs of a generator stepped
+    // frame by frame, and what the manipulators left on each frame for one that renders its block
+    // after the frames nonetheless. A modulated generator's radius is stepped on every frame from
+    // the first that moves it.
     enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3 };
     std::vector<uint8_t> block_stepped;
     std::vector<float> block_frame_outputs;
     std::vector<FrameModulation> block_modulation;
     // A bit per generator slot that a manipulator reached on the frame under way, and one per
-    // slot that the block under way steps on every frame from there on (not rendered ahead);
-    // sized by `prepare`.
+    // slot that the block under way steps on every frame from there on (not rendered ahead).
     std::vector<uint64_t> frame_reached;
     std::vector<uint64_t> block_visited;
     // How the block under way takes its frames, decided at its start.

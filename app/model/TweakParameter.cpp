@@ -1,8 +1,6 @@
 #include "app/model/TweakParameter.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "util/formatting.h"
 
@@ -112,60 +110,8 @@ void TweakParameter::step_value(int32_t n, bool coarse) const {
 
 bool TweakParameter::accepts_text_entry() const { return kind == FLOAT && allow_text_entry && get && set; }
 
-std::string TweakParameter::entry_text() const {
-    if (!get) return "";
-    return format_entry_number(get() * display_scale);
-}
-
-bool TweakParameter::apply_entry(float typed) const {
-    if (!accepts_text_entry() || !std::isfinite(typed)) return false;
-    float value = typed / display_scale;
-    if (!std::isfinite(value)) return false;
-    set(limit(value, min, max));
-    return true;
-}
-
-bool TweakParameter::apply_entry_text(const std::string& typed) const {
-    std::optional<float> v = parse_typed_number(typed);
-    return v && apply_entry(*v);
-}
-
 TweakParameter tarnwick_curve_tweak_parameter(std::function<float()> get, std::function<void(float)> set) {
     std::function<float()> shown = get;
     return TweakParameter("CURVE", std::move(get), std::move(set), 0.1f, 1.0f, -10.0f, 10.0f,
                           [shown = std::move(shown)] { return ostrel::formatNumber(shown(), 1, 1); });
-}
-
-std::optional<float> parse_typed_number(const std::string& text) {
-    const char* first = text.data();
-    const char* last = text.data() + text.size();
-    while (first < last && (*first == ' ' || *first == '\t')) ++first;
-    while (last > first && (last[-1] == ' ' || last[-1] == '\t')) --last;
-    if (first < last && *first == '+') ++first;
-    float value = 0.0f;
-    auto [end, ec] = std::from_chars(first, last, value);
-    if (ec != std::errc() || end != last || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-std::string format_entry_number(float value) {
-    if (!std::isfinite(value)) return "0";
-    double v = value;
-    char buffer[64];
-    // Six significant digits: the number of decimals follows from the magnitude.
-    int decimals = 5;
-    if (v != 0.0) {
-        int exponent = static_cast<int>(std::floor(std::log10(std::fabs(v))));
-        decimals = 5 - exponent;
-        if (decimals < 0) decimals = 0;
-    }
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::fixed, decimals);
-    if (ec != std::errc()) return "0";
-    std::string text(buffer, end);
-    if (text.find('.') != std::string::npos) {
-        while (!text.empty() && text.back() == '0') text.pop_back();
-        if (!text.empty() && text.back() == '.') text.pop_back();
-    }
-    if (text == "-0") text = "0";
-    return text;
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,17 +40,8 @@ class TweakParameter {
     std::string shown_text() const;
     // One step in direction n (+1 or -1); coarse selects big_step (or step_by).
     void step_value(int32_t n, bool coarse) const;
+    // Whether the panel lets the value be typed (the editor's tweak entry parses and applies it).
     bool accepts_text_entry() const;
-    // The text a typed entry starts with: the value times display_scale, six significant digits.
-    std::string entry_text() const;
-    // Applies a typed number; false (and nothing changed) when it is not accepted.
-    bool apply_entry(float typed) const;
-    bool apply_entry_text(const std::string& typed) const;
 };
 
 TweakParameter tarnwick_curve_tweak_parameter(std::function<float()> get, std::function<void(float)> set);
-
-// Parses a whole text as a finite number, independent of the C locale.
-std::optional<float> parse_typed_number(const std::string& text);
-// Six significant digits, never with an exponent, trailing zeros dropped, "-0" as "0".
-std::string format_entry_number(float value);

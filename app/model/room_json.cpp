@@ -129,15 +129,13 @@ bool TarnwickRoom::from_json(const ostrel::JSONObject& json, const EntityLoadCon
             if (TarnwickRoom* nested = g->nested_room()) nested->depth = depth + 1;
         return g;
     });
-    ok = ok && list_from_json(json, "listeners", listeners, map, duplicates,
-                              [](const ostrel::JSONObject& o) { return create_listener_from_json(o); });
+    ok = ok && list_from_json(json, "listeners", listeners, map, duplicates, create_listener_from_json);
     ok = ok && list_from_json(json, "transporters", transporters, map, duplicates,
                               [&](const ostrel::JSONObject& o) { return create_transporter_from_json(o, context); });
     if (ok)
         list_from_json(json, "comments", comments, map, duplicates,
                        [](const ostrel::JSONObject&) { return new TarnwickCommentBox; });
-    ok = ok && list_from_json(json, "manipulators", manipulators, map, duplicates,
-                              [](const ostrel::JSONObject& o) { return create_manipulator_from_json(o); });
+    ok = ok && list_from_json(json, "manipulators", manipulators, map, duplicates, create_manipulator_from_json);
     for (TarnwickGenerator* g : generators)
         if (auto* room_generator = dynamic_cast<TarnwickGeneratorRoom*>(g))
             ok = ok && room_generator->nested_room_loaded;

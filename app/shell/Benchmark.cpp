@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -58,12 +57,6 @@ const char* phase_name(int32_t phase) {
 }
 
 }  // namespace
-
-uint64_t steady_nanoseconds() {
-    return static_cast<uint64_t>(
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-            .count());
-}
 
 std::string benchmark_summary_json(const Series& series) {
     const std::size_t n = static_cast<std::size_t>(series.used());

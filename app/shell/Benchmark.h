@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/model/BlockTiming.h"
+#include "util/clock.h"
 
 // Steady-clock nanosecond stamps of one drawn frame.
 struct FrameTimestamps {
@@ -55,7 +56,7 @@ struct SeriesOf {
 };
 using Series = SeriesOf<float>;
 
-uint64_t steady_nanoseconds();
+using ostrel::steady_nanoseconds;
 
 std::string benchmark_summary_json(const Series& series);
 std::string json_quote(const std::string& text);

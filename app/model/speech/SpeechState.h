@@ -23,8 +23,6 @@ struct SpeechState {
 
     int previous_output_kind = 0;
 
-    std::array<uint8_t, 256> reciter_text{};
-
     // Unsigned 8-bit samples at 22050 Hz; writes outside the buffer are dropped.
     uint8_t* output = nullptr;
     int32_t output_size = 0;

@@ -34,18 +34,8 @@ uint8_t stress_at(const SpeechState& s, int pos) { return pos >= 0 && pos <= LAS
 
 bool is_stressed(uint8_t stress) { return stress >= 1 && stress <= 127; }
 
-}  // namespace
-
-void set_phoneme_input(SpeechState& state, std::string_view text) {
-    const size_t nul = text.find('\0');
-    if (nul != std::string_view::npos) text = text.substr(0, nul);
-    if (text.size() > 254) text = text.substr(0, 254);
-    size_t k = 0;
-    for (; k < text.size(); ++k) state.input[k] = static_cast<uint8_t>(text[k]);
-    state.input[k] = SPEECH_END_OF_PHONEMES;
-    state.input[k + 1] = 0;
-}
-
+// Moves the entries from position to 253 up by one (slot 254 is lost, the guard slot 255 is
+// never touched) and writes the new entry at position. Positions past 254 insert nothing.
 void insert_phoneme(SpeechState& state, int position, uint8_t phoneme, uint8_t length, uint8_t stress) {
     if (position < 0 || position > LAST_SLOT) return;
     for (int k = LAST_SLOT - 1; k >= position; --k) {
@@ -56,6 +46,18 @@ void insert_phoneme(SpeechState& state, int position, uint8_t phoneme, uint8_t l
     state.phoneme_index[position] = phoneme;
     state.length[position] = length;
     state.stress[position] = stress;
+}
+
+}  // namespace
+
+void set_phoneme_input(SpeechState& state, std::string_view text) {
+    const size_t nul = text.find('\0');
+    if (nul != std::string_view::npos) text = text.substr(0, nul);
+    if (text.size() > 254) text = text.substr(0, 254);
+    size_t k = 0;
+    for (; k < text.size(); ++k) state.input[k] = static_cast<uint8_t>(text[k]);
+    state.input[k] = SPEECH_END_OF_PHONEMES;
+    state.input[k + 1] = 0;
 }
 
 bool parse_phonemes(SpeechState& s) {
@@ -157,6 +159,8 @@ void apply_phoneme_rules(SpeechState& s) {
         }
     }
 }
+
+namespace {
 
 void copy_stress(SpeechState& s) {
     for (int pos = 0; pos <= LAST_SLOT && s.phoneme_index[pos] != SPEECH_END; ++pos) {
@@ -283,6 +287,8 @@ void insert_breaths(SpeechState& s) {
         pos = last_pause + 2;
     }
 }
+
+}  // namespace
 
 bool prepare_phonemes(SpeechState& s) {
     s.stress.fill(0);

@@ -55,14 +55,6 @@ void set_phoneme_input(SpeechState& state, std::string_view text);
 // Runs every pass in order; false when the input holds something that is no phoneme code.
 bool prepare_phonemes(SpeechState& state);
 
+// The first two passes, which tests also run alone.
 bool parse_phonemes(SpeechState& state);
 void apply_phoneme_rules(SpeechState& state);
-void copy_stress(SpeechState& state);
-void set_phoneme_lengths(SpeechState& state);
-void adjust_lengths(SpeechState& state);
-void expand_stop_consonants(SpeechState& state);
-void insert_breaths(SpeechState& state);
-
-// Moves the entries from position to 253 up by one (slot 254 is lost, the guard slot 255 is
-// never touched) and writes the new entry at position. Positions past 254 insert nothing.
-void insert_phoneme(SpeechState& state, int position, uint8_t phoneme, uint8_t length, uint8_t stress);

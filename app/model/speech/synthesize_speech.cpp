@@ -17,7 +17,7 @@ void set_input(SpeechState& state, const SpeechVoice& voice) {
         return;
     }
     std::string buffer = voice.text.substr(0, 1022) + "[";
-    text_to_phonemes(state, buffer);
+    text_to_phonemes(buffer);
     set_phoneme_input(state, buffer);
 }
 

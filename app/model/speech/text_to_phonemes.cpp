@@ -58,7 +58,7 @@ bool parse_rule(const std::array<uint8_t, N>& rules, size_t start, Rule& rule) {
 
 class Reciter {
   public:
-    Reciter(SpeechState& state, std::string& buffer) : w_(state.reciter_text), buffer_(buffer) {}
+    explicit Reciter(std::string& buffer) : buffer_(buffer) {}
 
     int run() {
         for (int k = 0; k <= 254; ++k) {
@@ -231,11 +231,11 @@ class Reciter {
         return result;
     }
 
-    std::array<uint8_t, 256>& w_;
+    std::array<uint8_t, 256> w_{};
     std::string& buffer_;
     int out_ = 0;  // the next output slot
 };
 
 }  // namespace
 
-int text_to_phonemes(SpeechState& state, std::string& buffer) { return Reciter(state, buffer).run(); }
+int text_to_phonemes(std::string& buffer) { return Reciter(buffer).run(); }

@@ -153,9 +153,8 @@ TEST_F(KeyDispatch, EscapeWhileTypingAValueKeepsTheModes) {
     press('p');
     ASSERT_EQ(edited_entity, oscillator);
     const std::vector<TweakParameter> rows = get_tweak_parameters();
-    const auto row = std::find_if(rows.begin(), rows.end(), [](const TweakParameter& p) {
-        return p.kind == TweakParameter::FLOAT && p.allow_text_entry && p.get && p.set;
-    });
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [](const TweakParameter& p) { return p.accepts_text_entry(); });
     ASSERT_NE(row, rows.end());
     parameter_index = static_cast<int32_t>(row - rows.begin());
     press_scancode(RETURN);

@@ -258,7 +258,7 @@ TEST(Manipulator, PagesAndJson) {
     EXPECT_EQ(page[0].display_scale, 100.0f);
     EXPECT_FLOAT_EQ(page[0].big_step, 0.1f);
     EXPECT_EQ(page[0].max, 3.0f);
-    EXPECT_TRUE(page[0].apply_entry_text("50"));
+    page[0].set(0.5f);
     EXPECT_FLOAT_EQ(pitch.max_offset, 0.5f);
     EXPECT_EQ(page[1].name, "RADIUS");
     EXPECT_EQ(page[2].name, "CURVE");

@@ -86,11 +86,8 @@ using TestPlain = TestEntity<PlainEntity>;
 
 class TestManipulator : public TestEntity<TarnwickManipulator> {
   public:
+    TestManipulator() { modulating = &modulating_kinds[modulation::PITCH]; }
     int get_target_type() override { return 0; }
-    float amount_step() override { return 0.01f; }
-    float amount_display_scale() override { return 100.0f; }
-    float amount_min() override { return -1.0f; }
-    float amount_max() override { return 3.0f; }
 };
 using TestComment = TestEntity<TarnwickCommentBox>;
 

@@ -156,32 +156,11 @@ TEST(TweakParameter, CurveParameterStaysWithinTenAndShowsOneDecimal) {
     EXPECT_EQ(curve, 10.0f);
 }
 
-TEST(TweakParameter, TypedEntryScalesAndLimits) {
-    struct Case {
-        const char* typed;
-        bool accepted;
-        float expected;
-    };
-    const Case cases[] = {
-        {"50", true, 0.5f},   {"500", true, 1.0f},  {"-3", true, 0.0f}, {" 25 ", true, 0.25f}, {"abc", false, 0.2f},
-        {"inf", false, 0.2f}, {"nan", false, 0.2f}, {"", false, 0.2f},  {"5x", false, 0.2f},
-    };
-    for (const Case& c : cases) {
-        float value = 0.2f;
-        TweakParameter p = float_parameter(value, 0.01f, 0.1f, 0.0f, 1.0f);
-        p.display_scale = 100.0f;
-        EXPECT_EQ(p.entry_text(), "20");
-        EXPECT_EQ(p.apply_entry_text(c.typed), c.accepted) << c.typed;
-        EXPECT_FLOAT_EQ(value, c.expected) << c.typed;
-    }
-}
-
 TEST(TweakParameter, TypedEntryOnlyForFloatsThatAllowIt) {
     float value = 3.0f;
     TweakParameter beat = float_parameter(value, 1, 1, 0, 33);
     beat.allow_text_entry = false;
     EXPECT_FALSE(beat.accepts_text_entry());
-    EXPECT_FALSE(beat.apply_entry(5.0f));
     beat.step_value(+1, false);
     EXPECT_EQ(value, 4.0f);
 
@@ -189,24 +168,6 @@ TEST(TweakParameter, TypedEntryOnlyForFloatsThatAllowIt) {
     EXPECT_FALSE(TweakParameter::make_bool(
                      "B", [&] { return flag; }, [&](bool v) { flag = v; })
                      .accepts_text_entry());
-}
-
-TEST(TweakParameter, EntryNumbersUseSixSignificantDigits) {
-    struct Case {
-        float value;
-        const char* text;
-    };
-    const Case cases[] = {
-        {440.0f, "440"},
-        {0.5f, "0.5"},
-        {-0.0f, "0"},
-        {1234567.0f, "1234567"},
-        {3.14159265f, "3.14159"},
-        {0.000123456f, "0.000123456"},
-        {-2.25f, "-2.25"},
-        {0.0f, "0"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(format_entry_number(c.value), c.text) << c.value;
 }
 
 TEST(TweakParameter, CopiesShareNoStateButCallTheSameOwner) {

@@ -11,9 +11,8 @@ namespace {
 
 // The reciter's output with the end code shown as "#".
 std::string convert(const std::string& text, int* result = nullptr) {
-    SpeechState state;
     std::string buffer = text + "[";
-    const int r = text_to_phonemes(state, buffer);
+    const int r = text_to_phonemes(buffer);
     if (result) *result = r;
     std::string shown;
     for (char c : buffer) shown += static_cast<unsigned char>(c) == SPEECH_END_OF_PHONEMES ? '#' : c;
