@@ -12,6 +12,7 @@
 #include "graphics/PShape.h"
 #include "graphics/UShape.h"
 #include "graphics/VertexBuffer.h"
+#include "graphics/tessellation.h"
 #include "runtime/logging.h"
 
 namespace ostrel {
@@ -89,7 +90,7 @@ std::vector<std::pair<float, float>> arc_points(float cx, float cy, float rx, fl
 std::vector<Vertex> tessellate_contours(TESStesselator* tessellator, const std::vector<Vertex>& vertices,
                                         const std::vector<std::pair<int, int>>& contours, int winding_rule) {
     std::vector<Vertex> out;
-    if (vertices.empty() || tessellator == nullptr) return out;
+    if (vertices.empty() || tessellator == nullptr || !positions_fit_tessellator(vertices)) return out;
     const int total = static_cast<int>(vertices.size());
     std::vector<std::pair<int, int>> used;
     if (contours.empty()) {

@@ -30,15 +30,6 @@ bool positions_are_finite(const std::vector<Vertex>& polygon) {
     return true;
 }
 
-bool positions_fit_tessellator(const std::vector<Vertex>& polygon) {
-    for (const Vertex& v : polygon) {
-        if (!(std::fabs(v.position[0]) <= tessellator_coordinate_limit) ||
-            !(std::fabs(v.position[1]) <= tessellator_coordinate_limit))
-            return false;
-    }
-    return true;
-}
-
 // A vertex made from bare coordinates, with the template's normal and colour.
 Vertex flat_vertex(float x, float y, const Vertex& source, bool keep_tex_coord) {
     Vertex v{};
@@ -110,6 +101,15 @@ std::vector<Vertex> quad_strip_to_quads(const std::vector<Vertex>& strip) {
         out.push_back(strip[i + 2]);
     }
     return out;
+}
+
+bool positions_fit_tessellator(const std::vector<Vertex>& polygon) {
+    for (const Vertex& v : polygon) {
+        if (!(std::fabs(v.position[0]) <= tessellator_coordinate_limit) ||
+            !(std::fabs(v.position[1]) <= tessellator_coordinate_limit))
+            return false;
+    }
+    return true;
 }
 
 std::vector<Vertex> triangulate_polygon_earcut(const std::vector<Vertex>& polygon) {

@@ -22,6 +22,9 @@ std::vector<Vertex> triangle_strip_to_triangles(const std::vector<Vertex>& strip
 std::vector<Vertex> quads_to_triangles(const std::vector<Vertex>& quads);
 std::vector<Vertex> quad_strip_to_quads(const std::vector<Vertex>& strip);
 
+// Whether libtess2 can take every position: all finite and within the magnitude its sweep holds.
+bool positions_fit_tessellator(const std::vector<Vertex>& polygon);
+
 // Polygon strategies. A polygon with a coordinate that is not finite gives no triangles.
 std::vector<Vertex> triangulate_polygon_earcut(const std::vector<Vertex>& polygon);
 // winding_rule is one of libtess2's TESS_WINDING_* values.

@@ -160,6 +160,7 @@ void save_project_command() {
         }
         ostrel::console("renamed project '", ostrel::escape_control_bytes(old), "' to '",
                         ostrel::escape_control_bytes(target), "'");
+        follow_renamed_folder(old, target);
         set_current_project(target);
         save_into(target);
         return;

@@ -76,6 +76,12 @@ void apply_theme_document(Theme& target, const ostrel::JSONObject& document) {
 }
 
 bool load_theme(Theme& target, const std::string& name) {
+    // A name is a file in the themes folder; a separator would let the command line read any file.
+    if (name.find_first_of("/\\") != std::string::npos) {
+        ostrel::warning("theme '", ostrel::escape_control_bytes(name),
+                        "' is not a name in the themes folder. using default theme.");
+        return false;
+    }
     const std::string path = theme_path(name);
     if (!ostrel::file_exists(path)) {
         ostrel::warning("theme '", ostrel::escape_control_bytes(name), "' not found at '",

@@ -81,6 +81,7 @@ void WavRecorder::drain() {
                 frames_cut += frames - written;
                 // The file is complete and full: end the recording instead of breaking its header.
                 recording = false;
+                const std::lock_guard<std::mutex> lock(path_mutex);
                 ostrel::warning("recording stopped at the 4 GiB size limit of WAV files: '",
                                 ostrel::escape_control_bytes(path), "'");
             } else if (written < frames) {
@@ -141,6 +142,11 @@ void WavRecorder::stop() {
         ostrel::warning("recording lost ", frames_lost.load(), " frames: writing '", ostrel::escape_control_bytes(path),
                         "' failed", reason);
     }
+}
+
+void WavRecorder::rename(const std::string& new_path) {
+    const std::lock_guard<std::mutex> lock(path_mutex);
+    path = new_path;
 }
 
 uint64_t WavRecorder::frames_in_file() const {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -32,6 +33,8 @@ class WavRecorder {
     void writer_loop();
     // Main thread: ends the pushes, drains and joins the writer, closes the file, reports.
     void stop();
+    // Main thread: the open file was moved to new_path (the writer keeps writing through its handle).
+    void rename(const std::string& new_path);
 
     // Open and not yet stopped (the recording may have ended itself at the file size limit).
     bool active() const { return is_active; }
@@ -48,6 +51,7 @@ class WavRecorder {
     std::atomic<uint64_t> frames_dropped{0};
     std::thread writer;
     ostrel::WavWriter wav;
+    // Written by the main thread only; the writer thread reads it under path_mutex.
     std::string path;
     uint32_t sample_rate = 0;
 
@@ -60,6 +64,7 @@ class WavRecorder {
 
   private:
     void drain();
+    std::mutex path_mutex;
     bool is_active = false;
     uint64_t frames_unflushed = 0;
     std::chrono::steady_clock::time_point header_updated_at;

@@ -94,6 +94,15 @@ bool stop_recording() {
     return true;
 }
 
+void follow_renamed_folder(const std::string& from, const std::string& to) {
+    if (!wav_recorder.active()) return;
+    std::error_code ec;
+    const fs::path old_root = fs::absolute(from, ec).lexically_normal();
+    const fs::path take(wav_recorder.path);
+    if (ec || !path_lies_within(take, old_root)) return;
+    wav_recorder.rename((fs::absolute(to, ec).lexically_normal() / take.lexically_relative(old_root)).string());
+}
+
 std::string recorded_time(uint64_t frames, uint32_t rate) {
     const uint64_t seconds = rate == 0 ? 0 : frames / rate;
     char text[32];

@@ -15,6 +15,8 @@ bool start_recording(const std::string& folder, uint32_t sample_rate, const std:
                      std::string* reason = nullptr);
 // Stops a running recording and reports its length. True when there was one to stop.
 bool stop_recording();
+// After folder `from` was renamed to `to`: a take being recorded inside it is named where it now is.
+void follow_renamed_folder(const std::string& from, const std::string& to);
 
 // "%02d:%02d:%02d" of the whole seconds in the frames.
 std::string recorded_time(uint64_t frames, uint32_t rate);

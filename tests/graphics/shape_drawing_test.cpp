@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,6 +115,41 @@ TEST(ShapeDrawing, AHoleIsLeftUnfilled) {
     EXPECT_NEAR(triangle_area(fill.vertices), 100 - 16, 1e-3);
     EXPECT_EQ(context.renderer.shapes[1].vertices.size(), 4u);
     EXPECT_TRUE(context.renderer.shapes[2].closed);
+}
+
+// The tessellator cannot order points that are not finite or beyond its reach (it crashes): such a
+// fill is left out, whether a sketch recorded it or an SVG's circle of radius 1e308 made it.
+TEST(ShapeDrawing, FillsTheTessellatorCannotTakeAreLeftOut) {
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float far : {inf, std::numeric_limits<float>::quiet_NaN(), 1e30f}) {
+        RecordingContext context;
+        PShape s;
+        s.beginShape(POLYGON);
+        for (const auto& [x, y] : std::vector<std::pair<float, float>>{{0, 0}, {far, 0}, {10, 10}}) s.vertex(x, y);
+        s.beginContour();
+        for (const auto& [x, y] : std::vector<std::pair<float, float>>{{3, 3}, {7, 3}, {7, 7}}) s.vertex(x, y);
+        s.endContour();
+        s.endShape(true);
+        s.draw(&context);
+        for (const UShape& drawn : context.renderer.shapes) EXPECT_FALSE(drawn.filled) << far;
+    }
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("shape_far_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "far.svg").string();
+    std::ofstream(path)
+        << R"svg(<svg xmlns="http://www.w3.org/2000/svg" width="100" height="100">)svg"
+           R"svg(<rect width="10" height="10" fill="#00ff00"/><circle r="1e308" fill="#ff0000"/></svg>)svg";
+    std::unique_ptr<PShape> svg(loadShape(path));
+    ASSERT_NE(svg, nullptr);
+    RecordingContext context;
+    svg->draw(&context);
+    float filled_area = 0;
+    for (const UShape& drawn : context.renderer.shapes)
+        if (drawn.filled) filled_area += triangle_area(drawn.vertices);
+    EXPECT_NEAR(filled_area, 100, 1e-3);
+    std::filesystem::remove_all(folder);
 }
 
 TEST(ShapeDrawing, MatricesMultiplyDownTheTree) {

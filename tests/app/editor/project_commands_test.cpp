@@ -15,6 +15,7 @@
 #include "app/shell/project.h"
 #include "app/shell/project_editor_state.h"
 #include "app/shell/project_folders.h"
+#include "app/shell/recording.h"
 #include "app/shell/sample_library.h"
 #include "app/shell/scales.h"
 #include "audio/WavWriter.h"
@@ -141,6 +142,27 @@ TEST_F(ProjectCommands, SaveAsNewLeavesTheTakeBeingRecorded) {
         std::find(warnings.begin(), warnings.end(),
                   "not copying '" + take.string() + "' of project '" + first.string() + "': it is still being written"),
         warnings.end());
+}
+
+// Renaming the untitled project moves the take with it: the take is named where it now is, in
+// what stopping reports and in what a later save as new leaves behind.
+TEST_F(ProjectCommands, RenamingWhileRecordingFollowsTheTake) {
+    const fs::path untitled = first_save();
+    fs::create_directories(untitled / "recordings");
+    ASSERT_TRUE(wav_recorder.open((untitled / "recordings" / "take.wav").string(), 44100));
+    const std::vector<float> silence(256, 0.0f);
+    wav_recorder.push(silence.data(), silence.data(), 256);
+    type_name("drones");
+    press_ctrl('s');
+    const fs::path named = project_folder_path(projects(), "drones");
+    ASSERT_EQ(current_project, named);
+    const fs::path take = named / "recordings" / "take.wav";
+    EXPECT_EQ(wav_recorder.path, take.string());
+    press_ctrl('S');
+    EXPECT_FALSE(fs::exists(fs::path(current_project) / "recordings" / "take.wav"));
+    EXPECT_TRUE(stop_recording());
+    EXPECT_TRUE(console_has("RECORD off: '" + take.string() + "' ( 00:00:00 )"));
+    EXPECT_GT(fs::file_size(take), 44u);
 }
 
 // Links in a project's samples: those that stay inside arrive as links, those that lead out (to

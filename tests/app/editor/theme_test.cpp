@@ -169,6 +169,27 @@ TEST(ThemeTest, MissingOrUnreadableFilesLeaveTheThemeUntouched) {
     }
 }
 
+TEST(ThemeTest, NamesThatWouldLeaveTheThemesFolderAreRefused) {
+    TemporarySketchFolder folder;
+    folder.write_data_file("outside.json", R"({"glyph": "#102030"})");
+    folder.write_data_file("themes/sub/inner.json", R"({"glyph": "#102030"})");
+    const std::string absolute = folder.data_file("outside");
+    for (const std::string name : {std::string("../outside"), std::string("sub/inner"), absolute,
+                                   std::string("..\\outside")}) {
+        LogCapture log;
+        Theme t;
+        EXPECT_FALSE(load_theme(t, name)) << name;
+        EXPECT_EQ(t.glyph, Theme().glyph) << name;
+        EXPECT_EQ(log.warnings(), std::vector<std::string>{"theme '" + name +
+                                                           "' is not a name in the themes folder. using default theme."});
+    }
+    LogCapture log;
+    folder.write_data_file("themes/...json", R"({"glyph": "#0a0b0c"})");
+    Theme dots;
+    EXPECT_TRUE(load_theme(dots, ".."));
+    EXPECT_EQ(dots.glyph, rgba(10, 11, 12, 255));
+}
+
 TEST(ThemeTest, CommandLineOverridesWinOverTheThemeFile) {
     const uint32_t saved_background = scene_background, saved_foreground = scene_foreground;
     const bool saved_bg_flag = background_overridden, saved_fg_flag = foreground_overridden;
