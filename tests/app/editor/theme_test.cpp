@@ -174,14 +174,14 @@ TEST(ThemeTest, NamesThatWouldLeaveTheThemesFolderAreRefused) {
     folder.write_data_file("outside.json", R"({"glyph": "#102030"})");
     folder.write_data_file("themes/sub/inner.json", R"({"glyph": "#102030"})");
     const std::string absolute = folder.data_file("outside");
-    for (const std::string name : {std::string("../outside"), std::string("sub/inner"), absolute,
-                                   std::string("..\\outside")}) {
+    for (const std::string& name :
+         {std::string("../outside"), std::string("sub/inner"), absolute, std::string("..\\outside")}) {
         LogCapture log;
         Theme t;
         EXPECT_FALSE(load_theme(t, name)) << name;
         EXPECT_EQ(t.glyph, Theme().glyph) << name;
-        EXPECT_EQ(log.warnings(), std::vector<std::string>{"theme '" + name +
-                                                           "' is not a name in the themes folder. using default theme."});
+        EXPECT_EQ(log.warnings(), std::vector<std::string>{
+                                      "theme '" + name + "' is not a name in the themes folder. using default theme."});
     }
     LogCapture log;
     folder.write_data_file("themes/...json", R"({"glyph": "#0a0b0c"})");
