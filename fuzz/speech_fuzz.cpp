@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Long texts only repeat what the reciter and the parser already cut; keep runs short.
     voice.text.assign(reinterpret_cast<const char*>(data + 5), std::min<size_t>(size - 5, 1100));
 
-    SpeechState state;
     std::string buffer = voice.text + "[";
-    text_to_phonemes(state, buffer);
+    text_to_phonemes(buffer);
     if (buffer.size() > 256 || buffer.empty() || static_cast<uint8_t>(buffer.back()) != SPEECH_END_OF_PHONEMES)
         __builtin_trap();
 
