@@ -16,8 +16,6 @@ struct FrameModulation {
     float offsets[modulation::TARGETS] = {};
     int32_t trigger_count = 0;
     uint64_t trigger_mask = 0;
-    // Frames that compare equal step alike: a zero offset of either sign means none.
-    bool operator==(const FrameModulation&) const = default;
     // Whether anything is left: an offset differs from zero (NaN included) exactly when its bits
     // below the sign are not all 0. Without branches, as the room asks on every frame.
     bool any() const {

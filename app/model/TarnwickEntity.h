@@ -25,6 +25,15 @@ enum EntityKind : int {
     TRIGGER = 5,
 };
 
+// A line drawn from a listener or a manipulator to a generator it reaches: the generator's place
+// and how strongly it is reached (the gain it is heard with, or the manipulator's weight).
+struct EntityLink {
+    float x;
+    float y;
+    float z;
+    float weight;
+};
+
 // The process-wide id counter; the first entity made gets 1.
 extern uint32_t next_entity_id;
 // Takes the counter's value and raises it; at the top of the range it stays there instead of

@@ -200,8 +200,8 @@ void TarnwickListener::draw_listener(TarnwickCanvas* g, float alpha) {
     float j = scene_random(10.0f, 20.0f);
     g->strokeWeight(1.0f);
     g->noFill();
-    for (const ListenerLink& link : drawn_links) {
-        g->stroke(foreground_with_alpha(std::min(link.gain, 1.0f) * alpha));
+    for (const EntityLink& link : drawn_links) {
+        g->stroke(foreground_with_alpha(std::min(link.weight, 1.0f) * alpha));
         g->line(drawn_position[0], drawn_position[1], link.x, link.y);
     }
     g->stroke(foreground_with_alpha(alpha));

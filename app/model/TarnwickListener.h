@@ -10,13 +10,6 @@
 
 class TarnwickGenerator;
 
-struct ListenerLink {
-    float x;
-    float y;
-    float z;
-    float gain;
-};
-
 class TarnwickListener : public TarnwickEntity {
   public:
     float position[3] = {0.0f, 0.0f, 0.0f};
@@ -32,8 +25,8 @@ class TarnwickListener : public TarnwickEntity {
     std::vector<float> target_gains;
     std::vector<uint32_t> slot_ids;
     int32_t sample_counter = 0;
-    std::vector<ListenerLink> links;
-    std::vector<ListenerLink> drawn_links;
+    std::vector<EntityLink> links;
+    std::vector<EntityLink> drawn_links;
     float drawn_level = 0.0f;
 
     void draw(TarnwickCanvas* g) override;

@@ -165,7 +165,7 @@ void TarnwickManipulator::from_json(const ostrel::JSONObject& json) {
 
 void TarnwickManipulator::draw_links(TarnwickCanvas* g, float alpha) {
     g->strokeWeight(1.0f);
-    for (const ManipulatorLink& link : drawn_links) {
+    for (const EntityLink& link : drawn_links) {
         g->stroke(foreground_with_alpha(link.weight * alpha));
         g->line(drawn_position[0], drawn_position[1], link.x, link.y);
     }

@@ -26,13 +26,6 @@ struct ModulatingKind {
     bool octaves;
 };
 
-struct ManipulatorLink {
-    float x;
-    float y;
-    float z;
-    float weight;
-};
-
 class TarnwickManipulator : public TarnwickEntity {
   public:
     float position[3] = {0.0f, 0.0f, 0.0f};
@@ -41,8 +34,8 @@ class TarnwickManipulator : public TarnwickEntity {
     float curve = 0.0f;
     float curve_norm = 0.0f;
     bool mute = false;
-    std::vector<ManipulatorLink> links;
-    std::vector<ManipulatorLink> drawn_links;
+    std::vector<EntityLink> links;
+    std::vector<EntityLink> drawn_links;
     // Per generator slot: the squared distance (by bits) of the last weight worked out there and
     // that weight, below zero where the generator was out of reach. A generator and a
     // manipulator that stay put give the same distance on every frame. The weights were worked

@@ -169,7 +169,7 @@ TEST(Listener, LinksAreRecordedOnlyWithinCapacity) {
     mix_frame(listener, scene.room, l, r);
     ASSERT_EQ(listener.links.size(), 2u);
     EXPECT_EQ(listener.links[1].x, 10.0f);
-    EXPECT_NEAR(listener.links[1].gain, 0.9f, 1e-6f);
+    EXPECT_NEAR(listener.links[1].weight, 0.9f, 1e-6f);
     listener.update();
     EXPECT_EQ(listener.drawn_links.size(), 2u);
 }

@@ -419,8 +419,8 @@ void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* na
         expect_same_listeners(*a, *b, block);
         // What the manipulators found within reach on the last frame, in list order.
         for (size_t i = 0; i < a->manipulators.size(); ++i) {
-            const std::vector<ManipulatorLink>& x = a->manipulators[i]->links;
-            const std::vector<ManipulatorLink>& y = b->manipulators[i]->links;
+            const std::vector<EntityLink>& x = a->manipulators[i]->links;
+            const std::vector<EntityLink>& y = b->manipulators[i]->links;
             ASSERT_EQ(x.size(), y.size()) << i;
             for (size_t k = 0; k < x.size(); ++k) {
                 EXPECT_EQ(x[k].x, y[k].x) << i << " " << k;
