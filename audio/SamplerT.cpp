@@ -229,7 +229,7 @@ void SamplerT<T>::render(T* out, int frames) {
         const int x = std::min({n, loop_start - start, crossfade});
         if (crossfade >= 2 && x >= 2) last = std::min(last, loop_end - x);
     }
-    const bool plain = forward && interpolation == 1 && edge_fade < 1 && buffer != nullptr && length > 0;
+    const bool plain = forward && interpolation == 1 && edge_fade < 1;
     const T* const data = buffer;
     const T scale = amplitude;
     const double advance = step;

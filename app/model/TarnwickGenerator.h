@@ -165,10 +165,11 @@ class TarnwickGenerator : public TarnwickEntity {
             if (!modulated[t]->settled_under(m.offsets[t])) return false;
         return filter_and_gain_settled();
     }
-    // Whether the trigger latch's share of a sample would change nothing (a triggered generator's).
-    bool trigger_at_rest() const {
-        return trigger_count == latched_trigger_count && (trigger_mask & ~latched_trigger_mask) == 0 &&
-               release_hold == 0;
+    // Whether the trigger latch's share of a sample would change nothing (a triggered generator's),
+    // with the triggers it holds or with those a frame leaves it.
+    bool trigger_at_rest() const { return trigger_at_rest_under(trigger_count, trigger_mask); }
+    bool trigger_at_rest_under(int32_t count, uint64_t mask) const {
+        return count == latched_trigger_count && (mask & ~latched_trigger_mask) == 0 && release_hold == 0;
     }
     // The transport of the frames that the next steps take: the block `render` takes, or the
     // frame that `process` takes.

@@ -168,12 +168,8 @@ bool TarnwickGeneratorSampler::voice_reads_ahead(uint32_t frames, const FrameMod
     if (pending_mode != 0 || mute || !sample || sample->speed != pitch.value * pitch.factor ||
         (still >> PITCH & 1u) == 0)
         return false;
-    for (uint32_t f = 0; f < frames && playback == TRIGGERED; ++f) {
-        const FrameModulation& m = modulation[f];
-        if (m.trigger_count != latched_trigger_count || (m.trigger_mask & ~latched_trigger_mask) != 0 ||
-            release_hold != 0)
-            return false;
-    }
+    for (uint32_t f = 0; f < frames && playback == TRIGGERED; ++f)
+        if (!trigger_at_rest_under(modulation[f].trigger_count, modulation[f].trigger_mask)) return false;
     return true;
 }
 

@@ -475,7 +475,7 @@ void TarnwickRoom::prepare() {
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
         m->prepare(generators.size());
-        const int target = m->modulation_target >= 0 ? m->modulation_target : m->get_target_type();
+        const int target = m->get_target_type();
         if (target >= 0 && target < modulation::TARGETS && ++sharing[target] > 2) sums_in_any_order = false;
     }
     if (block_outputs.size() < block_group * max_block_frames) block_outputs.resize(block_group * max_block_frames);

@@ -50,10 +50,7 @@ class TarnwickTransporter : public TarnwickEntity {
     virtual bool has_route() const { return true; }
     // One sample's move at the transport's `beat`: the phase steps, then the carry point follows.
     // Each shape has its own, with its route and wrap known, as one call per frame.
-    virtual void advance(bool playing, double beat) {
-        step_phase(playing, beat);
-        place_carry_point();
-    }
+    virtual void advance(bool playing, double beat) = 0;
     // The phase's share of `advance`.
     void step_phase(bool playing, double beat) {
         if (has_route()) advance_phase(wraps(), playing, beat);
