@@ -290,8 +290,7 @@ bool same_output_file(const std::string& a, const std::string& b) {
     if (a.empty() || b.empty()) return false;
     const fs::path resolved = resolve_output(a);
     if (!resolved.empty() && resolved == resolve_output(b)) return true;
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && S_ISREG(first.st_mode) &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    // Else two names of one file, such as hard links.
+    std::error_code error;
+    return fs::is_regular_file(a, error) && fs::equivalent(a, b, error);
 }
