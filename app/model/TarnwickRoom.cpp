@@ -244,9 +244,14 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     uint8_t* stepped = block_stepped.data();
     uint64_t manipulating_ns = 0;
     GatheredPositions gathered = gathered_positions();
-    const bool all_ahead = step_transporters_ahead(transporters, manipulators, block, frames, frames_read(frames));
+    const uint64_t carried =
+        TarnwickTransporter::step_ahead(transporters, manipulators, block, frames, frames_read(frames));
+    // Those stepped ahead took their triggers then.
+    const bool in_turn = std::any_of(transporters.begin(), transporters.end(),
+                                     [](TarnwickTransporter* t) { return t != nullptr && !t->runs_ahead; });
     for (uint32_t f = 0; f < frames; ++f) {
-        for (TarnwickTransporter* t : transporters) {
+        for (size_t k = 0; (carried >> f & 1u) != 0 && k < transporters.size(); ++k) {
+            TarnwickTransporter* t = transporters[k];
             if (t == nullptr) continue;
             if (t->runs_ahead) {
                 t->carry_run(f);
@@ -263,9 +268,9 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             manipulate(gathered, f > 0 && keeps_reach, f + 1 == frames);
             if (timed) manipulating_ns += 16 * (ostrel::steady_nanoseconds() - t1);
         }
-        // Those stepped ahead took their triggers then.
-        for (TarnwickTransporter* t : transporters)
-            if (!all_ahead && t != nullptr && !t->runs_ahead) t->process_trigger(block.beat_of(f));
+        for (size_t k = 0; in_turn && k < transporters.size(); ++k)
+            if (transporters[k] != nullptr && !transporters[k]->runs_ahead)
+                transporters[k]->process_trigger(block.beat_of(f));
         // What the manipulators left a generator goes where its path takes it, and its entry
         // starts the next frame. Only a manipulator makes a generator keep it on each frame.
         auto keep_frame = [&](size_t i) __attribute__((always_inline)) {

@@ -141,12 +141,14 @@ void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, u
         phase = p;
         if (frames > 0) finished = false;
     } else {
+        const bool synced = route && sync, free = route && !sync;
         for (uint32_t f = 0; f < frames; ++f) {
-            if (route && sync) phase_from_clock(wrap, playing, block.beat_of(f), length);
-            if (route && !sync) step_free_phase(wrap, playing, step);
+            if (synced) phase_from_clock(wrap, playing, block.beat_of(f), length);
+            if (free) step_free_phase(wrap, playing, step);
             run_phase[f] = phase;
-            // Carrying the frame's passengers takes the jump.
-            if (std::exchange(moved, false)) jumps |= uint64_t{1} << f;
+            // Only a shape that does not close jumps as it steps; carrying the frame's passengers
+            // takes the jump.
+            if (!wrap && std::exchange(moved, false)) jumps |= uint64_t{1} << f;
         }
     }
     moved = false;
@@ -155,8 +157,8 @@ void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, u
     // Each shape places its carry point from the phase alone.
     const double last = phase;
     run_point = get_carry_point();
-    for (uint32_t f = 0; f < frames; ++f) {
-        if ((placed >> f & 1u) == 0) continue;
+    for (uint64_t bits = frames < 64 ? placed & ((uint64_t{1} << frames) - 1) : placed; bits != 0; bits &= bits - 1) {
+        const int f = __builtin_ctzll(bits);
         phase = run_phase[f];
         place_carry_point();
         shape_unchanged = true;
@@ -167,40 +169,42 @@ void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, u
     shape_unchanged = false;
 }
 
-void TarnwickTransporter::step_ahead(const BlockContext& block, uint32_t frames, uint64_t placed) {
-    step_run(block, frames, placed);
-    // Nothing adds to the count within the block, and none restarts: a loop never does, and a
-    // one-shot stepped ahead has no count.
-    for (uint32_t f = 0; f < frames && (trigger_count != 0 || last_trigger_count != 0); ++f)
-        take_trigger(block.beat_of(f));
-    // Generators and manipulators are placed by a copy of the point.
+bool TarnwickTransporter::list_passengers() {
     run_flat = passengers.size() <= run_points.capacity();
     run_points.clear();
+    bool carries_transporter = false;
     for (TarnwickEntity* p : passengers) {
-        if (p == nullptr || !run_flat) continue;
+        if (p == nullptr) continue;
         const int kind = p->kind();
-        run_flat = kind == GENERATOR || kind == MANIPULATOR || kind == TRIGGER;
-        run_points.push_back(p->get_position());
+        carries_transporter = carries_transporter || kind == TRANSPORTER;
+        // Generators and manipulators are placed by a copy of the point.
+        run_flat = run_flat && (kind == GENERATOR || kind == MANIPULATOR || kind == TRIGGER);
+        if (run_flat) run_points.push_back(p->get_position());
     }
+    return carries_transporter;
 }
 
-bool step_transporters_ahead(const std::vector<TarnwickTransporter*>& transporters,
-                             const std::vector<TarnwickManipulator*>& manipulators, const BlockContext& block,
-                             uint32_t frames, uint64_t read) {
+uint64_t TarnwickTransporter::step_ahead(const std::vector<TarnwickTransporter*>& transporters,
+                                         const std::vector<TarnwickManipulator*>& manipulators,
+                                         const BlockContext& block, uint32_t frames, uint64_t read) {
     bool carried = false, triggers = false;
-    for (TarnwickTransporter* t : transporters) {
-        if (t == nullptr) continue;
-        for (TarnwickEntity* p : t->passengers) carried = carried || (p != nullptr && p->kind() == TRANSPORTER);
-    }
+    for (TarnwickTransporter* t : transporters)
+        if (t != nullptr && t->list_passengers()) carried = true;
     for (TarnwickManipulator* m : manipulators) triggers = triggers || (m != nullptr && m->acts_on_transporters);
-    bool all = true;
+    uint64_t visited = 0;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         t->runs_ahead = !carried && (t->loop || (!triggers && t->trigger_count == 0));
-        all = all && t->runs_ahead;
-        if (t->runs_ahead) t->step_ahead(block, frames, t->carry_deferred ? read : ~uint64_t{0});
+        const uint64_t placed = t->carry_deferred && t->runs_ahead ? read : ~uint64_t{0};
+        visited |= placed;
+        if (!t->runs_ahead) continue;
+        t->step_run(block, frames, placed);
+        // Nothing adds to the count within the block, and none restarts: a loop never does, and
+        // a one-shot stepped ahead has no count.
+        for (uint32_t f = 0; f < frames && (t->trigger_count != 0 || t->last_trigger_count != 0); ++f)
+            t->take_trigger(block.beat_of(f));
     }
-    return all;
+    return visited;
 }
 
 void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) {

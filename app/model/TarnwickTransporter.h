@@ -36,8 +36,8 @@ class TarnwickTransporter : public TarnwickEntity {
     // Set by the room's block step for the block under way: the passengers are placed only on
     // the frames on which something reads their positions.
     bool carry_deferred = false;
-    // Set by `step_transporters_ahead` for the block under way: its frames were stepped at its
-    // start, and `carry_run` places the passengers of each.
+    // Set by `step_ahead` for the block under way: its frames were stepped at its start, and
+    // `carry_run` places the passengers of each.
     bool runs_ahead = false;
     static constexpr uint32_t max_run = 64;
 
@@ -69,9 +69,14 @@ class TarnwickTransporter : public TarnwickEntity {
     virtual void remove_passenger(TarnwickEntity* entity);
     virtual bool has_passenger(TarnwickEntity* entity);
     void carry_passengers();
-    // The frames of a block at once, at its start: each one's phase, and its carry point where
-    // `placed` has its bit. Nothing but the transporter itself may change what they read.
-    void step_ahead(const BlockContext& block, uint32_t frames, uint64_t placed);
+    // Once per block, before the room's frames: marks the transporters whose frames depend on
+    // nothing else in the block, and steps them ahead, triggers too, placed on every frame or,
+    // where their carries wait, on those of `read`. One carried by another moves within the
+    // block, and a trigger may restart a one-shot: those take their frames in turn. Gives the
+    // frames on which some transporter carries or steps: every one where one takes them in turn.
+    static uint64_t step_ahead(const std::vector<TarnwickTransporter*>& transporters,
+                               const std::vector<TarnwickManipulator*>& manipulators, const BlockContext& block,
+                               uint32_t frames, uint64_t read);
     // Frame `frame` of the block stepped ahead: the carry point and the passengers there, where
     // it was placed.
     void carry_run(uint32_t frame) {
@@ -105,7 +110,7 @@ class TarnwickTransporter : public TarnwickEntity {
     TweakParameter mute_tweak_parameter();
 
   protected:
-    // Set while `step_ahead` places the frames after its first: the shape stands as it did.
+    // Set while `step_run` places the frames after its first: the shape stands as it did.
     bool shape_unchanged = false;
     double cycle_beats() const;
 
@@ -121,8 +126,11 @@ class TarnwickTransporter : public TarnwickEntity {
 
     const BeatDivision& beat_row() const;
     void take_trigger(double beat);
-    // The phases of `step_ahead`, and each frame's carry point where `placed` has its bit.
+    // The frames of a block at once: each one's phase, and its carry point where `placed` has
+    // its bit. Nothing but the transporter itself may change what they read.
     void step_run(const BlockContext& block, uint32_t frames, uint64_t placed);
+    // Lists the passengers placed by a copy; gives whether one is a transporter (or a handle).
+    bool list_passengers();
     // The phase at `beat`, of a cycle of `length` beats.
     void phase_from_clock(bool wrap, bool playing, double beat, double length);
     // One frame of a free (unsynced) phase moving by `step`.
@@ -133,12 +141,5 @@ int32_t nearest_beat_length_index(double beats);
 // The beat a synced restart at `beat` starts from: the quantize grid's nearest line within a
 // MIDI clock tick, else the next.
 double quantized_start_beat(double beat);
-// Once per block, before the room's frames: marks the transporters whose frames depend on nothing
-// else in the block, and steps them ahead, triggers too, placed on every frame or, where their
-// carries wait, on those of `read`. One carried by another moves within the block, and a trigger
-// may restart a one-shot: those take their frames in turn. Gives whether all were stepped ahead.
-bool step_transporters_ahead(const std::vector<TarnwickTransporter*>& transporters,
-                             const std::vector<TarnwickManipulator*>& manipulators, const BlockContext& block,
-                             uint32_t frames, uint64_t read);
 // The entity as a transporter, or null.
 TarnwickTransporter* as_transporter(TarnwickEntity* entity);
