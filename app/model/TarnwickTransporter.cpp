@@ -8,7 +8,6 @@
 #include "app/model/BeatDivision.h"
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickManipulator.h"
-#include "app/model/TarnwickRoom.h"
 #include "documents/JSONArray.h"
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
@@ -119,8 +118,6 @@ void TarnwickTransporter::restart(double beat) {
         last_wrap = std::floor(static_cast<double>(start));
     }
 }
-
-static_assert(TarnwickTransporter::max_run >= TarnwickRoom::max_block_frames);
 
 void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, uint64_t placed) {
     const bool route = has_route(), wrap = wraps(), playing = block.playing;

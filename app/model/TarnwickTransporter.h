@@ -8,6 +8,7 @@
 
 #include "app/model/BlockContext.h"
 #include "app/model/TarnwickEntity.h"
+#include "app/model/TarnwickRoom.h"
 
 struct BeatDivision;
 class TarnwickManipulator;
@@ -39,7 +40,6 @@ class TarnwickTransporter : public TarnwickEntity {
     // Set by `step_ahead` for the block under way: its frames were stepped at its start, and
     // `carry_run` places the passengers of each.
     bool runs_ahead = false;
-    static constexpr uint32_t max_run = 64;
 
     explicit TarnwickTransporter(float sample_rate);
 
@@ -117,8 +117,8 @@ class TarnwickTransporter : public TarnwickEntity {
   private:
     // The block stepped ahead: each frame's phase and carry point, the frames on which it jumped,
     // and the passengers' positions where they are placed by a copy (`run_flat`).
-    double run_phase[max_run] = {};
-    float run_x[max_run] = {}, run_y[max_run] = {};
+    double run_phase[TarnwickRoom::max_block_frames] = {};
+    float run_x[TarnwickRoom::max_block_frames] = {}, run_y[TarnwickRoom::max_block_frames] = {};
     uint64_t run_jumps = 0, run_placed = 0;
     float* run_point = nullptr;
     bool run_flat = false;
