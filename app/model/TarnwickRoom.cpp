@@ -250,15 +250,16 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     const bool in_turn = std::any_of(transporters.begin(), transporters.end(),
                                      [](TarnwickTransporter* t) { return t != nullptr && !t->runs_ahead; });
     for (uint32_t f = 0; f < frames; ++f) {
-        for (size_t k = 0; (carried >> f & 1u) != 0 && k < transporters.size(); ++k) {
-            TarnwickTransporter* t = transporters[k];
-            if (t == nullptr) continue;
-            if (t->runs_ahead) {
-                t->carry_run(f);
-                continue;
+        if ((carried >> f & 1u) != 0) {
+            for (TarnwickTransporter* t : transporters) {
+                if (t == nullptr) continue;
+                if (t->runs_ahead) {
+                    t->carry_run(f);
+                    continue;
+                }
+                t->advance(playing, block.beat_of(f));
+                t->carry_passengers();
             }
-            t->advance(playing, block.beat_of(f));
-            t->carry_passengers();
         }
         if (manipulated) {
             // Timed on every 16th frame, counted for the 16.
@@ -268,9 +269,9 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             manipulate(gathered, f > 0 && keeps_reach, f + 1 == frames);
             if (timed) manipulating_ns += 16 * (ostrel::steady_nanoseconds() - t1);
         }
-        for (size_t k = 0; in_turn && k < transporters.size(); ++k)
-            if (transporters[k] != nullptr && !transporters[k]->runs_ahead)
-                transporters[k]->process_trigger(block.beat_of(f));
+        if (in_turn)
+            for (TarnwickTransporter* t : transporters)
+                if (t != nullptr && !t->runs_ahead) t->process_trigger(block.beat_of(f));
         // What the manipulators left a generator goes where its path takes it, and its entry
         // starts the next frame. Only a manipulator makes a generator keep it on each frame.
         auto keep_frame = [&](size_t i) __attribute__((always_inline)) {
