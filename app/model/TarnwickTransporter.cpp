@@ -167,8 +167,11 @@ void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, u
 }
 
 bool TarnwickTransporter::list_passengers() {
-    run_flat = passengers.size() <= run_points.capacity();
+    // Carries that wait for the few frames read would not repay the list, and the room lets
+    // only those of generators wait.
+    run_flat = !carry_deferred && passengers.size() <= run_points.capacity();
     run_points.clear();
+    if (carry_deferred) return false;
     bool carries_transporter = false;
     for (TarnwickEntity* p : passengers) {
         if (p == nullptr) continue;
