@@ -87,7 +87,7 @@ extern std::vector<KeyBinding> key_bindings;
 // Start-up fills the table once; it always has key_binding_count entries afterwards.
 void fill_key_bindings();
 
-// Tracked from the CTRL keys' own events, never from SDL's modifier state.
+// Set by key dispatch from the CTRL keys' own events, never from SDL's modifier state.
 extern bool ctrl_held;
 
 // Whether the current key event matches the binding of the action id.
