@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "app/editor/editor_state.h"
+#include "app/editor/entity_creation.h"
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
-#include "app/editor/text_editing.h"
-#include "app/editor/tweak_entry.h"
 #include "app/editor/parameter_mode.h"
 #include "app/editor/scene_commands.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/undo.h"
 #include "app/model/EntityLoadContext.h"
 #include "app/model/TarnwickCommentBox.h"
@@ -129,7 +130,7 @@ void duplicate_selected() {
 
 void group_selection() {
     std::lock_guard<std::mutex> lock(scene_mutex);
-    if (multi_selection.empty()) return;
+    if (multi_selection.empty() || !current_room_takes_a_room()) return;
     commit_pending_edit();
     Snapshot before;
     take_snapshot(before);

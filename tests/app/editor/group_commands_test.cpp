@@ -8,7 +8,9 @@
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickTransporterAB.h"
 #include "app/model/TarnwickTransporterCircle.h"
+#include "app/shell/project_document.h"
 #include "audio/AudioUnitInfo.h"
+#include "documents/JSONObject.h"
 #include "key_fixture.h"
 
 namespace editor_test {
@@ -162,6 +164,29 @@ TEST_F(GroupCommands, ChangedRoomsAreHeardOnTheNextBlock) {
         EXPECT_GT(peak(), 0.0f) << step.command;
     }
     ostrel::default_audio_device = nullptr;
+}
+
+// No room is made below the deepest room a project may hold: the project would not open again.
+TEST_F(GroupCommands, TheDeepestRoomTakesNoNewRoom) {
+    for (int level = 0; level < TarnwickRoom::max_depth; ++level) {
+        selected_entity = add(new TarnwickGeneratorRoom(48000.0f), current_room->generators, 0.0f, 0.0f);
+        press('e');
+    }
+    ASSERT_EQ(current_room->depth, TarnwickRoom::max_depth);
+    auto* oscillator = add(new TarnwickGeneratorOscillator(48000.0f), current_room->generators, 10.0f, 0.0f);
+    log.clear();
+    create_entity(1, 2);
+    multi_selection = {oscillator};
+    press_ctrl('g');
+    EXPECT_EQ(shown_entities(), std::vector<TarnwickEntity*>{oscillator});
+    EXPECT_FALSE(undo_available);
+    const std::string refused = "rooms nest at most 83 deep: this room takes no room generator";
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{refused, refused}));
+
+    ostrel::JSONObject saved;
+    serialize_state(saved, global_settings(), top_room.view, top_room);
+    ProjectState reopened;
+    EXPECT_TRUE(load_state(saved, EntityLoadContext{}, reopened));
 }
 
 TEST_F(GroupCommands, NothingToGroupOrUngroup) {
