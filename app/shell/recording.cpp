@@ -172,8 +172,11 @@ bool repair_recording(const std::string& path) {
             at += 8 + uint64_t{size} + (size & 1);
         }
         const uint64_t file_size = static_cast<uint64_t>(info.st_size);
-        if (block > 0 && rate > 0 && data_pos > 0 && file_size >= data_pos) {
-            const uint64_t frames = std::min<uint64_t>((file_size - data_pos) / block, 0xFFFFFFFFull / block);
+        // The recorder stops short of what a header can tell of; a file holding more is none of
+        // its takes, and cutting it to fit would lose the rest.
+        if (block > 0 && rate > 0 && data_pos > 0 && file_size >= data_pos &&
+            file_size - data_pos <= ostrel::WavWriter::riff_data_limit) {
+            const uint64_t frames = (file_size - data_pos) / block;
             const uint64_t bytes = frames * block;
             const uint64_t after = data_pos + declared + (declared & 1);
             const bool more_chunks = declared < file_size - data_pos && whole_chunks_follow(fd, after, file_size);
