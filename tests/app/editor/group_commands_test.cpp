@@ -189,6 +189,31 @@ TEST_F(GroupCommands, TheDeepestRoomTakesNoNewRoom) {
     EXPECT_TRUE(load_state(saved, EntityLoadContext{}, reopened));
 }
 
+// A room too deep to go one level down stays, and so does the transporter that carries it:
+// grouped without it, the transporter would carry an entity of another room.
+TEST_F(GroupCommands, ACarriedRoomTooDeepToGoDownKeepsTheGroupFromForming) {
+    auto* deep = add(new TarnwickGeneratorRoom(48000.0f), current_room->generators, 0.0f, 0.0f);
+    TarnwickRoom* inner = deep->nested_room();
+    for (int level = 1; level < TarnwickRoom::max_depth; ++level) {
+        auto* room = new TarnwickGeneratorRoom(48000.0f);
+        inner->generators.push_back(room);
+        inner = room->nested_room();
+    }
+    top_room.prepare();
+    ASSERT_EQ(top_room.nesting_height(), TarnwickRoom::max_depth);
+    auto* carrier = add(new TarnwickTransporterCircle(48000.0f), current_room->transporters, 0.0f, 0.0f);
+    ASSERT_TRUE(carrier->add_passenger(deep));
+    multi_selection = {carrier};
+    log.clear();
+    press_ctrl('g');
+    EXPECT_EQ(shown_entities(), (std::vector<TarnwickEntity*>{deep, carrier}));
+    EXPECT_EQ(carrier->passengers, std::vector<TarnwickEntity*>{deep});
+    EXPECT_EQ(multi_selection, std::vector<TarnwickEntity*>{carrier});
+    EXPECT_FALSE(undo_available);
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{"rooms nest at most 83 deep: " + entity_label(deep) +
+                                                       " cannot go into a new room"});
+}
+
 TEST_F(GroupCommands, NothingToGroupOrUngroup) {
     press_ctrl('g');
     press_ctrl('G');
