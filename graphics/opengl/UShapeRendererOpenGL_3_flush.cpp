@@ -8,6 +8,7 @@
 #include "graphics/PGraphics.h"
 #include "graphics/driver_time.h"
 #include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/OGL_textures.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "graphics/opengl/batch_order.h"
@@ -25,6 +26,13 @@ float ndc_depth(const mat4& m, float x, float y, float z) {
 }
 
 uint32_t round_down(uint32_t count, uint32_t multiple) { return count - count % multiple; }
+
+void set_tex_coords(Vertex* vertices, uint32_t count, const float* at) {
+    for (uint32_t i = 0; i < count; ++i) {
+        vertices[i].tex_coord[0] = at[0];
+        vertices[i].tex_coord[1] = at[1];
+    }
+}
 
 void set_up_instanced_item(DrawItem& item, const UShape& shape, const mat4& view_projection, bool sorted) {
     item.program = shape.texture_id != 0 ? DRAW_PROGRAM_INSTANCED_TEXTURE : DRAW_PROGRAM_INSTANCED_COLOR;
@@ -214,6 +222,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
         }
         draw_items.push_back(item);
     }
+    draw_fills_through_white_texels();
     upload_geometry(vp);
     build_batches();
     DriverCall call;
@@ -224,6 +233,46 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
     for (const DrawBatch& batch : batches) draw_batch(batch, true);
     fence_streams();
     gl_state_cache.bind_vertex_array(0);
+}
+
+void UShapeRendererOpenGL_3::draw_fills_through_white_texels() {
+    if (!join_fills_into_texture) return;
+    uint32_t looked_up = 0;
+    bool has_texel = false;
+    std::array<float, 2> texel{};
+    const auto through_white_texel = [&](const DrawItem& item) {
+        if (item.program != DRAW_PROGRAM_TEXTURE || !item.batchable || item.texture == 0) return false;
+        if (item.texture != looked_up) {
+            looked_up = item.texture;
+            has_texel = OGL_white_texel(item.texture, texel);
+        }
+        return has_texel;
+    };
+    // Only the fills between two such shapes: before the first and after the last, the colour
+    // program draws them without sampling a texture.
+    size_t last = draw_items.size();
+    for (size_t i = 0; i < draw_items.size(); ++i) {
+        const DrawItem& item = draw_items[i];
+        if (!through_white_texel(item)) {
+            if (item.program != DRAW_PROGRAM_COLOR || !item.batchable) last = draw_items.size();
+            continue;
+        }
+        if (last != draw_items.size() && draw_items[last].texture == item.texture) {
+            bool same_state = true;
+            for (size_t j = last + 1; j < i && same_state; ++j) {
+                same_state = draw_items[j].transparent == item.transparent && draw_items[j].pass == item.pass;
+            }
+            for (size_t j = last + 1; same_state && j < i; ++j) {
+                DrawItem& fill = draw_items[j];
+                fill.program = DRAW_PROGRAM_TEXTURE;
+                fill.texture = item.texture;
+                fill.through_white_texel = 1;
+                fill.white_texel[0] = texel[0];
+                fill.white_texel[1] = texel[1];
+            }
+        }
+        last = i;
+    }
 }
 
 ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, uint8_t* edges) {
@@ -402,6 +451,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             if (shape.stored_outline >= 0) {
                 // Outlines are written here once, from their compact form.
                 write_outline_vertices(shape_processor.outlines, stored_outline(shape), id, out);
+                if (item.through_white_texel) set_tex_coords(out, item.count, item.white_texel);
                 r += item.count;
                 continue;
             }
@@ -415,12 +465,14 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
                     v.transform_id = (v.transform_id & 0xFFFF0000u) | id;
                     out[i] = v;
                 }
+                if (item.through_white_texel) set_tex_coords(out, count, item.white_texel);
             } else {
                 for (uint32_t i = 0; i < count; ++i) {
                     out[i] = in[i];
                     // The lower half selects the matrix; the upper half (user data) is kept.
                     out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
                 }
+                if (item.through_white_texel) set_tex_coords(out, count, item.white_texel);
             }
         }
         r += item.count;
