@@ -450,6 +450,8 @@ void UShapeRendererOpenGL_3::submit_shape(UShape&& shape) {
 }
 
 void UShapeRendererOpenGL_3::end_frame_statistics() {
+    std::erase_if(kept_bounds, [&](const auto& entry) { return entry.second.frame != bounds_frame; });
+    ++bounds_frame;
     statistics = ostrel::end_frame_statistics(
         counters, last_frame_time, steady_clock_nanoseconds(),
         vertex_stream.allocated_bytes + index_stream.allocated_bytes + instance_stream.allocated_bytes);

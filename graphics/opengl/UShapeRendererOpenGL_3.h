@@ -6,6 +6,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "graphics/LightState.h"
@@ -144,15 +146,19 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     ViewportEdges viewport_edges;
     // The edges of the flush's vertices, of the items that straddle one.
     std::vector<uint8_t> vertex_edges;
-    // The bounds of the runs of the kept lists drawn in the flush (the lists outlive it), and
-    // those of the item being placed.
-    struct KeptBoxes {
-        const std::vector<Vertex>* list;
-        uint32_t count;
-        uint32_t first_box;
+    // The bounds of the runs of kept lists, made once for as long as the list lives (kept
+    // vertices never change), by its address: while its weak pointer has not expired, the list
+    // at that address is the one bounded. Those not drawn in a frame are forgotten at its end.
+    struct KeptBounds {
+        std::weak_ptr<const std::vector<Vertex>> list;
+        uint32_t count = 0;
+        uint64_t frame = 0;
+        ViewportEdges::Box whole;
+        std::vector<ViewportEdges::Box> runs;
     };
-    std::vector<KeptBoxes> kept_boxes;
-    std::vector<ViewportEdges::Box> box_store;
+    std::unordered_map<const std::vector<Vertex>*, KeptBounds> kept_bounds;
+    uint64_t bounds_frame = 0;
+    // The bounds of the runs of the item being placed, when it has none kept.
     std::vector<ViewportEdges::Box> run_boxes;
     std::vector<DrawItem> draw_items;
     std::vector<DrawBatch> batches;

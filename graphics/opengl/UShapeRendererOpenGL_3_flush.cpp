@@ -310,24 +310,29 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
             store4(boxes[run].high, high);
         }
     };
-    // A kept list's runs are bounded once a flush, however many times it is drawn.
+    // A kept list's runs are bounded once, however many times and frames it is drawn.
     const ViewportEdges::Box* boxes = nullptr;
+    ViewportEdges::Box whole;
     const bool kept = shape.kept_vertices && corners == nullptr;
     if (kept && item.first == 0) {
-        for (const KeptBoxes& k : kept_boxes) {
-            if (k.list == shape.kept_vertices.get() && k.count == count) boxes = box_store.data() + k.first_box;
+        KeptBounds& bounds = kept_bounds[shape.kept_vertices.get()];
+        // Alive, the list at that address is this one.
+        if (bounds.count != count || bounds.list.expired()) {
+            bounds.list = shape.kept_vertices;
+            bounds.count = count;
+            bounds.runs.resize(runs);
+            bound_runs(bounds.runs.data());
+            bounds.whole = ViewportEdges::Box{};
+            for (const ViewportEdges::Box& box : bounds.runs) bounds.whole.extend(box);
         }
-        if (boxes == nullptr) {
-            const size_t first_box = box_store.size();
-            box_store.resize(first_box + runs);
-            bound_runs(box_store.data() + first_box);
-            kept_boxes.push_back({shape.kept_vertices.get(), count, static_cast<uint32_t>(first_box)});
-            boxes = box_store.data() + first_box;
-        }
+        bounds.frame = bounds_frame;
+        boxes = bounds.runs.data();
+        whole = bounds.whole;
     } else {
         run_boxes.resize(runs);
         bound_runs(run_boxes.data());
         boxes = run_boxes.data();
+        for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
     }
     // Kept vertices are written moved: rounding is monotonic, so their bounds move with them.
     const float* shift = kept ? shape.kept_shift : nullptr;
@@ -341,8 +346,6 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
         }
         return moved;
     };
-    ViewportEdges::Box whole;
-    for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
     const ViewportEdges::Reach reach = viewport_edges.classify(placed(whole));
     if (reach != ViewportEdges::REACH_STRADDLES) return reach;
     for (uint32_t run = 0; run < runs; ++run) {
@@ -395,8 +398,9 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
     uint64_t vertex_total = 0;
     uint64_t instance_total = 0;
     int64_t edges_matrix = -1;
-    kept_boxes.clear();
-    box_store.clear();
+    // A context whose frames never end forgets the lists that are gone here.
+    if (kept_bounds.size() > 4096)
+        std::erase_if(kept_bounds, [](const auto& entry) { return entry.second.list.expired(); });
     for (DrawItem& item : draw_items) {
         item.transforms_block = -1;
         item.reach = ViewportEdges::REACH_INSIDE;
