@@ -138,9 +138,10 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     // draws the same pixels (opaque_colour_blends_to_itself), so that they share batches; off
     // for comparing.
     bool join_opaque_colour = true;
-    // Colour fills between two textured shapes of one texture with a white texel noted
-    // (OGL_white_texel) are drawn by the texture program through that texel: colour x 1 is the
-    // colour, so the same pixels, in the textured shapes' draw calls. Off for comparing.
+    // Colour fills next to textured shapes of a texture with a white texel noted
+    // (OGL_white_texel), in the same state, are drawn by the texture program through that
+    // texel: colour x 1 is the colour, so the same pixels, in the textured shapes' draw calls.
+    // Off for comparing.
     bool join_fills_into_texture = true;
     void draw_fills_through_white_texels();
     ViewportEdges viewport_edges;

@@ -248,30 +248,39 @@ void UShapeRendererOpenGL_3::draw_fills_through_white_texels() {
         }
         return has_texel;
     };
-    // Only the fills between two such shapes: before the first and after the last, the colour
-    // program draws them without sampling a texture.
-    size_t last = draw_items.size();
-    for (size_t i = 0; i < draw_items.size(); ++i) {
-        const DrawItem& item = draw_items[i];
-        if (!through_white_texel(item)) {
-            if (item.program != DRAW_PROGRAM_COLOR || !item.batchable) last = draw_items.size();
-            continue;
-        }
-        if (last != draw_items.size() && draw_items[last].texture == item.texture) {
-            bool same_state = true;
-            for (size_t j = last + 1; j < i && same_state; ++j) {
-                same_state = draw_items[j].transparent == item.transparent && draw_items[j].pass == item.pass;
-            }
-            for (size_t j = last + 1; same_state && j < i; ++j) {
-                DrawItem& fill = draw_items[j];
-                fill.program = DRAW_PROGRAM_TEXTURE;
-                fill.texture = item.texture;
-                fill.through_white_texel = 1;
-                fill.white_texel[0] = texel[0];
-                fill.white_texel[1] = texel[1];
+    const auto fill = [](const DrawItem& item) { return item.program == DRAW_PROGRAM_COLOR && item.batchable; };
+    // Runs of fills and shapes of one such texture, in one state: where a run holds a textured
+    // shape, its fills join it. A run without one is drawn by the colour program, which samples
+    // no texture.
+    const size_t n = draw_items.size();
+    size_t begin = 0;
+    while (begin < n) {
+        const DrawItem& first = draw_items[begin];
+        uint32_t texture = 0;
+        std::array<float, 2> run_texel{};
+        size_t end = begin;
+        for (; end < n; ++end) {
+            const DrawItem& item = draw_items[end];
+            if (item.transparent != first.transparent || item.pass != first.pass) break;
+            if (fill(item)) continue;
+            if (!through_white_texel(item) || (texture != 0 && item.texture != texture)) break;
+            if (texture == 0) {
+                texture = item.texture;
+                run_texel = texel;
             }
         }
-        last = i;
+        if (texture != 0) {
+            for (size_t j = begin; j < end; ++j) {
+                DrawItem& item = draw_items[j];
+                if (!fill(item)) continue;
+                item.program = DRAW_PROGRAM_TEXTURE;
+                item.texture = texture;
+                item.through_white_texel = 1;
+                item.white_texel[0] = run_texel[0];
+                item.white_texel[1] = run_texel[1];
+            }
+        }
+        begin = std::max(end, begin + 1);
     }
 }
 

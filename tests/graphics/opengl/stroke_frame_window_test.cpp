@@ -517,7 +517,7 @@ TEST_F(StrokeFrame, FillsBetweenIconsDrawThroughTheAtlasWhiteSquareWithTheSamePi
         uint32_t most_joined_calls;
     };
     for (const Case c :
-         {Case{"a white square", 0xFFFFFFFFu, false, 2}, Case{"a square not quite opaque", 0xFEFFFFFFu, false, 0},
+         {Case{"a white square", 0xFFFFFFFFu, false, 1}, Case{"a square not quite opaque", 0xFEFFFFFFu, false, 0},
           Case{"a square not quite white", 0xFFFFFEFFu, false, 0},
           Case{"a white square written over in part", 0xFFFFFFFFu, true, 0}}) {
         for (int samples : {1, 4}) {
