@@ -95,6 +95,8 @@ void OGL_forget_white_square(uint32_t texture) {
     std::erase_if(white_texels, [&](const WhiteTexel& t) { return t.texture == texture; });
 }
 
+void OGL_forget_white_squares() { white_texels.clear(); }
+
 bool OGL_white_texel(uint32_t texture, std::array<float, 2>& at) {
     for (const WhiteTexel& t : white_texels) {
         if (t.texture == texture) {

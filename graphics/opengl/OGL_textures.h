@@ -22,6 +22,8 @@ void OGL_texture_filter(int32_t filter);
 void OGL_note_white_square(const PImage& image);
 // Forgets what was noted of a texture (its content changed in part, or it was deleted).
 void OGL_forget_white_square(uint32_t texture);
+// Forgets every texture's: their GL context is gone, and a new one hands out the names again.
+void OGL_forget_white_squares();
 // Whether the texture has a white square noted, and the coordinates of its centre.
 bool OGL_white_texel(uint32_t texture, std::array<float, 2>& at);
 void OGL_texture_wrap(int32_t wrap, const std::array<float, 4>& border_color);
