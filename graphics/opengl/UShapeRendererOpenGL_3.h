@@ -109,6 +109,8 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
 
     PGraphics* graphics = nullptr;
     std::vector<PShader*> shader_programs;
+    // The roles set_shader_program gave another program than the one init was given.
+    std::array<bool, SHADER_ROLE_COUNT> replaced_roles{};
     StreamBuffer vertex_stream;
     // The triangles of the fill programs' items, as 32-bit positions in vertex_stream.
     StreamBuffer index_stream;

@@ -236,7 +236,8 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
 }
 
 void UShapeRendererOpenGL_3::draw_fills_through_white_texels() {
-    if (!join_fills_into_texture) return;
+    // Only the built-in programs are known to draw a fill alike: another in either role might not.
+    if (!join_fills_into_texture || replaced_roles[SHADER_ROLE_COLOR] || replaced_roles[SHADER_ROLE_TEXTURE]) return;
     uint32_t looked_up = 0;
     bool has_texel = false;
     std::array<float, 2> texel{};

@@ -17,7 +17,9 @@
 #include "graphics/RetainedGeometry.h"
 #include "graphics/drawing.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "graphics/opengl/PShader.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
+#include "graphics/opengl/builtin_shaders.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "tests/graphics/opengl/gl_fixture_support.h"
@@ -515,11 +517,14 @@ TEST_F(StrokeFrame, FillsBetweenIconsDrawThroughTheAtlasWhiteSquareWithTheSamePi
         uint32_t square_pixel;
         bool written_over;
         uint32_t most_joined_calls;
+        // The texture role drawn by another program (one that draws fills otherwise).
+        bool own_texture_program = false;
     };
     for (const Case c :
          {Case{"a white square", 0xFFFFFFFFu, false, 1}, Case{"a square not quite opaque", 0xFEFFFFFFu, false, 0},
           Case{"a square not quite white", 0xFFFFFEFFu, false, 0},
-          Case{"a white square written over in part", 0xFFFFFFFFu, true, 0}}) {
+          Case{"a white square written over in part", 0xFFFFFFFFu, true, 0},
+          Case{"a white square, textures by another program", 0xFFFFFFFFu, false, 0, true}}) {
         for (int samples : {1, 4}) {
             SCOPED_TRACE(testing::Message() << c.atlas << ", " << samples << " samples a pixel");
             config.antialiasing(samples);
@@ -528,6 +533,15 @@ TEST_F(StrokeFrame, FillsBetweenIconsDrawThroughTheAtlasWhiteSquareWithTheSamePi
                 // Its texture belongs to the context, which each frame makes anew.
                 const std::unique_ptr<PImage> atlas = make_atlas(c.square_pixel);
                 const std::vector<uint32_t> pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] {
+                    if (c.own_texture_program) {
+                        auto* renderer = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
+                        const ShaderSource& lit = builtin_shader_sources[SHADER_ROLE_TEXTURE_LIGHTS];
+                        PShader* replaced = renderer->shader_programs[SHADER_ROLE_TEXTURE];
+                        renderer->set_shader_program(
+                            context->loadShader(lit.get_vertex_source().c_str(), lit.get_fragment_source().c_str(), ""),
+                            SHADER_ROLE_TEXTURE);
+                        delete replaced;  // the caller's
+                    }
                     scene(atlas.get(), c.written_over);
                     context->flush();
                 });
@@ -536,6 +550,7 @@ TEST_F(StrokeFrame, FillsBetweenIconsDrawThroughTheAtlasWhiteSquareWithTheSamePi
             };
             const auto [apart, apart_calls] = frame(false);
             const auto [joined, joined_calls] = frame(true);
+
             EXPECT_EQ(joined, apart);
             EXPECT_GT(apart_calls, 30u);
             if (c.most_joined_calls != 0) {
