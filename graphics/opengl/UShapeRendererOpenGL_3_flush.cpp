@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "audio/dsp_vectors.h"
 #include "graphics/PGraphics.h"
@@ -470,23 +471,35 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
                 continue;
             }
             const uint32_t count = item.count;
-            if (shape.kept_vertices) {
-                // Kept vertices are moved as they are written: they are written once.
-                const float* shift = shape.kept_shift;
+            // In locals, which the vertices written cannot alias.
+            const float shift[3] = {shape.kept_shift[0], shape.kept_shift[1], shape.kept_shift[2]};
+            const float texel[2] = {item.white_texel[0], item.white_texel[1]};
+            // Each vertex is written once, in one pass: kept ones moved, and those drawn through
+            // a white texel with its coordinates.
+            const auto write = [&](auto moved, auto through_texel) {
                 for (uint32_t i = 0; i < count; ++i) {
                     Vertex v = in[i];
-                    for (int k = 0; k < 3; ++k) v.position[k] += shift[k];
+                    if constexpr (moved) {
+                        for (int k = 0; k < 3; ++k) v.position[k] += shift[k];
+                    }
+                    if constexpr (through_texel) {
+                        v.tex_coord[0] = texel[0];
+                        v.tex_coord[1] = texel[1];
+                    }
+                    // The lower half selects the matrix; the upper half (user data) is kept.
                     v.transform_id = (v.transform_id & 0xFFFF0000u) | id;
                     out[i] = v;
                 }
-                if (item.through_white_texel) set_tex_coords(out, count, item.white_texel);
+            };
+            const bool kept = shape.kept_vertices != nullptr;
+            if (kept && item.through_white_texel) {
+                write(std::true_type{}, std::true_type{});
+            } else if (kept) {
+                write(std::true_type{}, std::false_type{});
+            } else if (item.through_white_texel) {
+                write(std::false_type{}, std::true_type{});
             } else {
-                for (uint32_t i = 0; i < count; ++i) {
-                    out[i] = in[i];
-                    // The lower half selects the matrix; the upper half (user data) is kept.
-                    out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
-                }
-                if (item.through_white_texel) set_tex_coords(out, count, item.white_texel);
+                write(std::false_type{}, std::false_type{});
             }
         }
         r += item.count;
