@@ -96,6 +96,9 @@ class PImage {
     bool flip_vertically = false;
     int32_t texture_id = -1;
     bool generate_mipmaps = false;
+    // A square of opaque white pixels (left, top, side; side 0 for none) that the image promises
+    // to keep: a renderer may draw plain colour through its centre, which samples as exactly 1.
+    int32_t white_square[3] = {0, 0, 0};
     bool owns_pixels = false;
     bool owns_texture = true;
     int32_t texture_wrap_mode = TEXTURE_WRAP_CLAMP_TO_EDGE;

@@ -47,6 +47,11 @@ bool load_icon_atlas(IconAtlas& atlas, const std::string& file_name) {
     // Icons are drawn far smaller than a cell; mipmaps keep them smooth. The cells lie on a
     // grid of 256, so down to cells of one pixel a mip level holds each cell's own mip level.
     image->generate_mipmaps = true;
+    // The opaque square that the atlas tool draws in cell 3, which has no icon: the renderer
+    // draws plain colour through it, in the icons' draw calls.
+    image->white_square[0] = 3 * icon_cell_size + 64;
+    image->white_square[1] = 64;
+    image->white_square[2] = 128;
     image->updatePixels();
     delete atlas.image;
     atlas.image = image;

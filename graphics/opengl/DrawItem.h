@@ -61,6 +61,10 @@ struct DrawItem {
     // How a fill program's item lies to the viewport (ViewportEdges::Reach): wholly beyond an
     // edge, it takes no vertices (count 0) and draws no triangle.
     uint8_t reach = 0;
+    // A colour fill drawn by the texture program through the texture's white texel: its
+    // vertices are written with that texel's coordinates.
+    uint8_t through_white_texel = 0;
+    float white_texel[2] = {0, 0};
 };
 
 struct DrawBatch {

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "graphics/drawing_constants.h"
+#include "graphics/opengl/OGL_textures.h"
 #include "graphics/opengl/PGraphicsOpenGL.h"
 #include "graphics/opengl/gl_api.h"
 #include "runtime/logging.h"
@@ -175,6 +176,7 @@ void GLStateCache::set_viewport(int32_t x, int32_t y, int32_t width, int32_t hei
 
 void GLStateCache::forget_texture(int32_t id) {
     if (id <= 0) return;
+    OGL_forget_white_square(static_cast<uint32_t>(id));
     for (auto& entry : texture_2d) forget_name(entry, static_cast<uint32_t>(id));
 }
 

@@ -1,6 +1,8 @@
 #include "graphics/opengl/OGL_textures.h"
 #include "graphics/driver_time.h"
 
+#include <vector>
+
 #include "graphics/PImage.h"
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/gl_api.h"
@@ -17,6 +19,13 @@ constexpr int32_t WRAP_REPEAT = 208;
 constexpr int32_t WRAP_CLAMP_TO_EDGE = 209;
 constexpr int32_t WRAP_CLAMP_TO_BORDER = 210;
 constexpr int32_t WRAP_MIRRORED_REPEAT = 211;
+
+struct WhiteTexel {
+    uint32_t texture;
+    std::array<float, 2> at;
+};
+// Few textures have one: a list.
+std::vector<WhiteTexel> white_texels;
 }  // namespace
 
 bool OGL_generate_and_upload_image_as_texture(PImage* image) {
@@ -52,7 +61,50 @@ bool OGL_generate_and_upload_image_as_texture(PImage* image) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, image->pixels);
     if (image->generate_mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
     image->pixels_changed = false;
+    OGL_note_white_square(*image);
     return true;
+}
+
+void OGL_note_white_square(const PImage& image) {
+    if (image.texture_id <= 0) return;
+    const uint32_t texture = static_cast<uint32_t>(image.texture_id);
+    OGL_forget_white_square(texture);
+    const int32_t left = image.white_square[0];
+    const int32_t top = image.white_square[1];
+    const int32_t side = image.white_square[2];
+    const int32_t w = static_cast<int32_t>(image.width);
+    const int32_t h = static_cast<int32_t>(image.height);
+    // The centre's bilinear footprint is the 2 x 2 texels around it: a side of 2 at least. A
+    // texture of the rows bottom-up would put the square elsewhere.
+    if (image.pixels == nullptr || image.flip_vertically || side < 2 || left < 0 || top < 0 || left > w - side ||
+        top > h - side)
+        return;
+    for (int32_t y = top; y < top + side; ++y) {
+        const uint32_t* row = image.pixels + static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int32_t x = left; x < left + side; ++x) {
+            if (row[x] != 0xFFFFFFFFu) return;
+        }
+    }
+    const float centre = static_cast<float>(side) / 2.0f;
+    white_texels.push_back({texture,
+                            {(static_cast<float>(left) + centre) / static_cast<float>(w),
+                             (static_cast<float>(top) + centre) / static_cast<float>(h)}});
+}
+
+void OGL_forget_white_square(uint32_t texture) {
+    std::erase_if(white_texels, [&](const WhiteTexel& t) { return t.texture == texture; });
+}
+
+void OGL_forget_white_squares() { white_texels.clear(); }
+
+bool OGL_white_texel(uint32_t texture, std::array<float, 2>& at) {
+    for (const WhiteTexel& t : white_texels) {
+        if (t.texture == texture) {
+            at = t.at;
+            return true;
+        }
+    }
+    return false;
 }
 
 void OGL_texture_filter(int32_t filter) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "graphics/opengl/OGL_diagnostics.h"
+#include "graphics/opengl/OGL_textures.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/SurfaceMetrics.h"
 #include "graphics/opengl/gl_api.h"
@@ -245,6 +246,7 @@ void shutdown() {
     }
     if (main_context != nullptr) SDL_GL_DestroyContext(main_context);
     main_context = nullptr;
+    OGL_forget_white_squares();
     if (main_window != nullptr) {
         if (get_main_window() == main_window) set_main_window(nullptr);
         SDL_DestroyWindow(main_window);

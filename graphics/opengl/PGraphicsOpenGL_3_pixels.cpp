@@ -241,7 +241,12 @@ void PGraphicsOpenGL_3::upload_texture(PImage* img, const uint32_t* pixel_data, 
     glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     if (img->generate_mipmaps) glGenerateMipmap(GL_TEXTURE_2D);
-    if (pixel_data == img->pixels && x == 0 && y == 0 && w >= iw && h >= ih) img->pixels_changed = false;
+    if (pixel_data == img->pixels && x == 0 && y == 0 && w >= iw && h >= ih) {
+        img->pixels_changed = false;
+        OGL_note_white_square(*img);
+    } else {
+        OGL_forget_white_square(static_cast<uint32_t>(img->texture_id));
+    }
     OGL_bind_texture(static_cast<uint32_t>(remembered > 0 ? remembered : 0), false);
 }
 

@@ -177,7 +177,10 @@ UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
 void UShapeRendererOpenGL_3::init(PGraphics* g, const std::vector<PShader*>& programs) {
     graphics = g;
     shape_processor.graphics = g;
-    if (&programs != &shader_programs) shader_programs = programs;
+    if (&programs != &shader_programs) {
+        shader_programs = programs;
+        replaced_roles.fill(false);
+    }
     set_up_roles();
     create_gpu_objects();
 }
@@ -319,6 +322,7 @@ void UShapeRendererOpenGL_3::set_shader_program(PShader* program, unsigned role)
     }
     if (shader_programs.size() < SHADER_ROLE_COUNT) shader_programs.resize(SHADER_ROLE_COUNT, nullptr);
     shader_programs[role] = program;
+    replaced_roles[role] = true;
     set_up_roles();
 }
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "graphics/LightState.h"
@@ -107,6 +108,8 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
 
     PGraphics* graphics = nullptr;
     std::vector<PShader*> shader_programs;
+    // The roles set_shader_program gave another program than the one init was given.
+    std::array<bool, SHADER_ROLE_COUNT> replaced_roles{};
     StreamBuffer vertex_stream;
     // The triangles of the fill programs' items, as 32-bit positions in vertex_stream.
     StreamBuffer index_stream;
@@ -136,6 +139,12 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     // draws the same pixels (opaque_colour_blends_to_itself), so that they share batches; off
     // for comparing.
     bool join_opaque_colour = true;
+    // Colour fills next to textured shapes of a texture with a white texel noted
+    // (OGL_white_texel), in the same state, are drawn by the texture program through that
+    // texel: colour x 1 is the colour, so the same pixels, in the textured shapes' draw calls.
+    // Off for comparing.
+    bool join_fills_into_texture = true;
+    void draw_fills_through_white_texels();
     ViewportEdges viewport_edges;
     // The edges of the flush's vertices, of the items that straddle one.
     std::vector<uint8_t> vertex_edges;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "audio/dsp_vectors.h"
 #include "graphics/PGraphics.h"
 #include "graphics/driver_time.h"
 #include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/OGL_textures.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "graphics/opengl/batch_order.h"
@@ -25,6 +27,13 @@ float ndc_depth(const mat4& m, float x, float y, float z) {
 }
 
 uint32_t round_down(uint32_t count, uint32_t multiple) { return count - count % multiple; }
+
+void set_tex_coords(Vertex* vertices, uint32_t count, const float* at) {
+    for (uint32_t i = 0; i < count; ++i) {
+        vertices[i].tex_coord[0] = at[0];
+        vertices[i].tex_coord[1] = at[1];
+    }
+}
 
 void set_up_instanced_item(DrawItem& item, const UShape& shape, const mat4& view_projection, bool sorted) {
     item.program = shape.texture_id != 0 ? DRAW_PROGRAM_INSTANCED_TEXTURE : DRAW_PROGRAM_INSTANCED_COLOR;
@@ -214,6 +223,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
         }
         draw_items.push_back(item);
     }
+    draw_fills_through_white_texels();
     upload_geometry(vp);
     build_batches();
     DriverCall call;
@@ -224,6 +234,56 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
     for (const DrawBatch& batch : batches) draw_batch(batch, true);
     fence_streams();
     gl_state_cache.bind_vertex_array(0);
+}
+
+void UShapeRendererOpenGL_3::draw_fills_through_white_texels() {
+    // Only the built-in programs are known to draw a fill alike: another in either role might not.
+    if (!join_fills_into_texture || replaced_roles[SHADER_ROLE_COLOR] || replaced_roles[SHADER_ROLE_TEXTURE]) return;
+    uint32_t looked_up = 0;
+    bool has_texel = false;
+    std::array<float, 2> texel{};
+    const auto through_white_texel = [&](const DrawItem& item) {
+        if (item.program != DRAW_PROGRAM_TEXTURE || !item.batchable || item.texture == 0) return false;
+        if (item.texture != looked_up) {
+            looked_up = item.texture;
+            has_texel = OGL_white_texel(item.texture, texel);
+        }
+        return has_texel;
+    };
+    const auto fill = [](const DrawItem& item) { return item.program == DRAW_PROGRAM_COLOR && item.batchable; };
+    // Runs of fills and shapes of one such texture, in one state: where a run holds a textured
+    // shape, its fills join it. A run without one is drawn by the colour program, which samples
+    // no texture.
+    const size_t n = draw_items.size();
+    size_t begin = 0;
+    while (begin < n) {
+        const DrawItem& first = draw_items[begin];
+        uint32_t texture = 0;
+        std::array<float, 2> run_texel{};
+        size_t end = begin;
+        for (; end < n; ++end) {
+            const DrawItem& item = draw_items[end];
+            if (item.transparent != first.transparent || item.pass != first.pass) break;
+            if (fill(item)) continue;
+            if (!through_white_texel(item) || (texture != 0 && item.texture != texture)) break;
+            if (texture == 0) {
+                texture = item.texture;
+                run_texel = texel;
+            }
+        }
+        if (texture != 0) {
+            for (size_t j = begin; j < end; ++j) {
+                DrawItem& item = draw_items[j];
+                if (!fill(item)) continue;
+                item.program = DRAW_PROGRAM_TEXTURE;
+                item.texture = texture;
+                item.through_white_texel = 1;
+                item.white_texel[0] = run_texel[0];
+                item.white_texel[1] = run_texel[1];
+            }
+        }
+        begin = std::max(end, begin + 1);
+    }
 }
 
 ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, uint8_t* edges) {
@@ -261,6 +321,7 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
     };
     // A kept list's runs were bounded where it was kept.
     const ViewportEdges::Box* boxes = nullptr;
+    ViewportEdges::Box whole;
     const bool kept = shape.kept_vertices && corners == nullptr;
     if (kept && item.first == 0 && shape.kept_bounds && shape.kept_bounds->runs.size() == runs) {
         boxes = shape.kept_bounds->runs.data();
@@ -269,6 +330,7 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
         bound_runs(run_boxes.data());
         boxes = run_boxes.data();
     }
+    for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
     // Kept vertices are written moved: rounding is monotonic, so their bounds move with them.
     const float* shift = kept ? shape.kept_shift : nullptr;
     const auto placed = [&](const ViewportEdges::Box& box) {
@@ -281,8 +343,6 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
         }
         return moved;
     };
-    ViewportEdges::Box whole;
-    for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
     const ViewportEdges::Reach reach = viewport_edges.classify(placed(whole));
     if (reach != ViewportEdges::REACH_STRADDLES) return reach;
     for (uint32_t run = 0; run < runs; ++run) {
@@ -395,25 +455,40 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             if (shape.stored_outline >= 0) {
                 // Outlines are written here once, from their compact form.
                 write_outline_vertices(shape_processor.outlines, stored_outline(shape), id, out);
+                if (item.through_white_texel) set_tex_coords(out, item.count, item.white_texel);
                 r += item.count;
                 continue;
             }
             const uint32_t count = item.count;
-            if (shape.kept_vertices) {
-                // Kept vertices are moved as they are written: they are written once.
-                const float* shift = shape.kept_shift;
+            // In locals, which the vertices written cannot alias.
+            const float shift[3] = {shape.kept_shift[0], shape.kept_shift[1], shape.kept_shift[2]};
+            const float texel[2] = {item.white_texel[0], item.white_texel[1]};
+            // Each vertex is written once, in one pass: kept ones moved, and those drawn through
+            // a white texel with its coordinates.
+            const auto write = [&](auto moved, auto through_texel) {
                 for (uint32_t i = 0; i < count; ++i) {
                     Vertex v = in[i];
-                    for (int k = 0; k < 3; ++k) v.position[k] += shift[k];
+                    if constexpr (moved) {
+                        for (int k = 0; k < 3; ++k) v.position[k] += shift[k];
+                    }
+                    if constexpr (through_texel) {
+                        v.tex_coord[0] = texel[0];
+                        v.tex_coord[1] = texel[1];
+                    }
+                    // The lower half selects the matrix; the upper half (user data) is kept.
                     v.transform_id = (v.transform_id & 0xFFFF0000u) | id;
                     out[i] = v;
                 }
+            };
+            const bool kept = shape.kept_vertices != nullptr;
+            if (kept && item.through_white_texel) {
+                write(std::true_type{}, std::true_type{});
+            } else if (kept) {
+                write(std::true_type{}, std::false_type{});
+            } else if (item.through_white_texel) {
+                write(std::false_type{}, std::true_type{});
             } else {
-                for (uint32_t i = 0; i < count; ++i) {
-                    out[i] = in[i];
-                    // The lower half selects the matrix; the upper half (user data) is kept.
-                    out[i].transform_id = (in[i].transform_id & 0xFFFF0000u) | id;
-                }
+                write(std::false_type{}, std::false_type{});
             }
         }
         r += item.count;

@@ -5,7 +5,11 @@ again anywhere:  python3 tools/icon-atlas/make_icon_atlas.py [output.png]
 
 Each pictogram is a union of shapes given by signed distances in cell units (the cell spans
 -1..1 in both directions, y pointing down); the edge is anti-aliased over one pixel. The icon
-is drawn over a disc of the same size, so everything stays inside a radius of about 0.65."""
+is drawn over a disc of the same size, so everything stays inside a radius of about 0.65.
+
+Cell 3 holds no icon but an opaque square (WHITE_SQUARE) in its middle: the renderer draws plain
+colour fills through its centre, so that they share the icons' draw calls. Its margin of 64
+pixels keeps it out of every other cell's mip levels down to cells of 4 pixels."""
 
 import math
 import struct
@@ -16,6 +20,8 @@ CELL = 256
 GRID = 4
 SIZE = CELL * GRID
 PX = 2.0 / CELL  # one pixel in cell units
+# Left, top and side in atlas pixels (app/editor/icon_atlas.cpp declares the same square).
+WHITE_SQUARE = (3 * CELL + 64, 64, 128)
 
 
 def circle(cx, cy, r):
@@ -169,6 +175,9 @@ def main():
         x0, y0 = CELL * (cell % GRID), CELL * (cell // GRID)
         for r, row in enumerate(rows):
             alpha[y0 + r][x0:x0 + CELL] = row
+    left, top, side = WHITE_SQUARE
+    for y in range(top, top + side):
+        alpha[y][left:left + side] = b"\xff" * side
     with open(out, "wb") as f:
         f.write(png(SIZE, SIZE, alpha))
 

@@ -125,10 +125,21 @@ TEST(IconAtlasTest, ShippedAtlasHoldsAPictogramInEveryUsedCell) {
     ASSERT_NE(atlas.image, nullptr);
     for (int i = 0; i < 16; ++i) {
         size_t covered = 0;
-        for (int p = 0; p < 256 * 256; ++p) covered += (icon_cell_pixel(atlas, i, p % 256, p / 256) >> 24) > 128 ? 1 : 0;
-        // A pictogram, not a filled square; cells 2 and 3 are spare.
-        if (i == 2 || i == 3) {
+        for (int p = 0; p < 256 * 256; ++p)
+            covered += (icon_cell_pixel(atlas, i, p % 256, p / 256) >> 24) > 128 ? 1 : 0;
+        // A pictogram, not a filled square; cell 2 is spare, cell 3 holds the white square the
+        // atlas declares, opaque white, and nothing else.
+        if (i == 2) {
             EXPECT_EQ(covered, 0u) << i;
+        } else if (i == 3) {
+            const int32_t* square = atlas.image->white_square;
+            ASSERT_EQ(covered, static_cast<size_t>(square[2] * square[2]));
+            size_t white = 0;
+            for (int y = square[1]; y < square[1] + square[2]; ++y) {
+                for (int x = square[0]; x < square[0] + square[2]; ++x)
+                    white += atlas.image->pixels[static_cast<size_t>(y * icon_atlas_size + x)] == 0xFFFFFFFFu ? 1 : 0;
+            }
+            EXPECT_EQ(white, covered);
         } else {
             EXPECT_GT(covered, 1500u) << i;
             EXPECT_LT(covered, 256u * 256u / 2u) << i;

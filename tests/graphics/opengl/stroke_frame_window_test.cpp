@@ -17,7 +17,9 @@
 #include "graphics/RetainedGeometry.h"
 #include "graphics/drawing.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "graphics/opengl/PShader.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
+#include "graphics/opengl/builtin_shaders.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "tests/graphics/opengl/gl_fixture_support.h"
@@ -61,6 +63,7 @@ class StrokeFrame : public GLTest {
             renderer->shape_processor.index_shared_corners = index_shared_corners;
             renderer->cull_beyond_viewport = cull_beyond_viewport;
             renderer->join_opaque_colour = join_opaque_colour;
+            renderer->join_fills_into_texture = join_fills_into_texture;
         }
         return renderer;
     }
@@ -111,6 +114,7 @@ class StrokeFrame : public GLTest {
     bool index_shared_corners = true;
     bool cull_beyond_viewport = true;
     bool join_opaque_colour = true;
+    bool join_fills_into_texture = true;
     OstrelSettings saved_config;
     PGraphics* saved_g = nullptr;
     std::unique_ptr<PGraphicsOpenGL_3> context;
@@ -436,6 +440,128 @@ TEST_F(StrokeFrame, OpaqueColourBetweenTranslucentColourSharesItsDrawCalls) {
         EXPECT_EQ(joined, apart);
         EXPECT_EQ(joined_calls, 1u);
         EXPECT_GT(apart_calls, 10u);
+    }
+}
+
+TEST_F(StrokeFrame, FillsBetweenIconsDrawThroughTheAtlasWhiteSquareWithTheSamePixels) {
+    // An atlas of 2 x 2 cells of 32 pixels with mipmaps: blots of varying alpha in three cells,
+    // the fourth holding the white square, with a margin, that the atlas declares.
+    const auto make_atlas = [](uint32_t square_pixel) {
+        auto atlas = std::make_unique<PImage>(64, 64);
+        atlas->loadPixels();
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                const float dx = static_cast<float>(x % 32) - 15.5f, dy = static_cast<float>(y % 32) - 15.5f;
+                const bool inside = dx * dx + dy * dy < 100.0f;
+                const uint32_t alpha = inside ? static_cast<uint32_t>(90 + (x * 7 + y * 3) % 160) : 0u;
+                atlas->pixels[static_cast<size_t>(y * 64 + x)] = alpha << 24 | 0xFFFFFFu;
+            }
+        }
+        for (int y = 40; y < 56; ++y) {
+            for (int x = 40; x < 56; ++x) atlas->pixels[static_cast<size_t>(y * 64 + x)] = square_pixel;
+        }
+        atlas->white_square[0] = 40;
+        atlas->white_square[1] = 40;
+        atlas->white_square[2] = 16;
+        atlas->generate_mipmaps = true;
+        atlas->updatePixels();
+        return atlas;
+    };
+    // The editor's order: for each entity its rings (opaque and translucent, dashed), a disc
+    // and an icon from the atlas, tinted; in a second row turned and scaled.
+    const auto scene = [](PImage* atlas, bool written_over) {
+        strokeJoin(MITER_FAST);
+        ellipseDetail(72);
+        for (int i = 0; i < 16; ++i) {
+            if (written_over && i == 8) {
+                // Part of the square is written over after its upload: the fills after it are
+                // not drawn through it.
+                const std::vector<uint32_t> grey(16, 0xFF808080u);
+                g->flush();
+                atlas->update(g, grey.data(), 4, 4, 46, 46);
+            }
+            const float x = 12.0f + 19.0f * static_cast<float>(i % 8) + 0.37f * static_cast<float>(i);
+            const float y = 30.0f + 56.0f * static_cast<float>(i / 8);
+            pushMatrix();
+            if (i >= 8) {
+                translate(x, y);
+                rotate(0.3f * static_cast<float>(i));
+                scale(1.3f);
+                translate(-x, -y);
+            }
+            noFill();
+            strokeWeight(1);
+            stroke(255.0f, 200.0f, 40.0f * static_cast<float>(i % 4), i % 2 == 0 ? 255.0f : 140.0f);
+            circle(x, y, 40.0f + 2.0f * static_cast<float>(i));
+            strokeWeight(0.5f);
+            beginShape(LINES);
+            for (int k = 0; k < 30; ++k) {
+                const float a = 6.2831853f * static_cast<float>(k) / 30.0f;
+                vertex(x + 14.0f * std::cos(a), y + 14.0f * std::sin(a));
+                vertex(x + 14.0f * std::cos(a + 0.1f), y + 14.0f * std::sin(a + 0.1f));
+            }
+            endShape();
+            noStroke();
+            fill(40.0f + 10.0f * static_cast<float>(i), 80.0f, 160.0f, i % 3 == 0 ? 255.0f : 200.0f);
+            const float size = 9.0f + 0.8f * static_cast<float>(i);
+            circle(x, y, size);
+            tint(255.0f, 230.0f, 200.0f, 235.0f);
+            const float u = 0.5f * static_cast<float>(i % 3 % 2), v = 0.5f * static_cast<float>(i % 3 / 2);
+            g->image_part(atlas, x - size / 2, y - size / 2, size, size, u, v, u + 0.5f, v + 0.5f);
+            noTint();
+            popMatrix();
+        }
+    };
+    struct Case {
+        const char* atlas;
+        uint32_t square_pixel;
+        bool written_over;
+        uint32_t most_joined_calls;
+        // The texture role drawn by another program (one that draws fills otherwise).
+        bool own_texture_program = false;
+    };
+    for (const Case c :
+         {Case{"a white square", 0xFFFFFFFFu, false, 1}, Case{"a square not quite opaque", 0xFEFFFFFFu, false, 0},
+          Case{"a square not quite white", 0xFFFFFEFFu, false, 0},
+          Case{"a white square written over in part", 0xFFFFFFFFu, true, 0},
+          Case{"a white square, textures by another program", 0xFFFFFFFFu, false, 0, true}}) {
+        for (int samples : {1, 4}) {
+            SCOPED_TRACE(testing::Message() << c.atlas << ", " << samples << " samples a pixel");
+            config.antialiasing(samples);
+            const auto frame = [&](bool join) {
+                join_fills_into_texture = join;
+                // Its texture belongs to the context, which each frame makes anew.
+                const std::unique_ptr<PImage> atlas = make_atlas(c.square_pixel);
+                const std::vector<uint32_t> pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, [&] {
+                    if (c.own_texture_program) {
+                        auto* renderer = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
+                        const ShaderSource& lit = builtin_shader_sources[SHADER_ROLE_TEXTURE_LIGHTS];
+                        PShader* replaced = renderer->shader_programs[SHADER_ROLE_TEXTURE];
+                        renderer->set_shader_program(
+                            context->loadShader(lit.get_vertex_source().c_str(), lit.get_fragment_source().c_str(), ""),
+                            SHADER_ROLE_TEXTURE);
+                        delete replaced;  // the caller's
+                    }
+                    scene(atlas.get(), c.written_over);
+                    context->flush();
+                });
+                return std::make_pair(
+                    pixels, dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer)->counters.draw_calls);
+            };
+            const auto [apart, apart_calls] = frame(false);
+            const auto [joined, joined_calls] = frame(true);
+
+            EXPECT_EQ(joined, apart);
+            EXPECT_GT(apart_calls, 30u);
+            if (c.most_joined_calls != 0) {
+                EXPECT_LE(joined_calls, c.most_joined_calls);
+            } else if (c.written_over) {
+                EXPECT_LT(joined_calls, apart_calls) << "the first half is joined";
+                EXPECT_GT(joined_calls, apart_calls / 3) << "the second half is not";
+            } else {
+                EXPECT_EQ(joined_calls, apart_calls);
+            }
+        }
     }
 }
 
