@@ -124,7 +124,9 @@ TEST(SvgLoading, OversizedAndBrokenFilesAreNamed) {
         LogCapture limited;
         return load_svg_shape(many) == nullptr && limited.errors().size() == 1;
     });
-    if (run != LimitedRun::not_run) EXPECT_EQ(run, LimitedRun::passed);
+    if (run != LimitedRun::not_run) {
+        EXPECT_EQ(run, LimitedRun::passed);
+    }
 }
 
 TEST(SvgLoading, Colours) {

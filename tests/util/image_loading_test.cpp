@@ -163,7 +163,9 @@ TEST(ImageLoading, ImagesThatCannotBeDecodedAreEmptyAndNamed) {
         std::unique_ptr<PImage> image(loadImage("huge.png"));
         return image != nullptr && image->pixels == nullptr && log.warnings().size() == 1;
     });
-    if (run != LimitedRun::not_run) EXPECT_EQ(run, LimitedRun::passed);
+    if (run != LimitedRun::not_run) {
+        EXPECT_EQ(run, LimitedRun::passed);
+    }
 }
 
 TEST(ImageLoading, SaveRefusesEmptyImagesAndUnknownEndings) {
