@@ -157,8 +157,13 @@ void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const Fra
         return;
     }
     // voice_sample's output stage, the switch fade at 1; the trigger latch's steps change nothing.
+    // A voice stopped before the block gives +0 throughout, which a filter at rest passes as it is.
+    const bool silent = !sample->playing && output_stage_passes_silence();
     sample->render(out, static_cast<int>(frames));
-    output_stage_block(out, frames, 1.0f);
+    if (silent)
+        filter.ic1eq = filter.ic2eq = 0.0f;
+    else
+        output_stage_block(out, frames, 1.0f);
     last_output = out[frames - 1];
 }
 
