@@ -18,9 +18,12 @@ struct StateVariableFilter {
 
     void compute_coefficients();
     float process(float x) { return step(x, ic1eq, ic2eq, a1, a2, a3); }
-    // One step of a filter's state for a float or for vectors of filters, a lane each.
+    // One step of a filter's state for a float or for vectors of filters, a lane each; inlined,
+    // so that no vector passes through a call of the default ABI.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
     template <typename T>
-    static T step(T x, T& ic1, T& ic2, T a1, T a2, T a3) {
+    [[gnu::always_inline]] static T step(T x, T& ic1, T& ic2, T a1, T a2, T a3) {
         const T d = x - ic2;
         const T band = a1 * ic1 + a2 * d;
         const T low = ic2 + a2 * ic1 + a3 * d;
@@ -28,4 +31,5 @@ struct StateVariableFilter {
         ic2 = 2.0f * low - ic2;
         return low;
     }
+#pragma GCC diagnostic pop
 };

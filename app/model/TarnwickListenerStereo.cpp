@@ -164,8 +164,9 @@ using ostrel::ints4;
 // never pass through a call of the default ABI; what takes them takes them by reference.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-template <typename V>
-constexpr uint32_t lanes_of = sizeof(V) / sizeof(float);
+using ostrel::lanes_of;
+using ostrel::load;
+using ostrel::store;
 
 // What a comparison of two V gives: all ones in the lanes where it holds.
 template <typename V>
@@ -182,7 +183,7 @@ inline uint32_t bits(const ints4& mask) { return static_cast<uint32_t>(ostrel::l
 inline void transpose(floats4 (&v)[4]) { ostrel::transpose4(v[0], v[1], v[2], v[3]); }
 
 #if defined(__x86_64__)
-typedef float floats8 __attribute__((vector_size(32)));
+using ostrel::floats8;
 
 [[gnu::target("avx2")]] inline void limit(const floats8& q, floats8& position) {
     position = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(q, _mm256_set1_ps(-1.0f)));
@@ -216,18 +217,6 @@ inline void transpose(floats8 (&v)[8]) {
 template <typename V>
 [[gnu::always_inline]] inline bool every_lane(const mask_of<V>& mask) {
     return bits(mask) == (1u << lanes_of<V>)-1;
-}
-
-template <typename V>
-[[gnu::always_inline]] inline V load(const float* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename V>
-[[gnu::always_inline]] inline void store(float* p, const V& v) {
-    std::memcpy(p, &v, sizeof v);
 }
 
 // The table points of the last look-up of either channel, lane by lane. The pan moves slowly,
@@ -476,23 +465,23 @@ struct MovingMix {
 };
 
 // The code of `form`; none where the core lacks it.
-MovingMix moving_mix_of(MovingMixForm form) {
+MovingMix moving_mix_of(ostrel::VectorForm form) {
 #if defined(__x86_64__)
     __builtin_cpu_init();
-    if (form == MovingMixForm::avx2 && __builtin_cpu_supports("avx2")) return {mix_avx2, 8};
+    if (form == ostrel::VectorForm::avx2 && __builtin_cpu_supports("avx2")) return {mix_avx2, 8};
 #endif
-    return form == MovingMixForm::portable ? MovingMix{mix_portable, 4} : MovingMix{nullptr, 0};
+    return form == ostrel::VectorForm::portable ? MovingMix{mix_portable, 4} : MovingMix{nullptr, 0};
 }
 
 // Chosen before main, so that the audio thread only reads it.
 MovingMix moving_mix = [] {
-    const MovingMix avx2 = moving_mix_of(MovingMixForm::avx2);
-    return avx2.mix != nullptr ? avx2 : moving_mix_of(MovingMixForm::portable);
+    const MovingMix avx2 = moving_mix_of(ostrel::VectorForm::avx2);
+    return avx2.mix != nullptr ? avx2 : moving_mix_of(ostrel::VectorForm::portable);
 }();
 
 }  // namespace
 
-bool use_moving_mix_form(MovingMixForm form) {
+bool use_moving_mix_form(ostrel::VectorForm form) {
     const MovingMix mix = moving_mix_of(form);
     if (mix.mix != nullptr) moving_mix = mix;
     return mix.mix != nullptr;

@@ -439,11 +439,11 @@ void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* na
 void expect_mix_forms_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* name, uint32_t frames) {
     for (uint32_t block : {64u, 37u}) {
         SCOPED_TRACE(testing::Message() << name << ", blocks of " << block);
-        use_moving_mix_form(MovingMixForm::portable);
+        use_moving_mix_form(ostrel::VectorForm::portable);
         auto a = make();
         const uint32_t noise_start = ostrel::dsp_random_state.load();
         Output expected = render_blocks(*a, frames, block);
-        for (MovingMixForm form : {MovingMixForm::avx2}) {
+        for (ostrel::VectorForm form : {ostrel::VectorForm::avx2}) {
             if (!use_moving_mix_form(form)) continue;
             auto b = make();
             copy_noise(*a, *b);
@@ -455,7 +455,7 @@ void expect_mix_forms_match(std::unique_ptr<TarnwickRoom> (*make)(), const char*
         }
     }
     // Back to the form that start-up takes.
-    use_moving_mix_form(MovingMixForm::avx2);
+    use_moving_mix_form(ostrel::VectorForm::avx2);
 }
 
 }  // namespace
