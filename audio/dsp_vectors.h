@@ -68,6 +68,27 @@ typedef float floats8 __attribute__((vector_size(32)));
 // start-up where the core has it. Each gives the same bits; tests take each in turn.
 enum class VectorForm { portable, avx2 };
 
+// The code of a loop compiled in both forms that runs: chosen before main (AVX2 where the core
+// has it), so that the audio thread only reads it; `use` is for tests, never while audio runs.
+template <typename F>
+struct FormCode {
+    F* portable;
+    F* avx2;  // null but on x86-64
+    F* code = portable;
+
+    FormCode(F* portable, F* avx2) : portable(portable), avx2(avx2) { use(VectorForm::avx2); }
+    // Takes `form` where the core has it, and says whether it does.
+    bool use(VectorForm form) {
+        F* c = form == VectorForm::portable ? portable : nullptr;
+#if defined(__x86_64__)
+        __builtin_cpu_init();
+        if (form == VectorForm::avx2 && __builtin_cpu_supports("avx2")) c = avx2;
+#endif
+        if (c != nullptr) code = c;
+        return c != nullptr;
+    }
+};
+
 // The lanes of a vector type, and its loads and stores from floats anywhere: inlined into the
 // code of each form, so that no vector passes through a call of the default ABI.
 #pragma GCC diagnostic push

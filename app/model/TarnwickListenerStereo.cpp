@@ -456,36 +456,16 @@ template <typename V>
     else
         mix_moving_lanes<floats8>(lanes, block);
 }
+#else
+constexpr void (*mix_avx2)(MovingLanes&, const MovingBlock&) = nullptr;
 #endif
-
-// A form's code and how many generators it takes side by side, at most moving_width.
-struct MovingMix {
-    void (*mix)(MovingLanes&, const MovingBlock&);
-    uint32_t width;
-};
-
-// The code of `form`; none where the core lacks it.
-MovingMix moving_mix_of(ostrel::VectorForm form) {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (form == ostrel::VectorForm::avx2 && __builtin_cpu_supports("avx2")) return {mix_avx2, 8};
-#endif
-    return form == ostrel::VectorForm::portable ? MovingMix{mix_portable, 4} : MovingMix{nullptr, 0};
-}
 
 // Chosen before main, so that the audio thread only reads it.
-MovingMix moving_mix = [] {
-    const MovingMix avx2 = moving_mix_of(ostrel::VectorForm::avx2);
-    return avx2.mix != nullptr ? avx2 : moving_mix_of(ostrel::VectorForm::portable);
-}();
+ostrel::FormCode<void(MovingLanes&, const MovingBlock&)> moving_mix{mix_portable, mix_avx2};
 
 }  // namespace
 
-bool use_moving_mix_form(ostrel::VectorForm form) {
-    const MovingMix mix = moving_mix_of(form);
-    if (mix.mix != nullptr) moving_mix = mix;
-    return mix.mix != nullptr;
-}
+bool use_moving_mix_form(ostrel::VectorForm form) { return moving_mix.use(form); }
 
 void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs,
                                        uint32_t stride) {
@@ -498,6 +478,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
     // are added first, so every frame's sum keeps the order of the list.
     size_t moving[moving_width];
     const float* moving_outputs[moving_width];
+    const uint32_t width = moving_mix.code == mix_portable ? 4 : moving_width;
     uint32_t pending = 0;
     const auto mix_pending = [&] {
         if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
@@ -518,7 +499,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
         if (!settled) {
             moving[pending] = i;
             moving_outputs[pending] = out;
-            if (++pending == moving_mix.width) mix_pending();
+            if (++pending == width) mix_pending();
             continue;
         }
         mix_pending();
@@ -558,8 +539,8 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
         lanes.gain[j] = gains[i];
         lanes.pan[j] = pan[i];
     }
-    moving_mix.mix(lanes, {frames, n, smoothing, block_renews, block_renew_frames, renewed_gains.data(),
-                           renewed_pan.data(), count, slots, block_left, block_right});
+    moving_mix.code(lanes, {frames, n, smoothing, block_renews, block_renew_frames, renewed_gains.data(),
+                            renewed_pan.data(), count, slots, block_left, block_right});
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
         target_gains[i] = lanes.t[j];
