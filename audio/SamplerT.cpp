@@ -246,7 +246,9 @@ void SamplerT<T>::render(T* out, int frames) {
                 if (i < start || i + 1 > last) break;
                 const double frac = p - static_cast<double>(i);
                 const int k0 = static_cast<int>(i);
-                p = k0 + frac + advance;
+                // k0 + frac is p itself (both parts are exact below 2^31), so this is
+                // take_sample's k0 + frac + step.
+                p += advance;
                 const T t = static_cast<T>(frac);
                 const T a = data[k0];
                 const T b = data[k0 + 1];
