@@ -186,11 +186,6 @@ class TarnwickGenerator : public TarnwickEntity {
     TweakParameter playback_tweak_parameter();
     std::vector<TweakParameter> generator_tweak_parameters();
 
-    // Whether output_stage of +0 gives +0 and leaves the filter's state at +0: a state of zeros
-    // (either sign) and a gain that is a number not below +0.
-    bool output_stage_passes_silence() const {
-        return filter.ic1eq == 0.0f && filter.ic2eq == 0.0f && !std::signbit(gain) && std::isfinite(gain);
-    }
     // output_stage of `samples[f] * scale` for each frame in place, the peak taken at the end.
     void output_stage_block(float* samples, uint32_t frames, float scale);
     // For a voice read ahead into `samples`, which its parameters do not change, with the trigger
