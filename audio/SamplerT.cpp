@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "runtime/logging.h"
 
@@ -53,9 +54,13 @@ void SamplerT<T>::resample(unsigned int from_rate, unsigned int to_rate) {
         return;
     }
     const int old_length = length > 0 && buffer != nullptr ? length : 0;
-    std::vector<float> source(buffer, buffer + old_length);
     std::vector<float> converted;
-    resample_buffer(source.data(), source.size(), from_rate, to_rate, 1, &converted);
+    if constexpr (std::is_same_v<T, float>) {
+        resample_buffer(buffer, static_cast<size_t>(old_length), from_rate, to_rate, 1, &converted);
+    } else {
+        const std::vector<float> source(buffer, buffer + old_length);
+        resample_buffer(source.data(), source.size(), from_rate, to_rate, 1, &converted);
+    }
 
     const int n = static_cast<int>(converted.size());
     T* fresh = new T[converted.size()];
@@ -246,7 +251,9 @@ void SamplerT<T>::render(T* out, int frames) {
                 if (i < start || i + 1 > last) break;
                 const double frac = p - static_cast<double>(i);
                 const int k0 = static_cast<int>(i);
-                p = k0 + frac + advance;
+                // k0 + frac is p itself (both parts are exact below 2^31), so this is
+                // take_sample's k0 + frac + step.
+                p += advance;
                 const T t = static_cast<T>(frac);
                 const T a = data[k0];
                 const T b = data[k0 + 1];

@@ -60,6 +60,55 @@ inline bool same_32_bytes(const void* a, const void* b) {
     return lanes_set((x0 == y0) & (x1 == y1)) == 15;
 }
 
+// Eight floats, one AVX register, for the loops compiled a second time for cores that have it
+// (elsewhere the compiler takes them as two of four).
+typedef float floats8 __attribute__((vector_size(32)));
+
+// The forms such loops are compiled in: for every core, and for cores with AVX2, taken at
+// start-up where the core has it. Each gives the same bits; tests take each in turn.
+enum class VectorForm { portable, avx2 };
+
+// The code of a loop compiled in both forms that runs: chosen before main (AVX2 where the core
+// has it), so that the audio thread only reads it; `use` is for tests, never while audio runs.
+template <typename F>
+struct FormCode {
+    F* portable;
+    F* avx2;  // null but on x86-64
+    F* code = portable;
+
+    FormCode(F* portable, F* avx2) : portable(portable), avx2(avx2) { use(VectorForm::avx2); }
+    // Takes `form` where the core has it, and says whether it does.
+    bool use(VectorForm form) {
+        F* c = form == VectorForm::portable ? portable : nullptr;
+#if defined(__x86_64__)
+        __builtin_cpu_init();
+        if (form == VectorForm::avx2 && __builtin_cpu_supports("avx2")) c = avx2;
+#endif
+        if (c != nullptr) code = c;
+        return c != nullptr;
+    }
+};
+
+// The lanes of a vector type, and its loads and stores from floats anywhere: inlined into the
+// code of each form, so that no vector passes through a call of the default ABI.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+template <typename V>
+constexpr uint32_t lanes_of = sizeof(V) / sizeof(float);
+
+template <typename V>
+[[gnu::always_inline]] inline V load(const float* p) {
+    V v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store(float* p, const V& v) {
+    std::memcpy(p, &v, sizeof v);
+}
+#pragma GCC diagnostic pop
+
 // Rows to columns: afterwards a holds the first lanes of the four, b the second, and so on.
 inline void transpose4(floats4& a, floats4& b, floats4& c, floats4& d) {
     const floats4 ab_low = __builtin_shufflevector(a, b, 0, 4, 1, 5);

@@ -118,15 +118,26 @@ uint32_t TarnwickGenerator::still_targets(uint32_t frames, const FrameModulation
     return still;
 }
 
-void TarnwickGenerator::output_stage_modulated(float* samples, uint32_t frames, const FrameModulation* modulation,
-                                               float scale, uint32_t still) {
-    radius_stepped = true;
-    for (uint32_t f = 0; f < frames; ++f) {
-        take_modulation(modulation[f]);
-        process_parameters(still);
-        samples[f] = output_stage(samples[f] * scale);
+void TarnwickGenerator::output_stage_modulated(float* __restrict samples, uint32_t frames,
+                                               const FrameModulation* modulation, float scale, uint32_t still) {
+    uint32_t kept = 0;
+    for (int t : kept_targets) kept |= 1u << t;
+    float top = peak.load(std::memory_order_relaxed);
+    if ((still & kept) == kept && filter_and_gain_settled()) {
+        // Every parameter step would give its value back on every frame: the signal path alone,
+        // and the last frame's offsets and triggers left as its steps leave them.
+        for (uint32_t f = 0; f < frames; ++f) samples[f] = output_stage(samples[f] * scale, top);
+        take_modulation(modulation[frames - 1]);
+    } else {
+        radius_stepped = true;
+        for (uint32_t f = 0; f < frames; ++f) {
+            take_modulation(modulation[f]);
+            process_parameters(still);
+            samples[f] = output_stage(samples[f] * scale, top);
+        }
+        radius_stepped = false;
     }
-    radius_stepped = false;
+    if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
 }
 
 void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, float scale) {

@@ -188,21 +188,29 @@ class TarnwickGenerator : public TarnwickEntity {
 
     // output_stage of `samples[f] * scale` for each frame in place, the peak taken at the end.
     void output_stage_block(float* samples, uint32_t frames, float scale);
-    // For a voice read ahead into `samples`, which its parameters do not change: each frame's
-    // offsets and parameter steps (but of `still`), then output_stage of `samples[f] * scale`.
+    // For a voice read ahead into `samples`, which its parameters do not change, with the trigger
+    // latch at rest on every frame: each frame's offsets and parameter steps (but of `still`),
+    // then output_stage of `samples[f] * scale`.
     void output_stage_modulated(float* samples, uint32_t frames, const FrameModulation* modulation, float scale,
                                 uint32_t still);
     // A voice's sample that is no number, or one that overflows the filter, would stay in the
     // filter for good and reach every listener's sum, even at gain 0: it is dropped as 0 and the
     // filter starts afresh, so that only this generator misses it.
     float output_stage(float x) {
+        float top = peak.load(std::memory_order_relaxed);
+        const float y = output_stage(x, top);
+        if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
+        return y;
+    }
+    // The same, the peak raised in `top`, which a block keeps until its end.
+    float output_stage(float x, float& top) {
         float y = filter.process(x) * gain;
         if (!std::isfinite(y)) [[unlikely]] {
             filter.ic1eq = filter.ic2eq = 0.0f;
             return 0.0f;
         }
         float level = y < 0.0f ? -y : y;
-        if (level > peak.load(std::memory_order_relaxed)) peak.store(level, std::memory_order_relaxed);
+        if (level > top) top = level;
         return y;
     }
 

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "audio/dsp_vectors.h"
+
 class TarnwickGeneratorOscillator;
 
 class TarnwickGeneratorLanes {
@@ -25,6 +27,9 @@ class TarnwickGeneratorLanes {
     void flush();
     // Takes the owed noise steps.
     void step_noise();
+    // Takes `form` for the flushes that follow where the core has it, and says whether it does;
+    // never while audio runs.
+    static bool use_form(ostrel::VectorForm form);
 
   private:
     TarnwickGeneratorOscillator* voices[width] = {};

@@ -108,7 +108,7 @@ inline void TarnwickGeneratorOscillator::read_table(float* out, uint32_t frames,
     }
 }
 
-void TarnwickGeneratorOscillator::voice(TarnwickGeneratorLanes& lanes) {
+inline void TarnwickGeneratorOscillator::voice(TarnwickGeneratorLanes& lanes) {
     if (envelope.state != ostrel::ADSR::IDLE) envelope.process();
     if (playback == CONTINUOUS) {
         if (gate_step_rate != sample_rate) {

@@ -90,7 +90,7 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // One frame's whole step, and the voice's share after the parameter steps: envelope, gate,
     // table read and output stage. A plain read's noise step is counted in `lanes`.
     void step(TarnwickGeneratorLanes& lanes);
-    void voice(TarnwickGeneratorLanes& lanes);
+    [[gnu::always_inline]] inline void voice(TarnwickGeneratorLanes& lanes);
     // `frames` samples of the table; a plain read's noise steps are counted in `lanes`.
     [[gnu::always_inline]] inline void read_table(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes);
 };

@@ -6,9 +6,10 @@
 #include "app/model/speech/synthesize_speech.h"
 #include "documents/JSONObject.h"
 
-TarnwickGeneratorSAM::TarnwickGeneratorSAM(float sample_rate) : TarnwickGeneratorSampler(nullptr, sample_rate, "SAM") {
+TarnwickGeneratorSAM::TarnwickGeneratorSAM(float sample_rate, bool loading)
+    : TarnwickGeneratorSampler(nullptr, sample_rate, "SAM") {
     text = "tarnwick";
-    render_speech();
+    if (!loading) render_speech();
 }
 
 void TarnwickGeneratorSAM::render_speech() {

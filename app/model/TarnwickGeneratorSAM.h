@@ -19,7 +19,8 @@ class TarnwickGeneratorSAM : public TarnwickGeneratorSampler, public TarnwickTex
     bool sing = false;
     bool phonemes = false;  // the text is phoneme codes, not English
 
-    explicit TarnwickGeneratorSAM(float sample_rate);
+    // Speaks the default text unless `loading`: then from_json renders the text it reads.
+    explicit TarnwickGeneratorSAM(float sample_rate, bool loading = false);
 
     std::string type_name() override { return "generator_sam"; }
     std::string display_name() override { return "Generator SAM"; }

@@ -157,8 +157,15 @@ void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const Fra
         return;
     }
     // voice_sample's output stage, the switch fade at 1; the trigger latch's steps change nothing.
+    // A voice stopped before the block gives +0 throughout, which output_stage passes as +0 where
+    // the filter's state is zeros (of either sign, left +0) and the gain a number not below +0.
+    const bool silent =
+        !sample->playing && filter.ic1eq == 0.0f && filter.ic2eq == 0.0f && !std::signbit(gain) && std::isfinite(gain);
     sample->render(out, static_cast<int>(frames));
-    output_stage_block(out, frames, 1.0f);
+    if (silent)
+        filter.ic1eq = filter.ic2eq = 0.0f;
+    else
+        output_stage_block(out, frames, 1.0f);
     last_output = out[frames - 1];
 }
 

@@ -166,8 +166,9 @@ using ostrel::ints4;
 // never pass through a call of the default ABI; what takes them takes them by reference.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
-template <typename V>
-constexpr uint32_t lanes_of = sizeof(V) / sizeof(float);
+using ostrel::lanes_of;
+using ostrel::load;
+using ostrel::store;
 
 // What a comparison of two V gives: all ones in the lanes where it holds.
 template <typename V>
@@ -184,7 +185,7 @@ inline uint32_t bits(const ints4& mask) { return static_cast<uint32_t>(ostrel::l
 inline void transpose(floats4 (&v)[4]) { ostrel::transpose4(v[0], v[1], v[2], v[3]); }
 
 #if defined(__x86_64__)
-typedef float floats8 __attribute__((vector_size(32)));
+using ostrel::floats8;
 
 [[gnu::target("avx2")]] inline void limit(const floats8& q, floats8& position) {
     position = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(q, _mm256_set1_ps(-1.0f)));
@@ -218,18 +219,6 @@ inline void transpose(floats8 (&v)[8]) {
 template <typename V>
 [[gnu::always_inline]] inline bool every_lane(const mask_of<V>& mask) {
     return bits(mask) == (1u << lanes_of<V>)-1;
-}
-
-template <typename V>
-[[gnu::always_inline]] inline V load(const float* p) {
-    V v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-
-template <typename V>
-[[gnu::always_inline]] inline void store(float* p, const V& v) {
-    std::memcpy(p, &v, sizeof v);
 }
 
 // The table points of the last look-up of either channel, lane by lane. The pan moves slowly,
@@ -469,36 +458,16 @@ template <typename V>
     else
         mix_moving_lanes<floats8>(lanes, block);
 }
+#else
+constexpr void (*mix_avx2)(MovingLanes&, const MovingBlock&) = nullptr;
 #endif
-
-// A form's code and how many generators it takes side by side, at most moving_width.
-struct MovingMix {
-    void (*mix)(MovingLanes&, const MovingBlock&);
-    uint32_t width;
-};
-
-// The code of `form`; none where the core lacks it.
-MovingMix moving_mix_of(MovingMixForm form) {
-#if defined(__x86_64__)
-    __builtin_cpu_init();
-    if (form == MovingMixForm::avx2 && __builtin_cpu_supports("avx2")) return {mix_avx2, 8};
-#endif
-    return form == MovingMixForm::portable ? MovingMix{mix_portable, 4} : MovingMix{nullptr, 0};
-}
 
 // Chosen before main, so that the audio thread only reads it.
-MovingMix moving_mix = [] {
-    const MovingMix avx2 = moving_mix_of(MovingMixForm::avx2);
-    return avx2.mix != nullptr ? avx2 : moving_mix_of(MovingMixForm::portable);
-}();
+ostrel::FormCode<void(MovingLanes&, const MovingBlock&)> moving_mix{mix_portable, mix_avx2};
 
 }  // namespace
 
-bool use_moving_mix_form(MovingMixForm form) {
-    const MovingMix mix = moving_mix_of(form);
-    if (mix.mix != nullptr) moving_mix = mix;
-    return mix.mix != nullptr;
-}
+bool use_moving_mix_form(ostrel::VectorForm form) { return moving_mix.use(form); }
 
 void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs,
                                        uint32_t stride) {
@@ -511,6 +480,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
     // are added first, so every frame's sum keeps the order of the list.
     size_t moving[moving_width];
     const float* moving_outputs[moving_width];
+    const uint32_t width = moving_mix.code == mix_portable ? 4 : moving_width;
     uint32_t pending = 0;
     const auto mix_pending = [&] {
         if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
@@ -531,7 +501,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
         if (!settled) {
             moving[pending] = i;
             moving_outputs[pending] = out;
-            if (++pending == moving_mix.width) mix_pending();
+            if (++pending == width) mix_pending();
             continue;
         }
         mix_pending();
@@ -571,8 +541,8 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
         lanes.gain[j] = gains[i];
         lanes.pan[j] = pan[i];
     }
-    moving_mix.mix(lanes, {frames, n, smoothing, block_renews, block_renew_frames, renewed_gains.data(),
-                           renewed_pan.data(), count, slots, block_left, block_right});
+    moving_mix.code(lanes, {frames, n, smoothing, block_renews, block_renew_frames, renewed_gains.data(),
+                            renewed_pan.data(), count, slots, block_left, block_right});
     for (uint32_t j = 0; j < n; ++j) {
         const size_t i = slots[j];
         target_gains[i] = lanes.t[j];

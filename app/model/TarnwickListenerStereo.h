@@ -3,6 +3,7 @@
 // faces, and turns to face the direction in which it is carried.
 
 #include "app/model/TarnwickListener.h"
+#include "audio/dsp_vectors.h"
 
 class TarnwickListenerStereo final : public TarnwickListener {
   public:
@@ -58,9 +59,6 @@ class TarnwickListenerStereo final : public TarnwickListener {
 // right = sin((q + 1) pi/4), from a table (within 1e-6 of the formula).
 void equal_power_pan(float q, float& left, float& right);
 
-// The forms the moving mix is compiled in: for every core, and for cores with AVX2, which is
-// taken at start-up where the core has it. Each gives the same bits; tests take each in turn.
-enum class MovingMixForm { portable, avx2 };
-// Takes `form` for the mixes that follow where the core has it, and says whether it does; never
-// while audio runs.
-bool use_moving_mix_form(MovingMixForm form);
+// Takes `form` for the moving mixes that follow where the core has it, and says whether it
+// does; never while audio runs.
+bool use_moving_mix_form(ostrel::VectorForm form);

@@ -37,7 +37,7 @@ TarnwickGenerator* create_generator_from_json(const ostrel::JSONObject& json, co
                             "' not found. generator is loaded but stays silent.");
         return new TarnwickGeneratorSampler(sample, context.sample_rate, name);
     }
-    if (type == "generator_sam") return new TarnwickGeneratorSAM(context.sample_rate);
+    if (type == "generator_sam") return new TarnwickGeneratorSAM(context.sample_rate, true);
     if (type == "generator_room") return new TarnwickGeneratorRoom(context.sample_rate, context.find_sample);
     ostrel::warning("unknown generator type: '", ostrel::escape_control_bytes(type), "'");
     return nullptr;

@@ -22,6 +22,7 @@ class TarnwickManipulator;
 // Not owning; lives for one load of one room.
 using EntityIdMap = std::map<uint32_t, TarnwickEntity*>;
 
+// The generator of the form's type, for the caller's from_json to fill.
 TarnwickGenerator* create_generator_from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);
 TarnwickListener* create_listener_from_json(const ostrel::JSONObject& json);
 TarnwickTransporter* create_transporter_from_json(const ostrel::JSONObject& json, const EntityLoadContext& context);

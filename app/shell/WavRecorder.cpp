@@ -11,7 +11,8 @@
 
 WavRecorder wav_recorder;
 
-WavRecorder::WavRecorder() : ring(new float[ring_size]()) {}
+// The writer reads only what push wrote, so the ring starts as the allocator leaves it.
+WavRecorder::WavRecorder() : ring(std::make_unique_for_overwrite<float[]>(ring_size)) {}
 
 WavRecorder::~WavRecorder() { stop(); }
 

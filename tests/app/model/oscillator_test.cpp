@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 #include <vector>
 
+#include "app/model/TarnwickGeneratorLanes.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "audio/waveforms.h"
 #include "documents/JSONObject.h"
@@ -232,6 +235,69 @@ TEST(Oscillator, JsonFormAndLimits) {
     TarnwickGeneratorOscillator osc(48000.0f);
     osc.from_json(parse(R"({"waveform": "saw"})"));
     EXPECT_EQ(log.warnings(), (std::vector<std::string>{"unknown waveform 'saw'. using default."}));
+}
+
+// Resting voices handed to the lanes give the samples of their own frames, in every form the
+// core has, from one voice to a full set, so that groups are full, partly used and left out.
+TEST(Oscillator, LanesGiveTheSamplesOfTheVoicesOwnFrames) {
+    using ostrel::VectorForm;
+    constexpr uint32_t frames = 64;
+    for (VectorForm form : {VectorForm::portable, VectorForm::avx2}) {
+        if (!TarnwickGeneratorLanes::use_form(form)) continue;
+        for (uint32_t count : {1u, 3u, 4u, 5u, TarnwickGeneratorLanes::width}) {
+            SCOPED_TRACE(testing::Message() << "form " << static_cast<int>(form) << ", " << count << " voices");
+            std::vector<std::unique_ptr<TarnwickGeneratorOscillator>> own, laned;
+            for (uint32_t i = 0; i < count; ++i) {
+                for (auto* voices : {&own, &laned}) {
+                    auto o = std::make_unique<TarnwickGeneratorOscillator>(48000.0f);
+                    o->set_waveform(static_cast<int32_t>(i % 9));
+                    o->pitch.value = 97.0f * static_cast<float>(i + 1);
+                    o->volume.value = o->gain = 0.1f * static_cast<float>(i + 1);
+                    o->cutoff.value = 300.0f + 700.0f * static_cast<float>(i);
+                    if (i == 2) {
+                        o->wavetable->dc_offset = 0.125f;
+                        o->wavetable->set_amplitude(0.3f);
+                    }
+                    voices->push_back(std::move(o));
+                }
+                std::memcpy(laned[i]->noise_table.get(), own[i]->noise_table.get(),
+                            sizeof(float) * TarnwickGeneratorOscillator::TABLE_SIZE);
+            }
+            // Past the gate's rise, so that the voices rest.
+            for (int f = 0; f < 500; ++f)
+                for (uint32_t i = 0; i < count; ++i) {
+                    own[i]->process();
+                    laned[i]->process();
+                }
+            for (int block = 0; block < 20; ++block) {
+                float expected[TarnwickGeneratorLanes::width][frames], got[TarnwickGeneratorLanes::width][frames];
+                TarnwickGeneratorLanes lanes;
+                for (uint32_t i = 0; i < count; ++i) {
+                    for (float& frame : expected[i]) {
+                        own[i]->process();
+                        frame = own[i]->get_output();
+                    }
+                    ASSERT_TRUE(own[i]->at_rest());
+                    ASSERT_TRUE(TarnwickGeneratorLanes::fits(*laned[i]));
+                    lanes.add(*laned[i], got[i], frames);
+                }
+                lanes.flush();
+                for (uint32_t i = 0; i < count; ++i)
+                    ASSERT_EQ(std::memcmp(expected[i], got[i], sizeof got[i]), 0)
+                        << "block " << block << " voice " << i;
+            }
+            for (uint32_t i = 0; i < count; ++i) {
+                EXPECT_EQ(own[i]->output, laned[i]->output);
+                EXPECT_EQ(own[i]->wavetable->phase, laned[i]->wavetable->phase);
+                EXPECT_EQ(own[i]->wavetable->output, laned[i]->wavetable->output);
+                EXPECT_EQ(own[i]->filter.ic1eq, laned[i]->filter.ic1eq);
+                EXPECT_EQ(own[i]->filter.ic2eq, laned[i]->filter.ic2eq);
+                EXPECT_EQ(own[i]->peak.load(), laned[i]->peak.load());
+            }
+        }
+    }
+    // Back to the form that start-up takes.
+    TarnwickGeneratorLanes::use_form(VectorForm::avx2);
 }
 
 }  // namespace

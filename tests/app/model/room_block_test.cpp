@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/model/TarnwickGeneratorLanes.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickGeneratorRoom.h"
 #include "app/model/TarnwickGeneratorSAM.h"
@@ -434,17 +435,21 @@ void expect_blocks_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* na
     }
 }
 
-// Renders a scene in blocks with each form of the stereo listener's moving mix that the core
-// has, and compares every sample and what the listeners keep with the portable form's.
+// Takes `form` for the stereo listener's moving mix and the resting oscillators' lanes alike.
+bool use_form(ostrel::VectorForm form) { return use_moving_mix_form(form) && TarnwickGeneratorLanes::use_form(form); }
+
+// Renders a scene in blocks with each form of the stereo listener's moving mix and of the lanes
+// that the core has, and compares every sample and what the listeners keep with the portable
+// form's.
 void expect_mix_forms_match(std::unique_ptr<TarnwickRoom> (*make)(), const char* name, uint32_t frames) {
     for (uint32_t block : {64u, 37u}) {
         SCOPED_TRACE(testing::Message() << name << ", blocks of " << block);
-        use_moving_mix_form(MovingMixForm::portable);
+        use_form(ostrel::VectorForm::portable);
         auto a = make();
         const uint32_t noise_start = ostrel::dsp_random_state.load();
         Output expected = render_blocks(*a, frames, block);
-        for (MovingMixForm form : {MovingMixForm::avx2}) {
-            if (!use_moving_mix_form(form)) continue;
+        for (ostrel::VectorForm form : {ostrel::VectorForm::avx2}) {
+            if (!use_form(form)) continue;
             auto b = make();
             copy_noise(*a, *b);
             ostrel::dsp_random_state.store(noise_start);
@@ -455,7 +460,7 @@ void expect_mix_forms_match(std::unique_ptr<TarnwickRoom> (*make)(), const char*
         }
     }
     // Back to the form that start-up takes.
-    use_moving_mix_form(MovingMixForm::avx2);
+    use_form(ostrel::VectorForm::avx2);
 }
 
 }  // namespace

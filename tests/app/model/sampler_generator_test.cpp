@@ -3,17 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/model/TarnwickGeneratorLanes.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/test_entities.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/sample_library.h"
+#include "audio/denormals.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
 
@@ -326,6 +329,39 @@ TEST(SamplerGenerator, ANonFiniteValueIsLostToItsVoiceAloneAndForAMoment) {
             }
         }
     }
+}
+
+// A stopped voice's blocks leave out the filter only where its output would be +0 all the same:
+// they give the samples of a frame at a time before a note and after it, while the filter still
+// rings or lingers at the smallest floats.
+TEST(SamplerGenerator, AStoppedVoiceRendersTheSamplesOfItsFrames) {
+    // As on the audio thread.
+    ostrel::DenormalsOff denormals_off;
+    TarnwickGeneratorSampler a(make_sample(3000, 48000.0f, "s", 0.9f), 48000.0f, "");
+    TarnwickGeneratorSampler b(make_sample(3000, 48000.0f, "s", 0.9f), 48000.0f, "");
+    for (TarnwickGeneratorSampler* g : {&a, &b}) {
+        g->cutoff.value = 2000.0f;
+        g->set_playback(TarnwickGenerator::TRIGGERED, true);
+    }
+    TarnwickGeneratorLanes lanes;
+    for (uint32_t block = 0; block < 400; ++block) {
+        if (block == 10) {
+            a.note_on();
+            b.note_on();
+        }
+        float frames[64];
+        for (float& frame : frames) {
+            a.process();
+            frame = a.get_output();
+        }
+        float rendered[64];
+        b.render(rendered, 64, nullptr, lanes);
+        ASSERT_EQ(std::memcmp(frames, rendered, sizeof frames), 0) << "block " << block;
+        ASSERT_EQ(std::memcmp(&a.filter, &b.filter, sizeof a.filter), 0) << "block " << block;
+    }
+    EXPECT_FALSE(b.sample->playing);
+    EXPECT_NE(b.filter.ic2eq, 0.0f);
+    EXPECT_EQ(a.peak.load(), b.peak.load());
 }
 
 }  // namespace

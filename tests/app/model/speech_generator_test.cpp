@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/model/entity_factories.h"
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
 
@@ -191,6 +193,15 @@ TEST(SpeechGenerator, JsonFormRendersOnceBeforeTheSamplerKeys) {
     // "out" acts on the freshly rendered sample.
     EXPECT_EQ(back.section_out, 0.5f);
     EXPECT_EQ(back.sample->end, static_cast<int>(0.5f * static_cast<float>(back.sample->length - 1)));
+    // A loaded generator speaks its text alone, as one made and then loaded does.
+    std::unique_ptr<TarnwickGenerator> loaded(create_generator_from_json(json, EntityLoadContext{}));
+    auto* loaded_sam = dynamic_cast<TarnwickGeneratorSAM*>(loaded.get());
+    ASSERT_NE(loaded_sam, nullptr);
+    EXPECT_EQ(loaded_sam->sample, nullptr);
+    loaded->from_json(json);
+    EXPECT_EQ(frames(*loaded_sam), frames(back));
+    EXPECT_EQ(loaded_sam->sample->end, back.sample->end);
+    EXPECT_EQ(loaded_sam->sample->playing, back.sample->playing);
 
     TarnwickGeneratorSAM clamped(48000.0f);
     clamped.from_json(parse(R"({"voice_speed": 0, "mouth": -5, "throat": 900, "voice_pitch": "high"})"));
