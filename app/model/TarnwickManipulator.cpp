@@ -35,7 +35,10 @@ inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot
 void TarnwickManipulator::apply(const GatheredPositions& frame) {
     if (frame.draws_links) links.clear();
     const float r = radius;
-    if (!(r > 0.0f)) return;
+    if (!(r > 0.0f)) {
+        kept_in_entries = false;
+        return;
+    }
     const int target = modulation_target >= 0 ? modulation_target : get_target_type();
     const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
                             std::bit_cast<uint32_t>(r)};
@@ -46,24 +49,12 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
         find_reach(frame, target, at);
         return;
     }
-    // The carried generators are tested anew with the operations of the four-at-a-time test.
     const float reach2 = r * r;
-    auto test_carried = [&](size_t i) {
-        const float dx = position[0] - frame.x[i];
-        const float dy = position[1] - frame.y[i];
-        const float d2 = dx * dx + dy * dy;
-        float w = 0.0f;
-        if (d2 < reach2 && weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w);
-    };
     const uint32_t* carried = frame.carried;
     const uint32_t* const carried_end = carried + frame.carried_count;
-    if (kept_in_entries && !frame.draws_links) {
-        for (; carried != carried_end; ++carried) test_carried(*carried);
-        return;
-    }
     // The generators that stayed put within reach give what they gave on the frame before (unless
-    // the room's entries start from it), the carried ones in between, all in list order. Most
-    // frames of a block take this way or the one above, so they stay small.
+    // the room's entries start from it, when only a frame that draws links comes here), the
+    // carried ones in between, all in list order.
     const KeptReach* kept_within = kept_reach.data();
     const KeptReach* const kept_end = kept_within + kept_reach.size();
     for (;;) {
@@ -72,8 +63,23 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
         for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
             act(frame, kept_within->slot, target, kept_within->weight, !kept_in_entries);
         if (carried == carried_end) return;
-        test_carried(*carried++);
+        test_carried(frame, *carried++, target, reach2);
     }
+}
+
+void TarnwickManipulator::test_carried(const GatheredPositions& frame, size_t i, int target, float reach2) {
+    // The operations of the four-at-a-time test.
+    const float dx = position[0] - frame.x[i];
+    const float dy = position[1] - frame.y[i];
+    const float d2 = dx * dx + dy * dy;
+    float w = 0.0f;
+    if (d2 < reach2 && weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w);
+}
+
+void TarnwickManipulator::apply_settled(const GatheredPositions& frame) {
+    kept_reach_frame = frame.frame;
+    const float reach2 = radius * radius;
+    for (size_t k = 0; k < frame.carried_count; ++k) test_carried(frame, frame.carried[k], modulation_target, reach2);
 }
 
 void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target, const uint32_t* at) {

@@ -84,6 +84,11 @@ class TarnwickManipulator : public TarnwickEntity {
     virtual int get_target_type() = 0;
     virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& /*transporters*/) {}
     virtual void apply(const GatheredPositions& frame);
+    // Whether the room's entries hold this one's share of the generators at rest for the rest
+    // of the block, as its first frame found: then a later frame that draws no links need only
+    // `apply_settled`, which tests the carried generators alone.
+    bool settled() const { return kept_in_entries; }
+    void apply_settled(const GatheredPositions& frame);
     std::string amount_text();
 
     void set_curve(float c);
@@ -101,6 +106,8 @@ class TarnwickManipulator : public TarnwickEntity {
     // The reach search of a frame whose manipulator moved (or of a block's first frame): every
     // generator, its findings kept for the next frame; `at` is position and radius by bits.
     void find_reach(const GatheredPositions& frame, int target, const uint32_t* at);
+    // Tests the carried generator in `slot` anew, as the four-at-a-time test would.
+    void test_carried(const GatheredPositions& frame, size_t slot, int target, float reach2);
     void draw_links(TarnwickCanvas* g, float alpha);
 };
 

@@ -99,7 +99,9 @@ GatheredPositions TarnwickRoom::gathered_positions() {
     return frame;
 }
 
-void TarnwickRoom::manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame) {
+void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames) {
+    const bool lean_frame = f > 0 && keeps_reach;
+    const bool last_frame = f + 1 == frames;
     // Manipulators move no generator, so one copy of the positions serves them all.
     float* x = frame_x.data();
     float* y = frame_y.data();
@@ -124,10 +126,17 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, bool lean_frame, bool la
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
     frame.frame = ++manipulated_frame;
     frame.draws_links = last_frame;
+    // On a frame after the block's first, the entries start from what the settled ones found.
+    const bool settled_frame = lean_frame && keeps_constant && !last_frame;
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
-        m->apply(frame);
-        if (m->acts_on_transporters) m->apply_to_transporters(transporters);
+        if (settled_frame && m->settled())
+            m->apply_settled(frame);
+        else
+            m->apply(frame);
+        // Only a one-shot transporter takes a trigger, so without one the block's first frame
+        // finds all there is to find.
+        if (m->acts_on_transporters && (f == 0 || one_shots)) m->apply_to_transporters(transporters);
     }
 }
 
@@ -262,8 +271,12 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     // them, a transporter's frames depend on nothing the others do: each one takes its frames up
     // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
     plan.carriers_alone = !plan.manipulated && !plan.any_stepped;
-    for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) (t->carry_deferred ? plan.defers_carries : plan.carriers_alone) = t->carry_deferred;
+    one_shots = false;
+    for (TarnwickTransporter* t : transporters) {
+        if (t == nullptr) continue;
+        (t->carry_deferred ? plan.defers_carries : plan.carriers_alone) = t->carry_deferred;
+        one_shots = one_shots || !t->loop;
+    }
     return plan;
 }
 
@@ -297,7 +310,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? ostrel::steady_nanoseconds() : 0;
             gathered.constant = keeps_constant && f == 0 ? frame_constant.data() : nullptr;
-            manipulate(gathered, f > 0 && keeps_reach, f + 1 == frames);
+            manipulate(gathered, f, frames);
             if (timed) manipulating_ns += 16 * (ostrel::steady_nanoseconds() - t1);
         }
         if (!plan.carriers_alone)

@@ -114,6 +114,8 @@ class TarnwickRoom {
     size_t carried_count = 0;
     bool keeps_reach = false;
     uint64_t manipulated_frame = 0;
+    // Whether the block under way has a one-shot transporter, which a trigger may restart.
+    bool one_shots = false;
     // The outputs of one group of a block, max_block_frames per generator.
     std::vector<float> block_outputs;
     // Per generator: how the block under way takes its frames, the outputs of a generator stepped
@@ -155,10 +157,9 @@ class TarnwickRoom {
     bool prepared_for_block();
     // What the manipulators read of the block under way; each frame sets its counter.
     GatheredPositions gathered_positions();
-    // The manipulators' share of a frame: offsets and triggers into `frame_left`, and on the
-    // block's last frame their links. A lean frame is one but the block's first where the room
-    // keeps reach.
-    void manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame);
+    // The manipulators' share of frame `f` of a block of `frames`: offsets and triggers into
+    // `frame_left`, and on the block's last frame their links.
+    void manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames);
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
     // Lists the carried generators for the block under way; false when a carried transporter
