@@ -344,12 +344,20 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
                 std::fill_n(kept, f, FrameModulation{});
                 stepped[i] = MODULATED;
                 block_visited[i / 64] |= uint64_t{1} << (i % 64);
+            } else if (stepped[i] == MODULATED) {
+                keep_unreached(i, f);
             }
             kept[f] = left;
             kept[f].offsets[modulation::RADIUS] = 0.0f;
             left = next;
-            // A settled radius without an offset would stay as it is.
-            if (stepped[i] == MODULATED && radius_offset == 0.0f) return;
+            kept_to[i] = f + 1;
+            if (stepped[i] == MODULATED && radius_offset == 0.0f) {
+                // A settled radius without an offset would stay as it is. Until a manipulator
+                // reaches it again, its entries stay as `next` has them, kept once it is reached
+                // or the frames end.
+                if (next.offsets[modulation::RADIUS] == 0.0f) block_visited[i / 64] &= ~(uint64_t{1} << (i % 64));
+                return;
+            }
             stepped[i] = RADIUS_STEPPED;
             g->radius.offset = radius_offset;
             g->radius.modulate();
@@ -362,7 +370,16 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
     }
+    for (size_t i = 0; i < generators.size(); ++i)
+        if (stepped[i] == MODULATED) keep_unreached(i, frames);
     return manipulating_ns;
+}
+
+void TarnwickRoom::keep_unreached(size_t i, uint32_t to) {
+    FrameModulation entry = frame_constant[i];
+    entry.offsets[modulation::RADIUS] = 0.0f;
+    FrameModulation* kept = block_modulation.data() + i * max_block_frames;
+    std::fill(kept + kept_to[i], kept + to, entry);
 }
 
 void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size_t first, size_t last,
@@ -497,6 +514,7 @@ void TarnwickRoom::prepare() {
     frame_x.assign(padded, std::numeric_limits<float>::quiet_NaN());
     frame_y.assign(padded, std::numeric_limits<float>::quiet_NaN());
     block_stepped.resize(generators.size());
+    kept_to.resize(generators.size());
     carried_slots.resize(generators.size());
     frame_left.assign(generators.size(), FrameModulation{});
     frame_constant.assign(generators.size(), FrameModulation{});

@@ -126,6 +126,9 @@ class TarnwickRoom {
     std::vector<uint8_t> block_stepped;
     std::vector<float> block_frame_outputs;
     std::vector<FrameModulation> block_modulation;
+    // Per modulated generator: the frame up to which `block_modulation` holds its entries. The
+    // frames after, until a manipulator reaches it again, have what `frame_constant` holds.
+    std::vector<uint32_t> kept_to;
     // A bit per generator slot that a manipulator reached on the frame under way, and one per
     // slot that the block under way steps on every frame from there on (not rendered ahead).
     std::vector<uint64_t> frame_reached;
@@ -162,6 +165,8 @@ class TarnwickRoom {
     void manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames);
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
+    // Keeps the entries of frames [kept_to, to) of the modulated generator in slot `i`.
+    void keep_unreached(size_t i, uint32_t to);
     // Lists the carried generators for the block under way; false when a carried transporter
     // (or handle) may move others too.
     bool mark_carried();
