@@ -51,6 +51,12 @@ struct GatheredPositions {
         if (slot / 64 < reached_words) reached[slot / 64] |= uint64_t{1} << (slot % 64);
         return left[slot];
     }
+    // The squared distance of `slot` from (px, py), by the operations of `visit_within`.
+    float distance2(float px, float py, size_t slot) const {
+        const float dx = px - x[slot];
+        const float dy = py - y[slot];
+        return dx * dx + dy * dy;
+    }
     // Calls visit(slot, squared distance) for the generators whose squared distance from (x, y)
     // is below reach2, in list order, four tests at a time with the scalar test's operations
     // (dx * dx + dy * dy); empty slots and padding are NaN, never within.

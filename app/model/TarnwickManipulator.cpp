@@ -42,11 +42,11 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
     const int target = modulation_target >= 0 ? modulation_target : get_target_type();
     const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
                             std::bit_cast<uint32_t>(r)};
-    const bool still = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame &&
-                       std::equal(at, at + 3, kept_reach_at);
+    // The frame before was this block's, and found what it found where the room keeps reach.
+    const bool chained = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame;
     kept_reach_frame = frame.frame;
-    if (!still) {
-        find_reach(frame, target, at);
+    if (!chained || !std::equal(at, at + 3, kept_reach_at)) {
+        find_reach(frame, target, at, chained);
         return;
     }
     const float reach2 = r * r;
@@ -68,10 +68,7 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
 }
 
 void TarnwickManipulator::test_carried(const GatheredPositions& frame, size_t i, int target, float reach2) {
-    // The operations of the four-at-a-time test.
-    const float dx = position[0] - frame.x[i];
-    const float dy = position[1] - frame.y[i];
-    const float d2 = dx * dx + dy * dy;
+    const float d2 = frame.distance2(position[0], position[1], i);
     float w = 0.0f;
     if (d2 < reach2 && weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w);
 }
@@ -82,7 +79,7 @@ void TarnwickManipulator::apply_settled(const GatheredPositions& frame) {
     for (size_t k = 0; k < frame.carried_count; ++k) test_carried(frame, frame.carried[k], modulation_target, reach2);
 }
 
-void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target, const uint32_t* at) {
+void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target, const uint32_t* at, bool chained) {
     const float r = radius;
     const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
                                   std::bit_cast<uint32_t>(curve_norm)};
@@ -99,7 +96,7 @@ void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target,
     // One that stays put over the whole block leaves what it gives the kept ones where the room
     // starts each later frame's entries.
     kept_in_entries = keep && frame.constant != nullptr && !carried;
-    frame.visit_within(position[0], position[1], r * r, [&](size_t i, float d2) {
+    auto take = [&](size_t i, float d2) {
         float w = 0.0f;
         if (!weigh(i, frame.generators[i], target, d2, w)) return;
         if (keep && !frame.generators[i]->carried) {
@@ -107,7 +104,48 @@ void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target,
             if (kept_in_entries && !mute) frame.constant[i].offsets[target] += max_offset * w;
         }
         act(frame, i, target, w);
+    };
+    const float reach2 = r * r;
+    if (chained && keep && near_holds()) {
+        // The generators at rest near and the carried ones, merged into list order.
+        const uint32_t* c = frame.carried;
+        const uint32_t* const c_end = c + frame.carried_count;
+        const uint32_t* n = near.data();
+        const uint32_t* const n_end = n + near.size();
+        while (c != c_end || n != n_end) {
+            const uint32_t i = n == n_end || (c != c_end && *c < *n) ? *c++ : *n++;
+            const float d2 = frame.distance2(position[0], position[1], i);
+            if (d2 < reach2) take(i, d2);
+        }
+        return;
+    }
+    frame.visit_within(position[0], position[1], reach2, take);
+    find_near(frame, keep && carried);
+}
+
+bool TarnwickManipulator::near_holds() const {
+    const float dx = position[0] - near_at[0];
+    const float dy = position[1] - near_at[1];
+    return dx * dx + dy * dy <= near_drift2 && std::bit_cast<uint32_t>(radius) == near_for;
+}
+
+void TarnwickManipulator::find_near(const GatheredPositions& frame, bool moves) {
+    near.clear();
+    near_drift2 = -1.0f;
+    const float r = radius;
+    // Each float step rounds by a relative 2^-24 at most, so a generator at rest that was 17/16
+    // of the radius away stays out of reach (tested by the same steps) while this moves less
+    // than a 32nd of the radius: nothing else need be tested in the meantime. Too small a radius
+    // would round below the smallest normal floats, too large one beyond the largest.
+    const float bound = 1.0625f * r;
+    if (!moves || near.capacity() < frame.count || !(r >= 1e-6f) || !std::isfinite(bound * bound)) return;
+    frame.visit_within(position[0], position[1], bound * bound, [&](size_t i, float) {
+        if (!frame.generators[i]->carried) near.push_back(static_cast<uint32_t>(i));
     });
+    near_at[0] = position[0];
+    near_at[1] = position[1];
+    near_for = std::bit_cast<uint32_t>(r);
+    near_drift2 = (0.03125f * r) * (0.03125f * r);
 }
 
 bool TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, int target, float d2, float& w) {
@@ -126,6 +164,7 @@ void TarnwickManipulator::prepare(size_t generators) {
     if (links.capacity() < generators) links.reserve(generators);
     if (kept_weights.size() < generators) kept_weights.resize(generators);
     if (kept_reach.capacity() < generators) kept_reach.reserve(generators);
+    if (near.capacity() < generators) near.reserve(generators);
     // The room's slots may have changed.
     kept_reach_room = nullptr;
 }

@@ -58,6 +58,13 @@ class TarnwickManipulator : public TarnwickEntity {
     const TarnwickRoom* kept_reach_room = nullptr;
     uint64_t kept_reach_frame = 0;
     uint32_t kept_reach_at[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
+    // For one carried through a block: the generators at rest that it may reach while it stays
+    // within `near_drift2` (squared) of `near_at` with radius `near_for` (by bits). Never
+    // within reach of a negative drift.
+    std::vector<uint32_t> near;
+    float near_at[2] = {0.0f, 0.0f};
+    float near_drift2 = -1.0f;
+    uint32_t near_for = 0;
     // Whether the room starts each frame's entries from what this leaves the kept ones, so that
     // the frames after the first of the block add it no more.
     bool kept_in_entries = false;
@@ -104,8 +111,14 @@ class TarnwickManipulator : public TarnwickEntity {
     // `target`: it has the target and weighs above 0 (its weight in `w`).
     bool weigh(size_t slot, TarnwickGenerator* g, int target, float d2, float& w);
     // The reach search of a frame whose manipulator moved (or of a block's first frame): every
-    // generator, its findings kept for the next frame; `at` is position and radius by bits.
-    void find_reach(const GatheredPositions& frame, int target, const uint32_t* at);
+    // generator, or where the frame before was `chained` to this one and it has not moved far,
+    // those `near` and the carried ones; its findings kept for the next frame. `at` is position
+    // and radius by bits.
+    void find_reach(const GatheredPositions& frame, int target, const uint32_t* at, bool chained);
+    // Whether `near` holds where this is now.
+    bool near_holds() const;
+    // Lists `near` from where this is, where it `moves` within the block under way.
+    void find_near(const GatheredPositions& frame, bool moves);
     // Tests the carried generator in `slot` anew, as the four-at-a-time test would.
     void test_carried(const GatheredPositions& frame, size_t slot, int target, float reach2);
     void draw_links(TarnwickCanvas* g, float alpha);
