@@ -42,11 +42,11 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
     const int target = modulation_target >= 0 ? modulation_target : get_target_type();
     const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
                             std::bit_cast<uint32_t>(r)};
-    // The frame before was this block's, and found what it found where the room keeps reach.
-    const bool chained = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame;
+    const bool still = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame &&
+                       std::equal(at, at + 3, kept_reach_at);
     kept_reach_frame = frame.frame;
-    if (!chained || !std::equal(at, at + 3, kept_reach_at)) {
-        find_reach(frame, target, at, chained);
+    if (!still) {
+        find_reach(frame, target, at);
         return;
     }
     const float reach2 = r * r;
@@ -67,19 +67,12 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
     }
 }
 
-void TarnwickManipulator::test_carried(const GatheredPositions& frame, size_t i, int target, float reach2) {
-    const float d2 = frame.distance2(position[0], position[1], i);
+void TarnwickManipulator::take_within(const GatheredPositions& frame, size_t slot, int target, float d2) {
     float w = 0.0f;
-    if (d2 < reach2 && weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w);
+    if (weigh(slot, frame.generators[slot], target, d2, w)) act(frame, slot, target, w);
 }
 
-void TarnwickManipulator::apply_settled(const GatheredPositions& frame) {
-    kept_reach_frame = frame.frame;
-    const float reach2 = radius * radius;
-    for (size_t k = 0; k < frame.carried_count; ++k) test_carried(frame, frame.carried[k], modulation_target, reach2);
-}
-
-void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target, const uint32_t* at, bool chained) {
+void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target, const uint32_t* at) {
     const float r = radius;
     const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
                                   std::bit_cast<uint32_t>(curve_norm)};
@@ -105,22 +98,7 @@ void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target,
         }
         act(frame, i, target, w);
     };
-    const float reach2 = r * r;
-    if (chained && keep && near_holds()) {
-        // The generators at rest near and the carried ones, merged into list order.
-        const uint32_t* c = frame.carried;
-        const uint32_t* const c_end = c + frame.carried_count;
-        const uint32_t* n = near.data();
-        const uint32_t* const n_end = n + near.size();
-        while (c != c_end || n != n_end) {
-            const uint32_t i = n == n_end || (c != c_end && *c < *n) ? *c++ : *n++;
-            const float d2 = frame.distance2(position[0], position[1], i);
-            if (d2 < reach2) take(i, d2);
-        }
-        return;
-    }
-    frame.visit_within(position[0], position[1], reach2, take);
-    find_near(frame, keep && carried);
+    visit_reach(frame, r * r, take);
 }
 
 bool TarnwickManipulator::near_holds() const {
@@ -129,15 +107,17 @@ bool TarnwickManipulator::near_holds() const {
     return dx * dx + dy * dy <= near_drift2 && std::bit_cast<uint32_t>(radius) == near_for;
 }
 
-void TarnwickManipulator::find_near(const GatheredPositions& frame, bool moves) {
+void TarnwickManipulator::find_near(const GatheredPositions& frame) {
     near.clear();
     near_drift2 = -1.0f;
+    near_room = nullptr;
     const float r = radius;
     // Each float step rounds by a relative 2^-24 at most, so a generator at rest that was 17/16
     // of the radius away stays out of reach (tested by the same steps) while this moves less
     // than a 32nd of the radius: nothing else need be tested in the meantime. Too small a radius
     // would round below the smallest normal floats, too large one beyond the largest.
     const float bound = 1.0625f * r;
+    const bool moves = frame.keeps_reach && carried;
     if (!moves || near.capacity() < frame.count || !(r >= 1e-6f) || !std::isfinite(bound * bound)) return;
     frame.visit_within(position[0], position[1], bound * bound, [&](size_t i, float) {
         if (!frame.generators[i]->carried) near.push_back(static_cast<uint32_t>(i));
@@ -146,6 +126,7 @@ void TarnwickManipulator::find_near(const GatheredPositions& frame, bool moves) 
     near_at[1] = position[1];
     near_for = std::bit_cast<uint32_t>(r);
     near_drift2 = (0.03125f * r) * (0.03125f * r);
+    near_room = frame.room;
 }
 
 bool TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, int target, float d2, float& w) {
@@ -167,6 +148,7 @@ void TarnwickManipulator::prepare(size_t generators) {
     if (near.capacity() < generators) near.reserve(generators);
     // The room's slots may have changed.
     kept_reach_room = nullptr;
+    near_room = nullptr;
 }
 
 std::string TarnwickManipulator::amount_text() {

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/model/FrameModulation.h"
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickEntity.h"
 
 class TarnwickRoom;
 class TarnwickTransporter;
 class TarnwickGenerator;
-struct GatheredPositions;
 
 // The five modulating kinds differ only in their target, names, first amount and the amount's
 // steps and range, shown in octaves for cutoff and Q and else in percent.
@@ -59,12 +59,14 @@ class TarnwickManipulator : public TarnwickEntity {
     uint64_t kept_reach_frame = 0;
     uint32_t kept_reach_at[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
     // For one carried through a block: the generators at rest that it may reach while it stays
-    // within `near_drift2` (squared) of `near_at` with radius `near_for` (by bits). Never
-    // within reach of a negative drift.
+    // within `near_drift2` (squared) of `near_at` with radius `near_for` (by bits), as found
+    // in `near_room` on its frame `near_frame`. Never within reach of a negative drift.
     std::vector<uint32_t> near;
     float near_at[2] = {0.0f, 0.0f};
     float near_drift2 = -1.0f;
     uint32_t near_for = 0;
+    const TarnwickRoom* near_room = nullptr;
+    uint64_t near_frame = 0;
     // Whether the room starts each frame's entries from what this leaves the kept ones, so that
     // the frames after the first of the block add it no more.
     bool kept_in_entries = false;
@@ -95,7 +97,12 @@ class TarnwickManipulator : public TarnwickEntity {
     // of the block, as its first frame found: then a later frame that draws no links need only
     // `apply_settled`, which tests the carried generators alone.
     bool settled() const { return kept_in_entries; }
-    void apply_settled(const GatheredPositions& frame);
+    void apply_settled(const GatheredPositions& frame) {
+        kept_reach_frame = frame.frame;
+        const float reach2 = radius * radius;
+        for (size_t k = 0; k < frame.carried_count; ++k)
+            test_carried(frame, frame.carried[k], modulation_target, reach2);
+    }
     std::string amount_text();
 
     void set_curve(float c);
@@ -110,17 +117,42 @@ class TarnwickManipulator : public TarnwickEntity {
     // Whether the generator in `slot` at squared distance `d2` within reach takes an offset of
     // `target`: it has the target and weighs above 0 (its weight in `w`).
     bool weigh(size_t slot, TarnwickGenerator* g, int target, float d2, float& w);
-    // The reach search of a frame whose manipulator moved (or of a block's first frame): every
-    // generator, or where the frame before was `chained` to this one and it has not moved far,
-    // those `near` and the carried ones; its findings kept for the next frame. `at` is position
-    // and radius by bits.
-    void find_reach(const GatheredPositions& frame, int target, const uint32_t* at, bool chained);
+    // The reach search of a frame whose manipulator moved (or of a block's first frame), its
+    // findings kept for the next frame; `at` is position and radius by bits.
+    void find_reach(const GatheredPositions& frame, int target, const uint32_t* at);
+    // Calls visit(slot, squared distance) for the generators within reach2, in list order: on
+    // the frame after one that listed `near` in the same block, while that holds, only those
+    // and the carried ones, by the operations of the four-at-a-time test; else all.
+    template <typename Visit>
+    void visit_reach(const GatheredPositions& frame, float reach2, Visit&& visit) {
+        const bool chained = frame.keeps_reach && near_room == frame.room && near_frame + 1 == frame.frame;
+        near_frame = frame.frame;
+        if (!chained || !near_holds()) {
+            frame.visit_within(position[0], position[1], reach2, visit);
+            find_near(frame);
+            return;
+        }
+        const uint32_t* c = frame.carried;
+        const uint32_t* const c_end = c + frame.carried_count;
+        const uint32_t* n = near.data();
+        const uint32_t* const n_end = n + near.size();
+        while (c != c_end || n != n_end) {
+            const uint32_t i = n == n_end || (c != c_end && *c < *n) ? *c++ : *n++;
+            const float d2 = frame.distance2(position[0], position[1], i);
+            if (d2 < reach2) visit(i, d2);
+        }
+    }
     // Whether `near` holds where this is now.
     bool near_holds() const;
-    // Lists `near` from where this is, where it `moves` within the block under way.
-    void find_near(const GatheredPositions& frame, bool moves);
+    // Lists `near` from where this is, where it moves within the block under way.
+    void find_near(const GatheredPositions& frame);
     // Tests the carried generator in `slot` anew, as the four-at-a-time test would.
-    void test_carried(const GatheredPositions& frame, size_t slot, int target, float reach2);
+    void test_carried(const GatheredPositions& frame, size_t slot, int target, float reach2) {
+        const float d2 = frame.distance2(position[0], position[1], slot);
+        if (d2 < reach2) take_within(frame, slot, target, d2);
+    }
+    // What the generator in `slot` within reach at squared distance `d2` takes.
+    void take_within(const GatheredPositions& frame, size_t slot, int target, float d2);
     void draw_links(TarnwickCanvas* g, float alpha);
 };
 

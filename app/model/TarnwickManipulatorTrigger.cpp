@@ -13,7 +13,7 @@ void TarnwickManipulatorTrigger::apply(const GatheredPositions& frame) {
     const uint64_t bit = uint64_t{1} << (id % 64);
     // The triggered generators within reach, in list order.
     if (!mute)
-        frame.visit_within(position[0], position[1], radius * radius, [&](size_t i, float) {
+        visit_reach(frame, radius * radius, [&](size_t i, float) {
             TarnwickGenerator* g = frame.generators[i];
             if (g->playback != TarnwickGenerator::TRIGGERED) return;
             FrameModulation& left = frame.leave(i);

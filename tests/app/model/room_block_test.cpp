@@ -817,6 +817,16 @@ TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
              add_circle(*room, 300.0f, 0.0f, 5.0f, 31.0f, 0.0)->add_passenger(m);
              return room;
          }},
+        {"a trigger carried over voices at rest holds them as it passes",
+         [] {
+             auto room = make_scene(false);
+             // Along the half circle of voices, slowly enough that it stays near one for a
+             // while, and past their edges within blocks.
+             TarnwickTransporterCircle* t = add_circle(*room, 0.0f, 0.0f, 300.0f, 9.0f, 0.05);
+             t->add_passenger(add_manipulator<TarnwickManipulatorTrigger>(*room, 300.0f, 0.0f, 45.0f, 0.0f));
+             t->add_passenger(room->generators[1]);
+             return room;
+         }},
         {"a carried transporter moves what still manipulators reach",
          [] {
              auto room = make_scene(false);
