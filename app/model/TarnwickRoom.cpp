@@ -1,6 +1,7 @@
 #include "app/model/TarnwickRoom.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -134,9 +135,9 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t fra
             m->apply_settled(frame);
         else
             m->apply(frame);
-        // Only a one-shot transporter takes a trigger, so without one the block's first frame
-        // finds all there is to find.
-        if (m->acts_on_transporters && (f == 0 || one_shots)) m->apply_to_transporters(transporters);
+        // Without a transporter that takes triggers, the block's first frame finds all there
+        // is to find.
+        if (m->acts_on_transporters && (f == 0 || takes_triggers)) m->apply_to_transporters(transporters);
     }
 }
 
@@ -271,13 +272,71 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     // them, a transporter's frames depend on nothing the others do: each one takes its frames up
     // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
     plan.carriers_alone = !plan.manipulated && !plan.any_stepped;
-    one_shots = false;
+    takes_triggers = false;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         (t->carry_deferred ? plan.defers_carries : plan.carriers_alone) = t->carry_deferred;
-        one_shots = one_shots || !t->loop;
+        takes_triggers = takes_triggers || !t->loop || t->trigger_count != 0 || t->last_trigger_count != 0;
     }
     return plan;
+}
+
+// What the manipulators left a generator goes where its path takes it, and its entry starts the
+// next frame. Only a manipulator makes a generator keep it on each frame.
+[[gnu::always_inline]] inline void TarnwickRoom::keep_frame(const BlockContext& block, uint32_t f, size_t i) {
+    TarnwickGenerator* g = generators[i];
+    if (g == nullptr) return;
+    uint8_t* stepped = block_stepped.data();
+    FrameModulation& left = frame_left[i];
+    // Clear outside the blocks that keep it.
+    const FrameModulation& next = frame_constant[i];
+    const float radius_offset = left.offsets[modulation::RADIUS];
+    if (stepped[i] == STEPPED) {
+        g->take_modulation(left);
+        g->radius.offset = radius_offset;
+        left = next;
+        g->set_transport(block.from(f));
+        g->process();
+        block_frame_outputs[i * max_block_frames + f] = g->get_output();
+        return;
+    }
+    FrameModulation* kept = block_modulation.data() + i * max_block_frames;
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    if (stepped[i] == RENDERED_AHEAD) {
+        if (!left.any()) {
+            left = next;
+            return;
+        }
+        // The frames before saw no modulation.
+        std::fill_n(kept, f, FrameModulation{});
+        stepped[i] = MODULATED;
+        block_visited[i / 64] |= bit;
+    } else if (stepped[i] != RADIUS_STEPPED) {
+        keep_unreached(i, f);
+    }
+    kept[f] = left;
+    kept[f].offsets[modulation::RADIUS] = 0.0f;
+    left = next;
+    kept_to[i] = f + 1;
+    // Until a manipulator reaches it again, its entries stay as `next` has them, kept once it is
+    // reached or the frames end.
+    const float next_radius = next.offsets[modulation::RADIUS];
+    if (stepped[i] == MODULATED && radius_offset == 0.0f) {
+        // A settled radius without an offset would stay as it is.
+        if (next_radius == 0.0f) block_visited[i / 64] &= ~bit;
+        return;
+    }
+    stepped[i] = RADIUS_STEPPED;
+    ModulatedParameter& r = g->radius;
+    const float before = r.factor;
+    r.offset = radius_offset;
+    r.modulate();
+    // Nor would one settled under the offset that the frames until the next reach have.
+    if (r.factor == before && std::bit_cast<uint32_t>(radius_offset) == std::bit_cast<uint32_t>(next_radius) &&
+        r.settled_under(radius_offset)) {
+        stepped[i] = RADIUS_SETTLED;
+        block_visited[i / 64] &= ~bit;
+    }
 }
 
 uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan,
@@ -313,65 +372,19 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             manipulate(gathered, f, frames);
             if (timed) manipulating_ns += 16 * (ostrel::steady_nanoseconds() - t1);
         }
-        if (!plan.carriers_alone)
+        if (!plan.carriers_alone && takes_triggers)
             for (TarnwickTransporter* t : transporters)
                 if (t != nullptr) t->process_trigger(block.beat_of(f));
-        // What the manipulators left a generator goes where its path takes it, and its entry
-        // starts the next frame. Only a manipulator makes a generator keep it on each frame.
-        auto keep_frame = [&](size_t i) __attribute__((always_inline)) {
-            TarnwickGenerator* g = generators[i];
-            if (g == nullptr) return;
-            FrameModulation& left = frame_left[i];
-            // Clear outside the blocks that keep it.
-            const FrameModulation& next = frame_constant[i];
-            const float radius_offset = left.offsets[modulation::RADIUS];
-            if (stepped[i] == STEPPED) {
-                g->take_modulation(left);
-                g->radius.offset = radius_offset;
-                left = next;
-                g->set_transport(block.from(f));
-                g->process();
-                block_frame_outputs[i * max_block_frames + f] = g->get_output();
-                return;
-            }
-            FrameModulation* kept = block_modulation.data() + i * max_block_frames;
-            if (stepped[i] == RENDERED_AHEAD) {
-                if (!left.any()) {
-                    left = next;
-                    return;
-                }
-                // The frames before saw no modulation.
-                std::fill_n(kept, f, FrameModulation{});
-                stepped[i] = MODULATED;
-                block_visited[i / 64] |= uint64_t{1} << (i % 64);
-            } else if (stepped[i] == MODULATED) {
-                keep_unreached(i, f);
-            }
-            kept[f] = left;
-            kept[f].offsets[modulation::RADIUS] = 0.0f;
-            left = next;
-            kept_to[i] = f + 1;
-            if (stepped[i] == MODULATED && radius_offset == 0.0f) {
-                // A settled radius without an offset would stay as it is. Until a manipulator
-                // reaches it again, its entries stay as `next` has them, kept once it is reached
-                // or the frames end.
-                if (next.offsets[modulation::RADIUS] == 0.0f) block_visited[i / 64] &= ~(uint64_t{1} << (i % 64));
-                return;
-            }
-            stepped[i] = RADIUS_STEPPED;
-            g->radius.offset = radius_offset;
-            g->radius.modulate();
-        };
-        // Every other generator is rendered ahead and was left nothing on this frame, so the
-        // loop over all would pass it by. In list order.
+        // Every other generator is rendered ahead or keeps what the frames before left it, and
+        // was left nothing new on this frame, so the loop over all would pass it by. In list order.
         for (size_t word = 0; word < plan.visit_words; ++word)
             for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
-                keep_frame(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+                keep_frame(block, f, word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
     }
     for (size_t i = 0; i < generators.size(); ++i)
-        if (stepped[i] == MODULATED) keep_unreached(i, frames);
+        if (stepped[i] == MODULATED || stepped[i] == RADIUS_SETTLED) keep_unreached(i, frames);
     return manipulating_ns;
 }
 

@@ -114,15 +114,16 @@ class TarnwickRoom {
     size_t carried_count = 0;
     bool keeps_reach = false;
     uint64_t manipulated_frame = 0;
-    // Whether the block under way has a one-shot transporter, which a trigger may restart.
-    bool one_shots = false;
+    // Whether a transporter may take triggers within the block under way: a one-shot one, which
+    // a trigger may restart, or one still counting those of the frames before.
+    bool takes_triggers = false;
     // The outputs of one group of a block, max_block_frames per generator.
     std::vector<float> block_outputs;
     // Per generator: how the block under way takes its frames, the outputs of a generator stepped
     // frame by frame, and what the manipulators left on each frame for one that renders its block
     // after the frames nonetheless. A modulated generator's radius is stepped on every frame from
-    // the first that moves it.
-    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3 };
+    // the first that moves it, until it is settled under what the frames after leave it.
+    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3, RADIUS_SETTLED = 4 };
     std::vector<uint8_t> block_stepped;
     std::vector<float> block_frame_outputs;
     std::vector<FrameModulation> block_modulation;
@@ -165,6 +166,8 @@ class TarnwickRoom {
     void manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames);
     // Marks the transporters whose passengers the block step may place late.
     void defer_carries();
+    // Frame `f`'s share of the generator in slot `i`: what the manipulators left it.
+    void keep_frame(const BlockContext& block, uint32_t f, size_t i);
     // Keeps the entries of frames [kept_to, to) of the modulated generator in slot `i`.
     void keep_unreached(size_t i, uint32_t to);
     // Lists the carried generators for the block under way; false when a carried transporter

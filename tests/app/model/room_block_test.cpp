@@ -958,6 +958,16 @@ TEST(RoomBlock, VoicesAtRestUnderStillManipulatorsRenderTheSamplesOfThePerSample
              ab->add_passenger(sweep);
              return room;
          }},
+        {"radii settled under a still manipulator, another carried over them now and then",
+         [] {
+             auto room = make_scene(false);
+             // Generators 0 and 1 at full weight and at the edge; 0 starts settled under it.
+             add_manipulator<TarnwickManipulatorRadius>(*room, 300.0f, 0.0f, 100.0f, 0.25f);
+             room->generators[0]->radius.factor = 1.25f;
+             auto* passing = add_manipulator<TarnwickManipulatorRadius>(*room, 0.0f, 0.0f, 40.0f, -0.5f);
+             add_circle(*room, 0.0f, 0.0f, 295.0f, 40.0f, 0.0)->add_passenger(passing);
+             return room;
+         }},
         {"a speech voice walks a closed path through still manipulators",
          [] {
              auto room = make_scene(true);
