@@ -49,7 +49,10 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
         find_reach(frame, target, at);
         return;
     }
-    const float reach2 = r * r;
+    follow_kept(frame, target, r * r);
+}
+
+void TarnwickManipulator::follow_kept(const GatheredPositions& frame, int target, float reach2) {
     const uint32_t* carried = frame.carried;
     const uint32_t* const carried_end = carried + frame.carried_count;
     // The generators that stayed put within reach give what they gave on the frame before (unless
@@ -65,6 +68,17 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
         if (carried == carried_end) return;
         test_carried(frame, *carried++, target, reach2);
     }
+}
+
+float TarnwickManipulator::clearance(const GatheredPositions& frame, size_t slot) const {
+    // A muted one leaves nothing but links.
+    if (mute) return std::numeric_limits<float>::infinity();
+    // In doubles the distance is as good as exact; the float test rounds by a relative 2^-22 at
+    // most, far within the 10^-5 kept aside on either side.
+    const double dx = static_cast<double>(position[0]) - static_cast<double>(frame.x[slot]);
+    const double dy = static_cast<double>(position[1]) - static_cast<double>(frame.y[slot]);
+    const double allowed = (std::sqrt(dx * dx + dy * dy) - static_cast<double>(radius) * (1.0 + 1e-5)) * (1.0 - 1e-5);
+    return allowed > 0.0 ? static_cast<float>(allowed) : 0.0f;
 }
 
 void TarnwickManipulator::take_within(const GatheredPositions& frame, size_t slot, int target, float d2) {

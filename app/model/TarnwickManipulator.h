@@ -94,15 +94,22 @@ class TarnwickManipulator : public TarnwickEntity {
     virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& /*transporters*/) {}
     virtual void apply(const GatheredPositions& frame);
     // Whether the room's entries hold this one's share of the generators at rest for the rest
-    // of the block, as its first frame found: then a later frame that draws no links need only
-    // `apply_settled`, which tests the carried generators alone.
+    // of the block, as its first frame found: then a later frame of the block need only
+    // `apply_settled`, which tests the carried generators alone (and draws the links).
     bool settled() const { return kept_in_entries; }
     void apply_settled(const GatheredPositions& frame) {
-        kept_reach_frame = frame.frame;
         const float reach2 = radius * radius;
+        if (frame.draws_links) {
+            links.clear();
+            follow_kept(frame, modulation_target, reach2);
+            return;
+        }
         for (size_t k = 0; k < frame.carried_count; ++k)
             test_carried(frame, frame.carried[k], modulation_target, reach2);
     }
+    // For one `settled`: how far the carried generator in `slot` may move from where it is now
+    // and still be out of reach, 0 where it may be within.
+    float clearance(const GatheredPositions& frame, size_t slot) const;
     std::string amount_text();
 
     void set_curve(float c);
@@ -120,6 +127,9 @@ class TarnwickManipulator : public TarnwickEntity {
     // The reach search of a frame whose manipulator moved (or of a block's first frame), its
     // findings kept for the next frame; `at` is position and radius by bits.
     void find_reach(const GatheredPositions& frame, int target, const uint32_t* at);
+    // A frame after one that found what it reaches, unmoved: what the kept ones take from it,
+    // and the carried ones tested anew.
+    void follow_kept(const GatheredPositions& frame, int target, float reach2);
     // Calls visit(slot, squared distance) for the generators within reach2, in list order: on
     // the frame after one that listed `near` in the same block, while that holds, only those
     // and the carried ones, by the operations of the four-at-a-time test; else all.

@@ -127,17 +127,37 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t fra
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
     frame.frame = ++manipulated_frame;
     frame.draws_links = last_frame;
-    // On a frame after the block's first, the entries start from what the settled ones found.
-    const bool settled_frame = lean_frame && keeps_constant && !last_frame;
+    // On a frame after the block's first, the entries start from what the settled ones found,
+    // and while no carried generator has moved as far as any of them is away, they find nothing
+    // else but links.
+    const bool settled_frame = lean_frame && keeps_constant;
+    bool clear = settled_frame && !last_frame;
+    for (size_t k = 0; clear && k < carried_count; ++k) {
+        const size_t i = carried_slots[k];
+        const float dx = x[i] - carried_clear[k].x;
+        const float dy = y[i] - carried_clear[k].y;
+        clear = dx * dx + dy * dy < carried_clear[k].drift2;
+    }
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
-        if (settled_frame && m->settled())
-            m->apply_settled(frame);
-        else
+        if (!settled_frame || !m->settled())
             m->apply(frame);
+        else if (!clear)
+            m->apply_settled(frame);
         // Without a transporter that takes triggers, the block's first frame finds all there
         // is to find.
         if (m->acts_on_transporters && (f == 0 || takes_triggers)) m->apply_to_transporters(transporters);
+    }
+    if (f == 0 && keeps_constant) find_clearance(frame);
+}
+
+void TarnwickRoom::find_clearance(const GatheredPositions& frame) {
+    for (size_t k = 0; k < carried_count; ++k) {
+        const size_t i = carried_slots[k];
+        float clearance = std::numeric_limits<float>::infinity();
+        for (TarnwickManipulator* m : manipulators)
+            if (m != nullptr && m->settled()) clearance = std::min(clearance, m->clearance(frame, i));
+        carried_clear[k] = {frame_x[i], frame_y[i], clearance * clearance};
     }
 }
 
@@ -529,6 +549,7 @@ void TarnwickRoom::prepare() {
     block_stepped.resize(generators.size());
     kept_to.resize(generators.size());
     carried_slots.resize(generators.size());
+    carried_clear.resize(generators.size());
     frame_left.assign(generators.size(), FrameModulation{});
     frame_constant.assign(generators.size(), FrameModulation{});
     keeps_constant = false;

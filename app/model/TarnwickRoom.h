@@ -112,6 +112,12 @@ class TarnwickRoom {
     // the count of manipulated frames, all as GatheredPositions hands them on.
     std::vector<uint32_t> carried_slots;
     size_t carried_count = 0;
+    // Per carried generator, where the block's first frame found it and how far (squared) it
+    // may move from there before a manipulator that stays put may reach it.
+    struct Clearance {
+        float x, y, drift2;
+    };
+    std::vector<Clearance> carried_clear;
     bool keeps_reach = false;
     uint64_t manipulated_frame = 0;
     // Whether a transporter may take triggers within the block under way: a one-shot one, which
@@ -168,6 +174,8 @@ class TarnwickRoom {
     void defer_carries();
     // Frame `f`'s share of the generator in slot `i`: what the manipulators left it.
     void keep_frame(const BlockContext& block, uint32_t f, size_t i);
+    // Fills `carried_clear` on a block's first frame, once its manipulators are done.
+    void find_clearance(const GatheredPositions& frame);
     // Keeps the entries of frames [kept_to, to) of the modulated generator in slot `i`.
     void keep_unreached(size_t i, uint32_t to);
     // Lists the carried generators for the block under way; false when a carried transporter
