@@ -35,39 +35,40 @@ inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot
 void TarnwickManipulator::apply(const GatheredPositions& frame) {
     if (frame.draws_links) links.clear();
     const float r = radius;
-    if (!(r > 0.0f)) {
-        kept_in_entries = false;
-        return;
-    }
+    kept_in_entries = false;
+    if (!(r > 0.0f)) return;
     const int target = modulation_target >= 0 ? modulation_target : get_target_type();
-    const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
-                            std::bit_cast<uint32_t>(r)};
-    const bool still = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame &&
-                       std::equal(at, at + 3, kept_reach_at);
-    kept_reach_frame = frame.frame;
-    if (!still) {
-        find_reach(frame, target, at);
-        return;
+    const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
+                                  std::bit_cast<uint32_t>(curve_norm)};
+    if (!std::equal(settings, settings + 3, kept_for)) {
+        std::fill(kept_weights.begin(), kept_weights.end(), KeptWeight{});
+        std::copy_n(settings, 3, kept_for);
     }
-    follow_kept(frame, target, r * r);
+    // One that stays put over the whole block leaves what it gives the generators at rest where
+    // the room starts each later frame's entries.
+    kept_in_entries = frame.constant != nullptr && !carried;
+    visit_reach(frame, r * r, [&](size_t i, float d2) {
+        float w = 0.0f;
+        if (!weigh(i, frame.generators[i], target, d2, w)) return;
+        if (kept_in_entries && !mute && !frame.generators[i]->carried)
+            frame.constant[i].offsets[target] += max_offset * w;
+        act(frame, i, target, w);
+    });
 }
 
-void TarnwickManipulator::follow_kept(const GatheredPositions& frame, int target, float reach2) {
-    const uint32_t* carried = frame.carried;
-    const uint32_t* const carried_end = carried + frame.carried_count;
-    // The generators that stayed put within reach give what they gave on the frame before (unless
-    // the room's entries start from it, when only a frame that draws links comes here), the
-    // carried ones in between, all in list order.
-    const KeptReach* kept_within = kept_reach.data();
-    const KeptReach* const kept_end = kept_within + kept_reach.size();
-    for (;;) {
-        // The kept ones before the next carried one (a kept one is never carried).
-        const uint32_t next = carried != carried_end ? *carried : std::numeric_limits<uint32_t>::max();
-        for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
-            act(frame, kept_within->slot, target, kept_within->weight, !kept_in_entries);
-        if (carried == carried_end) return;
-        test_carried(frame, *carried++, target, reach2);
+void TarnwickManipulator::apply_settled(const GatheredPositions& frame) {
+    const int target = modulation_target;
+    const float reach2 = radius * radius;
+    if (!frame.draws_links) {
+        for (size_t k = 0; k < frame.carried_count; ++k) test_carried(frame, frame.carried[k], target, reach2);
+        return;
     }
+    // What the generators at rest take is in the room's entries already.
+    links.clear();
+    visit_reach(frame, reach2, [&](size_t i, float d2) {
+        float w = 0.0f;
+        if (weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w, frame.generators[i]->carried);
+    });
 }
 
 float TarnwickManipulator::clearance(const GatheredPositions& frame, size_t slot) const {
@@ -86,35 +87,6 @@ void TarnwickManipulator::take_within(const GatheredPositions& frame, size_t slo
     if (weigh(slot, frame.generators[slot], target, d2, w)) act(frame, slot, target, w);
 }
 
-void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target, const uint32_t* at) {
-    const float r = radius;
-    const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
-                                  std::bit_cast<uint32_t>(curve_norm)};
-    // The settings change only between blocks, and the frame before of the same block checked them.
-    if (!std::equal(settings, settings + 3, kept_for)) {
-        std::fill(kept_weights.begin(), kept_weights.end(), KeptWeight{});
-        std::copy_n(settings, 3, kept_for);
-    }
-    // Kept only where the room says what its transporters carry, and never grown here.
-    const bool keep = frame.keeps_reach && kept_reach.capacity() >= frame.count;
-    kept_reach.clear();
-    kept_reach_room = keep ? frame.room : nullptr;
-    std::copy_n(at, 3, kept_reach_at);
-    // One that stays put over the whole block leaves what it gives the kept ones where the room
-    // starts each later frame's entries.
-    kept_in_entries = keep && frame.constant != nullptr && !carried;
-    auto take = [&](size_t i, float d2) {
-        float w = 0.0f;
-        if (!weigh(i, frame.generators[i], target, d2, w)) return;
-        if (keep && !frame.generators[i]->carried) {
-            kept_reach.push_back({static_cast<uint32_t>(i), w});
-            if (kept_in_entries && !mute) frame.constant[i].offsets[target] += max_offset * w;
-        }
-        act(frame, i, target, w);
-    };
-    visit_reach(frame, r * r, take);
-}
-
 bool TarnwickManipulator::near_holds() const {
     const float dx = position[0] - near_at[0];
     const float dy = position[1] - near_at[1];
@@ -131,8 +103,7 @@ void TarnwickManipulator::find_near(const GatheredPositions& frame) {
     // than a 32nd of the radius: nothing else need be tested in the meantime. Too small a radius
     // would round below the smallest normal floats, too large one beyond the largest.
     const float bound = 1.0625f * r;
-    const bool moves = frame.keeps_reach && carried;
-    if (!moves || near.capacity() < frame.count || !(r >= 1e-6f) || !std::isfinite(bound * bound)) return;
+    if (!frame.keeps_reach || near.capacity() < frame.count || !(r >= 1e-6f) || !std::isfinite(bound * bound)) return;
     frame.visit_within(position[0], position[1], bound * bound, [&](size_t i, float) {
         if (!frame.generators[i]->carried) near.push_back(static_cast<uint32_t>(i));
     });
@@ -158,10 +129,8 @@ bool TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, int target, floa
 void TarnwickManipulator::prepare(size_t generators) {
     if (links.capacity() < generators) links.reserve(generators);
     if (kept_weights.size() < generators) kept_weights.resize(generators);
-    if (kept_reach.capacity() < generators) kept_reach.reserve(generators);
     if (near.capacity() < generators) near.reserve(generators);
     // The room's slots may have changed.
-    kept_reach_room = nullptr;
     near_room = nullptr;
 }
 

@@ -46,29 +46,18 @@ class TarnwickManipulator : public TarnwickEntity {
     };
     std::vector<KeptWeight> kept_weights;
     uint32_t kept_for[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
-    // What the last frame found within reach among the generators that no transporter carries:
-    // the slots it acted on in list order and weights, found at `kept_reach_at` (position and
-    // radius, by bits) on the room's frame `kept_reach_frame`. On the next frame of the same
-    // block a manipulator that stays put finds them again, so it tests only the carried ones.
-    struct KeptReach {
-        uint32_t slot;
-        float weight;
-    };
-    std::vector<KeptReach> kept_reach;
-    const TarnwickRoom* kept_reach_room = nullptr;
-    uint64_t kept_reach_frame = 0;
-    uint32_t kept_reach_at[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
-    // For one carried through a block: the generators at rest that it may reach while it stays
-    // within `near_drift2` (squared) of `near_at` with radius `near_for` (by bits), as found
-    // in `near_room` on its frame `near_frame`. Never within reach of a negative drift.
+    // The generators at rest that it may reach while it stays within `near_drift2` (squared) of
+    // `near_at` with radius `near_for` (by bits), as found in `near_room` on its frame
+    // `near_frame`: on the next frame of the same block it tests only those and the carried ones.
+    // Never within reach of a negative drift.
     std::vector<uint32_t> near;
     float near_at[2] = {0.0f, 0.0f};
     float near_drift2 = -1.0f;
     uint32_t near_for = 0;
     const TarnwickRoom* near_room = nullptr;
     uint64_t near_frame = 0;
-    // Whether the room starts each frame's entries from what this leaves the kept ones, so that
-    // the frames after the first of the block add it no more.
+    // Whether the room starts each frame's entries from what this leaves the generators at rest,
+    // so that the frames after the first of the block add it no more.
     bool kept_in_entries = false;
     // The room's mark, at the start of a block, that a transporter carries this manipulator.
     bool carried = false;
@@ -97,16 +86,7 @@ class TarnwickManipulator : public TarnwickEntity {
     // of the block, as its first frame found: then a later frame of the block need only
     // `apply_settled`, which tests the carried generators alone (and draws the links).
     bool settled() const { return kept_in_entries; }
-    void apply_settled(const GatheredPositions& frame) {
-        const float reach2 = radius * radius;
-        if (frame.draws_links) {
-            links.clear();
-            follow_kept(frame, modulation_target, reach2);
-            return;
-        }
-        for (size_t k = 0; k < frame.carried_count; ++k)
-            test_carried(frame, frame.carried[k], modulation_target, reach2);
-    }
+    void apply_settled(const GatheredPositions& frame);
     // For one `settled`: how far the carried generator in `slot` may move from where it is now
     // and still be out of reach, 0 where it may be within.
     float clearance(const GatheredPositions& frame, size_t slot) const;
@@ -124,12 +104,6 @@ class TarnwickManipulator : public TarnwickEntity {
     // Whether the generator in `slot` at squared distance `d2` within reach takes an offset of
     // `target`: it has the target and weighs above 0 (its weight in `w`).
     bool weigh(size_t slot, TarnwickGenerator* g, int target, float d2, float& w);
-    // The reach search of a frame whose manipulator moved (or of a block's first frame), its
-    // findings kept for the next frame; `at` is position and radius by bits.
-    void find_reach(const GatheredPositions& frame, int target, const uint32_t* at);
-    // A frame after one that found what it reaches, unmoved: what the kept ones take from it,
-    // and the carried ones tested anew.
-    void follow_kept(const GatheredPositions& frame, int target, float reach2);
     // Calls visit(slot, squared distance) for the generators within reach2, in list order: on
     // the frame after one that listed `near` in the same block, while that holds, only those
     // and the carried ones, by the operations of the four-at-a-time test; else all.
