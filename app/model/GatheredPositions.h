@@ -19,11 +19,10 @@ struct GatheredPositions {
     // The positions of the frame, NaN for empty slots and for the padding to whole vectors.
     const float* x = nullptr;
     const float* y = nullptr;
-    // Within a block only the transporters move generators. `keeps_reach` says that nothing
-    // else can move one before the block's end; the carried slots are listed in order, and each
-    // carried generator is marked `carried`. `frame` counts the room's manipulated frames, with a gap before
-    // each block, so that a manipulator can tell the frame before of the same block (of the
-    // same `room`) from any other.
+    // Within a block only the transporters move generators. `keeps_reach` says that nothing else
+    // can move one before the block's end; the carried slots are listed in order, each generator
+    // there marked `carried`. `frame` counts the room's manipulated frames, with a gap before each
+    // block, so that a manipulator can tell the frame before in the same block of `room`.
     const TarnwickRoom* room = nullptr;
     bool keeps_reach = false;
     uint64_t frame = 0;

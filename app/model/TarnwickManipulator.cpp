@@ -12,13 +12,6 @@
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
-void TarnwickManipulator::set_position(const float* p) { copy_point(position, p); }
-
-void TarnwickManipulator::update() {
-    TarnwickEntity::update();
-    drawn_links = links;
-}
-
 void TarnwickManipulator::set_curve(float c) {
     curve = std::isnan(c) ? 0.0f : std::clamp(c, -10.0f, 10.0f);
     curve_norm = std::expm1(-curve);
@@ -37,7 +30,7 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
     const float r = radius;
     kept_in_entries = false;
     if (!(r > 0.0f)) return;
-    const int target = modulation_target >= 0 ? modulation_target : get_target_type();
+    const int target = modulation_target;
     const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
                                   std::bit_cast<uint32_t>(curve_norm)};
     if (!std::equal(settings, settings + 3, kept_for)) {
@@ -59,38 +52,30 @@ void TarnwickManipulator::apply(const GatheredPositions& frame) {
 void TarnwickManipulator::apply_settled(const GatheredPositions& frame) {
     const int target = modulation_target;
     const float reach2 = radius * radius;
+    auto take = [&](size_t i, float d2) {
+        float w = 0.0f;
+        if (weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w, frame.generators[i]->carried);
+    };
     if (!frame.draws_links) {
-        for (size_t k = 0; k < frame.carried_count; ++k) test_carried(frame, frame.carried[k], target, reach2);
+        for (size_t k = 0; k < frame.carried_count; ++k) {
+            const float d2 = frame.distance2(position[0], position[1], frame.carried[k]);
+            if (d2 < reach2) take(frame.carried[k], d2);
+        }
         return;
     }
     // What the generators at rest take is in the room's entries already.
     links.clear();
-    visit_reach(frame, reach2, [&](size_t i, float d2) {
-        float w = 0.0f;
-        if (weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w, frame.generators[i]->carried);
-    });
+    visit_reach(frame, reach2, take);
 }
 
 float TarnwickManipulator::clearance(const GatheredPositions& frame, size_t slot) const {
     // A muted one leaves nothing but links.
     if (mute) return std::numeric_limits<float>::infinity();
-    // In doubles the distance is as good as exact; the float test rounds by a relative 2^-22 at
-    // most, far within the 10^-5 kept aside on either side.
+    // Exact enough in doubles; the float test rounds by 2^-22 at most, far within the 10^-5 aside.
     const double dx = static_cast<double>(position[0]) - static_cast<double>(frame.x[slot]);
     const double dy = static_cast<double>(position[1]) - static_cast<double>(frame.y[slot]);
     const double allowed = (std::sqrt(dx * dx + dy * dy) - static_cast<double>(radius) * (1.0 + 1e-5)) * (1.0 - 1e-5);
     return allowed > 0.0 ? static_cast<float>(allowed) : 0.0f;
-}
-
-void TarnwickManipulator::take_within(const GatheredPositions& frame, size_t slot, int target, float d2) {
-    float w = 0.0f;
-    if (weigh(slot, frame.generators[slot], target, d2, w)) act(frame, slot, target, w);
-}
-
-bool TarnwickManipulator::near_holds() const {
-    const float dx = position[0] - near_at[0];
-    const float dy = position[1] - near_at[1];
-    return dx * dx + dy * dy <= near_drift2 && std::bit_cast<uint32_t>(radius) == near_for;
 }
 
 void TarnwickManipulator::find_near(const GatheredPositions& frame) {
@@ -104,12 +89,13 @@ void TarnwickManipulator::find_near(const GatheredPositions& frame) {
     // would round below the smallest normal floats, too large one beyond the largest.
     const float bound = 1.0625f * r;
     if (!frame.keeps_reach || near.capacity() < frame.count || !(r >= 1e-6f) || !std::isfinite(bound * bound)) return;
-    frame.visit_within(position[0], position[1], bound * bound, [&](size_t i, float) {
-        if (!frame.generators[i]->carried) near.push_back(static_cast<uint32_t>(i));
-    });
+    for (size_t i = 0; i < frame.count; ++i) {
+        const TarnwickGenerator* g = frame.generators[i];
+        if (g != nullptr && (g->carried || frame.distance2(position[0], position[1], i) < bound * bound))
+            near.push_back(static_cast<uint32_t>(i));
+    }
     near_at[0] = position[0];
     near_at[1] = position[1];
-    near_for = std::bit_cast<uint32_t>(r);
     near_drift2 = (0.03125f * r) * (0.03125f * r);
     near_room = frame.room;
 }
@@ -145,13 +131,17 @@ std::string TarnwickManipulator::amount_text() {
 
 std::vector<TweakParameter> TarnwickManipulator::get_tweak_parameters() {
     std::vector<TweakParameter> page;
-    TweakParameter amount(
-        "MAX_OFFSET", [this] { return max_offset; }, [this](float v) { max_offset = v; }, modulating->step,
-        10.0f * modulating->step, modulating->min, modulating->max, [this] { return amount_text(); });
-    amount.display_scale = modulating->octaves ? 1.0f : 100.0f;
-    page.push_back(std::move(amount));
+    // A kind without an amount (the trigger) has neither amount nor curve.
+    if (modulating != nullptr) {
+        TweakParameter amount(
+            "MAX_OFFSET", [this] { return max_offset; }, [this](float v) { max_offset = v; }, modulating->step,
+            10.0f * modulating->step, modulating->min, modulating->max, [this] { return amount_text(); });
+        amount.display_scale = modulating->octaves ? 1.0f : 100.0f;
+        page.push_back(std::move(amount));
+    }
     page.push_back(radius_tweak_parameter());
-    page.push_back(tarnwick_curve_tweak_parameter([this] { return curve; }, [this](float c) { set_curve(c); }));
+    if (modulating != nullptr)
+        page.push_back(tarnwick_curve_tweak_parameter([this] { return curve; }, [this](float c) { set_curve(c); }));
     page.push_back(TweakParameter::make_bool(
         "MUTE", [this] { return mute; }, [this](bool m) { mute = m; }));
     return page;
@@ -186,11 +176,12 @@ void TarnwickManipulator::draw(TarnwickCanvas* g) {
     g->pushStyle();
     const float a = entity_alpha(mute);
     draw_links(g, a);
+    draw_inside(g);
     g->noFill();
     g->stroke(foreground_with_alpha(a));
     g->strokeWeight(1.0f);
     g->circle(drawn_position[0], drawn_position[1], 2.0f * radius);
-    draw_dashed_ring(g, drawn_position, radius * (1.0f - half_weight_distance(curve)));
+    if (modulating != nullptr) draw_dashed_ring(g, drawn_position, radius * (1.0f - half_weight_distance(curve)));
     g->popStyle();
     draw_entity_icon(g, *this, icon_position, a, 48.0f);
 }

@@ -46,14 +46,12 @@ class TarnwickManipulator : public TarnwickEntity {
     };
     std::vector<KeptWeight> kept_weights;
     uint32_t kept_for[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
-    // The generators at rest that it may reach while it stays within `near_drift2` (squared) of
-    // `near_at` with radius `near_for` (by bits), as found in `near_room` on its frame
-    // `near_frame`: on the next frame of the same block it tests only those and the carried ones.
-    // Never within reach of a negative drift.
+    // The carried generators and those at rest that it may reach while it stays within
+    // `near_drift2` (squared) of `near_at`, in list order, found in `near_room` on its frame
+    // `near_frame`: the next frame of the same block tests only those. Never of a negative drift.
     std::vector<uint32_t> near;
     float near_at[2] = {0.0f, 0.0f};
     float near_drift2 = -1.0f;
-    uint32_t near_for = 0;
     const TarnwickRoom* near_room = nullptr;
     uint64_t near_frame = 0;
     // Whether the room starts each frame's entries from what this leaves the generators at rest,
@@ -61,25 +59,28 @@ class TarnwickManipulator : public TarnwickEntity {
     bool kept_in_entries = false;
     // The room's mark, at the start of a block, that a transporter carries this manipulator.
     bool carried = false;
-    // The modulating kinds' target and whether `apply_to_transporters` does anything, as
-    // plain members: the room asks on every frame.
-    int modulation_target = -1;
+    // The modulating kinds' target (TARGETS for the trigger) and whether `apply_to_transporters`
+    // does anything, as plain members: the room asks on every frame.
+    int modulation_target = modulation::TARGETS;
     bool acts_on_transporters = true;
     // The amount's names, steps and range; null for a kind without an amount (the trigger).
     const ModulatingKind* modulating = nullptr;
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
-    void set_position(const float* p) override;
+    void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override { return radius; }
     void set_radius(float r) override { radius = r; }
     int kind() override { return MANIPULATOR; }
-    void update() override;
+    void update() override {
+        TarnwickEntity::update();
+        drawn_links = links;
+    }
     std::vector<TweakParameter> get_tweak_parameters() override;
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
 
-    virtual int get_target_type() = 0;
+    int get_target_type() const { return modulation_target; }
     virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& /*transporters*/) {}
     virtual void apply(const GatheredPositions& frame);
     // Whether the room's entries hold this one's share of the generators at rest for the rest
@@ -106,38 +107,29 @@ class TarnwickManipulator : public TarnwickEntity {
     bool weigh(size_t slot, TarnwickGenerator* g, int target, float d2, float& w);
     // Calls visit(slot, squared distance) for the generators within reach2, in list order: on
     // the frame after one that listed `near` in the same block, while that holds, only those
-    // and the carried ones, by the operations of the four-at-a-time test; else all.
+    // (by the operations of the four-at-a-time test); else all.
     template <typename Visit>
     void visit_reach(const GatheredPositions& frame, float reach2, Visit&& visit) {
-        const bool chained = frame.keeps_reach && near_room == frame.room && near_frame + 1 == frame.frame;
+        const float dx = position[0] - near_at[0];
+        const float dy = position[1] - near_at[1];
+        const bool holds = frame.keeps_reach && near_room == frame.room && near_frame + 1 == frame.frame &&
+                           dx * dx + dy * dy <= near_drift2;
         near_frame = frame.frame;
-        if (!chained || !near_holds()) {
+        if (!holds) {
             frame.visit_within(position[0], position[1], reach2, visit);
             find_near(frame);
             return;
         }
-        const uint32_t* c = frame.carried;
-        const uint32_t* const c_end = c + frame.carried_count;
-        const uint32_t* n = near.data();
-        const uint32_t* const n_end = n + near.size();
-        while (c != c_end || n != n_end) {
-            const uint32_t i = n == n_end || (c != c_end && *c < *n) ? *c++ : *n++;
+        for (const uint32_t i : near) {
             const float d2 = frame.distance2(position[0], position[1], i);
             if (d2 < reach2) visit(i, d2);
         }
     }
-    // Whether `near` holds where this is now.
-    bool near_holds() const;
-    // Lists `near` from where this is, where it moves within the block under way.
+    // Lists `near` from where this is, for the frames after in the block under way.
     void find_near(const GatheredPositions& frame);
-    // Tests the carried generator in `slot` anew, as the four-at-a-time test would.
-    void test_carried(const GatheredPositions& frame, size_t slot, int target, float reach2) {
-        const float d2 = frame.distance2(position[0], position[1], slot);
-        if (d2 < reach2) take_within(frame, slot, target, d2);
-    }
-    // What the generator in `slot` within reach at squared distance `d2` takes.
-    void take_within(const GatheredPositions& frame, size_t slot, int target, float d2);
     void draw_links(TarnwickCanvas* g, float alpha);
+    // What a kind draws inside its circle, over its links.
+    virtual void draw_inside(TarnwickCanvas* /*g*/) {}
 };
 
 inline constexpr ModulatingKind modulating_kinds[modulation::TARGETS] = {
@@ -159,7 +151,6 @@ class TarnwickModulatingManipulator : public TarnwickManipulator {
     }
     std::string type_name() override { return modulating->type_name; }
     std::string display_name() override { return modulating->display_name; }
-    int get_target_type() override { return Target; }
 };
 
 using TarnwickManipulatorPitch = TarnwickModulatingManipulator<modulation::PITCH>;

@@ -16,12 +16,10 @@ class TarnwickManipulatorTrigger : public TarnwickManipulator {
 
     TarnwickManipulatorTrigger() { max_offset = 0.2f; }
 
-    void draw(TarnwickCanvas* g) override;
     std::string type_name() override { return "manipulator_trigger"; }
     std::string display_name() override { return "Manipulator Trigger"; }
     int kind() override { return TRIGGER; }
-    std::vector<TweakParameter> get_tweak_parameters() override;
-    int get_target_type() override { return 5; }
     void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters) override;
     void apply(const GatheredPositions& frame) override;
+    void draw_inside(TarnwickCanvas* g) override;
 };

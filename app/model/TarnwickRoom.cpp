@@ -86,20 +86,6 @@ void TarnwickRoom::clear() {
     delete_all(manipulators);
 }
 
-GatheredPositions TarnwickRoom::gathered_positions() {
-    GatheredPositions frame(generators);
-    frame.x = frame_x.data();
-    frame.y = frame_y.data();
-    frame.room = this;
-    frame.keeps_reach = keeps_reach;
-    frame.carried = carried_slots.data();
-    frame.carried_count = carried_count;
-    frame.left = frame_left.data();
-    frame.reached = frame_reached.data();
-    frame.reached_words = frame_reached.size();
-    return frame;
-}
-
 void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames) {
     const bool lean_frame = f > 0 && keeps_reach;
     const bool last_frame = f + 1 == frames;
@@ -148,16 +134,12 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t fra
         // is to find.
         if (m->acts_on_transporters && (f == 0 || takes_triggers)) m->apply_to_transporters(transporters);
     }
-    if (f == 0 && keeps_constant) find_clearance(frame);
-}
-
-void TarnwickRoom::find_clearance(const GatheredPositions& frame) {
-    for (size_t k = 0; k < carried_count; ++k) {
+    for (size_t k = 0; f == 0 && keeps_constant && k < carried_count; ++k) {
         const size_t i = carried_slots[k];
         float clearance = std::numeric_limits<float>::infinity();
         for (TarnwickManipulator* m : manipulators)
             if (m != nullptr && m->settled()) clearance = std::min(clearance, m->clearance(frame, i));
-        carried_clear[k] = {frame_x[i], frame_y[i], clearance * clearance};
+        carried_clear[k] = {x[i], y[i], clearance * clearance};
     }
 }
 
@@ -171,10 +153,12 @@ bool TarnwickRoom::prepared_for_block() {
 
 static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_frames);
 
-void TarnwickRoom::defer_carries() {
-    // A passenger that is a transporter, or a handle of one, moves what its carrier carries,
-    // and manipulators read every position on every frame: then every carry keeps its place.
-    bool carried_transporters = !manipulators.empty();
+bool TarnwickRoom::mark_carried() {
+    for (TarnwickGenerator* g : generators)
+        if (g != nullptr) g->carried = false;
+    for (TarnwickManipulator* m : manipulators)
+        if (m != nullptr) m->carried = false;
+    bool carried_transporters = false;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         t->carry_deferred = true;
@@ -183,36 +167,21 @@ void TarnwickRoom::defer_carries() {
             const int kind = p->kind();
             // Only generators: a listener reads its own position on every frame.
             if (kind != GENERATOR) t->carry_deferred = false;
-            if (kind == TRANSPORTER) carried_transporters = true;
-        }
-    }
-    if (carried_transporters)
-        for (TarnwickTransporter* t : transporters)
-            if (t != nullptr) t->carry_deferred = false;
-}
-
-bool TarnwickRoom::mark_carried() {
-    const size_t count = generators.size();
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr) g->carried = false;
-    for (TarnwickManipulator* m : manipulators)
-        if (m != nullptr) m->carried = false;
-    for (TarnwickTransporter* t : transporters) {
-        if (t == nullptr) continue;
-        for (TarnwickEntity* p : t->passengers) {
-            if (p == nullptr) continue;
-            const int kind = p->kind();
             if (kind == GENERATOR) static_cast<TarnwickGenerator*>(p)->carried = true;
             if (kind == MANIPULATOR || kind == TRIGGER) static_cast<TarnwickManipulator*>(p)->carried = true;
             // A carried transporter (a handle says its owner's kind) moves its own passengers.
-            if (kind == TRANSPORTER) return false;
+            if (kind == TRANSPORTER) carried_transporters = true;
         }
     }
+    // Then, or where manipulators read every position on every frame, every carry keeps its place.
+    if (carried_transporters || !manipulators.empty())
+        for (TarnwickTransporter* t : transporters)
+            if (t != nullptr) t->carry_deferred = false;
     carried_count = 0;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; i < generators.size(); ++i)
         if (generators[i] != nullptr && generators[i]->carried)
             carried_slots[carried_count++] = static_cast<uint32_t>(i);
-    return true;
+    return !carried_transporters;
 }
 
 bool TarnwickRoom::positions_read_on(uint32_t frame, uint32_t frames) const {
@@ -254,7 +223,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     // In a room stepped in order every generator is stepped on every frame. One whose radius glides
     // (the listeners read it) has its radius stepped on every frame and renders the rest of its
     // block after the frames, as does one that a manipulator reaches, from that frame on.
-    bool steps_rooms = false;
+    bool steps_rooms = false, any_stepped = false;
     const bool in_order = steps_in_order;
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
@@ -262,17 +231,16 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
                      : in_order             ? STEPPED
                      : !g->radius_settled() ? RADIUS_STEPPED
                                             : RENDERED_AHEAD;
-        plan.any_stepped = plan.any_stepped || stepped[i] != RENDERED_AHEAD;
+        any_stepped = any_stepped || stepped[i] != RENDERED_AHEAD;
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
     }
     // Without manipulators only the listeners' look-ups read the generators' positions, so a
     // carrier of generators alone places them only for those and for the block's last frame.
-    defer_carries();
     plan.manipulated = !manipulators.empty();
+    keeps_reach = mark_carried() && plan.manipulated && !steps_rooms;
     // The frame before the block's first is not one of it.
     ++manipulated_frame;
-    keeps_reach = plan.manipulated && !steps_rooms && mark_carried();
     // What the manipulators that stay put leave is summed on the first frame alone, and each
     // later frame's entries start from it: at most two terms of a sum then, which add alike in
     // either order. The entries start the block clear.
@@ -291,7 +259,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     // When every carrier carries generators alone and nothing but the listeners' look-ups reads
     // them, a transporter's frames depend on nothing the others do: each one takes its frames up
     // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
-    plan.carriers_alone = !plan.manipulated && !plan.any_stepped;
+    plan.carriers_alone = !plan.manipulated && !any_stepped;
     takes_triggers = false;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
@@ -338,11 +306,11 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     kept[f].offsets[modulation::RADIUS] = 0.0f;
     left = next;
     kept_to[i] = f + 1;
-    // Until a manipulator reaches it again, its entries stay as `next` has them, kept once it is
-    // reached or the frames end.
+    // A radius settled without an offset stays as it is, as does one settled under the offset
+    // that the frames until a manipulator reaches it again have: their entries are `next`, kept
+    // once it is reached or the frames end.
     const float next_radius = next.offsets[modulation::RADIUS];
     if (stepped[i] == MODULATED && radius_offset == 0.0f) {
-        // A settled radius without an offset would stay as it is.
         if (next_radius == 0.0f) block_visited[i / 64] &= ~bit;
         return;
     }
@@ -351,7 +319,6 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     const float before = r.factor;
     r.offset = radius_offset;
     r.modulate();
-    // Nor would one settled under the offset that the frames until the next reach have.
     if (r.factor == before && std::bit_cast<uint32_t>(radius_offset) == std::bit_cast<uint32_t>(next_radius) &&
         r.settled_under(radius_offset)) {
         stepped[i] = RADIUS_SETTLED;
@@ -366,7 +333,17 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     uint8_t* stepped = block_stepped.data();
     uint64_t manipulating_ns = 0;
     uint32_t carried_to = 0;
-    GatheredPositions gathered = gathered_positions();
+    // What the manipulators read of the block under way; each frame sets its counter.
+    GatheredPositions gathered(generators);
+    gathered.x = frame_x.data();
+    gathered.y = frame_y.data();
+    gathered.room = this;
+    gathered.keeps_reach = keeps_reach;
+    gathered.carried = carried_slots.data();
+    gathered.carried_count = carried_count;
+    gathered.left = frame_left.data();
+    gathered.reached = frame_reached.data();
+    gathered.reached_words = frame_reached.size();
     for (uint32_t f = 0; f < frames; ++f) {
         const bool read = plan.defers_carries && positions_read_on(f, frames);
         if (plan.carriers_alone) {
@@ -559,22 +536,14 @@ void TarnwickRoom::prepare() {
     block_modulation.resize(generators.size() * max_block_frames);
 }
 
-void TarnwickRoom::restart(double beat) {
+void TarnwickRoom::align_transporters(double beat, bool resets) {
     for (TarnwickTransporter* t : transporters)
         if (t != nullptr) t->restart(beat);
     for (TarnwickGenerator* g : generators) {
         if (g == nullptr) continue;
-        g->reset();
-        if (TarnwickRoom* nested = g->nested_room()) nested->restart(beat);
+        if (resets) g->reset();
+        if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters(beat, resets);
     }
-}
-
-void TarnwickRoom::align_transporters(double beat) {
-    for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) t->restart(beat);
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr)
-            if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters(beat);
 }
 
 int TarnwickRoom::nesting_height() {

@@ -73,11 +73,10 @@ class TarnwickRoom {
     // listener or manipulator lists (here or in a nested room): sizes every scratch array the
     // audio thread writes and chooses each generator's path; transporters and comments need none.
     void prepare();
-    // Restarts every transporter (a synced one from `beat`) and resets every generator, nested
-    // rooms included.
-    void restart(double beat);
-    // Restarts every transporter of this room and of the rooms nested in it, from `beat`.
-    void align_transporters(double beat);
+    // Restarts every transporter of this room and of the rooms nested in it (a synced one from
+    // `beat`), and where it `resets`, every generator too.
+    void align_transporters(double beat, bool resets = false);
+    void restart(double beat) { align_transporters(beat, true); }
     // The number of room levels below this one (0 without room generators).
     int nesting_height();
     // This room or one nested in it, at any depth.
@@ -112,8 +111,8 @@ class TarnwickRoom {
     // the count of manipulated frames, all as GatheredPositions hands them on.
     std::vector<uint32_t> carried_slots;
     size_t carried_count = 0;
-    // Per carried generator, where the block's first frame found it and how far (squared) it
-    // may move from there before a manipulator that stays put may reach it.
+    // Per carried generator, where the block's first frame found it (once its manipulators are
+    // done) and how far (squared) it may move from there before a settled one may reach it.
     struct Clearance {
         float x, y, drift2;
     };
@@ -143,8 +142,6 @@ class TarnwickRoom {
     // How the block under way takes its frames, decided at its start.
     struct BlockPlan {
         bool manipulated = false;
-        // Some generator is stepped or keeps modulation on every frame from the start.
-        bool any_stepped = false;
         // Some transporter places its passengers only where their positions are read.
         bool defers_carries = false;
         // Each transporter takes its frames up to the next look-up alone.
@@ -165,21 +162,16 @@ class TarnwickRoom {
     void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
     // Whether `prepare` sized everything for the lists as they are.
     bool prepared_for_block();
-    // What the manipulators read of the block under way; each frame sets its counter.
-    GatheredPositions gathered_positions();
     // The manipulators' share of frame `f` of a block of `frames`: offsets and triggers into
     // `frame_left`, and on the block's last frame their links.
     void manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames);
-    // Marks the transporters whose passengers the block step may place late.
-    void defer_carries();
     // Frame `f`'s share of the generator in slot `i`: what the manipulators left it.
     void keep_frame(const BlockContext& block, uint32_t f, size_t i);
-    // Fills `carried_clear` on a block's first frame, once its manipulators are done.
-    void find_clearance(const GatheredPositions& frame);
     // Keeps the entries of frames [kept_to, to) of the modulated generator in slot `i`.
     void keep_unreached(size_t i, uint32_t to);
-    // Lists the carried generators for the block under way; false when a carried transporter
-    // (or handle) may move others too.
+    // Lists the carried generators for the block under way and marks the transporters whose
+    // passengers the block step may place late; false when a carried transporter (or handle)
+    // may move others too.
     bool mark_carried();
     // With every carrier's passengers placed late: steps each transporter from frame `first`
     // up to the next frame whose positions a listener reads (or the block's last), places its
