@@ -85,10 +85,10 @@ void TarnwickManipulator::find_near(const GatheredPositions& frame) {
     const float r = radius;
     // Each float step rounds by a relative 2^-24 at most, so a generator at rest that was 17/16
     // of the radius away stays out of reach (tested by the same steps) while this moves less
-    // than a 32nd of the radius: nothing else need be tested in the meantime. Too small a radius
-    // would round below the smallest normal floats, too large one beyond the largest.
+    // than a 32nd of the radius. Too small or large a radius would round beyond the normal
+    // floats; one settled over the block never asks.
     const float bound = 1.0625f * r;
-    if (!frame.keeps_reach || near.capacity() < frame.count || !(r >= 1e-6f) || !std::isfinite(bound * bound)) return;
+    if (!frame.keeps_reach || kept_in_entries || near.capacity() < frame.count || !(r >= 1e-6f && r <= 1e18f)) return;
     for (size_t i = 0; i < frame.count; ++i) {
         const TarnwickGenerator* g = frame.generators[i];
         if (g != nullptr && (g->carried || frame.distance2(position[0], position[1], i) < bound * bound))
