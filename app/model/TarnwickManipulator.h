@@ -83,10 +83,10 @@ class TarnwickManipulator : public TarnwickEntity {
     int get_target_type() const { return modulation_target; }
     virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& /*transporters*/) {}
     virtual void apply(const GatheredPositions& frame);
-    // Whether the room's entries hold this one's share of the generators at rest for the rest
-    // of the block, as its first frame found: then a later frame of the block need only
-    // `apply_settled`, which tests the carried generators alone (and draws the links).
+    // Whether the room's entries hold its share of the generators at rest for the rest of the
+    // block, as its first frame found: its later frames need only `apply_settled`.
     bool settled() const { return kept_in_entries; }
+    // Tests the carried generators alone, and on a frame that draws them finds the links.
     void apply_settled(const GatheredPositions& frame);
     // For one `settled`: how far the carried generator in `slot` may move from where it is now
     // and still be out of reach, 0 where it may be within.

@@ -113,9 +113,8 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t fra
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
     frame.frame = ++manipulated_frame;
     frame.draws_links = last_frame;
-    // On a frame after the block's first, the entries start from what the settled ones found,
-    // and while no carried generator has moved as far as any of them is away, they find nothing
-    // else but links.
+    // After the block's first frame the entries start from what the settled ones found; while no
+    // carried generator has moved as far as it was from their reach, they find nothing but links.
     const bool settled_frame = lean_frame && keeps_constant;
     bool clear = settled_frame && !last_frame;
     for (size_t k = 0; clear && k < carried_count; ++k) {
@@ -154,8 +153,10 @@ bool TarnwickRoom::prepared_for_block() {
 static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_frames);
 
 bool TarnwickRoom::mark_carried() {
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr) g->carried = false;
+    // Only manipulators read what is carried.
+    const bool marks = !manipulators.empty();
+    for (size_t i = 0; marks && i < generators.size(); ++i)
+        if (generators[i] != nullptr) generators[i]->carried = false;
     for (TarnwickManipulator* m : manipulators)
         if (m != nullptr) m->carried = false;
     bool carried_transporters = false;
@@ -178,7 +179,7 @@ bool TarnwickRoom::mark_carried() {
         for (TarnwickTransporter* t : transporters)
             if (t != nullptr) t->carry_deferred = false;
     carried_count = 0;
-    for (size_t i = 0; i < generators.size(); ++i)
+    for (size_t i = 0; marks && i < generators.size(); ++i)
         if (generators[i] != nullptr && generators[i]->carried)
             carried_slots[carried_count++] = static_cast<uint32_t>(i);
     return !carried_transporters;
@@ -306,9 +307,8 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     kept[f].offsets[modulation::RADIUS] = 0.0f;
     left = next;
     kept_to[i] = f + 1;
-    // A radius settled without an offset stays as it is, as does one settled under the offset
-    // that the frames until a manipulator reaches it again have: their entries are `next`, kept
-    // once it is reached or the frames end.
+    // A radius settled without an offset, or under the offset of the frames until a manipulator
+    // reaches it again, stays as it is; those frames' entries are `next`, kept when reached or at the end.
     const float next_radius = next.offsets[modulation::RADIUS];
     if (stepped[i] == MODULATED && radius_offset == 0.0f) {
         if (next_radius == 0.0f) block_visited[i / 64] &= ~bit;
@@ -380,7 +380,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
     }
-    for (size_t i = 0; i < generators.size(); ++i)
+    for (size_t i = 0; !plan.carriers_alone && i < generators.size(); ++i)
         if (stepped[i] == MODULATED || stepped[i] == RADIUS_SETTLED) keep_unreached(i, frames);
     return manipulating_ns;
 }
