@@ -8,7 +8,6 @@
 #include "audio/audio_streams.h"
 #include "runtime/FrameworkEvent.h"
 #include "runtime/logging.h"
-#include "util/sample_loading.h"
 
 namespace ostrel {
 

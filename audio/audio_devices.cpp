@@ -6,6 +6,8 @@
 
 namespace ostrel {
 
+unsigned int (*default_device_sample_rate)() = nullptr;
+
 void collect_audio_devices(std::vector<AudioDeviceInfo>& list, int32_t count, const uint32_t* ids, bool recording) {
     if (ids == nullptr || count <= 0) return;
     for (int32_t i = 0; i < count; ++i) {

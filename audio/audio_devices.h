@@ -41,4 +41,8 @@ void print_audio_device_info(const AudioDeviceInfo& device, int index);
 // The recording (true) or playback devices SDL lists now.
 std::vector<AudioDeviceInfo> list_audio_devices(bool recording);
 
+// The default audio device's sample rate, or 0 when there is none. Filled in by the audio
+// device code; while it is null there is no device.
+extern unsigned int (*default_device_sample_rate)();
+
 }  // namespace ostrel

@@ -88,52 +88,6 @@ bool on_canvas(const PGraphics& g, const std::vector<UShape>& shapes) {
     return true;
 }
 
-// Whether a box of vertices, moved by shift, lies wholly beyond one edge of the clip volume,
-// every corner in front of the eye. Each clip coordinate is affine in the point, so over the box
-// its greatest or least value lies at the corner its coefficients choose.
-template <typename Box>
-bool beyond_canvas(const mat4& m, const Box& box, const float* shift) {
-    // Beyond by a thousandth of the canvas's half-width more, against the rounding of this
-    // test's own arithmetic.
-    constexpr float margin = 1.001f;
-    const auto extreme = [&](float cx, float cy, float cz, float c, bool greatest) {
-        const float k[3] = {cx, cy, cz};
-        float sum = c;
-        for (int a = 0; a < 3; ++a) {
-            const bool high = (k[a] > 0.0f) == greatest;
-            sum += k[a] * ((high ? box.high[a] : box.low[a]) + shift[a]);
-        }
-        return sum;
-    };
-    // The plane of x + f w (row 0 plus f times row 3), and of y + f w.
-    const auto x_plus = [&](float f, bool greatest) {
-        return extreme(m[0] + f * m[3], m[4] + f * m[7], m[8] + f * m[11], m[12] + f * m[15], greatest);
-    };
-    const auto y_plus = [&](float f, bool greatest) {
-        return extreme(m[1] + f * m[3], m[5] + f * m[7], m[9] + f * m[11], m[13] + f * m[15], greatest);
-    };
-    const float least_w = extreme(m[3], m[7], m[11], m[15], false);
-    if (!(least_w > 0.0f) || !std::isfinite(least_w)) return false;
-    return x_plus(margin, true) < 0.0f || x_plus(-margin, false) > 0.0f || y_plus(margin, true) < 0.0f ||
-           y_plus(-margin, false) > 0.0f;
-}
-
-template <typename Box>
-Box box_of(const Vertex* vertices, size_t count) {
-    Box box;
-    for (int k = 0; k < 3; ++k) {
-        box.low[k] = std::numeric_limits<float>::infinity();
-        box.high[k] = -std::numeric_limits<float>::infinity();
-    }
-    for (size_t i = 0; i < count; ++i) {
-        for (int k = 0; k < 3; ++k) {
-            box.low[k] = std::min(box.low[k], vertices[i].position[k]);
-            box.high[k] = std::max(box.high[k], vertices[i].position[k]);
-        }
-    }
-    return box;
-}
-
 }  // namespace
 
 void RetainedGeometry::begin_recording(PGraphics* g) {
@@ -170,8 +124,13 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
     mat4 view_projection;
     mat4_multiply(view_projection, g->projection_matrix, g->view_matrix);
     for (UShape& shape : triangles) {
-        boxes.push_back(box_of<Box>(shape.vertices.data(), shape.vertices.size()));
-        mat4_multiply(clip_matrices.emplace_back(), view_projection, shape.model_matrix);
+        auto shape_bounds = std::make_shared<KeptBounds>();
+        shape_bounds->runs = ViewportEdges::run_boxes(shape.vertices.data(), shape.vertices.size());
+        shape_bounds->view_projection = view_projection;
+        ViewportEdges::Box& box = boxes.emplace_back();
+        for (const ViewportEdges::Box& run : shape_bounds->runs) box.extend(run);
+        bounds.push_back(std::move(shape_bounds));
+        edges.emplace_back().set_matrices(view_projection, shape.model_matrix);
         kept_vertices.push_back(std::make_shared<const std::vector<Vertex>>(std::move(shape.vertices)));
         kept_indices.push_back(std::make_shared<const std::vector<uint32_t>>(std::move(shape.indices)));
     }
@@ -219,21 +178,26 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         }
         return true;
     };
-    // Which shapes the move leaves where they can show; the last of them carries what the
-    // recording weighs in the renderer's early flush.
-    thread_local std::vector<uint8_t> shown;
-    shown.assign(triangles.size(), 1);
+    // How each shape lies to the viewport where the move takes it (not known where the matrix
+    // moves instead); the last shape drawn carries what the recording weighs in the renderer's
+    // early flush.
+    thread_local std::vector<ViewportEdges::Reach> reaches;
+    reaches.assign(triangles.size(), ViewportEdges::REACH_STRADDLES);
     size_t last_shown = triangles.size();
     for (size_t i = 0; i < triangles.size(); ++i) {
         float shift[3];
-        if (shift_of(i, shift) && beyond_canvas(clip_matrices[i], boxes[i], shift)) {
-            shown[i] = 0;
-        } else {
-            last_shown = i;
+        if (shift_of(i, shift)) {
+            ViewportEdges::Box moved = boxes[i];
+            for (int k = 0; k < 3; ++k) {
+                moved.low[k] += shift[k];
+                moved.high[k] += shift[k];
+            }
+            reaches[i] = edges[i].classify(moved);
         }
+        if (reaches[i] != ViewportEdges::REACH_BEYOND) last_shown = i;
     }
     for (size_t i = 0; i < triangles.size(); ++i) {
-        if (shown[i] == 0) continue;
+        if (reaches[i] == ViewportEdges::REACH_BEYOND) continue;
         const UShape& kept = triangles[i];
         UShape s;
         s.mode = kept.mode;
@@ -250,6 +214,8 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         // The renderer writes the kept vertices moved straight into its upload.
         s.kept_vertices = kept_vertices[i];
         s.kept_indices = kept_indices[i];
+        s.kept_bounds = bounds[i];
+        s.kept_reach = reaches[i];
         if (i == last_shown) s.recorded_vertices = recorded_vertices;
         g->submit_shape(std::move(s));
     }
@@ -259,8 +225,9 @@ void RetainedGeometry::clear() {
     triangles.clear();
     kept_vertices.clear();
     kept_indices.clear();
+    bounds.clear();
     boxes.clear();
-    clip_matrices.clear();
+    edges.clear();
     move_scales.clear();
     recorded_vertices = 0;
 }

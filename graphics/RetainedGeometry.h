@@ -12,6 +12,7 @@
 
 #include "graphics/UShape.h"
 #include "graphics/mat4.h"
+#include "graphics/viewport_edges.h"
 
 namespace ostrel {
 
@@ -34,7 +35,8 @@ class RetainedGeometry {
     // Submits the kept triangles moved so that the recording point lands on (x, y) of the
     // current matrix. The corners come out as those of shapes outlined there up to the rounding
     // of the move (a few units in the last place of a coordinate). A shape the move takes wholly
-    // beyond one edge of the canvas is left out: it would draw no pixel.
+    // beyond one edge of the viewport is left out: it would draw no pixel. The renderer takes
+    // how each shape lies to the viewport from here instead of testing it again.
     void draw(PGraphics* g, float x, float y) const;
     void clear();
     bool empty() const { return triangles.empty(); }
@@ -42,19 +44,16 @@ class RetainedGeometry {
     size_t vertex_count() const;
 
   private:
-    // Where vertices lie in their shape's own space.
-    struct Box {
-        float low[3];
-        float high[3];
-    };
     // The converted shapes, their vertices and indices moved into kept_vertices and kept_indices,
     // which the drawn shapes share.
     std::vector<UShape> triangles;
     std::vector<std::shared_ptr<const std::vector<Vertex>>> kept_vertices;
     std::vector<std::shared_ptr<const std::vector<uint32_t>>> kept_indices;
-    // Per shape: its box, and projection x view x its model matrix.
-    std::vector<Box> boxes;
-    std::vector<mat4> clip_matrices;
+    // Per shape: the bounds of its vertices, which the renderer shares, their whole box, and
+    // the viewport's edges under its model matrix (classify keeps its margins there).
+    std::vector<std::shared_ptr<const KeptBounds>> bounds;
+    std::vector<ViewportEdges::Box> boxes;
+    mutable std::vector<ViewportEdges> edges;
     // Per shape, how far its corners move for a unit move in the recorded plane: outlines lie
     // just in front of their strips, where the camera's perspective makes a move look larger.
     std::vector<float> move_scales;

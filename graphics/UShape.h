@@ -12,6 +12,7 @@
 #include "graphics/Vertex.h"
 #include "graphics/drawing_constants.h"
 #include "graphics/mat4.h"
+#include "graphics/viewport_edges.h"
 
 namespace ostrel {
 
@@ -20,6 +21,13 @@ class VertexBuffer;
 
 constexpr float DEFAULT_ROUND_RESOLUTION = 0.34906584f;  // 20 degrees
 constexpr float DEFAULT_MITER_ANGLE_LIMIT = 163.0f;
+
+// The bounds of a kept list of vertices (before its moves), found once where it is kept: a box
+// for each run of ViewportEdges::RUN_VERTICES, and the view projection it was kept under.
+struct KeptBounds {
+    std::vector<ViewportEdges::Box> runs;
+    mat4 view_projection{};
+};
 
 struct UShape {
     int32_t mode = POLYGON;
@@ -44,6 +52,11 @@ struct UShape {
     // Their triangles, in place of `indices`, shared as the vertices are.
     std::shared_ptr<const std::vector<uint32_t>> kept_indices;
     float kept_shift[3] = {0, 0, 0};
+    // Their bounds, and how they lie to the viewport moved (under the bounds' view projection
+    // and the model matrix), as found where they were kept: inside, the renderer need not test
+    // them again.
+    std::shared_ptr<const KeptBounds> kept_bounds;
+    ViewportEdges::Reach kept_reach = ViewportEdges::REACH_STRADDLES;
     // What kept geometry counts towards the renderer's early flush: the vertices it was recorded
     // from, as a shape drawn as it comes counts its recorded vertices and not the some twice as
     // many corners of its outline (counting corners cut a frame into twice the parts).

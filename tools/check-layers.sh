@@ -25,6 +25,32 @@ exported_by() { sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\
 allowed="runtime/PWindow.cpp=graphics/opengl/PGraphicsOpenGL.h runtime/PWindow.cpp=graphics/opengl/GLStateCache.h
 runtime/PWindow.cpp=graphics/opengl/gl_api.h runtime/startup.cpp=graphics/Vertex.h"
 
+# An awk program that reads "file:line:included path" lines and prints, with the rule, each
+# circle among the parts that a function layer(path) names ("" for a path outside them).
+# shellcheck disable=SC2016
+circles='
+    function visit(r,    i) {
+      state[r] = 1; path[++depth] = r
+      for (i = 1; i <= count[r]; i++) {
+        if (state[edge[r, i]] == 1) { report(r, edge[r, i]); continue }
+        if (state[edge[r, i]] == 0) visit(edge[r, i])
+      }
+      state[r] = 2; depth--
+    }
+    function report(from, to,    i, line) {
+      for (i = 1; path[i] != to; i++) ;
+      line = path[i]
+      for (i++; i <= depth; i++) line = line " -> " path[i]
+      print rule ": " line " -> " to ", closed by " example[from, to]
+    }
+    {
+      from = layer($1); to = layer($3)
+      if (from == "" || to == "") next
+      if (from != to && !((from, to) in example)) { example[from, to] = $0; edge[from, ++count[from]] = to }
+      known[from] = 1; known[to] = 1
+    }
+    END { for (r in known) if (state[r] == 0) visit(r) }'
+
 found=$(mktemp) || exit 2
 trap 'rm -f "$found"' INT TERM
 
@@ -55,32 +81,23 @@ allowed=$(echo "$allowed" | tr '\n' ' ')
 
   # The folders of app/ are layers, the start-up file one of its own above the editor; no layer
   # may reach itself again through includes.
-  includes app | awk -F: '
+  includes app | awk -F: -v rule="the layers of app/ include each other in no circle" '
     function layer(path) {
+      if (path !~ /^app\//) return ""
       if (path ~ /^app\/shell\/startup\./) return "app/shell/startup"
       if (path ~ /^app\/(main\.cpp|entry\/)/) return "app/main"
       split(path, p, "/"); return p[1] "/" p[2]
     }
-    function visit(r,    i) {
-      state[r] = 1; path[++depth] = r
-      for (i = 1; i <= count[r]; i++) {
-        if (state[edge[r, i]] == 1) { report(r, edge[r, i]); continue }
-        if (state[edge[r, i]] == 0) visit(edge[r, i])
-      }
-      state[r] = 2; depth--
+    '"$circles"
+
+  # In the editor a source and its header are one topic. A call reaches its callee through the
+  # callee's header, so topics that include each other in no circle call each other in none.
+  includes app/editor | awk -F: -v rule="the files of app/editor include each other in no circle" '
+    function layer(path) {
+      if (path !~ /^app\/editor\/[^\/]*$/) return ""
+      sub(/\.[^.]*$/, "", path); return path
     }
-    function report(from, to,    i, line) {
-      for (i = 1; path[i] != to; i++) ;
-      line = path[i]
-      for (i++; i <= depth; i++) line = line " -> " path[i]
-      print "the layers of app/ include each other in no circle: " line " -> " to ", closed by " example[from, to]
-    }
-    $3 ~ /^app\// {
-      from = layer($1); to = layer($3)
-      if (from != to && !((from, to) in example)) { example[from, to] = $0; edge[from, ++count[from]] = to }
-      known[from] = 1; known[to] = 1
-    }
-    END { for (r in known) if (state[r] == 0) visit(r) }'
+    '"$circles"
 } | sort -u > "$found"
 
 status=0

@@ -20,8 +20,6 @@
 
 namespace ostrel {
 
-unsigned int (*default_device_sample_rate)() = nullptr;
-
 namespace {
 
 size_t memory_limit_override = 0;

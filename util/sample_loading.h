@@ -9,12 +9,10 @@
 
 #include "audio/AudioFileReader.h"
 #include "audio/SamplerT.h"
+// loadSample converts to default_device_sample_rate.
+#include "audio/audio_devices.h"
 
 namespace ostrel {
-
-// The default audio device's sample rate, or 0 when there is none. Filled in by the audio
-// device code; while it is null there is no device.
-extern unsigned int (*default_device_sample_rate)();
 
 // Sample rates a sample file may claim; one outside is refused before anything is allocated.
 constexpr unsigned int min_sample_rate = 1000;

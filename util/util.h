@@ -13,5 +13,4 @@
 #include "util/paths.h"
 #include "util/random.h"
 #include "util/sample_loading.h"
-#include "util/table_io.h"
 #include "util/window_settings.h"

@@ -7,8 +7,6 @@ bool keyboard_select = false;
 bool hover_frozen = false;
 float hover_frozen_at[2] = {0.0f, 0.0f};
 
-bool ctrl_held = false;
-
 TarnwickEntity* edited_entity = nullptr;
 bool global_parameter_mode = false;
 int32_t parameter_index = 0;

@@ -41,9 +41,6 @@ extern bool keyboard_select;
 extern bool hover_frozen;
 extern float hover_frozen_at[2];
 
-// Tracked from the CTRL keys' own events, never from SDL's modifier state.
-extern bool ctrl_held;
-
 extern TarnwickEntity* edited_entity;
 extern bool global_parameter_mode;
 extern int32_t parameter_index;

@@ -7,10 +7,10 @@
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
-#include "app/editor/text_editing.h"
-#include "app/editor/tweak_entry.h"
 #include "app/editor/parameter_mode.h"
 #include "app/editor/scene_commands.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/undo.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGeneratorOscillator.h"
@@ -180,7 +180,16 @@ void create_sampler_generator() {
     top_room.prepare();
 }
 
+bool current_room_takes_a_room() {
+    // What `can_take` asks of a room generator with an empty room: a project holding a room
+    // deeper than rooms nest would not open again.
+    if (current_room->depth < TarnwickRoom::max_depth) return true;
+    ostrel::warning("rooms nest at most ", TarnwickRoom::max_depth, " deep: this room takes no room generator");
+    return false;
+}
+
 void create_room_generator() {
+    if (!current_room_takes_a_room()) return;
     auto* room = new TarnwickGeneratorRoom(device_rate());
     room->text.clear();
     room->room.view = TarnwickRoomView();

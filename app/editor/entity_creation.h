@@ -17,6 +17,9 @@ void create_listener();
 void create_stereo_listener();
 void create_oscillator_generator();
 void create_sampler_generator();
+// Whether a new room generator may stand in the current room; warns when the room lies at the
+// nesting limit.
+bool current_room_takes_a_room();
 void create_room_generator();
 void create_sam_generator();
 void create_pitch_manipulator();

@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "app/editor/editor_state.h"
+#include "app/editor/entity_creation.h"
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
-#include "app/editor/text_editing.h"
-#include "app/editor/tweak_entry.h"
 #include "app/editor/parameter_mode.h"
 #include "app/editor/scene_commands.h"
+#include "app/editor/text_editing.h"
+#include "app/editor/tweak_entry.h"
 #include "app/editor/undo.h"
 #include "app/model/EntityLoadContext.h"
 #include "app/model/TarnwickCommentBox.h"
@@ -129,7 +130,7 @@ void duplicate_selected() {
 
 void group_selection() {
     std::lock_guard<std::mutex> lock(scene_mutex);
-    if (multi_selection.empty()) return;
+    if (multi_selection.empty() || !current_room_takes_a_room()) return;
     commit_pending_edit();
     Snapshot before;
     take_snapshot(before);
@@ -137,6 +138,7 @@ void group_selection() {
     current_room->collect_entities(all);
 
     // The selection grows while it is walked, so carried entities of carried transporters join too.
+    const std::vector<TarnwickEntity*> chosen = multi_selection;
     for (size_t i = 0; i < multi_selection.size(); ++i) {
         auto* transporter = dynamic_cast<TarnwickTransporter*>(multi_selection[i]);
         if (transporter == nullptr) continue;
@@ -146,6 +148,17 @@ void group_selection() {
             for (TarnwickEntity* child : children_of(q)) carried = carried || transporter->has_passenger(child);
             if (carried) multi_selection.push_back(q);
         }
+    }
+    // All of them go into the new room or none does: one left behind would stay carried by a
+    // transporter of another room.
+    TarnwickRoom below;
+    below.depth = current_room->depth + 1;
+    for (TarnwickEntity* entity : multi_selection) {
+        if (below.can_take(entity)) continue;
+        ostrel::warning("rooms nest at most ", TarnwickRoom::max_depth, " deep: ", entity_label(entity),
+                        " cannot go into a new room");
+        multi_selection = chosen;
+        return;
     }
     for (TarnwickTransporter* transporter : current_room->transporters) {
         if (contains(multi_selection, transporter)) continue;

@@ -133,32 +133,17 @@ void KeptDrawing::clear() {
     refused = false;
 }
 
-void KeptDrawings::begin_frame() {
-    for (auto e = entries.begin(); e != entries.end();) {
-        if (e->second.last_frame < frame) {
-            kept_vertices -= e->second.drawing.vertex_count();
-            e = entries.erase(e);
-        } else {
-            ++e;
-        }
-    }
-    ++frame;
-}
-
-void KeptDrawings::clear() {
-    entries.clear();
-    kept_vertices = 0;
-}
+void KeptDrawings::begin_frame() { entries.begin_frame(); }
 
 size_t KeptDrawings::kept_count() const {
     size_t n = 0;
-    for (const auto& [owner, e] : entries) n += e.drawing.kept() ? 1 : 0;
+    for (const auto& [owner, e] : entries.all()) n += e.drawing.kept() ? 1 : 0;
     return n;
 }
 
 bool KeptDrawings::is_kept(const void* owner) const {
-    const auto found = entries.find(owner);
-    return found != entries.end() && found->second.drawing.kept();
+    const auto found = entries.all().find(owner);
+    return found != entries.all().end() && found->second.drawing.kept();
 }
 
 KeptDrawings& scene_drawings() {

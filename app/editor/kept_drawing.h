@@ -10,8 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "app/editor/frame_entries.h"
 #include "app/model/TarnwickCanvas.h"
 #include "graphics/RetainedGeometry.h"
 
@@ -63,18 +63,17 @@ class KeptDrawings {
     void begin_frame();
     template <typename Draw>
     void draw(const void* owner, ostrel::PGraphics* g, std::string_view key, Draw&& draw_it) {
-        Entry& e = entries[owner];
-        e.last_frame = frame;
-        kept_vertices -= e.drawing.vertex_count();
-        e.drawing.draw(g, key, draw_it, kept_vertices < most_vertices);
-        kept_vertices += e.drawing.vertex_count();
+        Entry& e = entries.touch(owner);
+        entries.kept_vertices -= e.vertex_count();
+        e.drawing.draw(g, key, draw_it, entries.kept_vertices < most_vertices);
+        entries.kept_vertices += e.vertex_count();
     }
-    void clear();
-    size_t size() const { return entries.size(); }
+    void clear() { entries.clear(); }
+    size_t size() const { return entries.all().size(); }
     size_t kept_count() const;
     // Whether owner's drawing is kept now.
     bool is_kept(const void* owner) const;
-    size_t vertex_count() const { return kept_vertices; }
+    size_t vertex_count() const { return entries.kept_vertices; }
 
     // At most this many vertices kept (some 4 MB, the boxes of a few hundred long comments);
     // others are drawn as they come.
@@ -84,10 +83,9 @@ class KeptDrawings {
     struct Entry {
         KeptDrawing drawing;
         uint64_t last_frame = 0;
+        size_t vertex_count() const { return drawing.vertex_count(); }
     };
-    std::unordered_map<const void*, Entry> entries;
-    uint64_t frame = 1;
-    size_t kept_vertices = 0;
+    FrameEntries<const void*, Entry> entries;
 };
 
 // The drawings kept on the scene canvas.

@@ -1,14 +1,10 @@
 #include "app/editor/key_dispatch.h"
 
-#include <SDL3/SDL_keyboard.h>
-
 #include <mutex>
 
 #include "app/editor/editor_state.h"
 #include "app/editor/entity_creation.h"
-#include "app/editor/entity_removal.h"
 #include "app/editor/group_commands.h"
-#include "app/editor/group_moves.h"
 #include "app/editor/parameter_mode.h"
 #include "app/editor/project_commands.h"
 #include "app/editor/scene_commands.h"
@@ -187,28 +183,6 @@ void plain_dispatch() {
 }
 
 }  // namespace
-
-bool key_binding_pressed(int32_t action) {
-    if (action < 0 || static_cast<size_t>(action) >= key_bindings.size()) return false;
-    const KeyBinding& binding = key_bindings[static_cast<size_t>(action)];
-    int32_t character = ostrel::key;
-    if (binding.modifier == MODIFIER_ALT)
-        character = static_cast<int32_t>(
-            SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(ostrel::keyCode), SDL_KMOD_NONE, false));
-    const bool matches =
-        binding.key != 0 ? character == static_cast<int32_t>(binding.key) : ostrel::keyCode == binding.scancode;
-    if (!matches) return false;
-    switch (binding.modifier) {
-        case MODIFIER_CTRL:
-            return ctrl_held;
-        case MODIFIER_SHIFT:
-            return !ctrl_held && (SDL_GetModState() & 0x0003) != 0;
-        case MODIFIER_ALT:
-            return !ctrl_held && (SDL_GetModState() & 0x0300) != 0;
-        default:
-            return !ctrl_held;
-    }
-}
 
 void keyPressed() {
     if (key_bindings.empty()) return;

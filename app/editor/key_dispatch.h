@@ -2,8 +2,4 @@
 // Key dispatch: every key-down of the main window decides, in a fixed order, whether it belongs
 // to a text being typed, to an open create menu, or to the bound commands. The framework calls
 // keyPressed and keyReleased (declared with the sketch callbacks) after setting key and keyCode.
-
-#include <cstdint>
-
-// Whether the current key event matches the binding of the action id.
-bool key_binding_pressed(int32_t action);
+// Whether a key event matches a binding is the bindings' own question (app/shell/key_bindings.h).

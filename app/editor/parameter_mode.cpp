@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include "app/editor/editor_state.h"
-#include "app/editor/entity_removal.h"
-#include "app/editor/group_moves.h"
-#include "app/editor/key_dispatch.h"
-#include "app/editor/scene_commands.h"
+#include "app/editor/entity_labels.h"
 #include "app/editor/status_messages.h"
 #include "app/editor/text_editing.h"
 #include "app/editor/tweak_entry.h"
-#include "app/editor/undo.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/shell/TarnwickGlobalSettings.h"

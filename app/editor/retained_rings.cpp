@@ -59,17 +59,16 @@ RetainedRings::Key RetainedRings::key_of(const ostrel::PGraphics& g, int32_t kin
 
 template <typename Record>
 RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, bool at_origin, Record record) {
-    auto [found, fresh] = entries.try_emplace(key);
-    Entry& e = found->second;
-    e.last_frame = frame;
+    bool fresh = false;
+    Entry& e = entries.touch(key, &fresh);
     if (fresh) return nullptr;
     if (e.refused && e.refused_under == g->model_matrix) return nullptr;
     if (!e.geometry.empty() && e.geometry.fits(*g)) return &e;
-    kept_vertices -= e.geometry.vertex_count();
+    entries.kept_vertices -= e.vertex_count();
     e.geometry.clear();
     e.refused = false;
     float at[2] = {0.0f, 0.0f};
-    if (kept_vertices >= most_vertices || (!at_origin && !canvas_centre(*g, at))) return nullptr;
+    if (entries.kept_vertices >= most_vertices || (!at_origin && !canvas_centre(*g, at))) return nullptr;
     e.geometry.begin_recording(g);
     record(at[0], at[1]);
     if (!e.geometry.end_recording(g, at[0], at[1])) {
@@ -77,21 +76,13 @@ RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, 
         e.refused_under = g->model_matrix;
         return nullptr;
     }
-    kept_vertices += e.geometry.vertex_count();
+    entries.kept_vertices += e.vertex_count();
     return &e;
 }
 
 void RetainedRings::begin_frame(const ostrel::PGraphics* canvas) {
     frame_canvas = canvas;
-    for (auto e = entries.begin(); e != entries.end();) {
-        if (e->second.last_frame < frame) {
-            kept_vertices -= e->second.geometry.vertex_count();
-            e = entries.erase(e);
-        } else {
-            ++e;
-        }
-    }
-    ++frame;
+    entries.begin_frame();
 }
 
 void RetainedRings::circle(ostrel::PGraphics* g, float x, float y, float diameter) {
@@ -127,10 +118,7 @@ void RetainedRings::dashed_ring(TarnwickCanvas* canvas, ostrel::PGraphics* g, fl
     }
 }
 
-void RetainedRings::clear() {
-    entries.clear();
-    kept_vertices = 0;
-}
+void RetainedRings::clear() { entries.clear(); }
 
 RetainedRings& scene_rings() {
     static RetainedRings rings;

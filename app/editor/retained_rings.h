@@ -7,8 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 
+#include "app/editor/frame_entries.h"
 #include "graphics/RetainedGeometry.h"
 
 namespace ostrel {
@@ -29,7 +29,7 @@ class RetainedRings {
     // TarnwickCanvas::dashed_ring through canvas, which draws on g.
     void dashed_ring(TarnwickCanvas* canvas, ostrel::PGraphics* g, float x, float y, float radius);
     void clear();
-    size_t vertex_count() const { return kept_vertices; }
+    size_t vertex_count() const { return entries.kept_vertices; }
 
     // At most this many vertices kept (some 4 MB): enough for the rings of a scene of a few
     // hundred different radii; others are drawn as they come.
@@ -60,6 +60,7 @@ class RetainedRings {
         // Recording it under this matrix gave nothing to keep: drawn as it comes.
         bool refused = false;
         ostrel::mat4 refused_under{};
+        size_t vertex_count() const { return geometry.vertex_count(); }
     };
 
     Key key_of(const ostrel::PGraphics& g, int32_t kind, float size) const;
@@ -69,9 +70,7 @@ class RetainedRings {
     template <typename Record>
     Entry* kept(ostrel::PGraphics* g, const Key& key, bool at_origin, Record record);
 
-    std::unordered_map<Key, Entry, KeyHash> entries;
-    uint64_t frame = 1;
-    size_t kept_vertices = 0;
+    FrameEntries<Key, Entry, KeyHash> entries;
     const ostrel::PGraphics* frame_canvas = nullptr;
 };
 

@@ -8,7 +8,6 @@
 #include "app/editor/group_moves.h"
 #include "app/editor/parameter_mode.h"
 #include "app/editor/text_editing.h"
-#include "app/editor/tweak_entry.h"
 #include "app/editor/undo.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/model/TarnwickGenerator.h"
@@ -22,11 +21,6 @@
 #include "app/shell/audio_engine.h"
 #include "runtime/hid_events.h"
 #include "runtime/logging.h"
-#include "util/formatting.h"
-
-std::string entity_label(TarnwickEntity* entity) {
-    return entity->display_name() + "[" + ostrel::formatNumber(static_cast<int>(entity->id), 3) + "]";
-}
 
 namespace {
 

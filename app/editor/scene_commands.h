@@ -3,12 +3,9 @@
 // transient modes. All run on the main thread with scene_mutex held by the caller.
 
 #include <cstdint>
-#include <string>
 
-class TarnwickEntity;
-
-// The display name and the id in brackets, three digits at least: "OSCILLATOR[007]".
-std::string entity_label(TarnwickEntity* entity);
+// The commands name what they act on by entity_label, and so do their callers.
+#include "app/editor/entity_labels.h"
 
 void toggle_keyboard_select();
 void keyboard_select_step(int32_t step);

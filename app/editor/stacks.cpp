@@ -9,11 +9,11 @@
 #include "app/editor/entity_removal.h"
 #include "app/editor/frame_state.h"
 #include "app/editor/group_moves.h"
-#include "app/editor/key_dispatch.h"
 #include "app/editor/text_editing.h"
 #include "app/model/TarnwickEntity.h"
 #include "app/model/scene_drawing.h"
 #include "app/shell/TarnwickGlobalSettings.h"
+#include "app/shell/key_bindings.h"
 #include "runtime/hid_events.h"
 
 namespace {

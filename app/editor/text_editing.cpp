@@ -37,6 +37,13 @@ void commit_pending_edit() {
     push_undo(std::move(snapshot), label);
 }
 
+void begin_pending_undo(int32_t kind, const std::string& label) {
+    commit_pending_edit();
+    take_snapshot(pending_snapshot);
+    pending_snapshot.label = label;
+    pending_kind = kind;
+}
+
 void move_cursor(TarnwickTextEditable& text, int direction) {
     if (direction < 0)
         text.cursor_left();

@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "app/editor/editor_state.h"
+#include "app/editor/entity_labels.h"
 #include "app/editor/hud_text.h"
-#include "app/editor/scene_commands.h"
 #include "app/editor/text_editing.h"
 #include "app/editor/undo.h"
 #include "app/model/TarnwickEntity.h"

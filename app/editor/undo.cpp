@@ -7,8 +7,6 @@
 #include "app/editor/entity_removal.h"
 #include "app/editor/group_moves.h"
 #include "app/editor/status_messages.h"
-#include "app/editor/text_editing.h"
-#include "app/editor/tweak_entry.h"
 #include "app/model/TarnwickCommentBox.h"
 #include "app/shell/audio_engine.h"
 #include "app/shell/project.h"
@@ -21,13 +19,6 @@ void push_undo(Snapshot snapshot, const std::string& label) {
     undo_is_redo = false;
     last_tweak_key.clear();
     show_status(label);
-}
-
-void begin_pending_undo(int32_t kind, const std::string& label) {
-    commit_pending_edit();
-    take_snapshot(pending_snapshot);
-    pending_snapshot.label = label;
-    pending_kind = kind;
 }
 
 namespace {

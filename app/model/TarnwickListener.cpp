@@ -63,14 +63,6 @@ float TarnwickListener::target_gain(TarnwickGenerator& generator) {
     return w;
 }
 
-bool TarnwickListener::count_sample() {
-    const int32_t c = sample_counter;
-    sample_counter = (c + 1) & 31;
-    if (c != 0) return false;
-    links.clear();
-    return true;
-}
-
 bool TarnwickListener::can_mix_block(TarnwickRoom& room) {
     const size_t count = room.generators.size();
     if (gains.size() < count || target_gains.size() < count || renewed_gains.size() < max_renews * count) return false;
@@ -89,8 +81,9 @@ void TarnwickListener::begin_block(TarnwickRoom&, uint32_t frames) {
     std::fill_n(block_right, frames, 0.0f);
 }
 
-void TarnwickListener::control_frame(TarnwickRoom& room, uint32_t frame) {
-    if (!count_sample() || block_renews >= max_renews) return;
+void TarnwickListener::renew(TarnwickRoom& room, uint32_t frame) {
+    links.clear();
+    if (block_renews >= max_renews) return;
     block_renew_frames[block_renews] = frame;
     renew_targets(room, block_renews);
     ++block_renews;

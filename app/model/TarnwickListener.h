@@ -52,15 +52,19 @@ class TarnwickListener : public TarnwickEntity {
     bool can_mix_block(TarnwickRoom& room);
     // The mix of `frames` frames over outputs rendered ahead, in four steps: `begin_block`;
     // `control_frame` for each frame in turn, once the room has moved everything for that frame,
-    // which renews the targets on every 32nd frame (`renews_on` says which, so that the room
+    // which renews the targets on every 32nd frame (`renewing_frames` says which, so that the room
     // can place first what they read); `mix_range` for consecutive ranges [first, last) of the
     // room's list in order, with generator i's frame f at outputs[(i - first) * stride + f], so
     // that the room can hand over its generators a few at a time while their outputs are still
     // in cache; and `end_block`. Each frame's sum adds the generators in list order, whatever
     // the block's length.
     virtual void begin_block(TarnwickRoom& room, uint32_t frames);
-    virtual void control_frame(TarnwickRoom& room, uint32_t frame);
-    bool renews_on(uint32_t frame) const { return ((block_counter + frame) & 31u) == 0; }
+    virtual void control_frame(TarnwickRoom& room, uint32_t frame) {
+        const int32_t c = sample_counter;
+        sample_counter = (c + 1) & 31;
+        if (c == 0) renew(room, frame);
+    }
+    uint64_t renewing_frames() const { return uint64_t{0x100000001} << ((32u - block_counter) & 31u); }
     virtual void mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride);
     virtual void end_block(float* left, float* right);
 
@@ -86,9 +90,8 @@ class TarnwickListener : public TarnwickEntity {
     float block_left[TarnwickRoom::max_block_frames] = {};
     float block_right[TarnwickRoom::max_block_frames] = {};
 
-    // One sample of the counter of target look-ups: whether this sample looks them up again,
-    // in which case the drawn links start anew.
-    bool count_sample();
+    // The frame of the counter's look-ups: the drawn links start anew.
+    void renew(TarnwickRoom& room, uint32_t frame);
     // Looks up the targets of every generator in its slot into row `row` of the renewed targets.
     virtual void renew_targets(TarnwickRoom& room, uint32_t row);
     // The previous slot of each new slot (-1 for none), for subclasses that keep more tables.

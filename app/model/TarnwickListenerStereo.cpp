@@ -135,8 +135,10 @@ void TarnwickListenerStereo::update_orientation() {
 }
 
 void TarnwickListenerStereo::control_frame(TarnwickRoom& room, uint32_t frame) {
-    // Turned before its look-ups, which face the new way.
-    update_orientation();
+    // Turned before its look-ups, which face the new way. Where it stands at its anchor, the
+    // step it measures is none.
+    if (!anchor_valid || !(min_step > 0.0f) || position[0] != anchor[0] || position[1] != anchor[1])
+        update_orientation();
     TarnwickListener::control_frame(room, frame);
 }
 

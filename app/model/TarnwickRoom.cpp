@@ -185,34 +185,11 @@ bool TarnwickRoom::mark_carried() {
     return !carried_transporters;
 }
 
-bool TarnwickRoom::positions_read_on(uint32_t frame, uint32_t frames) const {
-    if (frame + 1 == frames) return true;
+uint64_t TarnwickRoom::frames_read(uint32_t frames) const {
+    uint64_t read = uint64_t{1} << (frames - 1);
     for (TarnwickListener* listener : listeners)
-        if (listener != nullptr && listener->renews_on(frame)) return true;
-    return false;
-}
-
-uint32_t TarnwickRoom::step_carriers_to_read(const BlockContext& block, uint32_t first, uint32_t frames) {
-    const bool playing = block.playing;
-    uint32_t read = first;
-    while (!positions_read_on(read, frames)) ++read;
-    for (TarnwickTransporter* t : transporters) {
-        if (t == nullptr) continue;
-        if (t->trigger_count == 0 && t->last_trigger_count == 0) {
-            // Without triggers, taking them on each frame only clears what is clear already.
-            t->step_phases(block.from(first), read - first + 1);
-        } else {
-            for (uint32_t f = first; f < read; ++f) {
-                t->step_phase(playing, block.beat_of(f));
-                t->process_trigger(block.beat_of(f));
-            }
-            t->step_phase(playing, block.beat_of(read));
-        }
-        t->place_carry_point();
-        t->carry_passengers();
-        t->process_trigger(block.beat_of(read));
-    }
-    return read + 1;
+        if (listener != nullptr) read |= listener->renewing_frames();
+    return read;
 }
 
 TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
@@ -224,7 +201,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     // In a room stepped in order every generator is stepped on every frame. One whose radius glides
     // (the listeners read it) has its radius stepped on every frame and renders the rest of its
     // block after the frames, as does one that a manipulator reaches, from that frame on.
-    bool steps_rooms = false, any_stepped = false;
+    bool steps_rooms = false;
     const bool in_order = steps_in_order;
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
@@ -232,7 +209,6 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
                      : in_order             ? STEPPED
                      : !g->radius_settled() ? RADIUS_STEPPED
                                             : RENDERED_AHEAD;
-        any_stepped = any_stepped || stepped[i] != RENDERED_AHEAD;
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
     }
@@ -257,16 +233,9 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
         if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
     // Without manipulators nothing reaches a generator, so one reset holds for every frame.
     if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
-    // When every carrier carries generators alone and nothing but the listeners' look-ups reads
-    // them, a transporter's frames depend on nothing the others do: each one takes its frames up
-    // to the next look-up in turn, while it is in cache, in the order the frame loop has them.
-    plan.carriers_alone = !plan.manipulated && !any_stepped;
-    takes_triggers = false;
-    for (TarnwickTransporter* t : transporters) {
-        if (t == nullptr) continue;
-        (t->carry_deferred ? plan.defers_carries : plan.carriers_alone) = t->carry_deferred;
-        takes_triggers = takes_triggers || !t->loop || t->trigger_count != 0 || t->last_trigger_count != 0;
-    }
+    // Only a one-shot transporter takes a trigger.
+    takes_triggers = std::any_of(transporters.begin(), transporters.end(),
+                                 [](TarnwickTransporter* t) { return t != nullptr && !t->loop; });
     return plan;
 }
 
@@ -319,7 +288,9 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     const float before = r.factor;
     r.offset = radius_offset;
     r.modulate();
-    if (r.factor == before && std::bit_cast<uint32_t>(radius_offset) == std::bit_cast<uint32_t>(next_radius) &&
+    // Only with manipulators do the frames' ends keep what the frames passed by.
+    if (!manipulators.empty() && r.factor == before &&
+        std::bit_cast<uint32_t>(radius_offset) == std::bit_cast<uint32_t>(next_radius) &&
         r.settled_under(radius_offset)) {
         stepped[i] = RADIUS_SETTLED;
         block_visited[i / 64] &= ~bit;
@@ -332,7 +303,6 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     const bool manipulated = plan.manipulated;
     uint8_t* stepped = block_stepped.data();
     uint64_t manipulating_ns = 0;
-    uint32_t carried_to = 0;
     // What the manipulators read of the block under way; each frame sets its counter.
     GatheredPositions gathered(generators);
     gathered.x = frame_x.data();
@@ -344,20 +314,20 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     gathered.left = frame_left.data();
     gathered.reached = frame_reached.data();
     gathered.reached_words = frame_reached.size();
+    const uint64_t carried =
+        TarnwickTransporter::step_ahead(transporters, manipulators, block, frames, frames_read(frames));
+    // Those stepped ahead took their triggers then.
+    const bool in_turn = std::any_of(transporters.begin(), transporters.end(),
+                                     [](TarnwickTransporter* t) { return t != nullptr && !t->runs_ahead; });
     for (uint32_t f = 0; f < frames; ++f) {
-        const bool read = plan.defers_carries && positions_read_on(f, frames);
-        if (plan.carriers_alone) {
-            if (f >= carried_to) carried_to = step_carriers_to_read(block, f, frames);
-        } else {
+        if ((carried >> f & 1u) != 0) {
             for (TarnwickTransporter* t : transporters) {
                 if (t == nullptr) continue;
-                if (t->carry_deferred) {
-                    t->step_phase(playing, block.beat_of(f));
-                    if (!read) continue;
-                    t->place_carry_point();
-                } else {
-                    t->advance(playing, block.beat_of(f));
+                if (t->runs_ahead) {
+                    t->carry_run(f);
+                    continue;
                 }
+                t->advance(playing, block.beat_of(f));
                 t->carry_passengers();
             }
         }
@@ -369,9 +339,9 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             manipulate(gathered, f, frames);
             if (timed) manipulating_ns += 16 * (ostrel::steady_nanoseconds() - t1);
         }
-        if (!plan.carriers_alone && takes_triggers)
+        if (in_turn)
             for (TarnwickTransporter* t : transporters)
-                if (t != nullptr) t->process_trigger(block.beat_of(f));
+                if (t != nullptr && !t->runs_ahead) t->process_trigger(block.beat_of(f));
         // Every other generator is rendered ahead or keeps what the frames before left it, and
         // was left nothing new on this frame, so the loop over all would pass it by. In list order.
         for (size_t word = 0; word < plan.visit_words; ++word)
@@ -380,7 +350,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
     }
-    for (size_t i = 0; !plan.carriers_alone && i < generators.size(); ++i)
+    for (size_t i = 0; manipulated && i < generators.size(); ++i)
         if (stepped[i] == MODULATED || stepped[i] == RADIUS_SETTLED) keep_unreached(i, frames);
     return manipulating_ns;
 }

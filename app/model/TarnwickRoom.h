@@ -142,10 +142,6 @@ class TarnwickRoom {
     // How the block under way takes its frames, decided at its start.
     struct BlockPlan {
         bool manipulated = false;
-        // Some transporter places its passengers only where their positions are read.
-        bool defers_carries = false;
-        // Each transporter takes its frames up to the next look-up alone.
-        bool carriers_alone = false;
         // The frames visit only the slots marked in `block_visited` and `frame_reached`, in
         // this many words.
         size_t visit_words = 0;
@@ -173,11 +169,7 @@ class TarnwickRoom {
     // passengers the block step may place late; false when a carried transporter (or handle)
     // may move others too.
     bool mark_carried();
-    // With every carrier's passengers placed late: steps each transporter from frame `first`
-    // up to the next frame whose positions a listener reads (or the block's last), places its
-    // passengers there, and returns the frame after it.
-    uint32_t step_carriers_to_read(const BlockContext& block, uint32_t first, uint32_t frames);
-    // Whether something reads the generators' positions on `frame` of a block of `frames`: a
-    // listener's look-up, or the block's last frame.
-    bool positions_read_on(uint32_t frame, uint32_t frames) const;
+    // A bit for each frame of a block of `frames` on which something reads the generators'
+    // positions: a listener's look-up, or the block's last frame.
+    uint64_t frames_read(uint32_t frames) const;
 };

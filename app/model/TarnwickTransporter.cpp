@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "app/model/BeatDivision.h"
 #include "app/model/SceneHost.h"
+#include "app/model/TarnwickManipulator.h"
 #include "documents/JSONArray.h"
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
@@ -71,6 +73,8 @@ bool TarnwickTransporter::add_passenger(TarnwickEntity* entity) {
     if (t != nullptr && t->carries(this)) return false;
     if (has_passenger(entity)) return false;
     passengers.push_back(entity);
+    // The audio thread lists their positions there without growing it.
+    run_points.reserve(passengers.size());
     return true;
 }
 
@@ -115,38 +119,92 @@ void TarnwickTransporter::restart(double beat) {
     }
 }
 
-void TarnwickTransporter::advance_phase(bool wrap, bool playing, double beat) {
-    if (sync) return phase_from_clock(wrap, playing, beat);
-    step_free_phase(wrap, playing, static_cast<double>(speed) / sample_rate);
-}
-
-void TarnwickTransporter::advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames) {
-    const bool playing = block.playing;
-    if (sync) {
-        // The beat row stays for the block too.
-        const double length = cycle_beats();
-        for (uint32_t f = 0; f < frames; ++f) phase_from_clock(wrap, playing, block.beat_of(f), length);
-        return;
-    }
-    // Speed and rate stay for the block, so the step divided once is every frame's step.
-    const double step = static_cast<double>(speed) / sample_rate;
-    if (loop && playing && !muted) {
+void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, uint64_t placed) {
+    const bool route = has_route(), wrap = wraps(), playing = block.playing;
+    // The beat row, the speed and the rate stay for the block.
+    const double length = cycle_beats(), step = static_cast<double>(speed) / sample_rate;
+    uint64_t jumps = moved ? 1u : 0u;
+    if (route && !sync && loop && playing && !muted) {
         // What step_free_phase does to a playing loop, with the phase kept in a register.
         double p = phase;
-        bool wrapped = moved;
         for (uint32_t f = 0; f < frames; ++f) {
             p += step;
             const double whole = p > 0.0 && p < 1.0 ? 0.0 : std::floor(p);
             p -= whole;
-            if (!wrap && whole != 0.0) wrapped = true;
             if (!std::isfinite(p)) p = start;
+            run_phase[f] = p;
+            if (!wrap && whole != 0.0) jumps |= uint64_t{1} << f;
         }
         phase = p;
-        moved = wrapped;
         if (frames > 0) finished = false;
-        return;
+    } else {
+        const bool synced = route && sync, free = route && !sync;
+        for (uint32_t f = 0; f < frames; ++f) {
+            if (synced) phase_from_clock(wrap, playing, block.beat_of(f), length);
+            if (free) step_free_phase(wrap, playing, step);
+            run_phase[f] = phase;
+            // Only a shape that does not close jumps as it steps; carrying the frame's passengers
+            // takes the jump.
+            if (!wrap && std::exchange(moved, false)) jumps |= uint64_t{1} << f;
+        }
     }
-    for (uint32_t f = 0; f < frames; ++f) step_free_phase(wrap, playing, step);
+    moved = false;
+    run_jumps = jumps;
+    run_placed = placed;
+    // Each shape places its carry point from the phase alone.
+    const double last = phase;
+    run_point = get_carry_point();
+    for (uint64_t bits = frames < 64 ? placed & ((uint64_t{1} << frames) - 1) : placed; bits != 0; bits &= bits - 1) {
+        const int f = __builtin_ctzll(bits);
+        phase = run_phase[f];
+        place_carry_point();
+        shape_unchanged = true;
+        run_x[f] = run_point[0];
+        run_y[f] = run_point[1];
+    }
+    phase = last;
+    shape_unchanged = false;
+}
+
+bool TarnwickTransporter::list_passengers() {
+    // Carries that wait for the few frames read would not repay the list, and the room lets
+    // only those of generators wait.
+    run_flat = !carry_deferred && passengers.size() <= run_points.capacity();
+    run_points.clear();
+    if (carry_deferred) return false;
+    bool carries_transporter = false;
+    for (TarnwickEntity* p : passengers) {
+        if (p == nullptr) continue;
+        const int kind = p->kind();
+        carries_transporter = carries_transporter || kind == TRANSPORTER;
+        // Generators and manipulators are placed by a copy of the point.
+        run_flat = run_flat && (kind == GENERATOR || kind == MANIPULATOR || kind == TRIGGER);
+        if (run_flat) run_points.push_back(p->get_position());
+    }
+    return carries_transporter;
+}
+
+uint64_t TarnwickTransporter::step_ahead(const std::vector<TarnwickTransporter*>& transporters,
+                                         const std::vector<TarnwickManipulator*>& manipulators,
+                                         const BlockContext& block, uint32_t frames, uint64_t read) {
+    bool carried = false, triggers = false;
+    for (TarnwickTransporter* t : transporters)
+        if (t != nullptr && t->list_passengers()) carried = true;
+    for (TarnwickManipulator* m : manipulators) triggers = triggers || (m != nullptr && m->acts_on_transporters);
+    uint64_t visited = 0;
+    for (TarnwickTransporter* t : transporters) {
+        if (t == nullptr) continue;
+        t->runs_ahead = !carried && (t->loop || (!triggers && t->trigger_count == 0));
+        const uint64_t placed = t->carry_deferred && t->runs_ahead ? read : ~uint64_t{0};
+        visited |= placed;
+        if (!t->runs_ahead) continue;
+        t->step_run(block, frames, placed);
+        // Nothing adds to the count within the block, and none restarts: a loop never does, and
+        // a one-shot stepped ahead has no count.
+        for (uint32_t f = 0; f < frames && (t->trigger_count != 0 || t->last_trigger_count != 0); ++f)
+            t->take_trigger(block.beat_of(f));
+    }
+    return visited;
 }
 
 void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) {
@@ -170,11 +228,6 @@ void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) 
     }
     // A non-finite speed from a file would poison the phase for good.
     if (!std::isfinite(phase)) phase = start;
-}
-
-// Out of line, so that the free phase's frame, which calls nothing, saves no registers for it.
-[[gnu::noinline]] void TarnwickTransporter::phase_from_clock(bool wrap, bool playing, double b) {
-    phase_from_clock(wrap, playing, b, cycle_beats());
 }
 
 // In line in the block's loop over frames.

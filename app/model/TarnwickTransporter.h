@@ -8,8 +8,10 @@
 
 #include "app/model/BlockContext.h"
 #include "app/model/TarnwickEntity.h"
+#include "app/model/TarnwickRoom.h"
 
 struct BeatDivision;
+class TarnwickManipulator;
 
 class TarnwickTransporter : public TarnwickEntity {
   public:
@@ -35,6 +37,9 @@ class TarnwickTransporter : public TarnwickEntity {
     // Set by the room's block step for the block under way: the passengers are placed only on
     // the frames on which something reads their positions.
     bool carry_deferred = false;
+    // Set by `step_ahead` for the block under way: its frames were stepped at its start, and
+    // `carry_run` places the passengers of each.
+    bool runs_ahead = false;
 
     explicit TarnwickTransporter(float sample_rate);
 
@@ -49,18 +54,11 @@ class TarnwickTransporter : public TarnwickEntity {
     virtual bool wraps() const = 0;
     virtual bool has_route() const { return true; }
     // One sample's move at the transport's `beat`: the phase steps, then the carry point follows.
-    // Each shape has its own, with its route and wrap known, as one call per frame.
-    virtual void advance(bool playing, double beat) = 0;
-    // The phase's share of `advance`.
-    void step_phase(bool playing, double beat) {
-        if (has_route()) advance_phase(wraps(), playing, beat);
+    void advance(bool playing, double beat) {
+        step_run(BlockContext(playing, beat), 1, 1);
+        moved = run_jumps != 0;
     }
-    // `step_phase` on the first `frames` frames of `block` in turn, with nothing read in between.
-    void step_phases(const BlockContext& block, uint32_t frames) {
-        if (has_route()) advance_phase_frames(wraps(), block, frames);
-    }
-    // The carry point of the current phase. The room's block step places it only on the frames
-    // on which something reads it.
+    // The carry point of the current phase.
     virtual void place_carry_point() = 0;
     virtual bool is_near(const float* point, float distance) { return distance3(get_carry_point(), point) < distance; }
     virtual void set_speed(float s) { speed = s; }
@@ -71,6 +69,26 @@ class TarnwickTransporter : public TarnwickEntity {
     virtual void remove_passenger(TarnwickEntity* entity);
     virtual bool has_passenger(TarnwickEntity* entity);
     void carry_passengers();
+    // Once per block, before the room's frames: marks the transporters whose frames depend on
+    // nothing else in the block, and steps them ahead, triggers too, placed on every frame or,
+    // where their carries wait, on those of `read`. One carried by another moves within the
+    // block, and a trigger may restart a one-shot: those take their frames in turn. Gives the
+    // frames on which some transporter carries or steps: every one where one takes them in turn.
+    static uint64_t step_ahead(const std::vector<TarnwickTransporter*>& transporters,
+                               const std::vector<TarnwickManipulator*>& manipulators, const BlockContext& block,
+                               uint32_t frames, uint64_t read);
+    // Frame `frame` of the block stepped ahead: the carry point and the passengers there, where
+    // it was placed.
+    void carry_run(uint32_t frame) {
+        if ((run_placed >> frame & 1u) == 0) return;
+        run_point[0] = run_x[frame];
+        run_point[1] = run_y[frame];
+        if (!run_flat) {
+            moved = (run_jumps >> frame) & 1u;
+            return carry_passengers();
+        }
+        for (float* p : run_points) copy_point(p, run_point);
+    }
 
     bool carries(TarnwickEntity* entity);
     // Once per sample after the manipulators, at the transport's `beat`. Without a count now or
@@ -92,16 +110,28 @@ class TarnwickTransporter : public TarnwickEntity {
     TweakParameter mute_tweak_parameter();
 
   protected:
+    // Set while `step_run` places the frames after its first: the shape stands as it did.
+    bool shape_unchanged = false;
     double cycle_beats() const;
-    void advance_phase(bool wrap, bool playing, double beat);
 
   private:
+    // The block stepped ahead: each frame's phase and carry point, the frames on which it jumped,
+    // and the passengers' positions where they are placed by a copy (`run_flat`).
+    double run_phase[TarnwickRoom::max_block_frames] = {};
+    float run_x[TarnwickRoom::max_block_frames] = {}, run_y[TarnwickRoom::max_block_frames] = {};
+    uint64_t run_jumps = 0, run_placed = 0;
+    float* run_point = nullptr;
+    bool run_flat = false;
+    std::vector<float*> run_points;
+
     const BeatDivision& beat_row() const;
     void take_trigger(double beat);
-    // `advance_phase` on the first `frames` frames of `block` in turn.
-    void advance_phase_frames(bool wrap, const BlockContext& block, uint32_t frames);
-    // The phase at `beat`, of a cycle of `length` beats where the caller has it at hand.
-    void phase_from_clock(bool wrap, bool playing, double beat);
+    // The frames of a block at once: each one's phase, and its carry point where `placed` has
+    // its bit. Nothing but the transporter itself may change what they read.
+    void step_run(const BlockContext& block, uint32_t frames, uint64_t placed);
+    // Lists the passengers placed by a copy; gives whether one is a transporter (or a handle).
+    bool list_passengers();
+    // The phase at `beat`, of a cycle of `length` beats.
     void phase_from_clock(bool wrap, bool playing, double beat, double length);
     // One frame of a free (unsynced) phase moving by `step`.
     void step_free_phase(bool wrap, bool playing, double step);

@@ -57,11 +57,6 @@ void TarnwickTransporterAB::position_from_json(const ostrel::JSONObject& json) {
     id_from_json(json, "handle_b_id", handle_b.id);
 }
 
-void TarnwickTransporterAB::advance(bool playing, double beat) {
-    advance_phase(false, playing, beat);
-    place_carry_point();
-}
-
 void TarnwickTransporterAB::place_carry_point() {
     const double t = phase;
     const float* a = handle_a.position;

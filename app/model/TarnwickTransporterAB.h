@@ -29,7 +29,6 @@ class TarnwickTransporterAB final : public TarnwickTransporter {
     void position_from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
     bool wraps() const override { return false; }
-    void advance(bool playing, double beat) override;
     void place_carry_point() override;
     bool is_near(const float* point, float distance) override;
     void get_attach_point(const float* point, float* out) override;

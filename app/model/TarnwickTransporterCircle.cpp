@@ -21,11 +21,6 @@ void TarnwickTransporterCircle::turn() {
     turned_phase = std::bit_cast<uint64_t>(phase);
 }
 
-void TarnwickTransporterCircle::advance(bool playing, double beat) {
-    advance_phase(true, playing, beat);
-    place_carry_point();
-}
-
 void TarnwickTransporterCircle::place_carry_point() {
     if (std::bit_cast<uint64_t>(phase) != turned_phase || std::bit_cast<uint32_t>(rotation) != turned_rotation) turn();
     carry_point[0] = static_cast<float>(centre[0] + static_cast<double>(radius) * turn_cos);

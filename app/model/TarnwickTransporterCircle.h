@@ -27,7 +27,6 @@ class TarnwickTransporterCircle final : public TarnwickTransporter {
     void from_json(const ostrel::JSONObject& json) override;
     float* get_carry_point() override { return carry_point; }
     bool wraps() const override { return true; }
-    void advance(bool playing, double beat) override;
     void place_carry_point() override;
 
     TweakParameter rotation_tweak_parameter();

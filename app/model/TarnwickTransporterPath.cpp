@@ -88,16 +88,11 @@ void TarnwickTransporterPath::from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("closed")) closed = json.getBoolean("closed");
 }
 
-void TarnwickTransporterPath::advance(bool playing, double beat) {
-    if (has_route()) advance_phase(closed, playing, beat);
-    place_carry_point();
-}
-
 void TarnwickTransporterPath::place_carry_point() {
     const size_t n = points.size();
     if (n == 0) return;
     const size_t segments = closed ? n : n - 1;
-    if (!lengths_kept()) {
+    if (!shape_unchanged && !lengths_kept()) {
         const bool keep = n <= kept_points;
         double total = 0.0;
         for (size_t i = 1; i <= segments; ++i) {

@@ -36,7 +36,6 @@ class TarnwickTransporterPath final : public TarnwickTransporter {
     bool wraps() const override { return closed; }
     // A path of fewer than two points has nowhere to go, so its phase stays.
     bool has_route() const override { return points.size() >= 2; }
-    void advance(bool playing, double beat) override;
     void place_carry_point() override;
     bool is_near(const float* point, float distance) override;
     void get_attach_point(const float* point, float* out) override;

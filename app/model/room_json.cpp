@@ -64,12 +64,17 @@ void resolve_passengers(const ostrel::JSONObject& json, std::vector<TarnwickTran
                         const EntityIdMap& map) {
     ostrel::JSONArray* array = array_of(json, "transporters");
     if (array == nullptr || transporters.empty()) return;
-    for (size_t i = 0; i < transporters.size(); ++i) {
-        ostrel::JSONObject* o = array->getJSONObject(static_cast<int>(i));
-        if (o == nullptr || !o->hasKey("passengers")) continue;
+    // The entries that were not objects built no transporter, so the n-th object is the n-th
+    // transporter, not the n-th entry.
+    size_t next = 0;
+    for (const ostrel::JSONValue& entry : array->values()) {
+        if (!entry.is_object()) continue;
+        if (next == transporters.size()) break;
+        TarnwickTransporter* t = transporters[next++];
+        const ostrel::JSONObject* o = entry.object.get();
+        if (!o->hasKey("passengers")) continue;
         ostrel::JSONArray* passengers = o->getJSONArray("passengers");
         if (passengers == nullptr) continue;
-        TarnwickTransporter* t = transporters[i];
         for (const ostrel::JSONValue& value : passengers->values()) {
             const uint32_t id = id_from_value(&value);
             auto found = map.find(id);

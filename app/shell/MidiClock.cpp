@@ -64,14 +64,14 @@ void MidiClock::close() {
 }
 
 void MidiClock::update_time_filter(uint32_t frames, float sample_rate) {
-    if (!enabled.load(std::memory_order_relaxed)) return;
+    if (!enabled.load(std::memory_order_acquire)) return;
     update_time_filter_at(static_cast<double>(midi_time_ms()), frames, sample_rate);
 }
 
 // A second-order delay-locked loop with a bandwidth of 0.5 Hz: it smooths the jitter of the
 // callback times into a steady block clock.
 void MidiClock::update_time_filter_at(double now_ms, uint32_t frames, float sample_rate) {
-    if (!enabled.load(std::memory_order_relaxed)) return;
+    if (!enabled.load(std::memory_order_acquire)) return;
     const double nominal_ms = static_cast<double>(frames) * 1000.0 / static_cast<double>(sample_rate);
     if (frames == filter_period_frames && sample_rate == filter_rate) {
         const double err = now_ms - t1_ms;
@@ -105,7 +105,7 @@ void MidiClock::queue(uint8_t status, double adjustment_ms) {
 }
 
 void MidiClock::tick(int32_t reset_count, double beat, bool playing, float bpm, float sample_rate) {
-    if (!enabled.load(std::memory_order_relaxed)) return;
+    if (!enabled.load(std::memory_order_acquire)) return;
     if (reset_count != reset_seen) {
         reset_seen = reset_count;
         pending_start = true;

@@ -62,6 +62,7 @@ class MidiClock {
     MidiClockSink* sink = nullptr;
     std::thread sender;
     std::atomic<bool> running{false};
+    // Set last by start(): a block that reads it set also sees the sink and offset start() wrote.
     std::atomic<bool> enabled{false};
     float offset_ms = 0.0f;
     std::array<MidiClockMessage, ring_size> ring{};

@@ -1,6 +1,11 @@
 #include "app/shell/key_bindings.h"
 
+#include <SDL3/SDL_keyboard.h>
+
+#include "runtime/hid_events.h"
+
 std::vector<KeyBinding> key_bindings;
+bool ctrl_held = false;
 
 namespace {
 
@@ -94,5 +99,27 @@ void fill_key_bindings() {
         binding.description = entry.description;
         binding.group = entry.group;
         binding.modifier = entry.modifier;
+    }
+}
+
+bool key_binding_pressed(int32_t action) {
+    if (action < 0 || static_cast<size_t>(action) >= key_bindings.size()) return false;
+    const KeyBinding& binding = key_bindings[static_cast<size_t>(action)];
+    int32_t character = ostrel::key;
+    if (binding.modifier == MODIFIER_ALT)
+        character = static_cast<int32_t>(
+            SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(ostrel::keyCode), SDL_KMOD_NONE, false));
+    const bool matches =
+        binding.key != 0 ? character == static_cast<int32_t>(binding.key) : ostrel::keyCode == binding.scancode;
+    if (!matches) return false;
+    switch (binding.modifier) {
+        case MODIFIER_CTRL:
+            return ctrl_held;
+        case MODIFIER_SHIFT:
+            return !ctrl_held && (SDL_GetModState() & 0x0003) != 0;
+        case MODIFIER_ALT:
+            return !ctrl_held && (SDL_GetModState() & 0x0300) != 0;
+        default:
+            return !ctrl_held;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The editor's keyboard commands as data: the position of an entry is its action id, which the
-// dispatcher and the key hints use to name it. The table holds no handlers.
+// dispatcher and the key hints use to name it. The table holds no handlers; whether the current
+// key event presses a binding is answered here, where the bindings are.
 
 #include <cstdint>
 #include <string>
@@ -85,3 +86,9 @@ extern std::vector<KeyBinding> key_bindings;
 
 // Start-up fills the table once; it always has key_binding_count entries afterwards.
 void fill_key_bindings();
+
+// Set by key dispatch from the CTRL keys' own events, never from SDL's modifier state.
+extern bool ctrl_held;
+
+// Whether the current key event matches the binding of the action id.
+bool key_binding_pressed(int32_t action);

@@ -75,7 +75,7 @@ bool open_project(const std::string& path) {
     // What a killed instrument left in the project is cleared up; an offline render only reads it.
     if (!benchmark.offline) {
         remove_save_leftovers(folder);
-        repair_recordings((fs::path(folder) / "recordings").string());
+        repair_recordings((fs::path(folder) / "recordings").string(), folder);
     }
     std::vector<ostrel::SamplerT<float>*> samples;
     load_samples(samples, folder);

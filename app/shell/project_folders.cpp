@@ -194,9 +194,15 @@ bool copy_project(const std::string& from, const std::string& to, const std::str
         // A copy into the folder itself would copy its own copy without end.
         error = std::make_error_code(std::errc::invalid_argument);
     } else {
-        copy.folder(source, to);
-        error = copy.error;
-        if (error) copy.take_back();
+        // The folder the copy goes into may have gone since start-up made it; the save that
+        // follows would make it anyway.
+        const fs::path parent = fs::path(to).parent_path();
+        if (!parent.empty()) fs::create_directories(parent, error);
+        if (!error) {
+            copy.folder(source, to);
+            error = copy.error;
+            if (error) copy.take_back();
+        }
     }
     if (error) {
         ostrel::warning("could not copy project '", ostrel::escape_control_bytes(from), "' to '",

@@ -22,6 +22,15 @@
 
 namespace fs = std::filesystem;
 
+bool links_out_of(const std::string& folder, const std::string& within) {
+    std::error_code ec;
+    if (within.empty() || !fs::is_symlink(fs::symlink_status(folder, ec))) return false;
+    const fs::path target = fs::canonical(folder, ec);
+    std::error_code within_error;
+    const fs::path boundary = fs::canonical(within, within_error);
+    return ec || within_error || !path_lies_within(target, boundary);
+}
+
 std::string recording_path(const std::string& folder) {
     std::error_code ec;
     fs::path base = fs::absolute(fs::path(folder), ec);
@@ -48,17 +57,12 @@ bool start_recording(const std::string& folder, uint32_t sample_rate, const std:
         return false;
     };
     const std::string shown = ostrel::escape_control_bytes(folder);
-    std::error_code ec;
-    if (!within.empty() && fs::is_symlink(fs::symlink_status(folder, ec))) {
-        // A project handed over with such a link would have the recorder write outside it.
-        const fs::path target = fs::canonical(folder, ec);
-        std::error_code within_error;
-        const fs::path boundary = fs::canonical(within, within_error);
-        if (ec || within_error || !path_lies_within(target, boundary)) {
-            ostrel::warning("not recording into '", shown, "': it is a link leading out of the project");
-            return fail("the recordings folder links outside the project");
-        }
+    // A project handed over with such a link would have the recorder write outside it.
+    if (links_out_of(folder, within)) {
+        ostrel::warning("not recording into '", shown, "': it is a link leading out of the project");
+        return fail("the recordings folder links outside the project");
     }
+    std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
         ostrel::warning("could not create folder '", shown, "': ", ec.message());
@@ -168,8 +172,11 @@ bool repair_recording(const std::string& path) {
             at += 8 + uint64_t{size} + (size & 1);
         }
         const uint64_t file_size = static_cast<uint64_t>(info.st_size);
-        if (block > 0 && rate > 0 && data_pos > 0 && file_size >= data_pos) {
-            const uint64_t frames = std::min<uint64_t>((file_size - data_pos) / block, 0xFFFFFFFFull / block);
+        // The recorder stops short of what a header can tell of; a file holding more is none of
+        // its takes, and cutting it to fit would lose the rest.
+        if (block > 0 && rate > 0 && data_pos > 0 && file_size >= data_pos &&
+            file_size - data_pos <= ostrel::WavWriter::riff_data_limit) {
+            const uint64_t frames = (file_size - data_pos) / block;
             const uint64_t bytes = frames * block;
             const uint64_t after = data_pos + declared + (declared & 1);
             const bool more_chunks = declared < file_size - data_pos && whole_chunks_follow(fd, after, file_size);
@@ -191,7 +198,14 @@ bool repair_recording(const std::string& path) {
     return repaired;
 }
 
-void repair_recordings(const std::string& folder) {
+void repair_recordings(const std::string& folder, const std::string& within) {
+    // The repair rewrites files: through such a link it would change takes that are no part of
+    // the project.
+    if (links_out_of(folder, within)) {
+        ostrel::warning("not repairing recordings in '", ostrel::escape_control_bytes(folder),
+                        "': it is a link leading out of the project");
+        return;
+    }
     std::error_code error;
     fs::directory_iterator it(folder, error);
     for (const fs::directory_iterator end; !error && it != end; it.increment(error)) {

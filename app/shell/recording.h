@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <string>
 
+// Whether folder is a link whose target lies outside `within` (or cannot be followed); false
+// when `within` is empty.
+bool links_out_of(const std::string& folder, const std::string& within);
+
 // A free file name in folder for a recording that starts now.
 std::string recording_path(const std::string& folder);
 
@@ -25,5 +29,6 @@ std::string recorded_time(uint64_t frames, uint32_t rate);
 // (and cuts off a part frame), with a message. False when the file is no such recording or its
 // header already agrees with its length.
 bool repair_recording(const std::string& path);
-// Repairs every ".wav" file directly in folder, except the one being recorded.
-void repair_recordings(const std::string& folder);
+// Repairs every ".wav" file directly in folder, except the one being recorded. With a folder to
+// stay within (the project's), a folder that is a link leading out of it is left alone.
+void repair_recordings(const std::string& folder, const std::string& within = "");

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -88,10 +89,17 @@ void open_startup_project() {
         }
         std::vector<ostrel::SamplerT<float>*> library;
         load_samples(library, "");
-        clear_samplers(loaded_samples);
-        loaded_samples = std::move(library);
+        {
+            std::lock_guard<std::mutex> lock(scene_mutex);
+            loaded_samples.swap(library);
+        }
+        clear_samplers(library);
     }
-    top_room.prepare();
+    {
+        // The device is already playing the scene: preparing it reallocates what a block reads.
+        std::lock_guard<std::mutex> lock(scene_mutex);
+        top_room.prepare();
+    }
     update_window_title();
 }
 
@@ -189,12 +197,14 @@ void setup_presentation() {
 void setup_instrument_state() {
     create_resource_folders();
     ostrel::console("resource folder: ", resource_folder);
-    delete reverb;
-    reverb = new Reverb();
-    if (ostrel::default_audio_device != nullptr) {
-        block_left.resize(ostrel::default_audio_device->buffer_size);
-        block_right.resize(ostrel::default_audio_device->buffer_size);
+    // The device already asks for blocks, which read the reverb and write the block buffers;
+    // those hold the largest block a device may ask for from the start.
+    Reverb* replaced = new Reverb();
+    {
+        std::lock_guard<std::mutex> lock(scene_mutex);
+        std::swap(reverb, replaced);
     }
+    delete replaced;
     osd_info = app_state.show_info;
     osd_ops = app_state.show_ops;
     global_settings().snap = app_state.snap;

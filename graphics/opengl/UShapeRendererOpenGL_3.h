@@ -17,7 +17,7 @@
 #include "graphics/opengl/ShaderProgram.h"
 #include "graphics/opengl/ShapeProcessor.h"
 #include "graphics/opengl/StreamBuffer.h"
-#include "graphics/opengl/viewport_edges.h"
+#include "graphics/viewport_edges.h"
 
 namespace ostrel {
 
@@ -139,15 +139,7 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     ViewportEdges viewport_edges;
     // The edges of the flush's vertices, of the items that straddle one.
     std::vector<uint8_t> vertex_edges;
-    // The bounds of the runs of the kept lists drawn in the flush (the lists outlive it), and
-    // those of the item being placed.
-    struct KeptBoxes {
-        const std::vector<Vertex>* list;
-        uint32_t count;
-        uint32_t first_box;
-    };
-    std::vector<KeptBoxes> kept_boxes;
-    std::vector<ViewportEdges::Box> box_store;
+    // The bounds of the runs of the item being placed (kept lists carry their own).
     std::vector<ViewportEdges::Box> run_boxes;
     std::vector<DrawItem> draw_items;
     std::vector<DrawBatch> batches;

@@ -227,9 +227,7 @@ void UShapeRendererOpenGL_3::draw_submission_order(std::vector<UShape>& list, co
 }
 
 ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, uint8_t* edges) {
-    // The vertices are bounded in runs of BOX_VERTICES: an item that straddles an edge tests its
-    // runs, and only the vertices of runs that straddle one too are tested one by one.
-    constexpr uint32_t BOX_VERTICES = 32;
+    constexpr uint32_t BOX_VERTICES = ViewportEdges::RUN_VERTICES;
     const UShape& shape = *item.shape;
     const uint32_t count = item.count;
     const uint32_t runs = (count + BOX_VERTICES - 1) / BOX_VERTICES;
@@ -261,20 +259,11 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
             store4(boxes[run].high, high);
         }
     };
-    // A kept list's runs are bounded once a flush, however many times it is drawn.
+    // A kept list's runs were bounded where it was kept.
     const ViewportEdges::Box* boxes = nullptr;
     const bool kept = shape.kept_vertices && corners == nullptr;
-    if (kept && item.first == 0) {
-        for (const KeptBoxes& k : kept_boxes) {
-            if (k.list == shape.kept_vertices.get() && k.count == count) boxes = box_store.data() + k.first_box;
-        }
-        if (boxes == nullptr) {
-            const size_t first_box = box_store.size();
-            box_store.resize(first_box + runs);
-            bound_runs(box_store.data() + first_box);
-            kept_boxes.push_back({shape.kept_vertices.get(), count, static_cast<uint32_t>(first_box)});
-            boxes = box_store.data() + first_box;
-        }
+    if (kept && item.first == 0 && shape.kept_bounds && shape.kept_bounds->runs.size() == runs) {
+        boxes = shape.kept_bounds->runs.data();
     } else {
         run_boxes.resize(runs);
         bound_runs(run_boxes.data());
@@ -346,8 +335,6 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
     uint64_t vertex_total = 0;
     uint64_t instance_total = 0;
     int64_t edges_matrix = -1;
-    kept_boxes.clear();
-    box_store.clear();
     for (DrawItem& item : draw_items) {
         item.transforms_block = -1;
         item.reach = ViewportEdges::REACH_INSIDE;
@@ -360,7 +347,13 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             const uint32_t index = matrix_index(shape.model_matrix);
             item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
             item.transform_id = index % matrices_per_block + 1;
-            if (cull_beyond_viewport && item.batchable && item.program <= DRAW_PROGRAM_TEXTURE_LIGHTS) {
+            // Kept geometry found inside the viewport where it was kept, under this camera, is
+            // not tested again.
+            const bool known_inside =
+                shape.kept_bounds && shape.kept_reach == ViewportEdges::REACH_INSIDE &&
+                std::memcmp(shape.kept_bounds->view_projection.data(), view_projection.data(), sizeof(mat4)) == 0;
+            if (cull_beyond_viewport && !known_inside && item.batchable &&
+                item.program <= DRAW_PROGRAM_TEXTURE_LIGHTS) {
                 if (edges_matrix != index) {
                     viewport_edges.set_matrices(view_projection, transforms[index]);
                     edges_matrix = index;

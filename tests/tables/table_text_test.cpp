@@ -4,7 +4,7 @@
 
 #include "documents/temp_folder.h"
 #include "table_test_support.h"
-#include "util/table_io.h"
+#include "tables/table_io.h"
 
 using namespace ostrel;
 

@@ -40,6 +40,7 @@ graphics/PImage.cpp|app/model/TarnwickRoom.h|the framework includes nothing of t
 ostrel.h|graphics/tessellation.h|ostrel.h includes the public headers only
 runtime/main_loop.cpp|graphics/opengl/PGraphicsOpenGL.h|runtime reaches graphics through its public header
 app/shell/audio_engine.cpp|app/shell/startup.h|the layers of app/ include each other in no circle
+app/editor/undo.cpp|app/editor/text_editing.h|the files of app/editor include each other in no circle
 CASES
 
 exit $failed

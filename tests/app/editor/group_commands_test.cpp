@@ -8,7 +8,9 @@
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickTransporterAB.h"
 #include "app/model/TarnwickTransporterCircle.h"
+#include "app/shell/project_document.h"
 #include "audio/AudioUnitInfo.h"
+#include "documents/JSONObject.h"
 #include "key_fixture.h"
 
 namespace editor_test {
@@ -162,6 +164,54 @@ TEST_F(GroupCommands, ChangedRoomsAreHeardOnTheNextBlock) {
         EXPECT_GT(peak(), 0.0f) << step.command;
     }
     ostrel::default_audio_device = nullptr;
+}
+
+// No room is made below the deepest room a project may hold: the project would not open again.
+TEST_F(GroupCommands, TheDeepestRoomTakesNoNewRoom) {
+    for (int level = 0; level < TarnwickRoom::max_depth; ++level) {
+        selected_entity = add(new TarnwickGeneratorRoom(48000.0f), current_room->generators, 0.0f, 0.0f);
+        press('e');
+    }
+    ASSERT_EQ(current_room->depth, TarnwickRoom::max_depth);
+    auto* oscillator = add(new TarnwickGeneratorOscillator(48000.0f), current_room->generators, 10.0f, 0.0f);
+    log.clear();
+    create_entity(1, 2);
+    multi_selection = {oscillator};
+    press_ctrl('g');
+    EXPECT_EQ(shown_entities(), std::vector<TarnwickEntity*>{oscillator});
+    EXPECT_FALSE(undo_available);
+    const std::string refused = "rooms nest at most 83 deep: this room takes no room generator";
+    EXPECT_EQ(log.warnings(), (std::vector<std::string>{refused, refused}));
+
+    ostrel::JSONObject saved;
+    serialize_state(saved, global_settings(), top_room.view, top_room);
+    ProjectState reopened;
+    EXPECT_TRUE(load_state(saved, EntityLoadContext{}, reopened));
+}
+
+// A room too deep to go one level down stays, and so does the transporter that carries it:
+// grouped without it, the transporter would carry an entity of another room.
+TEST_F(GroupCommands, ACarriedRoomTooDeepToGoDownKeepsTheGroupFromForming) {
+    auto* deep = add(new TarnwickGeneratorRoom(48000.0f), current_room->generators, 0.0f, 0.0f);
+    TarnwickRoom* inner = deep->nested_room();
+    for (int level = 1; level < TarnwickRoom::max_depth; ++level) {
+        auto* room = new TarnwickGeneratorRoom(48000.0f);
+        inner->generators.push_back(room);
+        inner = room->nested_room();
+    }
+    top_room.prepare();
+    ASSERT_EQ(top_room.nesting_height(), TarnwickRoom::max_depth);
+    auto* carrier = add(new TarnwickTransporterCircle(48000.0f), current_room->transporters, 0.0f, 0.0f);
+    ASSERT_TRUE(carrier->add_passenger(deep));
+    multi_selection = {carrier};
+    log.clear();
+    press_ctrl('g');
+    EXPECT_EQ(shown_entities(), (std::vector<TarnwickEntity*>{deep, carrier}));
+    EXPECT_EQ(carrier->passengers, std::vector<TarnwickEntity*>{deep});
+    EXPECT_EQ(multi_selection, std::vector<TarnwickEntity*>{carrier});
+    EXPECT_FALSE(undo_available);
+    EXPECT_EQ(log.warnings(), std::vector<std::string>{"rooms nest at most 83 deep: " + entity_label(deep) +
+                                                       " cannot go into a new room"});
 }
 
 TEST_F(GroupCommands, NothingToGroupOrUngroup) {

@@ -118,6 +118,18 @@ TEST_F(ProjectCommands, SaveAsNewCopiesTheOpenProject) {
     EXPECT_NE(current_project, first);
     EXPECT_TRUE(has_project_file(current_project));
     EXPECT_TRUE(fs::exists(fs::path(current_project) / "samples" / "keep.txt"));
+
+    // A project kept elsewhere, while the library's projects folder has gone: the copy is whole.
+    const fs::path elsewhere = folder / "elsewhere" / "song.tarnwick";
+    fs::create_directories(elsewhere.parent_path());
+    fs::rename(current_project, elsewhere);
+    set_current_project(elsewhere.string());
+    fs::remove_all(projects());
+    press_ctrl('S');
+    EXPECT_EQ(fs::path(current_project).parent_path(), fs::path(projects()));
+    EXPECT_TRUE(has_project_file(current_project));
+    EXPECT_TRUE(fs::exists(fs::path(current_project) / "samples" / "keep.txt"));
+    EXPECT_TRUE(log.warnings().empty());
 }
 
 // The take being recorded stays with the project it is written into; a copy of it would hold

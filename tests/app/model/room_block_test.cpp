@@ -839,6 +839,27 @@ TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
              add_manipulator<TarnwickManipulatorQ>(*room, -150.0f, 0.0f, 90.0f, 2.0f);
              return room;
          }},
+        // Nothing restarts a one-shot in a room without triggers, so its frames are stepped at
+        // the block's start too; an open path jumps back to its first point as it loops.
+        {"a one-shot line and an open path carry voices and a manipulator past still ones",
+         [] {
+             auto room = make_scene(false);
+             TarnwickTransporterAB* ab = add_ab(*room, -350.0f, -100.0f, 350.0f, 60.0f, 37.0f);
+             ab->set_loop(false);
+             auto* path = new TarnwickTransporterPath(rate);
+             const float corners[5][2] = {{0, -300}, {250, -100}, {200, 200}, {-150, 250}, {-250, -50}};
+             for (size_t i = 0; i < 5; ++i) path->add_point(i, corners[i][0], corners[i][1]);
+             path->closed = false;
+             path->speed = 29.0f;
+             room->transporters.push_back(path);
+             auto* m = add_manipulator<TarnwickManipulatorPitch>(*room, 0.0f, 0.0f, 120.0f, 0.4f);
+             path->add_passenger(m);
+             for (int i : {1, 5}) ab->add_passenger(room->generators[i]);
+             for (int i : {2, 7, 10}) path->add_passenger(room->generators[i]);
+             add_manipulator<TarnwickManipulatorCutoff>(*room, 200.0f, -100.0f, 150.0f, -2.5f);
+             add_manipulator<TarnwickManipulatorVolume>(*room, -150.0f, 200.0f, 120.0f, -0.7f);
+             return room;
+         }},
         {"continuous voices at rest carried through moving filter settings and volume",
          [] {
              auto room = make_crowd();
@@ -879,6 +900,37 @@ std::unique_ptr<TarnwickRoom> make_leaving_voice() {
 }
 
 }  // namespace
+
+// A block's carry points are placed at its start; a path whose corner is dragged between blocks
+// carries along its new shape from the next block on.
+TEST(RoomBlock, APathMovedBetweenBlocksCarriesAlongItsNewShape) {
+    auto room = make_scene(false);
+    const float dragged[3] = {300.0f, 250.0f, 0.0f};
+    auto make_path = [&](bool moved) {
+        auto* path = new TarnwickTransporterPath(rate);
+        path->add_point(0, 0.0f, -200.0f);
+        path->add_point(1, 200.0f, 100.0f);
+        path->add_point(2, -200.0f, 100.0f);
+        if (moved) path->points[1]->set_position(dragged);
+        path->speed = 7.0f;
+        return path;
+    };
+    TarnwickTransporterPath* path = make_path(false);
+    room->transporters.push_back(path);
+    path->add_passenger(room->generators[0]);
+    add_manipulator<TarnwickManipulatorVolume>(*room, 0.0f, 0.0f, 100.0f, -0.5f);
+    for (bool moved : {false, true}) {
+        if (moved) path->points[1]->set_position(dragged);
+        render_blocks(*room, 64, 64);
+        // Where a path of that shape that never moved places the same phase.
+        std::unique_ptr<TarnwickTransporterPath> shape(make_path(moved));
+        shape->phase = path->phase;
+        shape->place_carry_point();
+        EXPECT_EQ(path->carry_point[0], shape->carry_point[0]) << moved;
+        EXPECT_EQ(path->carry_point[1], shape->carry_point[1]) << moved;
+        EXPECT_EQ(room->generators[0]->position[0], shape->carry_point[0]) << moved;
+    }
+}
 
 TEST(RoomBlock, AManipulatorEndsAVoiceInTheMiddleOfABlock) {
     constexpr uint32_t block = 64;

@@ -240,6 +240,20 @@ TEST(RoomJson, PassengerLinksThatCannotBeMadeAreDropped) {
     }
 }
 
+TEST(RoomJson, PassengersStayWithTheirTransporterPastEntriesThatAreNotObjects) {
+    LogCapture log;
+    TarnwickRoom room;
+    ASSERT_TRUE(room.from_json(parse(R"({"generators": [{"type": "generator_oscillator", "id": 3}],
+        "listeners": [{"type": "listener", "id": 4}],
+        "transporters": [7, {"type": "transporter_circle", "id": 1, "passengers": [3]}, null,
+                         {"type": "transporter_circle", "id": 2, "passengers": [4]}]})"),
+                               context()));
+    ASSERT_EQ(room.transporters.size(), 2u);
+    EXPECT_EQ(room.transporters[0]->passengers, std::vector<TarnwickEntity*>{room.generators[0]});
+    EXPECT_EQ(room.transporters[1]->passengers, std::vector<TarnwickEntity*>{room.listeners[0]});
+    EXPECT_EQ(log.warnings().size(), 2u);  // the getter's, once for each entry that is no object
+}
+
 TEST(RoomJson, PassengerIdsReadLikeEntityIds) {
     LogCapture log;
     TarnwickRoom room;

@@ -77,7 +77,6 @@ class TestTransporter : public TestEntity<TarnwickTransporter> {
     bool wraps() const override { return true; }
     bool has_route() const override { return false; }
     // Without a route its phase stays, and its carry point is its position.
-    void advance(bool, double) override {}
     void place_carry_point() override {}
 };
 class PlainEntity : public TarnwickEntity {

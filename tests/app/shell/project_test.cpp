@@ -297,6 +297,20 @@ TEST_F(ProjectTest, OpeningRepairsCutOffRecordings) {
                                     "': its header gave 0.00 s, it holds 0.10 s ( the recording was cut off )"));
     const std::string bytes = read_file(folder / "recordings" / "take.wav");
     EXPECT_EQ(bytes.substr(40, 4), u32(4800 * 8));
+
+    // A recordings folder that is a link leading out of the project: the takes there are not
+    // the project's to change.
+    const fs::path outside = temp.path / "elsewhere";
+    touch(outside / "take.wav",
+          "RIFF" + u32(36) + "WAVE" + "fmt " + u32(16) + format + "data" + u32(0) + std::string(4800 * 8, '\0'));
+    const std::string untouched = read_file(outside / "take.wav");
+    const fs::path linked = write_project("linked.tarnwick", two_oscillators);
+    fs::create_symlink(outside, linked / "recordings");
+    LogCapture linked_log;
+    ASSERT_TRUE(open_project(linked.string()));
+    EXPECT_EQ(read_file(outside / "take.wav"), untouched);
+    EXPECT_TRUE(contains(linked_log.warnings(), "not repairing recordings in '" + (linked / "recordings").string() +
+                                                    "': it is a link leading out of the project"));
 }
 
 // Names from the disk reach the terminal quoted.

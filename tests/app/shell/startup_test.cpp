@@ -7,7 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/editor/editor_state.h"
@@ -19,6 +23,7 @@
 #include "app/shell/TarnwickOSC.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/audio_engine.h"
+#include "app/shell/sample_library.h"
 #include "osc_support.h"
 #include "shell_test_support.h"
 #include "support/log_capture.h"
@@ -73,6 +78,24 @@ TEST_F(Startup, AFirstStartMakesTheFoldersAndShutdownRemembersTheView) {
     tarnwick_shutdown();
     global_settings() = TarnwickGlobalSettings{};
     osd_ops = true;
+}
+
+// The device plays from before setup: while a block holds the scene, setup touches nothing that
+// the block reads, and it finishes once the block is done.
+TEST_F(Startup, SetupWaitsForABlockInProgress) {
+    write_wav(std::filesystem::path(resource_folder) / "samples" / "bell.wav", 64, 48000);
+    std::thread setup;
+    {
+        std::lock_guard<std::mutex> block(scene_mutex);
+        setup = std::thread(setup_instrument_state);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_EQ(reverb, nullptr);
+        EXPECT_TRUE(loaded_samples.empty());
+    }
+    setup.join();
+    EXPECT_NE(reverb, nullptr);
+    EXPECT_EQ(sample_names(), std::vector<std::string>{"bell"});
+    tarnwick_shutdown();
 }
 
 TEST_F(Startup, TheBenchmarkStartsNeitherClockNorOscAndWritesNoAppState) {

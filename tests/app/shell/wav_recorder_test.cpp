@@ -446,6 +446,18 @@ TEST(Recording, RepairGivesACutOffRecordingItsLength) {
             EXPECT_THAT(log.console(), IsEmpty());
         }
     }
+
+    // More audio than a header can tell of is no take of the recorder, which stops short of
+    // that: cut to fit, the file would lose the rest. Sparse, the file takes no room on disk.
+    TempFolder dir;
+    const fs::path big = dir.path / "long.wav";
+    std::ofstream(big, std::ios::binary) << wav_bytes(3, 32, 0, 0);
+    const uintmax_t size = 44 + (uintmax_t{1} << 32);
+    fs::resize_file(big, size);
+    LogCapture log;
+    EXPECT_FALSE(repair_recording(big.string()));
+    EXPECT_EQ(fs::file_size(big), size);
+    EXPECT_THAT(log.console(), IsEmpty());
 }
 
 // A real recording process, killed in the middle of its take: the header it leaves already

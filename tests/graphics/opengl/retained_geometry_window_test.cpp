@@ -217,12 +217,24 @@ TEST_F(RetainedGeometryTest, WhatAMoveTakesWhollyBeyondTheCanvasIsLeftOut) {
         for (const UShape& shape : submitted.shapes) n += shape.drawn_vertices().size();
         return n;
     };
+    // How the submitted shapes lie to the viewport, as the renderer is told.
+    const auto reaches = [&] {
+        std::vector<ViewportEdges::Reach> out;
+        for (const UShape& shape : submitted.shapes) {
+            EXPECT_TRUE(shape.kept_bounds != nullptr);
+            out.push_back(shape.kept_reach);
+        }
+        return out;
+    };
+    using Reaches = std::vector<ViewportEdges::Reach>;
     const size_t whole = submitted_vertices(W * 0.5f, H * 0.5f);
     EXPECT_EQ(submitted.shapes.size(), 2u) << "on the canvas each shape is drawn whole";
+    EXPECT_EQ(reaches(), Reaches(2, ViewportEdges::REACH_INSIDE)) << "and needs no test of the renderer's";
     EXPECT_EQ(submitted.shapes.back().recorded_vertices, 272u) << "the last shape weighs what was recorded";
     EXPECT_EQ(submitted_vertices(-60.0f, H * 0.5f), 0u) << "wholly beyond the left edge";
     EXPECT_EQ(submitted_vertices(W * 0.5f, H + 60.0f), 0u) << "wholly below";
     EXPECT_EQ(submitted_vertices(W - 10.0f, 10.0f), whole) << "reaching into the canvas, all of it is drawn";
+    EXPECT_EQ(reaches(), Reaches(2, ViewportEdges::REACH_STRADDLES)) << "for the renderer to test by its runs";
     EXPECT_EQ(submitted.shapes.back().recorded_vertices, 272u);
     // With a ring beyond the canvas and one reaching into it, the frame is the frame of the rings
     // drawn there.

@@ -9,8 +9,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
+#include "graphics/Vertex.h"
 #include "graphics/mat4.h"
 
 namespace ostrel {
@@ -43,6 +46,12 @@ class ViewportEdges {
             extend(other.high, 4);
         }
     };
+
+    // A list of vertices is bounded in runs of this many: a set that straddles an edge tests its
+    // runs, and only the vertices of runs that straddle one too are tested one by one.
+    static constexpr uint32_t RUN_VERTICES = 32;
+    // The bounds of the runs of count vertices, one box a run.
+    static std::vector<Box> run_boxes(const Vertex* vertices, size_t count);
 
     // The matrices of the positions to test next.
     void set_matrices(const mat4& view_projection, const mat4& model);

@@ -1,4 +1,4 @@
-#include "util/table_io.h"
+#include "tables/table_io.h"
 
 #include <new>
 

@@ -1,4 +1,4 @@
-#include "graphics/opengl/viewport_edges.h"
+#include "graphics/viewport_edges.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "graphics/opengl/viewport_edges.h"
+#include "graphics/viewport_edges.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,6 +15,12 @@ constexpr double EDGE_SCALE = 1.0 + 1.0 / 64.0;
 constexpr double ROUNDING = 1.0 / 16384.0;
 
 }  // namespace
+
+std::vector<ViewportEdges::Box> ViewportEdges::run_boxes(const Vertex* vertices, size_t count) {
+    std::vector<Box> boxes((count + RUN_VERTICES - 1) / RUN_VERTICES);
+    for (size_t i = 0; i < count; ++i) boxes[i / RUN_VERTICES].extend(vertices[i].position, 4);
+    return boxes;
+}
 
 void ViewportEdges::set_matrices(const mat4& view_projection, const mat4& model) {
     // Column-major: entry (row i, column j) is m[4 * j + i].
