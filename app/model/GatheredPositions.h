@@ -22,8 +22,7 @@ struct GatheredPositions {
     // Within a block only the transporters move generators. `keeps_reach` says that nothing else
     // can move one before the block's end; the carried slots are listed in order, each generator
     // there marked `carried`. `frame` counts the room's manipulated frames, with a gap before each
-    // block, so that a manipulator can tell the frame before in the same block of `room`.
-    const TarnwickRoom* room = nullptr;
+    // block, so that a manipulator can tell the frame before in the same block.
     bool keeps_reach = false;
     uint64_t frame = 0;
     const uint32_t* carried = nullptr;
@@ -36,7 +35,6 @@ struct GatheredPositions {
     FrameModulation* constant = nullptr;
     // A bit per slot, set where a manipulator left offsets or triggers on this frame.
     uint64_t* reached = nullptr;
-    size_t reached_words = 0;
     // Whether the manipulators draw their links from this frame: the main thread takes them
     // between the room's blocks, so only a block's last frame needs them.
     bool draws_links = true;
@@ -47,7 +45,7 @@ struct GatheredPositions {
 
     // The entry of `slot` for a manipulator to add to, marked reached.
     FrameModulation& leave(size_t slot) const {
-        if (slot / 64 < reached_words) reached[slot / 64] |= uint64_t{1} << (slot % 64);
+        reached[slot / 64] |= uint64_t{1} << (slot % 64);
         return left[slot];
     }
     // The squared distance of `slot` from (px, py), by the operations of `visit_within`.

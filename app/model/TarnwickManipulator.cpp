@@ -72,16 +72,15 @@ float TarnwickManipulator::clearance(const GatheredPositions& frame, size_t slot
     // A muted one leaves nothing but links.
     if (mute) return std::numeric_limits<float>::infinity();
     // Exact enough in doubles; the float test rounds by 2^-22 at most, far within the 10^-5 aside.
-    const double dx = static_cast<double>(position[0]) - static_cast<double>(frame.x[slot]);
-    const double dy = static_cast<double>(position[1]) - static_cast<double>(frame.y[slot]);
-    const double allowed = (std::sqrt(dx * dx + dy * dy) - static_cast<double>(radius) * (1.0 + 1e-5)) * (1.0 - 1e-5);
+    const double d =
+        std::hypot(static_cast<double>(position[0]) - frame.x[slot], static_cast<double>(position[1]) - frame.y[slot]);
+    const double allowed = (d - static_cast<double>(radius) * (1.0 + 1e-5)) * (1.0 - 1e-5);
     return allowed > 0.0 ? static_cast<float>(allowed) : 0.0f;
 }
 
 void TarnwickManipulator::find_near(const GatheredPositions& frame) {
     near.clear();
     near_drift2 = -1.0f;
-    near_room = nullptr;
     const float r = radius;
     // Each float step rounds by a relative 2^-24 at most, so a generator at rest that was 17/16
     // of the radius away stays out of reach (tested by the same steps) while this moves less
@@ -94,10 +93,8 @@ void TarnwickManipulator::find_near(const GatheredPositions& frame) {
         if (g != nullptr && (g->carried || frame.distance2(position[0], position[1], i) < bound * bound))
             near.push_back(static_cast<uint32_t>(i));
     }
-    near_at[0] = position[0];
-    near_at[1] = position[1];
+    std::copy_n(position, 2, near_at);
     near_drift2 = (0.03125f * r) * (0.03125f * r);
-    near_room = frame.room;
 }
 
 bool TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, int target, float d2, float& w) {
@@ -117,7 +114,7 @@ void TarnwickManipulator::prepare(size_t generators) {
     if (kept_weights.size() < generators) kept_weights.resize(generators);
     if (near.capacity() < generators) near.reserve(generators);
     // The room's slots may have changed.
-    near_room = nullptr;
+    near_drift2 = -1.0f;
 }
 
 std::string TarnwickManipulator::amount_text() {

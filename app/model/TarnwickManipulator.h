@@ -47,15 +47,14 @@ class TarnwickManipulator : public TarnwickEntity {
     std::vector<KeptWeight> kept_weights;
     uint32_t kept_for[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
     // The carried generators and those at rest that it may reach while it stays within
-    // `near_drift2` (squared) of `near_at`, in list order, found in `near_room` on its frame
-    // `near_frame`: the next frame of the same block tests only those. Never of a negative drift.
+    // `near_drift2` (squared) of `near_at`, in list order, found on its room's frame `near_frame`:
+    // the next frame of the same block tests only those. Never of a negative drift.
     std::vector<uint32_t> near;
     float near_at[2] = {0.0f, 0.0f};
     float near_drift2 = -1.0f;
-    const TarnwickRoom* near_room = nullptr;
     uint64_t near_frame = 0;
     // Whether the room starts each frame's entries from what this leaves the generators at rest,
-    // so that the frames after the first of the block add it no more.
+    // as the block's first frame found: its later frames need only `apply_settled`.
     bool kept_in_entries = false;
     // The room's mark, at the start of a block, that a transporter carries this manipulator.
     bool carried = false;
@@ -83,12 +82,9 @@ class TarnwickManipulator : public TarnwickEntity {
     int get_target_type() const { return modulation_target; }
     virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& /*transporters*/) {}
     virtual void apply(const GatheredPositions& frame);
-    // Whether the room's entries hold its share of the generators at rest for the rest of the
-    // block, as its first frame found: its later frames need only `apply_settled`.
-    bool settled() const { return kept_in_entries; }
     // Tests the carried generators alone, and on a frame that draws them finds the links.
     void apply_settled(const GatheredPositions& frame);
-    // For one `settled`: how far the carried generator in `slot` may move from where it is now
+    // For one kept in entries: how far the carried generator in `slot` may move from where it is now
     // and still be out of reach, 0 where it may be within.
     float clearance(const GatheredPositions& frame, size_t slot) const;
     std::string amount_text();
@@ -112,8 +108,7 @@ class TarnwickManipulator : public TarnwickEntity {
     void visit_reach(const GatheredPositions& frame, float reach2, Visit&& visit) {
         const float dx = position[0] - near_at[0];
         const float dy = position[1] - near_at[1];
-        const bool holds = frame.keeps_reach && near_room == frame.room && near_frame + 1 == frame.frame &&
-                           dx * dx + dy * dy <= near_drift2;
+        const bool holds = frame.keeps_reach && near_frame + 1 == frame.frame && dx * dx + dy * dy <= near_drift2;
         near_frame = frame.frame;
         if (!holds) {
             frame.visit_within(position[0], position[1], reach2, visit);

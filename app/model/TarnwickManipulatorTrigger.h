@@ -10,8 +10,7 @@ class TarnwickManipulatorTrigger : public TarnwickManipulator {
   public:
     // Raised by the audio thread when the number of triggered entities rose; taken by drawing.
     std::atomic<bool> fired{false};
-    int generator_hits = 0;
-    int transporter_hits = 0;
+    int generator_hits = 0, transporter_hits = 0;
     int64_t flash_until = 0;
 
     TarnwickManipulatorTrigger() { max_offset = 0.2f; }

@@ -125,7 +125,7 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t fra
     }
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
-        if (!settled_frame || !m->settled())
+        if (!settled_frame || !m->kept_in_entries)
             m->apply(frame);
         else if (!clear)
             m->apply_settled(frame);
@@ -137,7 +137,7 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t fra
         const size_t i = carried_slots[k];
         float clearance = std::numeric_limits<float>::infinity();
         for (TarnwickManipulator* m : manipulators)
-            if (m != nullptr && m->settled()) clearance = std::min(clearance, m->clearance(frame, i));
+            if (m != nullptr && m->kept_in_entries) clearance = std::min(clearance, m->clearance(frame, i));
         carried_clear[k] = {x[i], y[i], clearance * clearance};
     }
 }
@@ -154,8 +154,7 @@ static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_fram
 
 bool TarnwickRoom::mark_carried() {
     // Only manipulators read what is carried.
-    const bool marks = !manipulators.empty();
-    for (size_t i = 0; marks && i < generators.size(); ++i)
+    for (size_t i = 0; !manipulators.empty() && i < generators.size(); ++i)
         if (generators[i] != nullptr) generators[i]->carried = false;
     for (TarnwickManipulator* m : manipulators)
         if (m != nullptr) m->carried = false;
@@ -179,7 +178,7 @@ bool TarnwickRoom::mark_carried() {
         for (TarnwickTransporter* t : transporters)
             if (t != nullptr) t->carry_deferred = false;
     carried_count = 0;
-    for (size_t i = 0; marks && i < generators.size(); ++i)
+    for (size_t i = 0; !manipulators.empty() && i < generators.size(); ++i)
         if (generators[i] != nullptr && generators[i]->carried)
             carried_slots[carried_count++] = static_cast<uint32_t>(i);
     return !carried_transporters;
@@ -192,10 +191,9 @@ uint64_t TarnwickRoom::frames_read(uint32_t frames) const {
     return read;
 }
 
-TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
+void TarnwickRoom::plan_block(uint32_t frames) {
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->begin_block(*this, frames);
-    BlockPlan plan;
     const size_t count = generators.size();
     uint8_t* stepped = block_stepped.data();
     // In a room stepped in order every generator is stepped on every frame. One whose radius glides
@@ -214,8 +212,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     }
     // Without manipulators only the listeners' look-ups read the generators' positions, so a
     // carrier of generators alone places them only for those and for the block's last frame.
-    plan.manipulated = !manipulators.empty();
-    keeps_reach = mark_carried() && plan.manipulated && !steps_rooms;
+    keeps_reach = mark_carried() && !manipulators.empty() && !steps_rooms;
     // The frame before the block's first is not one of it.
     ++manipulated_frame;
     // What the manipulators that stay put leave is summed on the first frame alone, and each
@@ -227,16 +224,13 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     }
     keeps_constant = keeps_reach && sums_in_any_order;
     // The slots the frames visit: those not rendered ahead, and each frame's reached ones.
-    plan.visit_words = (count + 63) / 64;
-    std::fill_n(block_visited.begin(), plan.visit_words, 0);
+    std::fill(block_visited.begin(), block_visited.end(), 0);
     for (size_t i = 0; i < count; ++i)
         if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
     // Without manipulators nothing reaches a generator, so one reset holds for every frame.
-    if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
-    // Only a one-shot transporter takes a trigger.
+    if (manipulators.empty()) std::fill(frame_reached.begin(), frame_reached.end(), 0);
     takes_triggers = std::any_of(transporters.begin(), transporters.end(),
                                  [](TarnwickTransporter* t) { return t != nullptr && !t->loop; });
-    return plan;
 }
 
 // What the manipulators left a generator goes where its path takes it, and its entry starts the
@@ -277,7 +271,7 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     left = next;
     kept_to[i] = f + 1;
     // A radius settled without an offset, or under the offset of the frames until a manipulator
-    // reaches it again, stays as it is; those frames' entries are `next`, kept when reached or at the end.
+    // reaches it again, stays as it is; those frames' entries are `next`, kept when reached or rendered.
     const float next_radius = next.offsets[modulation::RADIUS];
     if (stepped[i] == MODULATED && radius_offset == 0.0f) {
         if (next_radius == 0.0f) block_visited[i / 64] &= ~bit;
@@ -288,32 +282,26 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     const float before = r.factor;
     r.offset = radius_offset;
     r.modulate();
-    // Only with manipulators do the frames' ends keep what the frames passed by.
-    if (!manipulators.empty() && r.factor == before &&
-        std::bit_cast<uint32_t>(radius_offset) == std::bit_cast<uint32_t>(next_radius) &&
+    if (r.factor == before && std::bit_cast<uint32_t>(radius_offset) == std::bit_cast<uint32_t>(next_radius) &&
         r.settled_under(radius_offset)) {
         stepped[i] = RADIUS_SETTLED;
         block_visited[i / 64] &= ~bit;
     }
 }
 
-uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan,
-                                     BlockTiming* timing) {
-    const bool playing = block.playing;
-    const bool manipulated = plan.manipulated;
-    uint8_t* stepped = block_stepped.data();
+uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames, BlockTiming* timing) {
+    const bool manipulated = !manipulators.empty();
+    const size_t visit_words = block_visited.size();
     uint64_t manipulating_ns = 0;
     // What the manipulators read of the block under way; each frame sets its counter.
     GatheredPositions gathered(generators);
     gathered.x = frame_x.data();
     gathered.y = frame_y.data();
-    gathered.room = this;
     gathered.keeps_reach = keeps_reach;
     gathered.carried = carried_slots.data();
     gathered.carried_count = carried_count;
     gathered.left = frame_left.data();
     gathered.reached = frame_reached.data();
-    gathered.reached_words = frame_reached.size();
     const uint64_t carried =
         TarnwickTransporter::step_ahead(transporters, manipulators, block, frames, frames_read(frames));
     // Those stepped ahead took their triggers then.
@@ -327,7 +315,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
                     t->carry_run(f);
                     continue;
                 }
-                t->advance(playing, block.beat_of(f));
+                t->advance(block.playing, block.beat_of(f));
                 t->carry_passengers();
             }
         }
@@ -344,14 +332,12 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
                 if (t != nullptr && !t->runs_ahead) t->process_trigger(block.beat_of(f));
         // Every other generator is rendered ahead or keeps what the frames before left it, and
         // was left nothing new on this frame, so the loop over all would pass it by. In list order.
-        for (size_t word = 0; word < plan.visit_words; ++word)
+        for (size_t word = 0; word < visit_words; ++word)
             for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
                 keep_frame(block, f, word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
     }
-    for (size_t i = 0; manipulated && i < generators.size(); ++i)
-        if (stepped[i] == MODULATED || stepped[i] == RADIUS_SETTLED) keep_unreached(i, frames);
     return manipulating_ns;
 }
 
@@ -376,8 +362,10 @@ void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size
         }
         g->set_transport(block);
         const bool modulated = stepped[i] != RENDERED_AHEAD;
-        // Nothing set triggers or offsets of a generator rendered ahead within the block.
+        // Nothing set triggers or offsets of a generator rendered ahead within the block; one that
+        // no manipulator reached since some frame keeps what the frame before left it.
         if (!modulated) g->clear_modulation();
+        if (stepped[i] == MODULATED || stepped[i] == RADIUS_SETTLED) keep_unreached(i, frames);
         g->render(out, frames, modulated ? block_modulation.data() + i * max_block_frames : nullptr, lanes);
     }
     lanes.flush();
@@ -437,8 +425,8 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
     // once at the block's end; a room stepped in order takes them as it goes.
     TarnwickGeneratorLanes lanes;
     // Control: frame by frame, everything that moves, and what the generators are left.
-    const BlockPlan plan = plan_block(frames);
-    const uint64_t manipulating_ns = control_stage(block, frames, plan, timing);
+    plan_block(frames);
+    const uint64_t manipulating_ns = control_stage(block, frames, timing);
     if (timing != nullptr) {
         const uint64_t manipulating = std::min(manipulating_ns, ostrel::steady_nanoseconds() - t0);
         timing->manipulators += manipulating;

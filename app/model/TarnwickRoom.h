@@ -119,8 +119,7 @@ class TarnwickRoom {
     std::vector<Clearance> carried_clear;
     bool keeps_reach = false;
     uint64_t manipulated_frame = 0;
-    // Whether a transporter may take triggers within the block under way: a one-shot one, which
-    // a trigger may restart, or one still counting those of the frames before.
+    // Whether the block under way has a one-shot transporter, which a trigger may restart.
     bool takes_triggers = false;
     // The outputs of one group of a block, max_block_frames per generator.
     std::vector<float> block_outputs;
@@ -136,23 +135,17 @@ class TarnwickRoom {
     // frames after, until a manipulator reaches it again, have what `frame_constant` holds.
     std::vector<uint32_t> kept_to;
     // A bit per generator slot that a manipulator reached on the frame under way, and one per
-    // slot that the block under way steps on every frame from there on (not rendered ahead).
+    // slot that the block under way steps on every frame from there on (not rendered ahead);
+    // the frames visit only the slots marked in either.
     std::vector<uint64_t> frame_reached;
     std::vector<uint64_t> block_visited;
-    // How the block under way takes its frames, decided at its start.
-    struct BlockPlan {
-        bool manipulated = false;
-        // The frames visit only the slots marked in `block_visited` and `frame_reached`, in
-        // this many words.
-        size_t visit_words = 0;
-    };
     // The stages: the plan and the listeners' start, the control stage (frame by frame,
     // returning the nanoseconds its manipulators took on the timed frames), the audio stage of
     // generators [first, last) into `block_outputs`, and the listeners' sums.
     void run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                     BlockTiming* timing);
-    BlockPlan plan_block(uint32_t frames);
-    uint64_t control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan, BlockTiming* timing);
+    void plan_block(uint32_t frames);
+    uint64_t control_stage(const BlockContext& block, uint32_t frames, BlockTiming* timing);
     void render_group(const BlockContext& block, uint32_t frames, size_t first, size_t last,
                       TarnwickGeneratorLanes& lanes);
     void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
