@@ -120,7 +120,6 @@ class TarnwickManipulator : public TarnwickEntity {
             if (d2 < reach2) visit(i, d2);
         }
     }
-    // Lists `near` from where this is, for the frames after in the block under way.
     void find_near(const GatheredPositions& frame);
     void draw_links(TarnwickCanvas* g, float alpha);
     // What a kind draws inside its circle, over its links.

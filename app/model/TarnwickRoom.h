@@ -154,7 +154,6 @@ class TarnwickRoom {
     // The manipulators' share of frame `f` of a block of `frames`: offsets and triggers into
     // `frame_left`, and on the block's last frame their links.
     void manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames);
-    // Frame `f`'s share of the generator in slot `i`: what the manipulators left it.
     void keep_frame(const BlockContext& block, uint32_t f, size_t i);
     // Keeps the entries of frames [kept_to, to) of the modulated generator in slot `i`.
     void keep_unreached(size_t i, uint32_t to);
