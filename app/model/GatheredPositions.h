@@ -19,12 +19,10 @@ struct GatheredPositions {
     // The positions of the frame, NaN for empty slots and for the padding to whole vectors.
     const float* x = nullptr;
     const float* y = nullptr;
-    // Within a block only the transporters move generators. `keeps_reach` says that nothing
-    // else can move one before the block's end; the carried slots are listed in order, and each
-    // carried generator is marked `carried`. `frame` counts the room's manipulated frames, with a gap before
-    // each block, so that a manipulator can tell the frame before of the same block (of the
-    // same `room`) from any other.
-    const TarnwickRoom* room = nullptr;
+    // Within a block only the transporters move generators. `keeps_reach` says that nothing else
+    // can move one before the block's end; the carried slots are listed in order, each generator
+    // there marked `carried`. `frame` counts the room's manipulated frames, with a gap before each
+    // block, so that a manipulator can tell the frame before in the same block.
     bool keeps_reach = false;
     uint64_t frame = 0;
     const uint32_t* carried = nullptr;
@@ -37,7 +35,6 @@ struct GatheredPositions {
     FrameModulation* constant = nullptr;
     // A bit per slot, set where a manipulator left offsets or triggers on this frame.
     uint64_t* reached = nullptr;
-    size_t reached_words = 0;
     // Whether the manipulators draw their links from this frame: the main thread takes them
     // between the room's blocks, so only a block's last frame needs them.
     bool draws_links = true;
@@ -48,8 +45,14 @@ struct GatheredPositions {
 
     // The entry of `slot` for a manipulator to add to, marked reached.
     FrameModulation& leave(size_t slot) const {
-        if (slot / 64 < reached_words) reached[slot / 64] |= uint64_t{1} << (slot % 64);
+        reached[slot / 64] |= uint64_t{1} << (slot % 64);
         return left[slot];
+    }
+    // The squared distance of `slot` from (px, py), by the operations of `visit_within`.
+    float distance2(float px, float py, size_t slot) const {
+        const float dx = px - x[slot];
+        const float dy = py - y[slot];
+        return dx * dx + dy * dy;
     }
     // Calls visit(slot, squared distance) for the generators whose squared distance from (x, y)
     // is below reach2, in list order, four tests at a time with the scalar test's operations

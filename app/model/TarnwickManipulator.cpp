@@ -12,13 +12,6 @@
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
-void TarnwickManipulator::set_position(const float* p) { copy_point(position, p); }
-
-void TarnwickManipulator::update() {
-    TarnwickEntity::update();
-    drawn_links = links;
-}
-
 void TarnwickManipulator::set_curve(float c) {
     curve = std::isnan(c) ? 0.0f : std::clamp(c, -10.0f, 10.0f);
     curve_norm = std::expm1(-curve);
@@ -35,73 +28,73 @@ inline void TarnwickManipulator::act(const GatheredPositions& frame, size_t slot
 void TarnwickManipulator::apply(const GatheredPositions& frame) {
     if (frame.draws_links) links.clear();
     const float r = radius;
+    kept_in_entries = false;
     if (!(r > 0.0f)) return;
-    const int target = modulation_target >= 0 ? modulation_target : get_target_type();
-    const uint32_t at[3] = {std::bit_cast<uint32_t>(position[0]), std::bit_cast<uint32_t>(position[1]),
-                            std::bit_cast<uint32_t>(r)};
-    const bool still = frame.keeps_reach && kept_reach_room == frame.room && kept_reach_frame + 1 == frame.frame &&
-                       std::equal(at, at + 3, kept_reach_at);
-    kept_reach_frame = frame.frame;
-    if (!still) {
-        find_reach(frame, target, at);
-        return;
-    }
-    // The carried generators are tested anew with the operations of the four-at-a-time test.
-    const float reach2 = r * r;
-    auto test_carried = [&](size_t i) {
-        const float dx = position[0] - frame.x[i];
-        const float dy = position[1] - frame.y[i];
-        const float d2 = dx * dx + dy * dy;
-        float w = 0.0f;
-        if (d2 < reach2 && weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w);
-    };
-    const uint32_t* carried = frame.carried;
-    const uint32_t* const carried_end = carried + frame.carried_count;
-    if (kept_in_entries && !frame.draws_links) {
-        for (; carried != carried_end; ++carried) test_carried(*carried);
-        return;
-    }
-    // The generators that stayed put within reach give what they gave on the frame before (unless
-    // the room's entries start from it), the carried ones in between, all in list order. Most
-    // frames of a block take this way or the one above, so they stay small.
-    const KeptReach* kept_within = kept_reach.data();
-    const KeptReach* const kept_end = kept_within + kept_reach.size();
-    for (;;) {
-        // The kept ones before the next carried one (a kept one is never carried).
-        const uint32_t next = carried != carried_end ? *carried : std::numeric_limits<uint32_t>::max();
-        for (; kept_within != kept_end && kept_within->slot < next; ++kept_within)
-            act(frame, kept_within->slot, target, kept_within->weight, !kept_in_entries);
-        if (carried == carried_end) return;
-        test_carried(*carried++);
-    }
-}
-
-void TarnwickManipulator::find_reach(const GatheredPositions& frame, int target, const uint32_t* at) {
-    const float r = radius;
+    const int target = modulation_target;
     const uint32_t settings[3] = {std::bit_cast<uint32_t>(r), std::bit_cast<uint32_t>(curve),
                                   std::bit_cast<uint32_t>(curve_norm)};
-    // The settings change only between blocks, and the frame before of the same block checked them.
     if (!std::equal(settings, settings + 3, kept_for)) {
         std::fill(kept_weights.begin(), kept_weights.end(), KeptWeight{});
         std::copy_n(settings, 3, kept_for);
     }
-    // Kept only where the room says what its transporters carry, and never grown here.
-    const bool keep = frame.keeps_reach && kept_reach.capacity() >= frame.count;
-    kept_reach.clear();
-    kept_reach_room = keep ? frame.room : nullptr;
-    std::copy_n(at, 3, kept_reach_at);
-    // One that stays put over the whole block leaves what it gives the kept ones where the room
-    // starts each later frame's entries.
-    kept_in_entries = keep && frame.constant != nullptr && !carried;
-    frame.visit_within(position[0], position[1], r * r, [&](size_t i, float d2) {
+    // One that stays put over the whole block leaves what it gives the generators at rest where
+    // the room starts each later frame's entries.
+    kept_in_entries = frame.constant != nullptr && !carried;
+    visit_reach(frame, r * r, [&](size_t i, float d2) {
         float w = 0.0f;
         if (!weigh(i, frame.generators[i], target, d2, w)) return;
-        if (keep && !frame.generators[i]->carried) {
-            kept_reach.push_back({static_cast<uint32_t>(i), w});
-            if (kept_in_entries && !mute) frame.constant[i].offsets[target] += max_offset * w;
-        }
+        if (kept_in_entries && !mute && !frame.generators[i]->carried)
+            frame.constant[i].offsets[target] += max_offset * w;
         act(frame, i, target, w);
     });
+}
+
+void TarnwickManipulator::apply_settled(const GatheredPositions& frame) {
+    const int target = modulation_target;
+    const float reach2 = radius * radius;
+    auto take = [&](size_t i, float d2) {
+        float w = 0.0f;
+        if (weigh(i, frame.generators[i], target, d2, w)) act(frame, i, target, w, frame.generators[i]->carried);
+    };
+    if (!frame.draws_links) {
+        for (size_t k = 0; k < frame.carried_count; ++k) {
+            const float d2 = frame.distance2(position[0], position[1], frame.carried[k]);
+            if (d2 < reach2) take(frame.carried[k], d2);
+        }
+        return;
+    }
+    // What the generators at rest take is in the room's entries already.
+    links.clear();
+    visit_reach(frame, reach2, take);
+}
+
+float TarnwickManipulator::clearance(const GatheredPositions& frame, size_t slot) const {
+    // A muted one leaves nothing but links.
+    if (mute) return std::numeric_limits<float>::infinity();
+    // Exact enough in doubles; the float test rounds by 2^-22 at most, far within the 10^-5 aside.
+    const double d =
+        std::hypot(static_cast<double>(position[0]) - frame.x[slot], static_cast<double>(position[1]) - frame.y[slot]);
+    const double allowed = (d - static_cast<double>(radius) * (1.0 + 1e-5)) * (1.0 - 1e-5);
+    return allowed > 0.0 ? static_cast<float>(allowed) : 0.0f;
+}
+
+void TarnwickManipulator::find_near(const GatheredPositions& frame) {
+    near.clear();
+    near_drift2 = -1.0f;
+    const float r = radius;
+    // Each float step rounds by a relative 2^-24 at most, so a generator at rest that was 17/16
+    // of the radius away stays out of reach (tested by the same steps) while this moves less
+    // than a 32nd of the radius. Too small or large a radius would round beyond the normal
+    // floats; one settled over the block never asks.
+    const float bound = 1.0625f * r;
+    if (!frame.keeps_reach || kept_in_entries || near.capacity() < frame.count || !(r >= 1e-6f && r <= 1e18f)) return;
+    for (size_t i = 0; i < frame.count; ++i) {
+        const TarnwickGenerator* g = frame.generators[i];
+        if (g != nullptr && (g->carried || frame.distance2(position[0], position[1], i) < bound * bound))
+            near.push_back(static_cast<uint32_t>(i));
+    }
+    std::copy_n(position, 2, near_at);
+    near_drift2 = (0.03125f * r) * (0.03125f * r);
 }
 
 bool TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, int target, float d2, float& w) {
@@ -119,9 +112,9 @@ bool TarnwickManipulator::weigh(size_t i, TarnwickGenerator* g, int target, floa
 void TarnwickManipulator::prepare(size_t generators) {
     if (links.capacity() < generators) links.reserve(generators);
     if (kept_weights.size() < generators) kept_weights.resize(generators);
-    if (kept_reach.capacity() < generators) kept_reach.reserve(generators);
+    if (near.capacity() < generators) near.reserve(generators);
     // The room's slots may have changed.
-    kept_reach_room = nullptr;
+    near_drift2 = -1.0f;
 }
 
 std::string TarnwickManipulator::amount_text() {
@@ -135,13 +128,17 @@ std::string TarnwickManipulator::amount_text() {
 
 std::vector<TweakParameter> TarnwickManipulator::get_tweak_parameters() {
     std::vector<TweakParameter> page;
-    TweakParameter amount(
-        "MAX_OFFSET", [this] { return max_offset; }, [this](float v) { max_offset = v; }, modulating->step,
-        10.0f * modulating->step, modulating->min, modulating->max, [this] { return amount_text(); });
-    amount.display_scale = modulating->octaves ? 1.0f : 100.0f;
-    page.push_back(std::move(amount));
+    // A kind without an amount (the trigger) has neither amount nor curve.
+    if (modulating != nullptr) {
+        TweakParameter amount(
+            "MAX_OFFSET", [this] { return max_offset; }, [this](float v) { max_offset = v; }, modulating->step,
+            10.0f * modulating->step, modulating->min, modulating->max, [this] { return amount_text(); });
+        amount.display_scale = modulating->octaves ? 1.0f : 100.0f;
+        page.push_back(std::move(amount));
+    }
     page.push_back(radius_tweak_parameter());
-    page.push_back(tarnwick_curve_tweak_parameter([this] { return curve; }, [this](float c) { set_curve(c); }));
+    if (modulating != nullptr)
+        page.push_back(tarnwick_curve_tweak_parameter([this] { return curve; }, [this](float c) { set_curve(c); }));
     page.push_back(TweakParameter::make_bool(
         "MUTE", [this] { return mute; }, [this](bool m) { mute = m; }));
     return page;
@@ -176,11 +173,12 @@ void TarnwickManipulator::draw(TarnwickCanvas* g) {
     g->pushStyle();
     const float a = entity_alpha(mute);
     draw_links(g, a);
+    draw_inside(g);
     g->noFill();
     g->stroke(foreground_with_alpha(a));
     g->strokeWeight(1.0f);
     g->circle(drawn_position[0], drawn_position[1], 2.0f * radius);
-    draw_dashed_ring(g, drawn_position, radius * (1.0f - half_weight_distance(curve)));
+    if (modulating != nullptr) draw_dashed_ring(g, drawn_position, radius * (1.0f - half_weight_distance(curve)));
     g->popStyle();
     draw_entity_icon(g, *this, icon_position, a, 48.0f);
 }

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "app/model/FrameModulation.h"
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickEntity.h"
 
 class TarnwickRoom;
 class TarnwickTransporter;
 class TarnwickGenerator;
-struct GatheredPositions;
 
 // The five modulating kinds differ only in their target, names, first amount and the amount's
 // steps and range, shown in octaves for cutoff and Q and else in percent.
@@ -46,44 +46,47 @@ class TarnwickManipulator : public TarnwickEntity {
     };
     std::vector<KeptWeight> kept_weights;
     uint32_t kept_for[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
-    // What the last frame found within reach among the generators that no transporter carries:
-    // the slots it acted on in list order and weights, found at `kept_reach_at` (position and
-    // radius, by bits) on the room's frame `kept_reach_frame`. On the next frame of the same
-    // block a manipulator that stays put finds them again, so it tests only the carried ones.
-    struct KeptReach {
-        uint32_t slot;
-        float weight;
-    };
-    std::vector<KeptReach> kept_reach;
-    const TarnwickRoom* kept_reach_room = nullptr;
-    uint64_t kept_reach_frame = 0;
-    uint32_t kept_reach_at[3] = {0x7fc00000u, 0x7fc00000u, 0x7fc00000u};
-    // Whether the room starts each frame's entries from what this leaves the kept ones, so that
-    // the frames after the first of the block add it no more.
+    // The carried generators and those at rest that it may reach while it stays within
+    // `near_drift2` (squared) of `near_at`, in list order, found on its room's frame `near_frame`:
+    // the next frame of the same block tests only those. Never of a negative drift.
+    std::vector<uint32_t> near;
+    float near_at[2] = {0.0f, 0.0f};
+    float near_drift2 = -1.0f;
+    uint64_t near_frame = 0;
+    // Whether the room starts each frame's entries from what this leaves the generators at rest,
+    // as the block's first frame found: its later frames need only `apply_settled`.
     bool kept_in_entries = false;
     // The room's mark, at the start of a block, that a transporter carries this manipulator.
     bool carried = false;
-    // The modulating kinds' target and whether `apply_to_transporters` does anything, as
-    // plain members: the room asks on every frame.
-    int modulation_target = -1;
+    // The modulating kinds' target (TARGETS for the trigger) and whether `apply_to_transporters`
+    // does anything, as plain members: the room asks on every frame.
+    int modulation_target = modulation::TARGETS;
     bool acts_on_transporters = true;
     // The amount's names, steps and range; null for a kind without an amount (the trigger).
     const ModulatingKind* modulating = nullptr;
 
     void draw(TarnwickCanvas* g) override;
     float* get_position() override { return position; }
-    void set_position(const float* p) override;
+    void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override { return radius; }
     void set_radius(float r) override { radius = r; }
     int kind() override { return MANIPULATOR; }
-    void update() override;
+    void update() override {
+        TarnwickEntity::update();
+        drawn_links = links;
+    }
     std::vector<TweakParameter> get_tweak_parameters() override;
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
 
-    virtual int get_target_type() = 0;
+    int get_target_type() const { return modulation_target; }
     virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& /*transporters*/) {}
     virtual void apply(const GatheredPositions& frame);
+    // Tests the carried generators alone, and on a frame that draws them finds the links.
+    void apply_settled(const GatheredPositions& frame);
+    // For one kept in entries: how far the carried generator in `slot` may move from where it is now
+    // and still be out of reach, 0 where it may be within.
+    float clearance(const GatheredPositions& frame, size_t slot) const;
     std::string amount_text();
 
     void set_curve(float c);
@@ -98,10 +101,29 @@ class TarnwickManipulator : public TarnwickEntity {
     // Whether the generator in `slot` at squared distance `d2` within reach takes an offset of
     // `target`: it has the target and weighs above 0 (its weight in `w`).
     bool weigh(size_t slot, TarnwickGenerator* g, int target, float d2, float& w);
-    // The reach search of a frame whose manipulator moved (or of a block's first frame): every
-    // generator, its findings kept for the next frame; `at` is position and radius by bits.
-    void find_reach(const GatheredPositions& frame, int target, const uint32_t* at);
+    // Calls visit(slot, squared distance) for the generators within reach2, in list order: on
+    // the frame after one that listed `near` in the same block, while that holds, only those
+    // (by the operations of the four-at-a-time test); else all.
+    template <typename Visit>
+    void visit_reach(const GatheredPositions& frame, float reach2, Visit&& visit) {
+        const float dx = position[0] - near_at[0];
+        const float dy = position[1] - near_at[1];
+        const bool holds = frame.keeps_reach && near_frame + 1 == frame.frame && dx * dx + dy * dy <= near_drift2;
+        near_frame = frame.frame;
+        if (!holds) {
+            frame.visit_within(position[0], position[1], reach2, visit);
+            find_near(frame);
+            return;
+        }
+        for (const uint32_t i : near) {
+            const float d2 = frame.distance2(position[0], position[1], i);
+            if (d2 < reach2) visit(i, d2);
+        }
+    }
+    void find_near(const GatheredPositions& frame);
     void draw_links(TarnwickCanvas* g, float alpha);
+    // What a kind draws inside its circle, over its links.
+    virtual void draw_inside(TarnwickCanvas* /*g*/) {}
 };
 
 inline constexpr ModulatingKind modulating_kinds[modulation::TARGETS] = {
@@ -123,7 +145,6 @@ class TarnwickModulatingManipulator : public TarnwickManipulator {
     }
     std::string type_name() override { return modulating->type_name; }
     std::string display_name() override { return modulating->display_name; }
-    int get_target_type() override { return Target; }
 };
 
 using TarnwickManipulatorPitch = TarnwickModulatingManipulator<modulation::PITCH>;

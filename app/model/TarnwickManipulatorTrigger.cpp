@@ -13,7 +13,7 @@ void TarnwickManipulatorTrigger::apply(const GatheredPositions& frame) {
     const uint64_t bit = uint64_t{1} << (id % 64);
     // The triggered generators within reach, in list order.
     if (!mute)
-        frame.visit_within(position[0], position[1], radius * radius, [&](size_t i, float) {
+        visit_reach(frame, radius * radius, [&](size_t i, float) {
             TarnwickGenerator* g = frame.generators[i];
             if (g->playback != TarnwickGenerator::TRIGGERED) return;
             FrameModulation& left = frame.leave(i);
@@ -39,19 +39,7 @@ void TarnwickManipulatorTrigger::apply_to_transporters(std::vector<TarnwickTrans
     transporter_hits = count;
 }
 
-std::vector<TweakParameter> TarnwickManipulatorTrigger::get_tweak_parameters() {
-    std::vector<TweakParameter> page;
-    page.push_back(radius_tweak_parameter());
-    page.push_back(TweakParameter::make_bool(
-        "MUTE", [this] { return mute; }, [this](bool m) { mute = m; }));
-    return page;
-}
-
-void TarnwickManipulatorTrigger::draw(TarnwickCanvas* g) {
-    if (g == nullptr) return;
-    g->pushStyle();
-    const float a = entity_alpha(mute);
-    draw_links(g, a);
+void TarnwickManipulatorTrigger::draw_inside(TarnwickCanvas* g) {
     const int64_t now = ostrel::elapsedMillis();
     if (fired.exchange(false)) flash_until = now + 120;
     if (now < flash_until) {
@@ -59,10 +47,4 @@ void TarnwickManipulatorTrigger::draw(TarnwickCanvas* g) {
         g->fill(foreground_with_alpha(0.3f));
         g->circle(drawn_position[0], drawn_position[1], 2.0f * radius);
     }
-    g->noFill();
-    g->stroke(foreground_with_alpha(a));
-    g->strokeWeight(1.0f);
-    g->circle(drawn_position[0], drawn_position[1], 2.0f * radius);
-    g->popStyle();
-    draw_entity_icon(g, *this, icon_position, a, 48.0f);
 }

@@ -10,18 +10,15 @@ class TarnwickManipulatorTrigger : public TarnwickManipulator {
   public:
     // Raised by the audio thread when the number of triggered entities rose; taken by drawing.
     std::atomic<bool> fired{false};
-    int generator_hits = 0;
-    int transporter_hits = 0;
+    int generator_hits = 0, transporter_hits = 0;
     int64_t flash_until = 0;
 
     TarnwickManipulatorTrigger() { max_offset = 0.2f; }
 
-    void draw(TarnwickCanvas* g) override;
     std::string type_name() override { return "manipulator_trigger"; }
     std::string display_name() override { return "Manipulator Trigger"; }
     int kind() override { return TRIGGER; }
-    std::vector<TweakParameter> get_tweak_parameters() override;
-    int get_target_type() override { return 5; }
     void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters) override;
     void apply(const GatheredPositions& frame) override;
+    void draw_inside(TarnwickCanvas* g) override;
 };

@@ -1,6 +1,7 @@
 #include "app/model/TarnwickRoom.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <utility>
 
@@ -85,21 +86,9 @@ void TarnwickRoom::clear() {
     delete_all(manipulators);
 }
 
-GatheredPositions TarnwickRoom::gathered_positions() {
-    GatheredPositions frame(generators);
-    frame.x = frame_x.data();
-    frame.y = frame_y.data();
-    frame.room = this;
-    frame.keeps_reach = keeps_reach;
-    frame.carried = carried_slots.data();
-    frame.carried_count = carried_count;
-    frame.left = frame_left.data();
-    frame.reached = frame_reached.data();
-    frame.reached_words = frame_reached.size();
-    return frame;
-}
-
-void TarnwickRoom::manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame) {
+void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames) {
+    const bool lean_frame = f > 0 && keeps_reach;
+    const bool last_frame = f + 1 == frames;
     // Manipulators move no generator, so one copy of the positions serves them all.
     float* x = frame_x.data();
     float* y = frame_y.data();
@@ -124,10 +113,32 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, bool lean_frame, bool la
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
     frame.frame = ++manipulated_frame;
     frame.draws_links = last_frame;
+    // After the block's first frame the entries start from what the settled ones found; while no
+    // carried generator has moved as far as it was from their reach, they find nothing but links.
+    const bool settled_frame = lean_frame && keeps_constant;
+    bool clear = settled_frame && !last_frame;
+    for (size_t k = 0; clear && k < carried_count; ++k) {
+        const size_t i = carried_slots[k];
+        const float dx = x[i] - carried_clear[k].x;
+        const float dy = y[i] - carried_clear[k].y;
+        clear = dx * dx + dy * dy < carried_clear[k].drift2;
+    }
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
-        m->apply(frame);
-        if (m->acts_on_transporters) m->apply_to_transporters(transporters);
+        if (!settled_frame || !m->kept_in_entries)
+            m->apply(frame);
+        else if (!clear)
+            m->apply_settled(frame);
+        // Without a transporter that takes triggers, the block's first frame finds all there
+        // is to find.
+        if (m->acts_on_transporters && (f == 0 || takes_triggers)) m->apply_to_transporters(transporters);
+    }
+    for (size_t k = 0; f == 0 && keeps_constant && k < carried_count; ++k) {
+        const size_t i = carried_slots[k];
+        float clearance = std::numeric_limits<float>::infinity();
+        for (TarnwickManipulator* m : manipulators)
+            if (m != nullptr && m->kept_in_entries) clearance = std::min(clearance, m->clearance(frame, i));
+        carried_clear[k] = {x[i], y[i], clearance * clearance};
     }
 }
 
@@ -141,10 +152,13 @@ bool TarnwickRoom::prepared_for_block() {
 
 static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_frames);
 
-void TarnwickRoom::defer_carries() {
-    // A passenger that is a transporter, or a handle of one, moves what its carrier carries,
-    // and manipulators read every position on every frame: then every carry keeps its place.
-    bool carried_transporters = !manipulators.empty();
+bool TarnwickRoom::mark_carried() {
+    // Only manipulators read what is carried.
+    for (size_t i = 0; !manipulators.empty() && i < generators.size(); ++i)
+        if (generators[i] != nullptr) generators[i]->carried = false;
+    for (TarnwickManipulator* m : manipulators)
+        if (m != nullptr) m->carried = false;
+    bool carried_transporters = false;
     for (TarnwickTransporter* t : transporters) {
         if (t == nullptr) continue;
         t->carry_deferred = true;
@@ -153,36 +167,21 @@ void TarnwickRoom::defer_carries() {
             const int kind = p->kind();
             // Only generators: a listener reads its own position on every frame.
             if (kind != GENERATOR) t->carry_deferred = false;
-            if (kind == TRANSPORTER) carried_transporters = true;
-        }
-    }
-    if (carried_transporters)
-        for (TarnwickTransporter* t : transporters)
-            if (t != nullptr) t->carry_deferred = false;
-}
-
-bool TarnwickRoom::mark_carried() {
-    const size_t count = generators.size();
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr) g->carried = false;
-    for (TarnwickManipulator* m : manipulators)
-        if (m != nullptr) m->carried = false;
-    for (TarnwickTransporter* t : transporters) {
-        if (t == nullptr) continue;
-        for (TarnwickEntity* p : t->passengers) {
-            if (p == nullptr) continue;
-            const int kind = p->kind();
             if (kind == GENERATOR) static_cast<TarnwickGenerator*>(p)->carried = true;
             if (kind == MANIPULATOR || kind == TRIGGER) static_cast<TarnwickManipulator*>(p)->carried = true;
             // A carried transporter (a handle says its owner's kind) moves its own passengers.
-            if (kind == TRANSPORTER) return false;
+            if (kind == TRANSPORTER) carried_transporters = true;
         }
     }
+    // Then, or where manipulators read every position on every frame, every carry keeps its place.
+    if (carried_transporters || !manipulators.empty())
+        for (TarnwickTransporter* t : transporters)
+            if (t != nullptr) t->carry_deferred = false;
     carried_count = 0;
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = 0; !manipulators.empty() && i < generators.size(); ++i)
         if (generators[i] != nullptr && generators[i]->carried)
             carried_slots[carried_count++] = static_cast<uint32_t>(i);
-    return true;
+    return !carried_transporters;
 }
 
 uint64_t TarnwickRoom::frames_read(uint32_t frames) const {
@@ -192,10 +191,9 @@ uint64_t TarnwickRoom::frames_read(uint32_t frames) const {
     return read;
 }
 
-TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
+void TarnwickRoom::plan_block(uint32_t frames) {
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->begin_block(*this, frames);
-    BlockPlan plan;
     const size_t count = generators.size();
     uint8_t* stepped = block_stepped.data();
     // In a room stepped in order every generator is stepped on every frame. One whose radius glides
@@ -214,11 +212,9 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     }
     // Without manipulators only the listeners' look-ups read the generators' positions, so a
     // carrier of generators alone places them only for those and for the block's last frame.
-    defer_carries();
-    plan.manipulated = !manipulators.empty();
+    keeps_reach = mark_carried() && !manipulators.empty() && !steps_rooms;
     // The frame before the block's first is not one of it.
     ++manipulated_frame;
-    keeps_reach = plan.manipulated && !steps_rooms && mark_carried();
     // What the manipulators that stay put leave is summed on the first frame alone, and each
     // later frame's entries start from it: at most two terms of a sum then, which add alike in
     // either order. The entries start the block clear.
@@ -228,22 +224,84 @@ TarnwickRoom::BlockPlan TarnwickRoom::plan_block(uint32_t frames) {
     }
     keeps_constant = keeps_reach && sums_in_any_order;
     // The slots the frames visit: those not rendered ahead, and each frame's reached ones.
-    plan.visit_words = (count + 63) / 64;
-    std::fill_n(block_visited.begin(), plan.visit_words, 0);
+    std::fill(block_visited.begin(), block_visited.end(), 0);
     for (size_t i = 0; i < count; ++i)
         if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
     // Without manipulators nothing reaches a generator, so one reset holds for every frame.
-    if (!plan.manipulated) std::fill_n(frame_reached.begin(), plan.visit_words, 0);
-    return plan;
+    if (manipulators.empty()) std::fill(frame_reached.begin(), frame_reached.end(), 0);
+    takes_triggers = std::any_of(transporters.begin(), transporters.end(),
+                                 [](TarnwickTransporter* t) { return t != nullptr && !t->loop; });
 }
 
-uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan,
-                                     BlockTiming* timing) {
-    const bool playing = block.playing;
-    const bool manipulated = plan.manipulated;
+// What the manipulators left a generator goes where its path takes it, and its entry starts the
+// next frame. Only a manipulator makes a generator keep it on each frame.
+[[gnu::always_inline]] inline void TarnwickRoom::keep_frame(const BlockContext& block, uint32_t f, size_t i) {
+    TarnwickGenerator* g = generators[i];
+    if (g == nullptr) return;
     uint8_t* stepped = block_stepped.data();
+    FrameModulation& left = frame_left[i];
+    // Clear outside the blocks that keep it.
+    const FrameModulation& next = frame_constant[i];
+    const float radius_offset = left.offsets[modulation::RADIUS];
+    if (stepped[i] == STEPPED) {
+        g->take_modulation(left);
+        g->radius.offset = radius_offset;
+        left = next;
+        g->set_transport(block.from(f));
+        g->process();
+        block_frame_outputs[i * max_block_frames + f] = g->get_output();
+        return;
+    }
+    FrameModulation* kept = block_modulation.data() + i * max_block_frames;
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    if (stepped[i] == RENDERED_AHEAD) {
+        if (!left.any()) {
+            left = next;
+            return;
+        }
+        // The frames before saw no modulation.
+        std::fill_n(kept, f, FrameModulation{});
+        stepped[i] = MODULATED;
+        block_visited[i / 64] |= bit;
+    } else if (stepped[i] != RADIUS_STEPPED) {
+        keep_unreached(i, f);
+    }
+    kept[f] = left;
+    kept[f].offsets[modulation::RADIUS] = 0.0f;
+    left = next;
+    kept_to[i] = f + 1;
+    // A radius settled without an offset, or under the offset of the frames until a manipulator
+    // reaches it again, stays as it is; those frames' entries are `next`, kept when reached or rendered.
+    const float next_radius = next.offsets[modulation::RADIUS];
+    if (stepped[i] == MODULATED && radius_offset == 0.0f) {
+        if (next_radius == 0.0f) block_visited[i / 64] &= ~bit;
+        return;
+    }
+    stepped[i] = RADIUS_STEPPED;
+    ModulatedParameter& r = g->radius;
+    const float before = r.factor;
+    r.offset = radius_offset;
+    r.modulate();
+    if (r.factor == before && std::bit_cast<uint32_t>(radius_offset) == std::bit_cast<uint32_t>(next_radius) &&
+        r.settled_under(radius_offset)) {
+        stepped[i] = RADIUS_SETTLED;
+        block_visited[i / 64] &= ~bit;
+    }
+}
+
+uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames, BlockTiming* timing) {
+    const bool manipulated = !manipulators.empty();
+    const size_t visit_words = block_visited.size();
     uint64_t manipulating_ns = 0;
-    GatheredPositions gathered = gathered_positions();
+    // What the manipulators read of the block under way; each frame sets its counter.
+    GatheredPositions gathered(generators);
+    gathered.x = frame_x.data();
+    gathered.y = frame_y.data();
+    gathered.keeps_reach = keeps_reach;
+    gathered.carried = carried_slots.data();
+    gathered.carried_count = carried_count;
+    gathered.left = frame_left.data();
+    gathered.reached = frame_reached.data();
     const uint64_t carried =
         TarnwickTransporter::step_ahead(transporters, manipulators, block, frames, frames_read(frames));
     // Those stepped ahead took their triggers then.
@@ -257,7 +315,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
                     t->carry_run(f);
                     continue;
                 }
-                t->advance(playing, block.beat_of(f));
+                t->advance(block.playing, block.beat_of(f));
                 t->carry_passengers();
             }
         }
@@ -266,59 +324,28 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             const bool timed = timing != nullptr && f % 16 == 0;
             const uint64_t t1 = timed ? ostrel::steady_nanoseconds() : 0;
             gathered.constant = keeps_constant && f == 0 ? frame_constant.data() : nullptr;
-            manipulate(gathered, f > 0 && keeps_reach, f + 1 == frames);
+            manipulate(gathered, f, frames);
             if (timed) manipulating_ns += 16 * (ostrel::steady_nanoseconds() - t1);
         }
         if (in_turn)
             for (TarnwickTransporter* t : transporters)
                 if (t != nullptr && !t->runs_ahead) t->process_trigger(block.beat_of(f));
-        // What the manipulators left a generator goes where its path takes it, and its entry
-        // starts the next frame. Only a manipulator makes a generator keep it on each frame.
-        auto keep_frame = [&](size_t i) __attribute__((always_inline)) {
-            TarnwickGenerator* g = generators[i];
-            if (g == nullptr) return;
-            FrameModulation& left = frame_left[i];
-            // Clear outside the blocks that keep it.
-            const FrameModulation& next = frame_constant[i];
-            const float radius_offset = left.offsets[modulation::RADIUS];
-            if (stepped[i] == STEPPED) {
-                g->take_modulation(left);
-                g->radius.offset = radius_offset;
-                left = next;
-                g->set_transport(block.from(f));
-                g->process();
-                block_frame_outputs[i * max_block_frames + f] = g->get_output();
-                return;
-            }
-            FrameModulation* kept = block_modulation.data() + i * max_block_frames;
-            if (stepped[i] == RENDERED_AHEAD) {
-                if (!left.any()) {
-                    left = next;
-                    return;
-                }
-                // The frames before saw no modulation.
-                std::fill_n(kept, f, FrameModulation{});
-                stepped[i] = MODULATED;
-                block_visited[i / 64] |= uint64_t{1} << (i % 64);
-            }
-            kept[f] = left;
-            kept[f].offsets[modulation::RADIUS] = 0.0f;
-            left = next;
-            // A settled radius without an offset would stay as it is.
-            if (stepped[i] == MODULATED && radius_offset == 0.0f) return;
-            stepped[i] = RADIUS_STEPPED;
-            g->radius.offset = radius_offset;
-            g->radius.modulate();
-        };
-        // Every other generator is rendered ahead and was left nothing on this frame, so the
-        // loop over all would pass it by. In list order.
-        for (size_t word = 0; word < plan.visit_words; ++word)
+        // Every other generator is rendered ahead or keeps what the frames before left it, and
+        // was left nothing new on this frame, so the loop over all would pass it by. In list order.
+        for (size_t word = 0; word < visit_words; ++word)
             for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
-                keep_frame(word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
+                keep_frame(block, f, word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->control_frame(*this, f);
     }
     return manipulating_ns;
+}
+
+void TarnwickRoom::keep_unreached(size_t i, uint32_t to) {
+    FrameModulation entry = frame_constant[i];
+    entry.offsets[modulation::RADIUS] = 0.0f;
+    FrameModulation* kept = block_modulation.data() + i * max_block_frames;
+    std::fill(kept + kept_to[i], kept + to, entry);
 }
 
 void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size_t first, size_t last,
@@ -335,8 +362,10 @@ void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size
         }
         g->set_transport(block);
         const bool modulated = stepped[i] != RENDERED_AHEAD;
-        // Nothing set triggers or offsets of a generator rendered ahead within the block.
+        // Nothing set triggers or offsets of a generator rendered ahead within the block; one that
+        // no manipulator reached since some frame keeps what the frame before left it.
         if (!modulated) g->clear_modulation();
+        if (stepped[i] == MODULATED || stepped[i] == RADIUS_SETTLED) keep_unreached(i, frames);
         g->render(out, frames, modulated ? block_modulation.data() + i * max_block_frames : nullptr, lanes);
     }
     lanes.flush();
@@ -396,8 +425,8 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
     // once at the block's end; a room stepped in order takes them as it goes.
     TarnwickGeneratorLanes lanes;
     // Control: frame by frame, everything that moves, and what the generators are left.
-    const BlockPlan plan = plan_block(frames);
-    const uint64_t manipulating_ns = control_stage(block, frames, plan, timing);
+    plan_block(frames);
+    const uint64_t manipulating_ns = control_stage(block, frames, timing);
     if (timing != nullptr) {
         const uint64_t manipulating = std::min(manipulating_ns, ostrel::steady_nanoseconds() - t0);
         timing->manipulators += manipulating;
@@ -453,7 +482,9 @@ void TarnwickRoom::prepare() {
     frame_x.assign(padded, std::numeric_limits<float>::quiet_NaN());
     frame_y.assign(padded, std::numeric_limits<float>::quiet_NaN());
     block_stepped.resize(generators.size());
+    kept_to.resize(generators.size());
     carried_slots.resize(generators.size());
+    carried_clear.resize(generators.size());
     frame_left.assign(generators.size(), FrameModulation{});
     frame_constant.assign(generators.size(), FrameModulation{});
     keeps_constant = false;
@@ -463,22 +494,14 @@ void TarnwickRoom::prepare() {
     block_modulation.resize(generators.size() * max_block_frames);
 }
 
-void TarnwickRoom::restart(double beat) {
+void TarnwickRoom::align_transporters(double beat, bool resets) {
     for (TarnwickTransporter* t : transporters)
         if (t != nullptr) t->restart(beat);
     for (TarnwickGenerator* g : generators) {
         if (g == nullptr) continue;
-        g->reset();
-        if (TarnwickRoom* nested = g->nested_room()) nested->restart(beat);
+        if (resets) g->reset();
+        if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters(beat, resets);
     }
-}
-
-void TarnwickRoom::align_transporters(double beat) {
-    for (TarnwickTransporter* t : transporters)
-        if (t != nullptr) t->restart(beat);
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr)
-            if (TarnwickRoom* nested = g->nested_room()) nested->align_transporters(beat);
 }
 
 int TarnwickRoom::nesting_height() {

@@ -73,11 +73,10 @@ class TarnwickRoom {
     // listener or manipulator lists (here or in a nested room): sizes every scratch array the
     // audio thread writes and chooses each generator's path; transporters and comments need none.
     void prepare();
-    // Restarts every transporter (a synced one from `beat`) and resets every generator, nested
-    // rooms included.
-    void restart(double beat);
-    // Restarts every transporter of this room and of the rooms nested in it, from `beat`.
-    void align_transporters(double beat);
+    // Restarts every transporter of this room and of the rooms nested in it (a synced one from
+    // `beat`), and where it `resets`, every generator too.
+    void align_transporters(double beat, bool resets = false);
+    void restart(double beat) { align_transporters(beat, true); }
     // The number of room levels below this one (0 without room generators).
     int nesting_height();
     // This room or one nested in it, at any depth.
@@ -112,51 +111,55 @@ class TarnwickRoom {
     // the count of manipulated frames, all as GatheredPositions hands them on.
     std::vector<uint32_t> carried_slots;
     size_t carried_count = 0;
+    // Per carried generator, where the block's first frame found it (once its manipulators are
+    // done) and how far (squared) it may move from there before a settled one may reach it.
+    struct Clearance {
+        float x, y, drift2;
+    };
+    std::vector<Clearance> carried_clear;
     bool keeps_reach = false;
     uint64_t manipulated_frame = 0;
+    // Whether the block under way has a one-shot transporter, which a trigger may restart.
+    bool takes_triggers = false;
     // The outputs of one group of a block, max_block_frames per generator.
     std::vector<float> block_outputs;
     // Per generator: how the block under way takes its frames, the outputs of a generator stepped
     // frame by frame, and what the manipulators left on each frame for one that renders its block
     // after the frames nonetheless. A modulated generator's radius is stepped on every frame from
-    // the first that moves it.
-    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3 };
+    // the first that moves it, until it is settled under what the frames after leave it.
+    enum BlockPath : uint8_t { RENDERED_AHEAD = 0, STEPPED = 1, MODULATED = 2, RADIUS_STEPPED = 3, RADIUS_SETTLED = 4 };
     std::vector<uint8_t> block_stepped;
     std::vector<float> block_frame_outputs;
     std::vector<FrameModulation> block_modulation;
+    // Per modulated generator: the frame up to which `block_modulation` holds its entries. The
+    // frames after, until a manipulator reaches it again, have what `frame_constant` holds.
+    std::vector<uint32_t> kept_to;
     // A bit per generator slot that a manipulator reached on the frame under way, and one per
-    // slot that the block under way steps on every frame from there on (not rendered ahead).
+    // slot that the block under way steps on every frame from there on (not rendered ahead);
+    // the frames visit only the slots marked in either.
     std::vector<uint64_t> frame_reached;
     std::vector<uint64_t> block_visited;
-    // How the block under way takes its frames, decided at its start.
-    struct BlockPlan {
-        bool manipulated = false;
-        // The frames visit only the slots marked in `block_visited` and `frame_reached`, in
-        // this many words.
-        size_t visit_words = 0;
-    };
     // The stages: the plan and the listeners' start, the control stage (frame by frame,
     // returning the nanoseconds its manipulators took on the timed frames), the audio stage of
     // generators [first, last) into `block_outputs`, and the listeners' sums.
     void run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                     BlockTiming* timing);
-    BlockPlan plan_block(uint32_t frames);
-    uint64_t control_stage(const BlockContext& block, uint32_t frames, const BlockPlan& plan, BlockTiming* timing);
+    void plan_block(uint32_t frames);
+    uint64_t control_stage(const BlockContext& block, uint32_t frames, BlockTiming* timing);
     void render_group(const BlockContext& block, uint32_t frames, size_t first, size_t last,
                       TarnwickGeneratorLanes& lanes);
     void sum_listeners(uint32_t frames, float* left, float* right, float* mono);
     // Whether `prepare` sized everything for the lists as they are.
     bool prepared_for_block();
-    // What the manipulators read of the block under way; each frame sets its counter.
-    GatheredPositions gathered_positions();
-    // The manipulators' share of a frame: offsets and triggers into `frame_left`, and on the
-    // block's last frame their links. A lean frame is one but the block's first where the room
-    // keeps reach.
-    void manipulate(GatheredPositions& frame, bool lean_frame, bool last_frame);
-    // Marks the transporters whose passengers the block step may place late.
-    void defer_carries();
-    // Lists the carried generators for the block under way; false when a carried transporter
-    // (or handle) may move others too.
+    // The manipulators' share of frame `f` of a block of `frames`: offsets and triggers into
+    // `frame_left`, and on the block's last frame their links.
+    void manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames);
+    void keep_frame(const BlockContext& block, uint32_t f, size_t i);
+    // Keeps the entries of frames [kept_to, to) of the modulated generator in slot `i`.
+    void keep_unreached(size_t i, uint32_t to);
+    // Lists the carried generators for the block under way and marks the transporters whose
+    // passengers the block step may place late; false when a carried transporter (or handle)
+    // may move others too.
     bool mark_carried();
     // A bit for each frame of a block of `frames` on which something reads the generators'
     // positions: a listener's look-up, or the block's last frame.

@@ -32,12 +32,15 @@ struct Gathered {
     std::vector<float> x;
     std::vector<float> y;
     std::vector<FrameModulation> left;
+    std::vector<uint64_t> reached;
     GatheredPositions frame;
-    explicit Gathered(const std::vector<TarnwickGenerator*>& list) : left(list.size()), frame(list) {
+    explicit Gathered(const std::vector<TarnwickGenerator*>& list)
+        : left(list.size()), reached((list.size() + 63) / 64), frame(list) {
         const size_t padded = (list.size() + 3) / 4 * 4;
         x.assign(padded, std::numeric_limits<float>::quiet_NaN());
         y.assign(padded, std::numeric_limits<float>::quiet_NaN());
         frame.left = left.data();
+        frame.reached = reached.data();
         for (size_t i = 0; i < list.size(); ++i) {
             if (list[i] == nullptr) continue;
             x[i] = list[i]->position[0];

@@ -822,6 +822,16 @@ TEST(RoomBlock, ManipulatedScenesRenderTheSamplesOfThePerSampleStep) {
              add_circle(*room, 300.0f, 0.0f, 5.0f, 31.0f, 0.0)->add_passenger(m);
              return room;
          }},
+        {"a trigger carried over voices at rest holds them as it passes",
+         [] {
+             auto room = make_scene(false);
+             // Along the half circle of voices, slowly enough that it stays near one for a
+             // while, and past their edges within blocks.
+             TarnwickTransporterCircle* t = add_circle(*room, 0.0f, 0.0f, 300.0f, 9.0f, 0.05);
+             t->add_passenger(add_manipulator<TarnwickManipulatorTrigger>(*room, 300.0f, 0.0f, 45.0f, 0.0f));
+             t->add_passenger(room->generators[1]);
+             return room;
+         }},
         {"a carried transporter moves what still manipulators reach",
          [] {
              auto room = make_scene(false);
@@ -1003,6 +1013,16 @@ TEST(RoomBlock, VoicesAtRestUnderStillManipulatorsRenderTheSamplesOfThePerSample
              auto* sweep = add_manipulator<TarnwickManipulatorCutoff>(*room, 0.0f, 0.0f, 120.0f, -2.0f);
              TarnwickTransporterAB* ab = add_ab(*room, -400.0f, -150.0f, 400.0f, -150.0f, 2.0f);
              ab->add_passenger(sweep);
+             return room;
+         }},
+        {"radii settled under a still manipulator, another carried over them now and then",
+         [] {
+             auto room = make_scene(false);
+             // Generators 0 and 1 at full weight and at the edge; 0 starts settled under it.
+             add_manipulator<TarnwickManipulatorRadius>(*room, 300.0f, 0.0f, 100.0f, 0.25f);
+             room->generators[0]->radius.factor = 1.25f;
+             auto* passing = add_manipulator<TarnwickManipulatorRadius>(*room, 0.0f, 0.0f, 40.0f, -0.5f);
+             add_circle(*room, 0.0f, 0.0f, 295.0f, 40.0f, 0.0)->add_passenger(passing);
              return room;
          }},
         {"a speech voice walks a closed path through still manipulators",

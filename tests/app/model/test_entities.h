@@ -87,8 +87,10 @@ using TestPlain = TestEntity<PlainEntity>;
 
 class TestManipulator : public TestEntity<TarnwickManipulator> {
   public:
-    TestManipulator() { modulating = &modulating_kinds[modulation::PITCH]; }
-    int get_target_type() override { return 0; }
+    TestManipulator() {
+        modulating = &modulating_kinds[modulation::PITCH];
+        modulation_target = modulation::PITCH;
+    }
 };
 using TestComment = TestEntity<TarnwickCommentBox>;
 
