@@ -11,8 +11,6 @@
 #include "app/model/TarnwickGenerator.h"
 #include "audio/dsp_vectors.h"
 
-class TarnwickRoom;
-
 struct GatheredPositions {
     TarnwickGenerator* const* generators = nullptr;
     size_t count = 0;

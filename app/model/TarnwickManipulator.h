@@ -10,7 +10,6 @@
 #include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickEntity.h"
 
-class TarnwickRoom;
 class TarnwickTransporter;
 class TarnwickGenerator;
 

@@ -302,8 +302,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     gathered.carried_count = carried_count;
     gathered.left = frame_left.data();
     gathered.reached = frame_reached.data();
-    const uint64_t carried =
-        TarnwickTransporter::step_ahead(transporters, manipulators, block, frames, frames_read(frames));
+    const uint64_t carried = TarnwickTransporter::step_ahead(*this, block, frames, frames_read(frames));
     // Those stepped ahead took their triggers then.
     const bool in_turn = std::any_of(transporters.begin(), transporters.end(),
                                      [](TarnwickTransporter* t) { return t != nullptr && !t->runs_ahead; });

@@ -184,15 +184,14 @@ bool TarnwickTransporter::list_passengers() {
     return carries_transporter;
 }
 
-uint64_t TarnwickTransporter::step_ahead(const std::vector<TarnwickTransporter*>& transporters,
-                                         const std::vector<TarnwickManipulator*>& manipulators,
-                                         const BlockContext& block, uint32_t frames, uint64_t read) {
+uint64_t TarnwickTransporter::step_ahead(const TarnwickRoom& room, const BlockContext& block, uint32_t frames,
+                                         uint64_t read) {
     bool carried = false, triggers = false;
-    for (TarnwickTransporter* t : transporters)
+    for (TarnwickTransporter* t : room.transporters)
         if (t != nullptr && t->list_passengers()) carried = true;
-    for (TarnwickManipulator* m : manipulators) triggers = triggers || (m != nullptr && m->acts_on_transporters);
+    for (TarnwickManipulator* m : room.manipulators) triggers = triggers || (m != nullptr && m->acts_on_transporters);
     uint64_t visited = 0;
-    for (TarnwickTransporter* t : transporters) {
+    for (TarnwickTransporter* t : room.transporters) {
         if (t == nullptr) continue;
         t->runs_ahead = !carried && (t->loop || (!triggers && t->trigger_count == 0));
         const uint64_t placed = t->carry_deferred && t->runs_ahead ? read : ~uint64_t{0};

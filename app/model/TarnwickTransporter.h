@@ -11,7 +11,6 @@
 #include "app/model/TarnwickRoom.h"
 
 struct BeatDivision;
-class TarnwickManipulator;
 
 class TarnwickTransporter : public TarnwickEntity {
   public:
@@ -74,9 +73,7 @@ class TarnwickTransporter : public TarnwickEntity {
     // where their carries wait, on those of `read`. One carried by another moves within the
     // block, and a trigger may restart a one-shot: those take their frames in turn. Gives the
     // frames on which some transporter carries or steps: every one where one takes them in turn.
-    static uint64_t step_ahead(const std::vector<TarnwickTransporter*>& transporters,
-                               const std::vector<TarnwickManipulator*>& manipulators, const BlockContext& block,
-                               uint32_t frames, uint64_t read);
+    static uint64_t step_ahead(const TarnwickRoom& room, const BlockContext& block, uint32_t frames, uint64_t read);
     // Frame `frame` of the block stepped ahead: the carry point and the passengers there, where
     // it was placed.
     void carry_run(uint32_t frame) {
