@@ -186,14 +186,7 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
     size_t last_shown = triangles.size();
     for (size_t i = 0; i < triangles.size(); ++i) {
         float shift[3];
-        if (shift_of(i, shift)) {
-            ViewportEdges::Box moved = boxes[i];
-            for (int k = 0; k < 3; ++k) {
-                moved.low[k] += shift[k];
-                moved.high[k] += shift[k];
-            }
-            reaches[i] = edges[i].classify(moved);
-        }
+        if (shift_of(i, shift)) reaches[i] = edges[i].classify(boxes[i].moved(shift));
         if (reaches[i] != ViewportEdges::REACH_BEYOND) last_shown = i;
     }
     for (size_t i = 0; i < triangles.size(); ++i) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/dsp_vectors.h"
+
 namespace ostrel {
 
 namespace {
@@ -16,9 +18,25 @@ constexpr double ROUNDING = 1.0 / 16384.0;
 
 }  // namespace
 
+void ViewportEdges::bound_runs(const Vertex* vertices, size_t count, Box* boxes) {
+    for (size_t begin = 0; begin < count; begin += RUN_VERTICES) {
+        // The four coordinates at once, in locals (which the positions read cannot alias).
+        floats4 low = splat4(INFINITY);
+        floats4 high = splat4(-INFINITY);
+        const size_t end = std::min(count, begin + RUN_VERTICES);
+        for (size_t i = begin; i < end; ++i) {
+            const floats4 p = load4(vertices[i].position);
+            low = lesser4(p, low);
+            high = greater4(p, high);
+        }
+        store4(boxes[begin / RUN_VERTICES].low, low);
+        store4(boxes[begin / RUN_VERTICES].high, high);
+    }
+}
+
 std::vector<ViewportEdges::Box> ViewportEdges::run_boxes(const Vertex* vertices, size_t count) {
     std::vector<Box> boxes((count + RUN_VERTICES - 1) / RUN_VERTICES);
-    for (size_t i = 0; i < count; ++i) boxes[i / RUN_VERTICES].extend(vertices[i].position, 4);
+    bound_runs(vertices, count, boxes.data());
     return boxes;
 }
 

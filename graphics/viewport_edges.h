@@ -45,12 +45,24 @@ class ViewportEdges {
             extend(other.low, 4);
             extend(other.high, 4);
         }
+        // The box of the same positions moved by shift in x, y and z: rounding is monotonic, so
+        // the bounds move with them.
+        Box moved(const float* shift) const {
+            Box box = *this;
+            for (int j = 0; j < 3; ++j) {
+                box.low[j] += shift[j];
+                box.high[j] += shift[j];
+            }
+            return box;
+        }
     };
 
     // A list of vertices is bounded in runs of this many: a set that straddles an edge tests its
     // runs, and only the vertices of runs that straddle one too are tested one by one.
     static constexpr uint32_t RUN_VERTICES = 32;
-    // The bounds of the runs of count vertices, one box a run.
+    // The bounds of the runs of count vertices, one box a run, into boxes (as many as there are
+    // runs) or as a list.
+    static void bound_runs(const Vertex* vertices, size_t count, Box* boxes);
     static std::vector<Box> run_boxes(const Vertex* vertices, size_t count);
 
     // The matrices of the positions to test next.

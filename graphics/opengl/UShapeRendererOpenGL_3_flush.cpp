@@ -296,24 +296,18 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
     if (shape.stored_outline >= 0) {
         corners = shape_processor.outlines.positions.data() + stored_outline(shape).first_corner;
     }
+    // An outline's corners are bounded here, other vertices as a kept list is where it is kept.
     const auto bound_runs = [&](ViewportEdges::Box* boxes) {
+        if (corners == nullptr) return ViewportEdges::bound_runs(in, count, boxes);
         for (uint32_t run = 0; run < runs; ++run) {
             // The four coordinates at once, in locals (which the positions read cannot alias).
             floats4 low = splat4(INFINITY);
             floats4 high = splat4(-INFINITY);
             const uint32_t end = std::min(count, (run + 1) * BOX_VERTICES);
-            if (corners != nullptr) {
-                for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
-                    const floats4 p{corners[i][0], corners[i][1], corners[i][2], 1.0f};
-                    low = lesser4(p, low);
-                    high = greater4(p, high);
-                }
-            } else {
-                for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
-                    const floats4 p = load4(in[i].position);
-                    low = lesser4(p, low);
-                    high = greater4(p, high);
-                }
+            for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
+                const floats4 p{corners[i][0], corners[i][1], corners[i][2], 1.0f};
+                low = lesser4(p, low);
+                high = greater4(p, high);
             }
             store4(boxes[run].low, low);
             store4(boxes[run].high, high);
@@ -331,18 +325,9 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
         boxes = run_boxes.data();
     }
     for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
-    // Kept vertices are written moved: rounding is monotonic, so their bounds move with them.
+    // Kept vertices are written moved, and their bounds with them.
     const float* shift = kept ? shape.kept_shift : nullptr;
-    const auto placed = [&](const ViewportEdges::Box& box) {
-        ViewportEdges::Box moved = box;
-        if (shift != nullptr) {
-            for (int j = 0; j < 3; ++j) {
-                moved.low[j] += shift[j];
-                moved.high[j] += shift[j];
-            }
-        }
-        return moved;
-    };
+    const auto placed = [&](const ViewportEdges::Box& box) { return shift != nullptr ? box.moved(shift) : box; };
     const ViewportEdges::Reach reach = viewport_edges.classify(placed(whole));
     if (reach != ViewportEdges::REACH_STRADDLES) return reach;
     for (uint32_t run = 0; run < runs; ++run) {
