@@ -29,10 +29,10 @@ struct NoiseJumps {
         for (int i = 1; i < 32; ++i)
             for (int j = 0; j < 32; ++j) columns[i][j] = apply(i - 1, apply(i - 1, 1u << j));
     }
+    // Masks instead of branches: the bits of a noise state are a coin toss each.
     constexpr uint32_t apply(int i, uint32_t x) const {
         uint32_t y = 0;
-        for (int j = 0; j < 32; ++j)
-            if ((x >> j) & 1u) y ^= columns[i][j];
+        for (int j = 0; j < 32; ++j) y ^= columns[i][j] & (0u - ((x >> j) & 1u));
         return y;
     }
 };
