@@ -92,64 +92,49 @@ void Reverb::run(float* left, float* right, uint32_t frames) {
     auto line = [this](float* buffer, uint32_t size, uint32_t distance) {
         return std::pair{buffer + (counter & (size - 1)), buffer + ((counter - distance) & (size - 1))};
     };
-    // The combs of both channels over the run together, four side by side a lane each: their
-    // filters' chains from frame to frame are apart, so they overlap. A frame's sum still adds
-    // a channel's combs in order.
-    constexpr int per_channel = comb_count / 4;
-    constexpr int groups = 2 * per_channel;
-    float u[2][run_frames] = {};
-    float* writes[groups][4];
-    const float* reads[groups][4];
-    floats4 s[groups], r[groups];
-    for (int q = 0; q < groups; ++q) {
-        const int ch = q / per_channel;
-        for (int k = 0; k < 4; ++k) {
-            const int i = q % per_channel * 4 + k;
-            std::tie(writes[q][k], reads[q][k]) = line(combs[ch][i].buffer, comb_size, comb_distances[ch][i]);
-            s[q][k] = combs[ch][i].filter_state;
-            r[q][k] = combs[ch][i].last_read;
-        }
-    }
-    // The reads of a run lie ahead of its writes.
-    uint32_t t = 0;
-    for (; t + 4 <= frames; t += 4) {
-        for (int q = 0; q < groups; ++q) {
-            const float* const* in = reads[q];
-            floats4 a = ostrel::load4(in[0] + t), b = ostrel::load4(in[1] + t), e = ostrel::load4(in[2] + t),
-                    h = ostrel::load4(in[3] + t);
-            float* sum = u[q / per_channel] + t;
-            ostrel::store4(sum, with_reads(ostrel::load4(sum), a, b, e, h));
-            // Comb by comb to frame by frame, and back for the writes.
-            ostrel::transpose4(a, b, e, h);
-            floats4 out[4];
-            const floats4 read[4] = {a, b, e, h};
-            for (int j = 0; j < 4; ++j) {
-                out[j] = comb_step(s[q], r[q], g, d, ostrel::splat4(x[t + j]), fb);
-                r[q] = read[j];
-            }
-            ostrel::transpose4(out[0], out[1], out[2], out[3]);
-            for (int k = 0; k < 4; ++k) ostrel::store4(writes[q][k] + t, out[k]);
-        }
-    }
-    for (; t < frames; ++t) {
-        for (int q = 0; q < groups; ++q) {
-            const floats4 out = comb_step(s[q], r[q], g, d, ostrel::splat4(x[t]), fb);
-            for (int k = 0; k < 4; ++k) {
-                writes[q][k][t] = out[k];
-                r[q][k] = reads[q][k][t];
-            }
-            float& sum = u[q / per_channel][t];
-            sum = with_reads(sum, r[q][0], r[q][1], r[q][2], r[q][3]);
-        }
-    }
-    for (int q = 0; q < groups; ++q) {
-        for (int k = 0; k < 4; ++k) {
-            Comb& c = combs[q / per_channel][q % per_channel * 4 + k];
-            c.filter_state = s[q][k];
-            c.last_read = r[q][k];
-        }
-    }
     for (int ch = 0; ch < 2; ++ch) {
+        // Each line over the whole run in turn: a frame's sum still adds the combs in order.
+        float u[run_frames] = {};
+        for (int i = 0; i < comb_count; i += 4) {
+            // Four combs side by side, a lane each; the reads of a run lie ahead of its writes.
+            Comb* c = &combs[ch][i];
+            float* writes[4];
+            const float* reads[4];
+            floats4 s, r;
+            for (int k = 0; k < 4; ++k) {
+                std::tie(writes[k], reads[k]) = line(c[k].buffer, comb_size, comb_distances[ch][i + k]);
+                s[k] = c[k].filter_state;
+                r[k] = c[k].last_read;
+            }
+            uint32_t t = 0;
+            for (; t + 4 <= frames; t += 4) {
+                floats4 a = ostrel::load4(reads[0] + t), b = ostrel::load4(reads[1] + t),
+                        e = ostrel::load4(reads[2] + t), h = ostrel::load4(reads[3] + t);
+                ostrel::store4(u + t, with_reads(ostrel::load4(u + t), a, b, e, h));
+                // Comb by comb to frame by frame, and back for the writes.
+                ostrel::transpose4(a, b, e, h);
+                floats4 out[4];
+                const floats4 read[4] = {a, b, e, h};
+                for (int j = 0; j < 4; ++j) {
+                    out[j] = comb_step(s, r, g, d, ostrel::splat4(x[t + j]), fb);
+                    r = read[j];
+                }
+                ostrel::transpose4(out[0], out[1], out[2], out[3]);
+                for (int k = 0; k < 4; ++k) ostrel::store4(writes[k] + t, out[k]);
+            }
+            for (; t < frames; ++t) {
+                const floats4 out = comb_step(s, r, g, d, ostrel::splat4(x[t]), fb);
+                for (int k = 0; k < 4; ++k) {
+                    writes[k][t] = out[k];
+                    r[k] = reads[k][t];
+                }
+                u[t] = with_reads(u[t], r[0], r[1], r[2], r[3]);
+            }
+            for (int k = 0; k < 4; ++k) {
+                c[k].filter_state = s[k];
+                c[k].last_read = r[k];
+            }
+        }
         for (int i = 0; i < allpass_count; ++i) {
             // The shortest line is longer than four frames, so four reads lie ahead of their writes.
             Allpass& ap = allpasses[ch][i];
@@ -158,20 +143,20 @@ void Reverb::run(float* left, float* right, uint32_t frames) {
             uint32_t t = 0;
             for (; t + 4 <= frames; t += 4) {
                 const floats4 next = ostrel::load4(read + t);
-                floats4 v = ostrel::load4(u[ch] + t);
+                floats4 v = ostrel::load4(u + t);
                 ostrel::store4(write + t,
                                allpass_step(v, __builtin_shufflevector(ostrel::splat4(p), next, 0, 4, 5, 6)));
-                ostrel::store4(u[ch] + t, v);
+                ostrel::store4(u + t, v);
                 p = next[3];
             }
             for (; t < frames; ++t) {
-                write[t] = allpass_step(u[ch][t], p);
+                write[t] = allpass_step(u[t], p);
                 p = read[t];
             }
             ap.last_read = p;
         }
         float* io = ch == 0 ? left : right;
-        for (uint32_t t = 0; t < frames; ++t) io[t] = io[t] * (1.0f - w) + u[ch][t] * w;
+        for (uint32_t t = 0; t < frames; ++t) io[t] = io[t] * (1.0f - w) + u[t] * w;
     }
     counter += frames;
 }
