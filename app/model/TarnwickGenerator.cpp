@@ -129,55 +129,43 @@ void TarnwickGenerator::output_stage_modulated(float* __restrict samples, uint32
         for (uint32_t f = 0; f < frames; ++f) samples[f] = output_stage(samples[f] * scale, top);
         take_modulation(modulation[frames - 1]);
     } else {
-        for (uint32_t first = 0; first < frames; first += TarnwickRoom::max_block_frames) {
-            const uint32_t n = std::min(frames - first, TarnwickRoom::max_block_frames);
-            output_stage_stepped(samples + first, n, modulation + first, scale, still, top);
+        // The parameters' steps first, frame by frame, each leaving its prewarped gain and Q; then
+        // the coefficients from the first frame that moved the filter on, four frames at a time by
+        // the same divisions (the frames before keep the filter's); then the signal path.
+        constexpr uint32_t most = TarnwickRoom::max_block_frames;
+        alignas(16) float g[most] = {}, q[most] = {}, a[3][most], gains[most];
+        for (uint32_t first = 0; first < frames; first += most) {
+            const uint32_t n = std::min(frames - first, most);
+            uint32_t moved = n;
+            radius_stepped = true;
+            for (uint32_t f = 0; f < n; ++f) {
+                take_modulation(modulation[first + f]);
+                if (step_settings(still)) {
+                    filter.prewarp();
+                    moved = std::min(moved, f);
+                }
+                g[f] = filter.g;
+                q[f] = filter.q;
+                gains[f] = gain;
+            }
+            radius_stepped = false;
+            for (uint32_t f = moved / 4 * 4; f < n; f += 4) {
+                ostrel::floats4 c[3];
+                StateVariableFilter::coefficients(ostrel::load4(g + f), ostrel::load4(q + f), c[0], c[1], c[2]);
+                for (int k = 0; k < 3; ++k) ostrel::store4(a[k] + f, c[k]);
+            }
+            for (uint32_t f = 0; f < n; ++f) {
+                if (f >= moved) {
+                    filter.a1 = a[0][f];
+                    filter.a2 = a[1][f];
+                    filter.a3 = a[2][f];
+                }
+                gain = gains[f];
+                samples[first + f] = output_stage(samples[first + f] * scale, top);
+            }
         }
     }
     if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
-}
-
-void TarnwickGenerator::output_stage_stepped(float* __restrict samples, uint32_t frames,
-                                             const FrameModulation* modulation, float scale, uint32_t still,
-                                             float& top) {
-    // The parameters' steps first, frame by frame, each leaving its prewarped gain and Q; then
-    // the coefficients of the frames from the first that moved the filter on, four frames at a
-    // time with the same divisions; then the signal path.
-    constexpr uint32_t most = TarnwickRoom::max_block_frames;
-    alignas(16) float g[most], q[most], a1[most], a2[most], a3[most], gains[most];
-    uint32_t moved = frames;
-    radius_stepped = true;
-    for (uint32_t f = 0; f < frames; ++f) {
-        take_modulation(modulation[f]);
-        if (step_settings(still)) {
-            filter.prewarp();
-            moved = std::min(moved, f);
-        }
-        g[f] = filter.g;
-        q[f] = filter.q;
-        gains[f] = gain;
-    }
-    radius_stepped = false;
-    std::fill(g + frames, g + (frames + 3) / 4 * 4, 1.0f);
-    std::fill(q + frames, q + (frames + 3) / 4 * 4, 1.0f);
-    for (uint32_t f = moved / 4 * 4; f < frames; f += 4) {
-        ostrel::floats4 c1, c2, c3;
-        StateVariableFilter::coefficients(ostrel::load4(g + f), ostrel::load4(q + f), c1, c2, c3);
-        ostrel::store4(a1 + f, c1);
-        ostrel::store4(a2 + f, c2);
-        ostrel::store4(a3 + f, c3);
-    }
-    // The frames before keep the coefficients the filter held.
-    std::fill_n(a1, moved, filter.a1);
-    std::fill_n(a2, moved, filter.a2);
-    std::fill_n(a3, moved, filter.a3);
-    for (uint32_t f = 0; f < frames; ++f) {
-        filter.a1 = a1[f];
-        filter.a2 = a2[f];
-        filter.a3 = a3[f];
-        gain = gains[f];
-        samples[f] = output_stage(samples[f] * scale, top);
-    }
 }
 
 void TarnwickGenerator::output_stage_block(float* samples, uint32_t frames, float scale) {

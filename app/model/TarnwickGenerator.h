@@ -244,11 +244,6 @@ class TarnwickGenerator : public TarnwickEntity {
     ModulatedParameter no_pitch{0.0f, 1.0f, 1.0f, false};
     // The trigger latch's share of a sample: starts and ends notes.
     void process_trigger();
-
-  private:
-    // output_stage_modulated's frames that step their parameters, at most a room block of them.
-    void output_stage_stepped(float* samples, uint32_t frames, const FrameModulation* modulation, float scale,
-                              uint32_t still, float& top);
 };
 
 const std::vector<std::string>& playback_labels();
