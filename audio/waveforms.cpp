@@ -21,18 +21,28 @@ float dsp_random() {
 namespace {
 
 // The noise step is linear over bits, so 2^i steps are one matrix each: column j is where bit j
-// goes.
+// goes. Each is kept as eight tables of sixteen sums of columns, one per four bits of a state,
+// so that a jump takes eight look-ups and no branch on the state's bits.
 struct NoiseJumps {
-    uint32_t columns[32][32] = {};
+    uint32_t nibbles[32][8][16] = {};
     constexpr NoiseJumps() {
+        uint32_t columns[32][32] = {};
+        auto times = [&columns](int i, uint32_t x) {
+            uint32_t y = 0;
+            for (int j = 0; j < 32; ++j)
+                if ((x >> j) & 1u) y ^= columns[i][j];
+            return y;
+        };
         for (int j = 0; j < 32; ++j) columns[0][j] = dsp_random_step(1u << j);
         for (int i = 1; i < 32; ++i)
-            for (int j = 0; j < 32; ++j) columns[i][j] = apply(i - 1, apply(i - 1, 1u << j));
+            for (int j = 0; j < 32; ++j) columns[i][j] = times(i - 1, times(i - 1, 1u << j));
+        for (int i = 0; i < 32; ++i)
+            for (int n = 0; n < 8; ++n)
+                for (uint32_t v = 0; v < 16; ++v) nibbles[i][n][v] = times(i, v << (4 * n));
     }
     constexpr uint32_t apply(int i, uint32_t x) const {
         uint32_t y = 0;
-        for (int j = 0; j < 32; ++j)
-            if ((x >> j) & 1u) y ^= columns[i][j];
+        for (int n = 0; n < 8; ++n) y ^= nibbles[i][n][(x >> (4 * n)) & 15u];
         return y;
     }
 };

@@ -21,12 +21,23 @@ struct StateVariableFilter {
 
     // Inline: the per-frame steps of a modulated block call it where the settings glide.
     void compute_coefficients() {
+        prewarp();
+        coefficients(g, q, a1, a2, a3);
+    }
+    void prewarp() {
         if (cutoff_hz != g_cutoff_hz || sample_rate != g_sample_rate) {
             g = std::tan(std::numbers::pi_v<float> * cutoff_hz / sample_rate);
             g_cutoff_hz = cutoff_hz;
             g_sample_rate = sample_rate;
         }
-        float k = 1.0f / q;
+    }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+    // The coefficients of prewarped gain g and Q q, for a float or for vectors of frames, a lane
+    // each: the same divisions either way.
+    template <typename T>
+    [[gnu::always_inline]] static void coefficients(T g, T q, T& a1, T& a2, T& a3) {
+        const T k = 1.0f / q;
         a1 = 1.0f / (1.0f + g * (g + k));
         a2 = g * a1;
         a3 = g * a2;
@@ -34,8 +45,6 @@ struct StateVariableFilter {
     float process(float x) { return step(x, ic1eq, ic2eq, a1, a2, a3); }
     // One step of a filter's state for a float or for vectors of filters, a lane each; inlined,
     // so that no vector passes through a call of the default ABI.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpsabi"
     template <typename T>
     [[gnu::always_inline]] static T step(T x, T& ic1, T& ic2, T a1, T a2, T a3) {
         const T d = x - ic2;

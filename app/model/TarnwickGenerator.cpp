@@ -129,13 +129,41 @@ void TarnwickGenerator::output_stage_modulated(float* __restrict samples, uint32
         for (uint32_t f = 0; f < frames; ++f) samples[f] = output_stage(samples[f] * scale, top);
         take_modulation(modulation[frames - 1]);
     } else {
-        radius_stepped = true;
-        for (uint32_t f = 0; f < frames; ++f) {
-            take_modulation(modulation[f]);
-            process_parameters(still);
-            samples[f] = output_stage(samples[f] * scale, top);
+        // The parameters' steps first, frame by frame, each leaving its prewarped gain and Q; then
+        // the coefficients from the first frame that moved the filter on, four frames at a time by
+        // the same divisions (the frames before keep the filter's); then the signal path.
+        constexpr uint32_t most = TarnwickRoom::max_block_frames;
+        alignas(16) float g[most] = {}, q[most] = {}, a[3][most], gains[most];
+        for (uint32_t first = 0; first < frames; first += most) {
+            const uint32_t n = std::min(frames - first, most);
+            uint32_t moved = n;
+            radius_stepped = true;
+            for (uint32_t f = 0; f < n; ++f) {
+                take_modulation(modulation[first + f]);
+                if (step_settings(still)) {
+                    filter.prewarp();
+                    moved = std::min(moved, f);
+                }
+                g[f] = filter.g;
+                q[f] = filter.q;
+                gains[f] = gain;
+            }
+            radius_stepped = false;
+            for (uint32_t f = moved / 4 * 4; f < n; f += 4) {
+                ostrel::floats4 c[3];
+                StateVariableFilter::coefficients(ostrel::load4(g + f), ostrel::load4(q + f), c[0], c[1], c[2]);
+                for (int k = 0; k < 3; ++k) ostrel::store4(a[k] + f, c[k]);
+            }
+            for (uint32_t f = 0; f < n; ++f) {
+                if (f >= moved) {
+                    filter.a1 = a[0][f];
+                    filter.a2 = a[1][f];
+                    filter.a3 = a[2][f];
+                }
+                gain = gains[f];
+                samples[first + f] = output_stage(samples[first + f] * scale, top);
+            }
         }
-        radius_stepped = false;
     }
     if (top > peak.load(std::memory_order_relaxed)) peak.store(top, std::memory_order_relaxed);
 }

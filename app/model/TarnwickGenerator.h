@@ -107,20 +107,23 @@ class TarnwickGenerator : public TarnwickEntity {
     bool radius_settled() const { return radius.settled(); }
     // The base's share of a sample, inline for subclasses' process; the targets in `still` not stepped.
     void process_parameters(uint32_t still = 0) {
+        if (step_settings(still)) filter.compute_coefficients();
+    }
+    // The same but for the filter's coefficients: whether the cutoff or Q moved, the filter then
+    // holding the new settings. The coefficients depend on them alone, so one computation serves both.
+    bool step_settings(uint32_t still) {
         if (playback == TRIGGERED) process_trigger();
         if (!radius_stepped) radius.modulate();
         if ((still >> CUTOFF & 1u) == 0) cutoff.modulate();
         if ((still >> Q & 1u) == 0) filter_q.modulate();
-        // The coefficients depend on the cutoff and Q alone, so one computation serves both.
-        const float c = effective_cutoff();
-        const float q = effective_q();
-        if (c != filter.cutoff_hz || q != filter.q) {
-            filter.cutoff_hz = c;
-            filter.q = q;
-            filter.compute_coefficients();
-        }
         if ((still >> VOLUME & 1u) == 0) volume.modulate();
         gain = next_gain();
+        const float c = effective_cutoff();
+        const float q = effective_q();
+        if (c == filter.cutoff_hz && q == filter.q) return false;
+        filter.cutoff_hz = c;
+        filter.q = q;
+        return true;
     }
     // The targets (the radius aside) whose steps give their factor back on every frame of a
     // modulated block: one offset throughout, under which the parameter is settled.

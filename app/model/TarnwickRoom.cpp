@@ -302,6 +302,9 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     gathered.carried_count = carried_count;
     gathered.left = frame_left.data();
     gathered.reached = frame_reached.data();
+    // Timed on one frame in 64, counted for the 64: the frame count skips one between blocks, so
+    // the frame timed moves through the block (and a short block may have none).
+    const uint64_t timed_frame = timing != nullptr ? manipulated_frame % 64 : frames;
     const uint64_t carried = TarnwickTransporter::step_ahead(*this, block, frames, frames_read(frames));
     // Those stepped ahead took their triggers then.
     const bool in_turn = std::any_of(transporters.begin(), transporters.end(),
@@ -319,12 +322,11 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             }
         }
         if (manipulated) {
-            // Timed on every 16th frame, counted for the 16.
-            const bool timed = timing != nullptr && f % 16 == 0;
+            const bool timed = f == timed_frame;
             const uint64_t t1 = timed ? ostrel::steady_nanoseconds() : 0;
             gathered.constant = keeps_constant && f == 0 ? frame_constant.data() : nullptr;
             manipulate(gathered, f, frames);
-            if (timed) manipulating_ns += 16 * (ostrel::steady_nanoseconds() - t1);
+            if (timed) manipulating_ns += 64 * (ostrel::steady_nanoseconds() - t1);
         }
         if (in_turn)
             for (TarnwickTransporter* t : transporters)
@@ -427,11 +429,12 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
     plan_block(frames);
     const uint64_t manipulating_ns = control_stage(block, frames, timing);
     if (timing != nullptr) {
-        const uint64_t manipulating = std::min(manipulating_ns, ostrel::steady_nanoseconds() - t0);
+        const uint64_t t1 = ostrel::steady_nanoseconds();
+        const uint64_t manipulating = std::min(manipulating_ns, t1 - t0);
         timing->manipulators += manipulating;
-        t0 += manipulating;
+        timing->transporters += t1 - t0 - manipulating;
+        t0 = t1;
     }
-    lap(&BlockTiming::transporters);
     // Audio and mix: a group of generators renders its block, and every listener mixes it while
     // its outputs are still in the first-level cache.
     for (size_t first = 0; first < generators.size(); first += block_group) {
@@ -440,7 +443,8 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
         lap(&BlockTiming::generators);
         for (TarnwickListener* listener : listeners)
             if (listener != nullptr) listener->mix_range(first, last, block_outputs.data(), max_block_frames);
-        lap(&BlockTiming::listeners);
+        // The last group's mix is timed with the sum.
+        if (last < generators.size()) lap(&BlockTiming::listeners);
     }
     lanes.step_noise();
     sum_listeners(frames, left, right, mono);

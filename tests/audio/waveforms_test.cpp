@@ -148,6 +148,17 @@ TEST(DspRandom, StartsFromTwentyThreeAndIsSharedSafely) {
     uint32_t s = 23;
     for (int i = 0; i < 100000; ++i) s = xorshift(s);
     EXPECT_EQ(dsp_random_state.load(), s);
+
+    // A skip lands where as many steps would, from any state (0 stepped as 1).
+    for (const uint32_t start : {23u, 0u, 0xdeadbeefu, 0x80000001u}) {
+        for (const uint32_t n : {0u, 1u, 2u, 3u, 64u, 1000u, 123457u}) {
+            uint32_t stepped = start;
+            for (uint32_t i = 0; i < n; ++i) stepped = xorshift(stepped == 0 ? 1 : stepped);
+            dsp_random_state = start;
+            dsp_random_skip(n);
+            EXPECT_EQ(dsp_random_state.load(), stepped) << start << " skipping " << n;
+        }
+    }
 }
 
 }  // namespace

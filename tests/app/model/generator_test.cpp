@@ -274,6 +274,51 @@ TEST(Generator, FilterCoefficientsFollowCutoffQAndRate) {
     }
 }
 
+// A read-ahead voice's modulated block steps its parameters first and its filter after: it must
+// leave the samples and the state of stepping each frame in turn, wherever in the block (or past
+// a room block) the filter's settings start to move.
+TEST(Generator, ModulatedOutputStageMatchesFrameByFrame) {
+    using enum modulation::Target;
+    struct Case {
+        uint32_t frames, still_until;
+        int target;
+        float offset;
+    };
+    const Case cases[] = {
+        {64, 0, CUTOFF, 1.5f}, {64, 5, CUTOFF, -2.0f}, {37, 36, CUTOFF, 0.5f},   {64, 64, VOLUME, 0.5f},
+        {100, 70, Q, 3.0f},    {13, 2, Q, -1.0f},      {64, 30, VOLUME, -0.25f}, {3, 0, CUTOFF, 1.0f},
+    };
+    for (const Case& c : cases) {
+        TestGenerator stepped, block;
+        for (TestGenerator* g : {&stepped, &block}) {
+            g->cutoff.value = 900.0f;
+            g->volume.value = 0.8f;
+            g->gain = 0.8f;
+        }
+        std::vector<FrameModulation> frames(c.frames);
+        for (uint32_t f = c.still_until; f < c.frames; ++f) frames[f].offsets[c.target] = c.offset;
+        std::vector<float> expected(c.frames), samples(c.frames);
+        for (uint32_t f = 0; f < c.frames; ++f) samples[f] = std::sin(0.3f * static_cast<float>(f)) + 0.2f;
+        stepped.radius_stepped = true;
+        for (uint32_t f = 0; f < c.frames; ++f) {
+            stepped.take_modulation(frames[f]);
+            stepped.process_parameters();
+            expected[f] = stepped.output_stage(samples[f] * 0.5f);
+        }
+        block.output_stage_modulated(samples.data(), c.frames, frames.data(), 0.5f, 0);
+        const std::string at = std::to_string(c.frames) + " frames, moving from " + std::to_string(c.still_until);
+        for (uint32_t f = 0; f < c.frames; ++f) ASSERT_EQ(samples[f], expected[f]) << at << ", frame " << f;
+        const float kept[] = {stepped.filter.a1,       stepped.filter.a2,    stepped.filter.a3, stepped.filter.ic1eq,
+                              stepped.filter.ic2eq,    stepped.filter.g,     stepped.gain,      stepped.cutoff.factor,
+                              stepped.filter_q.factor, stepped.volume.factor};
+        const float left[] = {block.filter.a1,       block.filter.a2,    block.filter.a3, block.filter.ic1eq,
+                              block.filter.ic2eq,    block.filter.g,     block.gain,      block.cutoff.factor,
+                              block.filter_q.factor, block.volume.factor};
+        for (size_t i = 0; i < std::size(kept); ++i) EXPECT_EQ(left[i], kept[i]) << at << ", state " << i;
+        EXPECT_FALSE(block.radius_stepped);
+    }
+}
+
 TEST(Generator, PageOrderAndTexts) {
     TestGenerator g;
     std::vector<TweakParameter> page = g.generator_tweak_parameters();
