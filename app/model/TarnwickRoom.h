@@ -9,6 +9,7 @@
 #include "app/model/BlockContext.h"
 #include "app/model/BlockTiming.h"
 #include "app/model/FrameModulation.h"
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickRoomView.h"
 
 class TarnwickEntity;
@@ -19,7 +20,6 @@ class TarnwickCommentBox;
 class TarnwickManipulator;
 class TarnwickGeneratorLanes;
 struct EntityLoadContext;
-struct GatheredPositions;
 
 namespace ostrel {
 class JSONObject;
@@ -95,7 +95,10 @@ class TarnwickRoom {
     // Set by `prepare` when a generator cannot render ahead (its samples depend on the order of
     // the room's steps): then the control stage steps every generator in list order on each frame.
     bool steps_in_order = false;
-    // The positions the manipulators read on the frame under way, as GatheredPositions has them.
+    // What the manipulators read of the frame under way: `prepare` points it at the arrays below
+    // (the positions, the carried slots, the entries and the reached bits), each block at the
+    // generators and what it keeps.
+    GatheredPositions gathered;
     std::vector<float> frame_x;
     std::vector<float> frame_y;
     // What the manipulators left each generator on the frame under way, clear again (or as
@@ -107,18 +110,13 @@ class TarnwickRoom {
     std::vector<FrameModulation> frame_constant;
     bool sums_in_any_order = true;
     bool keeps_constant = false;
-    // The carried generators' slots, whether nothing else moves one before the block's end, and
-    // the count of manipulated frames, all as GatheredPositions hands them on.
     std::vector<uint32_t> carried_slots;
-    size_t carried_count = 0;
     // Per carried generator, where the block's first frame found it (once its manipulators are
     // done) and how far (squared) it may move from there before a settled one may reach it.
     struct Clearance {
         float x, y, drift2;
     };
     std::vector<Clearance> carried_clear;
-    bool keeps_reach = false;
-    uint64_t manipulated_frame = 0;
     // Whether the block under way has a one-shot transporter, which a trigger may restart.
     bool takes_triggers = false;
     // The outputs of one group of a block, max_block_frames per generator.
@@ -153,7 +151,7 @@ class TarnwickRoom {
     bool prepared_for_block();
     // The manipulators' share of frame `f` of a block of `frames`: offsets and triggers into
     // `frame_left`, and on the block's last frame their links.
-    void manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames);
+    void manipulate(uint32_t f, uint32_t frames);
     void keep_frame(const BlockContext& block, uint32_t f, size_t i);
     // Keeps the entries of frames [kept_to, to) of the modulated generator in slot `i`.
     void keep_unreached(size_t i, uint32_t to);
