@@ -144,7 +144,6 @@ void TarnwickRoom::manipulate(uint32_t f, uint32_t frames) {
 }
 
 bool TarnwickRoom::prepared_for_block() {
-    // `prepare` sizes every scratch array at once.
     if (block_outputs.empty() || block_stepped.size() < generators.size()) return false;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr && !listener->can_mix_block(*this)) return false;
@@ -185,13 +184,6 @@ bool TarnwickRoom::mark_carried() {
     return !carried_transporters;
 }
 
-uint64_t TarnwickRoom::frames_read(uint32_t frames) const {
-    uint64_t read = uint64_t{1} << (frames - 1);
-    for (TarnwickListener* listener : listeners)
-        if (listener != nullptr) read |= listener->renewing_frames();
-    return read;
-}
-
 void TarnwickRoom::plan_block(uint32_t frames) {
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr) listener->begin_block(*this, frames);
@@ -202,6 +194,7 @@ void TarnwickRoom::plan_block(uint32_t frames) {
     // block after the frames, as does one that a manipulator reaches, from that frame on.
     bool steps_rooms = false;
     const bool in_order = steps_in_order;
+    std::fill(block_visited.begin(), block_visited.end(), 0);
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
         stepped[i] = g == nullptr           ? RENDERED_AHEAD
@@ -210,6 +203,8 @@ void TarnwickRoom::plan_block(uint32_t frames) {
                                             : RENDERED_AHEAD;
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
+        // The frames visit the slots not rendered ahead, and each frame's reached ones.
+        if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
     }
     // Without manipulators only the listeners' look-ups read the generators' positions, so a
     // carrier of generators alone places them only for those and for the block's last frame.
@@ -226,10 +221,6 @@ void TarnwickRoom::plan_block(uint32_t frames) {
         std::fill(frame_constant.begin(), frame_constant.end(), FrameModulation{});
     }
     keeps_constant = gathered.keeps_reach && sums_in_any_order;
-    // The slots the frames visit: those not rendered ahead, and each frame's reached ones.
-    std::fill(block_visited.begin(), block_visited.end(), 0);
-    for (size_t i = 0; i < count; ++i)
-        if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
     // Without manipulators nothing reaches a generator, so one reset holds for every frame.
     if (manipulators.empty()) std::fill(frame_reached.begin(), frame_reached.end(), 0);
     takes_triggers = std::any_of(transporters.begin(), transporters.end(),
@@ -296,7 +287,12 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     const bool manipulated = !manipulators.empty();
     const size_t visit_words = block_visited.size();
     uint64_t manipulating_ns = 0;
-    const uint64_t carried = TarnwickTransporter::step_ahead(*this, block, frames, frames_read(frames));
+    // The frames on which something reads the generators' positions: a listener's look-up, or
+    // the block's last frame.
+    uint64_t read = uint64_t{1} << (frames - 1);
+    for (TarnwickListener* listener : listeners)
+        if (listener != nullptr) read |= listener->renewing_frames();
+    const uint64_t carried = TarnwickTransporter::step_ahead(*this, block, frames, read);
     // Those stepped ahead took their triggers then.
     const bool in_turn = std::any_of(transporters.begin(), transporters.end(),
                                      [](TarnwickTransporter* t) { return t != nullptr && !t->runs_ahead; });

@@ -95,22 +95,21 @@ class TarnwickRoom {
     // Set by `prepare` when a generator cannot render ahead (its samples depend on the order of
     // the room's steps): then the control stage steps every generator in list order on each frame.
     bool steps_in_order = false;
-    // What the manipulators read of the frame under way: `prepare` points it at the arrays below
-    // (the positions, the carried slots, the entries and the reached bits), each block at the
-    // generators and what it keeps.
+    // What the manipulators read of the frame under way and where they leave what they find,
+    // as GatheredPositions says: `prepare` points it at the arrays below, each block at the
+    // generators and what the block keeps.
     GatheredPositions gathered;
     std::vector<float> frame_x;
     std::vector<float> frame_y;
-    // What the manipulators left each generator on the frame under way, clear again (or as
-    // `frame_constant` has it) once the frame has handed it on.
+    std::vector<uint32_t> carried_slots;
     std::vector<FrameModulation> frame_left;
+    std::vector<uint64_t> frame_reached;
     // What the manipulators that stay put leave the generators at rest, from which each frame
     // of a block after its first starts while `keeps_constant`; that needs that no more than two
     // manipulators share a target, as `prepare` found.
     std::vector<FrameModulation> frame_constant;
     bool sums_in_any_order = true;
     bool keeps_constant = false;
-    std::vector<uint32_t> carried_slots;
     // Per carried generator, where the block's first frame found it (once its manipulators are
     // done) and how far (squared) it may move from there before a settled one may reach it.
     struct Clearance {
@@ -132,10 +131,8 @@ class TarnwickRoom {
     // Per modulated generator: the frame up to which `block_modulation` holds its entries. The
     // frames after, until a manipulator reaches it again, have what `frame_constant` holds.
     std::vector<uint32_t> kept_to;
-    // A bit per generator slot that a manipulator reached on the frame under way, and one per
-    // slot that the block under way steps on every frame from there on (not rendered ahead);
-    // the frames visit only the slots marked in either.
-    std::vector<uint64_t> frame_reached;
+    // A bit per slot that the block under way steps on every frame from there on (not rendered
+    // ahead); the frames visit only the slots marked here or in `frame_reached`.
     std::vector<uint64_t> block_visited;
     // The stages: the plan and the listeners' start, the control stage (frame by frame,
     // returning the nanoseconds its manipulators took on the timed frames), the audio stage of
@@ -159,7 +156,4 @@ class TarnwickRoom {
     // passengers the block step may place late; false when a carried transporter (or handle)
     // may move others too.
     bool mark_carried();
-    // A bit for each frame of a block of `frames` on which something reads the generators'
-    // positions: a listener's look-up, or the block's last frame.
-    uint64_t frames_read(uint32_t frames) const;
 };

@@ -129,8 +129,7 @@ bool take_whole(double& p) {
     return whole != 0.0;
 }
 
-// One frame of a playing loop: the phase moves by `step` and wraps; gives whether it wrapped. A
-// non-finite speed from a file would poison the phase for good, so it starts again.
+// One frame of a playing loop: the phase moves by `step` and wraps; gives whether it wrapped.
 [[gnu::always_inline]] inline bool step_loop(double& p, double step, float start) {
     p += step;
     const bool wrapped = take_whole(p);

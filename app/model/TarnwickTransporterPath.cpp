@@ -142,16 +142,11 @@ bool TarnwickTransporterPath::is_near(const float* point, float distance) {
 }
 
 void TarnwickTransporterPath::get_attach_point(const float* point, float* out) {
-    const float* best = carry_point;
-    float best_distance = 0.0f;
-    for (TarnwickHandle* p : points) {
-        float d = distance3(p->position, point);
-        if (best == carry_point || d < best_distance) {
-            best = p->position;
-            best_distance = d;
-        }
-    }
-    copy_point(out, best);
+    if (points.empty()) return copy_point(out, carry_point);
+    auto nearer = [&](TarnwickHandle* a, TarnwickHandle* b) {
+        return distance3(a->position, point) < distance3(b->position, point);
+    };
+    copy_point(out, (*std::min_element(points.begin(), points.end(), nearer))->position);
 }
 
 void TarnwickTransporterPath::draw(TarnwickCanvas* g) {
