@@ -7,7 +7,9 @@
 
 #include "app/model/BeatDivision.h"
 #include "app/model/SceneHost.h"
+#include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickManipulator.h"
+#include "app/model/scene_drawing.h"
 #include "documents/JSONArray.h"
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
@@ -86,6 +88,15 @@ void TarnwickTransporter::remove_passenger(TarnwickEntity* entity) {
 bool TarnwickTransporter::has_passenger(TarnwickEntity* entity) {
     if (entity == nullptr) return false;
     return std::find(passengers.begin(), passengers.end(), entity) != passengers.end();
+}
+
+float TarnwickTransporter::outline_style(TarnwickCanvas* g) const {
+    g->pushStyle();
+    g->noFill();
+    const float a = entity_alpha(muted);
+    g->stroke(foreground_with_alpha(a));
+    g->strokeWeight(1.0f);
+    return a;
 }
 
 void TarnwickTransporter::carry_passengers() {

@@ -110,6 +110,9 @@ class TarnwickTransporter : public TarnwickEntity {
     // Set while `step_run` places the frames after its first: the shape stands as it did.
     bool shape_unchanged = false;
     double cycle_beats() const;
+    // Opens the drawing of the shape (the caller pops the style): outlines of weight 1, faded
+    // while muted. Gives the alpha.
+    float outline_style(TarnwickCanvas* g) const;
 
   private:
     // The block stepped ahead: each frame's phase and carry point, the frames on which it jumped,

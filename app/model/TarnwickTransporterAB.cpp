@@ -79,11 +79,7 @@ void TarnwickTransporterAB::get_attach_point(const float* point, float* out) {
 
 void TarnwickTransporterAB::draw(TarnwickCanvas* g) {
     if (g == nullptr) return;
-    g->pushStyle();
-    g->noFill();
-    const float a = entity_alpha(muted);
-    g->stroke(foreground_with_alpha(a));
-    g->strokeWeight(1.0f);
+    const float a = outline_style(g);
     g->line(handle_a.drawn_position[0], handle_a.drawn_position[1], handle_b.drawn_position[0],
             handle_b.drawn_position[1]);
     handle_a.alpha = a;

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/model/TarnwickCanvas.h"
-#include "app/model/scene_drawing.h"
 #include "documents/JSONArray.h"
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
@@ -151,11 +150,7 @@ void TarnwickTransporterPath::get_attach_point(const float* point, float* out) {
 
 void TarnwickTransporterPath::draw(TarnwickCanvas* g) {
     if (g == nullptr) return;
-    g->pushStyle();
-    g->noFill();
-    const float a = entity_alpha(muted);
-    g->stroke(foreground_with_alpha(a));
-    g->strokeWeight(1.0f);
+    const float a = outline_style(g);
     const size_t n = points.size();
     // A closed path of three or more points draws its last side back to the first point too.
     const size_t sides = closed && n >= 3 ? n : std::max<size_t>(n, 1) - 1;
