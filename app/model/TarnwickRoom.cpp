@@ -422,8 +422,7 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
         t0 += manipulating;
     }
     lap(&BlockTiming::transporters);
-    // Audio and mix: a group of generators renders its block, and every listener mixes it while
-    // its outputs are still in the first-level cache.
+    // Audio and mix, a group of generators at a time (`block_group` says why).
     for (size_t first = 0; first < generators.size(); first += block_group) {
         const size_t last = std::min(generators.size(), first + block_group);
         render_group(block, frames, first, last, lanes);
