@@ -42,11 +42,13 @@ void TarnwickEntity::to_json(ostrel::JSONObject& json) {
     json.setString("type", type_name());
     id_to_json(json, "id", id);
     json.setBoolean("pickable", pickable);
+    position_to_json(json);
 }
 
 void TarnwickEntity::from_json(const ostrel::JSONObject& json) {
     id_from_json(json, "id", id);
     if (json.hasKey("pickable")) pickable = json.getBoolean("pickable");
+    position_from_json(json);
 }
 
 void id_to_json(ostrel::JSONObject& json, const std::string& key, uint32_t value) {

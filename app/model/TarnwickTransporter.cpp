@@ -362,7 +362,6 @@ TweakParameter TarnwickTransporter::mute_tweak_parameter() {
 
 void TarnwickTransporter::to_json(ostrel::JSONObject& json) {
     TarnwickEntity::to_json(json);
-    position_to_json(json);
     json.setFloat("speed", speed);
     json.setBoolean("mute", muted);
     json.setFloat("phase", static_cast<float>(phase));
@@ -384,7 +383,6 @@ double clamp_unit(float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast
 
 void TarnwickTransporter::from_json(const ostrel::JSONObject& json) {
     TarnwickEntity::from_json(json);
-    position_from_json(json);
     if (json.hasKey("speed")) set_speed(json.getFloat("speed"));
     if (json.hasKey("mute")) muted = json.getBoolean("mute");
     if (json.hasKey("phase")) phase = clamp_unit(json.getFloat("phase"));
