@@ -444,14 +444,13 @@ void TarnwickRoom::reset_block() {
 }
 
 void TarnwickRoom::prepare() {
+    steps_in_order = false;
     for (TarnwickGenerator* g : generators) {
         if (g == nullptr) continue;
         if (TarnwickRoom* nested = g->nested_room()) nested->depth = depth + 1;
         g->prepare();
+        if (!g->renders_blocks()) steps_in_order = true;
     }
-    steps_in_order = false;
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr && !g->renders_blocks()) steps_in_order = true;
     // Listeners index their tables by a generator's place in the list, not by its id, so a
     // huge id cannot make them huge.
     for (TarnwickListener* listener : listeners)

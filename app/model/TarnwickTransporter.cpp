@@ -132,6 +132,8 @@ void TarnwickTransporter::restart(double beat) {
 
 namespace {
 
+double clamp_unit(float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0); }
+
 // Takes the whole cycles off a phase; gives whether there were any. Inside (0, 1) the floor is
 // +0, and the phase stays as subtracting it would leave it.
 bool take_whole(double& p) {
@@ -374,12 +376,6 @@ void TarnwickTransporter::to_json(ostrel::JSONObject& json) {
         if (p != nullptr) ids.append_value(ostrel::JSONValue::make_int(static_cast<int64_t>(p->id)));
     json.setJSONArray("passengers", ids);
 }
-
-namespace {
-
-double clamp_unit(float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0); }
-
-}  // namespace
 
 void TarnwickTransporter::from_json(const ostrel::JSONObject& json) {
     TarnwickEntity::from_json(json);
