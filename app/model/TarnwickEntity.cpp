@@ -111,8 +111,7 @@ void vec2_to_json(ostrel::JSONObject& json, const std::string& key, const float*
 }
 
 bool point_from_json(const ostrel::JSONObject& json, const std::string& key, float* point) {
-    if (!json.hasKey(key)) return false;
-    ostrel::JSONObject* position = json.getJSONObject(key);
+    ostrel::JSONObject* position = json.hasKey(key) ? json.getJSONObject(key) : nullptr;
     if (position == nullptr) return false;
     point[0] = position->getFloat("x");
     point[1] = position->getFloat("y");

@@ -66,8 +66,7 @@ void TarnwickTransporterPath::position_to_json(ostrel::JSONObject& json) {
 
 void TarnwickTransporterPath::position_from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("radius")) set_radius(json.getFloat("radius"));
-    if (!json.hasKey("points")) return;
-    ostrel::JSONArray* array = json.getJSONArray("points");
+    ostrel::JSONArray* array = json.hasKey("points") ? json.getJSONArray("points") : nullptr;
     if (array == nullptr) return;
     for (const ostrel::JSONValue& value : array->values()) {
         if (!value.is_object()) continue;
