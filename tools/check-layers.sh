@@ -61,6 +61,11 @@ allowed=$(echo "$allowed" | tr '\n' ' ')
   includes app/model | awk -F: '$3 ~ /^app\/(shell|editor)\// {
     print "the model includes nothing of the shell or the editor: " $1 ":" $2 ": " $3 }'
 
+  # The room steps its listeners and hands them its generators and its block's length, so the
+  # listeners reach the room by no include.
+  includes app/model | awk -F: '$1 ~ /^app\/model\/TarnwickListener/ && $3 ~ /^app\/model\/TarnwickRoom\./ {
+    print "the listeners include nothing of the room that steps them: " $1 ":" $2 ": " $3 }'
+
   includes app/shell | awk -F: '$1 != "app/shell/startup.cpp" && $3 ~ /^app\/editor\// {
     print "only the shell'\''s start-up file includes the editor: " $1 ":" $2 ": " $3 }'
 

@@ -8,6 +8,9 @@
 
 class TarnwickRoom;
 
+// The most frames a room step takes at once; a longer block is taken in parts.
+constexpr uint32_t max_block_frames = 64;
+
 // The output of a nested room, frame by frame, while the engine plays that room alone. Each
 // frame of the block puts once: the room's output when it was stepped, or what it last put out
 // when the room above it was not stepped.

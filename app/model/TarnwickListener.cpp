@@ -6,9 +6,7 @@
 
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
-#include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
-#include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 
 void carry_table(std::vector<float>& table, const std::vector<int32_t>& from, float fresh) {
@@ -26,13 +24,13 @@ void TarnwickListener::update() {
     drawn_links = links;
 }
 
-void TarnwickListener::resize_gains(TarnwickRoom& room) {
+void TarnwickListener::resize_gains(const std::vector<TarnwickGenerator*>& generators) {
     std::unordered_map<uint32_t, int32_t> previous;
     for (size_t i = 0; i < slot_ids.size(); ++i) previous.emplace(slot_ids[i], static_cast<int32_t>(i));
-    std::vector<uint32_t> ids(room.generators.size(), 0);
-    std::vector<int32_t> from(room.generators.size(), -1);
-    for (size_t i = 0; i < room.generators.size(); ++i) {
-        TarnwickGenerator* g = room.generators[i];
+    std::vector<uint32_t> ids(generators.size(), 0);
+    std::vector<int32_t> from(generators.size(), -1);
+    for (size_t i = 0; i < generators.size(); ++i) {
+        TarnwickGenerator* g = generators[i];
         if (g == nullptr) continue;
         ids[i] = g->id;
         auto it = previous.find(g->id);
@@ -40,8 +38,8 @@ void TarnwickListener::resize_gains(TarnwickRoom& room) {
     }
     carry_slots(from);
     slot_ids.swap(ids);
-    renewed_gains.assign(max_renews * room.generators.size(), 0.0f);
-    if (links.capacity() <= room.generators.size()) links.reserve(room.generators.size() + 1);
+    renewed_gains.assign(max_renews * generators.size(), 0.0f);
+    if (links.capacity() <= generators.size()) links.reserve(generators.size() + 1);
 }
 
 void TarnwickListener::carry_slots(const std::vector<int32_t>& from) {
@@ -63,17 +61,18 @@ float TarnwickListener::target_gain(TarnwickGenerator& generator) {
     return w;
 }
 
-bool TarnwickListener::can_mix_block(TarnwickRoom& room) {
-    const size_t count = room.generators.size();
+bool TarnwickListener::can_mix_block(const std::vector<TarnwickGenerator*>& generators) {
+    const size_t count = generators.size();
     if (gains.size() < count || target_gains.size() < count || renewed_gains.size() < max_renews * count) return false;
     for (size_t i = 0; i < count; ++i) {
-        TarnwickGenerator* g = room.generators[i];
+        TarnwickGenerator* g = generators[i];
         if (g != nullptr && !slot_matches(i, g->id)) return false;
     }
     return true;
 }
 
-void TarnwickListener::begin_block(TarnwickRoom&, uint32_t frames) {
+void TarnwickListener::begin_block(const std::vector<TarnwickGenerator*>& generators, uint32_t frames) {
+    block_generators = &generators;
     block_frames = frames;
     block_counter = static_cast<uint32_t>(sample_counter);
     block_renews = 0;
@@ -81,29 +80,29 @@ void TarnwickListener::begin_block(TarnwickRoom&, uint32_t frames) {
     std::fill_n(block_right, frames, 0.0f);
 }
 
-void TarnwickListener::renew(TarnwickRoom& room, uint32_t frame) {
+void TarnwickListener::renew(uint32_t frame) {
     links.clear();
     if (block_renews >= max_renews) return;
     block_renew_frames[block_renews] = frame;
-    renew_targets(room, block_renews);
+    renew_targets(block_renews);
     ++block_renews;
 }
 
-void TarnwickListener::renew_targets(TarnwickRoom& room, uint32_t row) {
-    const size_t count = room.generators.size();
+void TarnwickListener::renew_targets(uint32_t row) {
+    const size_t count = block_generators->size();
     float* renewed = renewed_gains.data() + row * count;
     for (size_t i = 0; i < count; ++i)
-        if (TarnwickGenerator* g = room.generators[i]) renewed[i] = target_gain(*g);
+        if (TarnwickGenerator* g = (*block_generators)[i]) renewed[i] = target_gain(*g);
 }
 
-void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride) {
+void TarnwickListener::mix_range(size_t first, size_t last, const float* outputs, uint32_t stride) {
     const uint32_t frames = block_frames;
     const uint32_t renews = block_renews;
-    const size_t count = room.generators.size();
+    const size_t count = block_generators->size();
     const float k = smoothing;
     float* __restrict sum = block_left;
     for (size_t i = first; i < last; ++i) {
-        TarnwickGenerator* g = room.generators[i];
+        TarnwickGenerator* g = (*block_generators)[i];
         if (g == nullptr) continue;
         const float* out = outputs + (i - first) * stride;
         float t = target_gains[i];
@@ -111,11 +110,7 @@ void TarnwickListener::mix_range(TarnwickRoom& room, size_t first, size_t last, 
         bool settled = fade(gi, t, k) == gi;
         for (uint32_t r = 0; r < renews; ++r) settled = settled && renewed_gains[r * count + i] == t;
         if (settled) {
-            uint32_t f = 0;
-            const ostrel::floats4 g4 = ostrel::splat4(gi);
-            for (; f + 4 <= frames; f += 4)
-                ostrel::store4(sum + f, ostrel::load4(sum + f) + ostrel::load4(out + f) * g4);
-            for (; f < frames; ++f) sum[f] += out[f] * gi;
+            for (uint32_t f = 0; f < frames; ++f) sum[f] += out[f] * gi;
             continue;
         }
         uint32_t r = 0;

@@ -14,9 +14,7 @@
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
-#include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
-#include "audio/dsp_vectors.h"
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
@@ -49,23 +47,7 @@ const std::array<PanPoint, pan_table_size + 1>& quarter_cosine() {
     return table;
 }
 
-inline float cosine_at(const PanPoint* table, float position) {
-    int i = static_cast<int>(position);
-    float f = position - static_cast<float>(i);
-    const PanPoint& p = table[static_cast<size_t>(i)];
-    return p.value + p.rise * f;
-}
-
 }  // namespace
-
-void equal_power_pan(float q, float& left, float& right) {
-    const PanPoint* table = quarter_cosine().data();
-    if (!(q >= -1.0f)) q = -1.0f;  // also NaN
-    if (q > 1.0f) q = 1.0f;
-    float x = (q + 1.0f) * 0.5f * static_cast<float>(pan_table_size);
-    left = cosine_at(table, x);
-    right = cosine_at(table, static_cast<float>(pan_table_size) - x);
-}
 
 void TarnwickListenerStereo::move_to(const float* p) {
     set_position(p);
@@ -111,7 +93,6 @@ void TarnwickListenerStereo::update_orientation() {
     std::copy_n(position, 3, anchor);
     steps[step_index][0] = sx;
     steps[step_index][1] = sy;
-    steps[step_index][2] = 0.0f;
     const uint64_t newest = step_index;
     step_index = (step_index + 1) % 16;
     if (step_count < 16) ++step_count;
@@ -134,24 +115,20 @@ void TarnwickListenerStereo::update_orientation() {
     }
 }
 
-void TarnwickListenerStereo::control_frame(TarnwickRoom& room, uint32_t frame) {
+void TarnwickListenerStereo::control_frame(uint32_t frame) {
     // Turned before its look-ups, which face the new way. Where it stands at its anchor, the
     // step it measures is none.
     if (!anchor_valid || !(min_step > 0.0f) || position[0] != anchor[0] || position[1] != anchor[1])
         update_orientation();
-    TarnwickListener::control_frame(room, frame);
+    TarnwickListener::control_frame(frame);
 }
 
-void TarnwickListenerStereo::renew_targets(TarnwickRoom& room, uint32_t row) {
-    const size_t count = room.generators.size();
-    float* renewed = renewed_gains.data() + row * count;
+void TarnwickListenerStereo::renew_targets(uint32_t row) {
+    TarnwickListener::renew_targets(row);
+    const size_t count = block_generators->size();
     float* renewed_position = renewed_pan.data() + row * count;
-    for (size_t i = 0; i < count; ++i) {
-        if (TarnwickGenerator* g = room.generators[i]) {
-            renewed[i] = target_gain(*g);
-            renewed_position[i] = pan_position(*g);
-        }
-    }
+    for (size_t i = 0; i < count; ++i)
+        if (TarnwickGenerator* g = (*block_generators)[i]) renewed_position[i] = pan_position(*g);
 }
 
 namespace {
@@ -174,7 +151,7 @@ using ostrel::store;
 template <typename V>
 using mask_of = decltype(V{} < V{});
 
-// equal_power_pan's limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
+// The pan law's limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
 inline void limit(const floats4& q, floats4& position) {
     position = ostrel::lesser4(ostrel::splat4(1.0f), ostrel::greater4(q, ostrel::splat4(-1.0f)));
 }
@@ -253,8 +230,7 @@ template <typename V>
 [[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, const V& q, PanPoints<V>& points, V& left,
                                                V& right) {
     using I = mask_of<V>;
-    // equal_power_pan's (q + 1) * 0.5 * size in one product: q + 1 is 0 or at least 2^-24, far above
-    // the subnormals, so halving it is exact.
+    // (q + 1) / 2 of the table; q + 1 is 0 or at least 2^-24, so no product is subnormal.
     V position;
     limit(q, position);
     const V x = (position + 1.0f) * (0.5f * static_cast<float>(pan_table_size));
@@ -301,7 +277,7 @@ struct MovingLanes {
     };
     alignas(32) float t[moving_width] = {}, tp[moving_width] = {}, gain[moving_width] = {}, pan[moving_width] = {};
     const float* out[moving_width];
-    alignas(32) Step steps[TarnwickRoom::max_block_frames];
+    alignas(32) Step steps[max_block_frames];
     // The frames on which each lane was heard: those of all lanes, and those of one lane where
     // not all were.
     uint64_t all_heard = 0;
@@ -326,8 +302,8 @@ struct MovingBlock {
 };
 
 // The first pass: each frame's fades, pan gains and pan, the lanes side by side, the targets
-// renewed on their frames.
-template <typename V>
+// renewed on their frames. Steady fades are neither stepped nor kept per frame.
+template <typename V, bool steady>
 [[gnu::always_inline]] inline void step_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
     const PanPoint* table = quarter_cosine().data();
     const V k = V{} + b.k, keep = V{} + (1.0f - b.k);
@@ -343,11 +319,11 @@ template <typename V>
     for (uint32_t f = 0, renew = 0; f < b.frames; ++renew) {
         const uint32_t next = renew < b.renews ? b.renew_frames[renew] : b.frames;
         for (; f < next; ++f) {
-            gi = keep * gi + kt;
+            if constexpr (!steady) gi = keep * gi + kt;
+            if constexpr (!steady) store(lanes.steps[f].fades, gi);
             q = keep * q + ktp;
             V left, right;
             look_up_pan(table, q, points, left, right);
-            store(lanes.steps[f].fades, gi);
             store(lanes.steps[f].lefts, left);
             store(lanes.steps[f].rights, right);
             store(lanes.steps[f].pans, q);
@@ -403,7 +379,7 @@ template <typename V>
 
 // The second pass: a vector's width of frames at a time, the outputs through the steps into
 // the sums, the share of each lane added in list order. `used` lanes, or b.n where 0.
-template <typename V, uint32_t used>
+template <typename V, uint32_t used, bool steady>
 [[gnu::always_inline]] inline void add_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
     constexpr uint32_t width = lanes_of<V>;
     const uint32_t n = used != 0 ? used : b.n;
@@ -411,10 +387,11 @@ template <typename V, uint32_t used>
     for (; f + width <= b.frames; f += width) {
         const MovingLanes::Step* step = lanes.steps + f;
         V gi[width], sf[width];
-        generator_major(step, &MovingLanes::Step::fades, gi);
+        if constexpr (!steady) generator_major(step, &MovingLanes::Step::fades, gi);
         mask_of<V> every = ~mask_of<V>{};
 #pragma GCC unroll 8
         for (uint32_t j = 0; j < width; ++j) {
+            if constexpr (steady) gi[j] = V{} + lanes.gain[j];
             sf[j] = load<V>(lanes.out[j] + f) * gi[j];
             if (j < n) every &= sf[j] != V{};
         }
@@ -426,7 +403,7 @@ template <typename V, uint32_t used>
     }
     for (; f < b.frames; ++f) {
         for (uint32_t j = 0; j < n; ++j) {
-            const float sf = lanes.out[j][f] * lanes.steps[f].fades[j];
+            const float sf = lanes.out[j][f] * (steady ? lanes.gain[j] : lanes.steps[f].fades[j]);
             if (sf != 0.0f) {
                 lanes.heard[j] |= uint64_t{1} << f;
                 b.left[f] += lanes.steps[f].lefts[j] * sf;
@@ -438,13 +415,30 @@ template <typename V, uint32_t used>
 
 // Both passes for up to a vector's width of lanes; all lanes in use, as mostly, need no check
 // of which are.
-template <typename V>
+template <typename V, bool steady>
 [[gnu::always_inline]] inline void mix_moving_lanes(MovingLanes& lanes, const MovingBlock& block) {
-    step_moving_lanes<V>(lanes, block);
+    step_moving_lanes<V, steady>(lanes, block);
     if (block.n == lanes_of<V>)
-        add_moving_lanes<V, lanes_of<V>>(lanes, block);
+        add_moving_lanes<V, lanes_of<V>, steady>(lanes, block);
     else
-        add_moving_lanes<V, 0>(lanes, block);
+        add_moving_lanes<V, 0, steady>(lanes, block);
+}
+
+// Mostly the pans move while every fade has settled on its gain and the targets renewed within
+// the block are that gain's (lanes beyond n fade 0 to 0): then each frame's fade is the gain.
+template <typename V>
+[[gnu::always_inline]] inline void mix_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
+    const V t = load<V>(lanes.t), gi = load<V>(lanes.gain);
+    mask_of<V> steady = (1.0f - b.k) * gi + b.k * t == gi;
+    for (uint32_t renew = 0; renew < b.renews; ++renew) {
+        V renewed = t;
+        for (uint32_t j = 0; j < b.n; ++j) renewed[j] = b.renewed_gains[renew * b.count + b.slots[j]];
+        steady &= renewed == t;
+    }
+    if (every_lane<V>(steady))
+        mix_moving_lanes<V, true>(lanes, b);
+    else
+        mix_moving_lanes<V, false>(lanes, b);
 }
 
 [[gnu::flatten]] void mix_portable(MovingLanes& lanes, const MovingBlock& block) {
@@ -469,10 +463,18 @@ ostrel::FormCode<void(MovingLanes&, const MovingBlock&)> moving_mix{mix_portable
 
 bool use_moving_mix_form(ostrel::VectorForm form) { return moving_mix.use(form); }
 
-void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs,
-                                       uint32_t stride) {
+void equal_power_pan(float q, float& left, float& right) {
+    // The moving mix's look-up, in one lane.
+    PanPoints<floats4> points{ints4{} - 1, ints4{} - 1, {}, {}, {}, {}};
+    floats4 l, r;
+    look_up_pan(quarter_cosine().data(), ostrel::splat4(q), points, l, r);
+    left = l[0];
+    right = r[0];
+}
+
+void TarnwickListenerStereo::mix_range(size_t first, size_t last, const float* outputs, uint32_t stride) {
     const uint32_t frames = block_frames;
-    const size_t count = room.generators.size();
+    const size_t count = block_generators->size();
     const float k = smoothing;
     float* __restrict l = block_left;
     float* __restrict r = block_right;
@@ -487,7 +489,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
         pending = 0;
     };
     for (size_t i = first; i < last; ++i) {
-        TarnwickGenerator* g = room.generators[i];
+        TarnwickGenerator* g = (*block_generators)[i];
         if (g == nullptr) continue;
         const float* out = outputs + (i - first) * stride;
         const float t = target_gains[i];
@@ -528,7 +530,7 @@ void TarnwickListenerStereo::mix_range(TarnwickRoom& room, size_t first, size_t 
 }
 
 void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n) {
-    static const float silent[TarnwickRoom::max_block_frames] = {};
+    static const float silent[max_block_frames] = {};
     const uint32_t frames = block_frames;
     // Lanes beyond n fade nothing and are never heard.
     MovingLanes lanes;

@@ -34,8 +34,8 @@ class TarnwickListenerStereo final : public TarnwickListener {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
     bool is_stereo() override { return true; }
-    void control_frame(TarnwickRoom& room, uint32_t frame) override;
-    void mix_range(TarnwickRoom& room, size_t first, size_t last, const float* outputs, uint32_t stride) override;
+    void control_frame(uint32_t frame) override;
+    void mix_range(size_t first, size_t last, const float* outputs, uint32_t stride) override;
 
     // Where the generator lies across the way the listener faces, -1 to 1.
     float pan_position(TarnwickGenerator& generator);
@@ -49,7 +49,7 @@ class TarnwickListenerStereo final : public TarnwickListener {
     std::vector<float> renewed_pan;
 
     void carry_slots(const std::vector<int32_t>& from) override;
-    void renew_targets(TarnwickRoom& room, uint32_t row) override;
+    void renew_targets(uint32_t row) override;
     // mix_range's share for n (at most eight) generators whose fades or pan move within the
     // block: their slots, and their outputs for the block.
     void mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);

@@ -146,7 +146,7 @@ void TarnwickRoom::manipulate(uint32_t f, uint32_t frames) {
 bool TarnwickRoom::prepared_for_block() {
     if (block_outputs.empty() || block_stepped.size() < generators.size()) return false;
     for (TarnwickListener* listener : listeners)
-        if (listener != nullptr && !listener->can_mix_block(*this)) return false;
+        if (listener != nullptr && !listener->can_mix_block(generators)) return false;
     return true;
 }
 
@@ -186,7 +186,7 @@ bool TarnwickRoom::mark_carried() {
 
 void TarnwickRoom::plan_block(uint32_t frames) {
     for (TarnwickListener* listener : listeners)
-        if (listener != nullptr) listener->begin_block(*this, frames);
+        if (listener != nullptr) listener->begin_block(generators, frames);
     const size_t count = generators.size();
     uint8_t* stepped = block_stepped.data();
     // In a room stepped in order every generator is stepped on every frame. One whose radius glides
@@ -325,7 +325,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             for (uint64_t bits = block_visited[word] | frame_reached[word]; bits != 0; bits &= bits - 1)
                 keep_frame(block, f, word * 64 + static_cast<size_t>(__builtin_ctzll(bits)));
         for (TarnwickListener* listener : listeners)
-            if (listener != nullptr) listener->control_frame(*this, f);
+            if (listener != nullptr) listener->control_frame(f);
     }
     return manipulating_ns;
 }
@@ -428,7 +428,7 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
         render_group(block, frames, first, last, lanes);
         lap(&BlockTiming::generators);
         for (TarnwickListener* listener : listeners)
-            if (listener != nullptr) listener->mix_range(*this, first, last, block_outputs.data(), max_block_frames);
+            if (listener != nullptr) listener->mix_range(first, last, block_outputs.data(), max_block_frames);
         lap(&BlockTiming::listeners);
     }
     lanes.step_noise();
@@ -454,7 +454,7 @@ void TarnwickRoom::prepare() {
     // Listeners index their tables by a generator's place in the list, not by its id, so a
     // huge id cannot make them huge.
     for (TarnwickListener* listener : listeners)
-        if (listener != nullptr) listener->resize_gains(*this);
+        if (listener != nullptr) listener->resize_gains(generators);
     int sharing[modulation::TARGETS] = {};
     sums_in_any_order = true;
     for (TarnwickManipulator* m : manipulators) {

@@ -74,6 +74,10 @@ struct DrawBatch {
     uint32_t count = 0;
     uint32_t first_index = 0;
     uint32_t index_count = 0;
+    // The distinct transform ids of the batch's items, while there are at most two; a count of
+    // three means more.
+    uint32_t transform_ids[2] = {0, 0};
+    uint8_t transform_id_count = 0;
 };
 
 }  // namespace ostrel

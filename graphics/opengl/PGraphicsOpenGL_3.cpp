@@ -122,6 +122,11 @@ void PGraphicsOpenGL_3::init(uint32_t*, int w, int h, bool) {
             loadShader(source.get_vertex_source().c_str(), source.get_fragment_source().c_str(), geometry.c_str()));
     }
     renderer->init(this, programs);
+    const auto built = [&](size_t entry) {
+        const ShaderSource& source = builtin_shader_sources[entry];
+        return loadShader(source.get_vertex_source().c_str(), source.get_fragment_source().c_str(), "");
+    };
+    renderer->set_two_matrix_programs(built(BUILTIN_SHADER_TWO_MATRIX_COLOR), built(BUILTIN_SHADER_TWO_MATRIX_TEXTURE));
     shape_renderer = renderer;
     const ShaderSource& quad = builtin_shader_sources[BUILTIN_SHADER_ROLE_COUNT];
     texture_quad_shader = loadShader(quad.get_vertex_source().c_str(), quad.get_fragment_source().c_str(), "");

@@ -146,6 +146,7 @@ UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : last_frame_time(steady_clock_
 UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
     for (PShader* p : shader_programs) delete p;
     shader_programs.clear();
+    for (TwoMatrixProgram& two : two_matrix_programs) delete two.shader;
     point_shapes = {};
     line_shapes = {};
     triangle_shapes = {};
@@ -324,6 +325,30 @@ void UShapeRendererOpenGL_3::set_shader_program(PShader* program, unsigned role)
     shader_programs[role] = program;
     replaced_roles[role] = true;
     set_up_roles();
+}
+
+void UShapeRendererOpenGL_3::set_two_matrix_programs(PShader* colour, PShader* texture) {
+    const std::array<PShader*, 2> given{colour, texture};
+    for (size_t k = 0; k < given.size(); ++k) {
+        TwoMatrixProgram& two = two_matrix_programs[k];
+        delete two.shader;
+        two = TwoMatrixProgram{};
+        if (given[k] == nullptr) continue;
+        two.shader = given[k];
+        ShaderProgram& p = two.program;
+        p.id = given[k]->program.id;
+        for (ShaderProgram::Slot s : {ShaderProgram::U_VIEW_PROJECTION_MATRIX, ShaderProgram::U_TEXTURE_UNIT})
+            p.slot(s).location = p.lookup_uniform_location(p.slot(s).name);
+        two.first_model = p.lookup_uniform_location("u_first_model");
+        two.second_model = p.lookup_uniform_location("u_second_model");
+        two.first_id = p.lookup_uniform_location("u_first_transform_id");
+        // A program without its uniforms cannot place the vertices: the block's program draws.
+        if (two.first_model < 0 || two.second_model < 0 || two.first_id < 0 ||
+            p.slot(ShaderProgram::U_VIEW_PROJECTION_MATRIX).location < 0) {
+            warning("shader_", k == 0 ? "color" : "texture", "_two_matrix: some uniforms not found");
+            two.program.id = 0;
+        }
+    }
 }
 
 void UShapeRendererOpenGL_3::reset_program_state() {

@@ -67,6 +67,10 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     void init(PGraphics* graphics, const std::vector<PShader*>& programs) override;
     void submit_shape(UShape&& shape) override;
     void set_shader_program(PShader* program, unsigned role) override;
+    // The colour and texture programs that take a draw's two model matrices as uniforms (built-in
+    // entries 12 and 13); the renderer owns them. Without them, or for a role another program was
+    // set in, every draw reads its matrices from the block.
+    void set_two_matrix_programs(PShader* colour, PShader* texture);
     void end_frame_statistics() override;
     FrameStatistics frame_statistics() override { return statistics; }
     bool supports_instanced_shapes() override { return true; }
@@ -117,6 +121,24 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     StreamBuffer instance_stream;
     uint32_t vertex_array = 0;
     std::array<ShaderProgram, SHADER_ROLE_COUNT> roles;
+    // The colour and texture roles' two-matrix programs, and the uniforms they were last given.
+    struct TwoMatrixProgram {
+        PShader* shader = nullptr;
+        ShaderProgram program;
+        int32_t first_model = -1;
+        int32_t second_model = -1;
+        int32_t first_id = -1;
+        mat4 first = {};
+        mat4 second = {};
+        uint32_t id = 0;
+        bool set = false;
+    };
+    std::array<TwoMatrixProgram, 2> two_matrix_programs;
+    // Draw calls made by a two-matrix program, for as long as the renderer lives.
+    uint64_t two_matrix_draws = 0;
+    // The two-matrix program that draws a batch, or none.
+    TwoMatrixProgram* two_matrix_program_for(const DrawBatch& batch, uint32_t role);
+    void use_two_matrix_program(TwoMatrixProgram& two, const DrawBatch& batch, const DrawItem& item);
     uint32_t white_texture = 0;
     InstanceMesh quad_mesh;
     InstanceMesh circle_mesh;
@@ -157,6 +179,8 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     uint64_t stream_limit_bytes = 268435456;
     uint32_t transforms_block_stride = 0;
     int32_t bound_transforms_block = -1;
+    // The block of this flush's first matrix in transforms_stream.
+    uint32_t first_transforms_block = 0;
     std::vector<UShape> point_shapes;
     std::vector<UShape> line_shapes;
     std::vector<UShape> triangle_shapes;

@@ -1,5 +1,7 @@
 // Draw items, batches and passes of the OpenGL 3.3 shape renderer.
 
+#include <cstring>
+
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
@@ -87,6 +89,59 @@ void UShapeRendererOpenGL_3::build_batches() {
         }
         batches.push_back({static_cast<uint32_t>(i), 1, item.base, item.count, item.first_index, item.index_count});
     }
+    // The transform ids each batch's triangles use.
+    for (DrawBatch& batch : batches) {
+        for (uint32_t i = batch.first_item; i < batch.first_item + batch.item_count; ++i) {
+            const DrawItem& item = draw_items[i];
+            if (item.index_count == 0 || batch.transform_id_count > 2) continue;
+            const uint32_t id = item.transform_id;
+            const uint8_t n = batch.transform_id_count;
+            if ((n >= 1 && batch.transform_ids[0] == id) || (n == 2 && batch.transform_ids[1] == id)) continue;
+            if (n < 2) batch.transform_ids[n] = id;
+            ++batch.transform_id_count;
+        }
+    }
+}
+
+UShapeRendererOpenGL_3::TwoMatrixProgram* UShapeRendererOpenGL_3::two_matrix_program_for(const DrawBatch& batch,
+                                                                                         uint32_t role) {
+    if (role != SHADER_ROLE_COLOR && role != SHADER_ROLE_TEXTURE) return nullptr;
+    TwoMatrixProgram& two = two_matrix_programs[role == SHADER_ROLE_COLOR ? 0 : 1];
+    const DrawItem& item = draw_items[batch.first_item];
+    if (two.program.id == 0 || replaced_roles[role] || item.transforms_block == -1 || batch.transform_id_count == 0 ||
+        batch.transform_id_count > 2)
+        return nullptr;
+    return &two;
+}
+
+void UShapeRendererOpenGL_3::use_two_matrix_program(TwoMatrixProgram& two, const DrawBatch& batch,
+                                                    const DrawItem& item) {
+    if (two.program.id != current_program.id) {
+        current_program = two.program;
+        gl_state_cache.use_program(two.program.id);
+    }
+    // The block's matrices as uploaded; ids count from 1.
+    const size_t block = static_cast<size_t>(item.transforms_block - static_cast<int32_t>(first_transforms_block));
+    const auto matrix = [&](uint32_t id) -> const mat4& { return transforms[block * matrices_per_block + id - 1]; };
+    const uint32_t first_id = batch.transform_ids[0];
+    const mat4& first = matrix(first_id);
+    const mat4& second = matrix(batch.transform_id_count == 2 ? batch.transform_ids[1] : first_id);
+    const auto differs = [](const mat4& a, const mat4& b) {
+        return std::memcmp(a.data(), b.data(), sizeof(mat4)) != 0;
+    };
+    if (!two.set || differs(two.first, first)) {
+        glUniformMatrix4fv(two.first_model, 1, GL_FALSE, first.data());
+        two.first = first;
+    }
+    if (!two.set || differs(two.second, second)) {
+        glUniformMatrix4fv(two.second_model, 1, GL_FALSE, second.data());
+        two.second = second;
+    }
+    if (!two.set || two.id != first_id) {
+        glUniform1ui(two.first_id, first_id);
+        two.id = first_id;
+    }
+    two.set = true;
 }
 
 void UShapeRendererOpenGL_3::set_frame_uniforms(const mat4& view_projection, const mat4& view) {
@@ -107,10 +162,12 @@ void UShapeRendererOpenGL_3::set_frame_uniforms(const mat4& view_projection, con
     }
     if (counters.flat_shapes > 0) {
         for (uint32_t role : {SHADER_ROLE_COLOR, SHADER_ROLE_TEXTURE}) {
-            const ShaderProgram& p = roles[role];
-            gl_state_cache.use_program(p.id);
-            matrix(p.slot(ShaderProgram::U_VIEW_PROJECTION_MATRIX).location, view_projection);
-            if (role == SHADER_ROLE_TEXTURE) unit_zero(p.slot(ShaderProgram::U_TEXTURE_UNIT).location);
+            for (const ShaderProgram* p : {&roles[role], &two_matrix_programs[role - SHADER_ROLE_COLOR].program}) {
+                if (p->id == 0) continue;
+                gl_state_cache.use_program(p->id);
+                matrix(p->slot(ShaderProgram::U_VIEW_PROJECTION_MATRIX).location, view_projection);
+                if (role == SHADER_ROLE_TEXTURE) unit_zero(p->slot(ShaderProgram::U_TEXTURE_UNIT).location);
+            }
         }
     }
     const int32_t stroke_mode = graphics->stroke_render_mode;
@@ -249,7 +306,11 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
             const bool lit = item.program >= DRAW_PROGRAM_COLOR_LIGHTS;
             const uint32_t role = item.texture != 0 ? (lit ? SHADER_ROLE_TEXTURE_LIGHTS : SHADER_ROLE_TEXTURE)
                                                     : (lit ? SHADER_ROLE_COLOR_LIGHTS : SHADER_ROLE_COLOR);
-            if (roles[role].id != current_program.id) {
+            TwoMatrixProgram* two = two_matrix_program_for(batch, role);
+            if (two != nullptr) {
+                use_two_matrix_program(*two, batch, item);
+                ++two_matrix_draws;
+            } else if (roles[role].id != current_program.id) {
                 // The whole record: a shape drawn one by one next reads its uniform locations.
                 current_program = roles[role];
                 gl_state_cache.use_program(roles[role].id);

@@ -499,6 +499,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
     }
     upload_indices(first_vertex);
     const uint32_t first_block = upload_transforms();
+    first_transforms_block = first_block;
     for (DrawItem& item : draw_items) {
         if (item.transforms_block != -1) item.transforms_block += static_cast<int32_t>(first_block);
     }

@@ -6,17 +6,20 @@ namespace ostrel {
 
 namespace {
 
+#define OSTREL_MESH_ATTRIBUTES                       \
+    "layout(location = 0) in vec4 a_position;\n"     \
+    "layout(location = 1) in vec4 a_normal;\n"       \
+    "layout(location = 2) in vec4 a_color;\n"        \
+    "layout(location = 3) in vec3 a_tex_coord;\n"    \
+    "layout(location = 4) in uint a_transform_id;\n" \
+    "layout(location = 5) in uint a_user_data;\n"    \
+    "uniform mat4 u_view_projection_matrix;\n"
+
 // Every vertex stage of entries 0 to 8 picks its model matrix the same way: transform id 0 is
 // u_model_matrix, id k the block's matrix k - 1.
 #define OSTREL_MESH_INPUTS                                                              \
-    "layout(location = 0) in vec4 a_position;\n"                                        \
-    "layout(location = 1) in vec4 a_normal;\n"                                          \
-    "layout(location = 2) in vec4 a_color;\n"                                           \
-    "layout(location = 3) in vec3 a_tex_coord;\n"                                       \
-    "layout(location = 4) in uint a_transform_id;\n"                                    \
-    "layout(location = 5) in uint a_user_data;\n"                                       \
+    OSTREL_MESH_ATTRIBUTES                                                              \
     "uniform mat4 u_model_matrix;\n"                                                    \
-    "uniform mat4 u_view_projection_matrix;\n"                                          \
     "layout(std140) uniform Transforms {\n"                                             \
     "    mat4 uModel[256];\n"                                                           \
     "};\n"                                                                              \
@@ -24,14 +27,42 @@ namespace {
     "    return a_transform_id == 0u ? u_model_matrix : uModel[a_transform_id - 1u];\n" \
     "}\n"
 
-const char color_vertex_source[] = OSTREL_MESH_INPUTS R"(
-out vec4 v_color;
+// Entries 12 and 13 take the model matrix of a draw whose vertices use at most two from two
+// uniforms: the same values in the same arithmetic, without a load from the block for every
+// vertex, which a software rasteriser's vertex stage pays per lane.
+#define OSTREL_TWO_MATRIX_INPUTS                                                            \
+    OSTREL_MESH_ATTRIBUTES                                                                  \
+    "uniform mat4 u_first_model;\n"                                                         \
+    "uniform mat4 u_second_model;\n"                                                        \
+    "uniform uint u_first_transform_id;\n"                                                  \
+    "mat4 model_matrix() {\n"                                                               \
+    "    return a_transform_id == u_first_transform_id ? u_first_model : u_second_model;\n" \
+    "}\n"
 
-void main() {
-    gl_Position = u_view_projection_matrix * model_matrix() * a_position;
-    v_color = a_color;
-}
-)";
+#define OSTREL_COLOR_VERTEX_MAIN                                                  \
+    "out vec4 v_color;\n"                                                         \
+    "void main() {\n"                                                             \
+    "    gl_Position = u_view_projection_matrix * model_matrix() * a_position;\n" \
+    "    v_color = a_color;\n"                                                    \
+    "}\n"
+
+#define OSTREL_TEXTURE_VERTEX_MAIN                                                \
+    "out vec4 v_color;\n"                                                         \
+    "out vec2 v_tex_coord;\n"                                                     \
+    "void main() {\n"                                                             \
+    "    gl_Position = u_view_projection_matrix * model_matrix() * a_position;\n" \
+    "    v_color = a_color;\n"                                                    \
+    "    v_tex_coord = a_tex_coord.xy;\n"                                         \
+    "}\n"
+
+const char color_vertex_source[] = OSTREL_MESH_INPUTS OSTREL_COLOR_VERTEX_MAIN;
+const char color_two_matrix_vertex_source[] = OSTREL_TWO_MATRIX_INPUTS OSTREL_COLOR_VERTEX_MAIN;
+const char texture_vertex_source[] = OSTREL_MESH_INPUTS OSTREL_TEXTURE_VERTEX_MAIN;
+const char texture_two_matrix_vertex_source[] = OSTREL_TWO_MATRIX_INPUTS OSTREL_TEXTURE_VERTEX_MAIN;
+
+#undef OSTREL_TEXTURE_VERTEX_MAIN
+#undef OSTREL_COLOR_VERTEX_MAIN
+#undef OSTREL_TWO_MATRIX_INPUTS
 
 const char color_fragment_source[] = R"(
 in vec4 v_color;
@@ -50,17 +81,6 @@ out vec4 v_frag_color;
 
 void main() {
     v_frag_color = g_color;
-}
-)";
-
-const char texture_vertex_source[] = OSTREL_MESH_INPUTS R"(
-out vec4 v_color;
-out vec2 v_tex_coord;
-
-void main() {
-    gl_Position = u_view_projection_matrix * model_matrix() * a_position;
-    v_color = a_color;
-    v_tex_coord = a_tex_coord.xy;
 }
 )";
 
@@ -108,6 +128,7 @@ void main() {
 
 #undef OSTREL_LIT_VERTEX_BODY
 #undef OSTREL_MESH_INPUTS
+#undef OSTREL_MESH_ATTRIBUTES
 
 // The lighting model, in eye space; ambient, specular and emissive add no alpha.
 #define OSTREL_LIGHTING_BODY                                                                   \
@@ -269,6 +290,8 @@ const ShaderSource builtin_shader_sources[BUILTIN_SHADER_COUNT] = {
     {instanced_color_vertex_source, color_fragment_source, nullptr},
     {instanced_texture_vertex_source, instanced_texture_fragment_source, nullptr},
     {texture_quad_vertex_source, texture_quad_fragment_source, nullptr},
+    {color_two_matrix_vertex_source, color_fragment_source, nullptr},
+    {texture_two_matrix_vertex_source, texture_fragment_source, nullptr},
 };
 
 }  // namespace ostrel

@@ -34,6 +34,7 @@ while IFS='|' read -r file include rule; do
 done <<'CASES'
 app/model/TarnwickRoom.cpp|app/editor/hud.h|the model includes nothing of the shell or the editor
 app/model/TarnwickTransporter.h|app/shell/TransportState.h|the model includes nothing of the shell or the editor
+app/model/TarnwickListenerStereo.cpp|app/model/TarnwickRoom.h|the listeners include nothing of the room that steps them
 app/shell/project.cpp|app/editor/status_messages.h|only the shell's start-up file includes the editor
 app/editor/hud.cpp|app/shell/startup.h|nothing below the start-up file includes it
 graphics/PImage.cpp|app/model/TarnwickRoom.h|the framework includes nothing of the instrument

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -37,9 +38,9 @@ struct Scene {
 void mix_frame(TarnwickListener& listener, TarnwickRoom& room, float& left, float& right) {
     std::vector<float> outputs;
     for (TarnwickGenerator* g : room.generators) outputs.push_back(g != nullptr ? g->get_output() : 0.0f);
-    listener.begin_block(room, 1);
-    listener.control_frame(room, 0);
-    listener.mix_range(room, 0, room.generators.size(), outputs.data(), 1);
+    listener.begin_block(room.generators, 1);
+    listener.control_frame(0);
+    listener.mix_range(0, room.generators.size(), outputs.data(), 1);
     listener.end_block(&left, &right);
 }
 
@@ -81,7 +82,7 @@ TEST(Listener, GainsFadeInFromTheFrameAfterPrepare) {
     Scene scene;
     scene.add(50, 0);
     TarnwickListener listener;
-    listener.resize_gains(scene.room);
+    listener.resize_gains(scene.room.generators);
     float l = 0, r = 0;
     mix_frame(listener, scene.room, l, r);
     EXPECT_GT(l, 0.0f);  // heard on the first frame, fading in from 0
@@ -94,7 +95,7 @@ TEST(Listener, GainsFadeInFromTheFrameAfterPrepare) {
     // One added later waits for the look-up of every 32nd frame and fades in from there, while
     // the first keeps its gain.
     scene.add(0, 0);
-    listener.resize_gains(scene.room);
+    listener.resize_gains(scene.room.generators);
     listener.sample_counter = 1;
     mix_frame(listener, scene.room, l, r);
     EXPECT_NEAR(l, 0.5f, 1e-4f);
@@ -109,11 +110,11 @@ TEST(Listener, PrepareCarriesGainsByIdAcrossReordering) {
     TestGenerator* a = scene.add(0, 0);
     TestGenerator* b = scene.add(50, 0);
     TarnwickListener listener;
-    listener.resize_gains(scene.room);
+    listener.resize_gains(scene.room.generators);
     float l, r;
     for (int i = 0; i < 20000; ++i) mix_frame(listener, scene.room, l, r);
     std::swap(scene.room.generators[0], scene.room.generators[1]);
-    listener.resize_gains(scene.room);
+    listener.resize_gains(scene.room.generators);
     EXPECT_NEAR(listener.gains[0], 0.5f, 1e-4f);  // b's gain moved with b
     EXPECT_NEAR(listener.gains[1], 1.0f, 1e-4f);
     mix_frame(listener, scene.room, l, r);
@@ -126,7 +127,7 @@ TEST(Listener, HugeGeneratorIdsNeedNoHugeTables) {
     TestGenerator* g = scene.add(0, 0);
     g->id = std::numeric_limits<uint32_t>::max() - 1;
     TarnwickListenerStereo listener;
-    listener.resize_gains(scene.room);
+    listener.resize_gains(scene.room.generators);
     EXPECT_EQ(listener.gains.size(), 1u);
     EXPECT_EQ(listener.pan.size(), 1u);
     EXPECT_LT(listener.links.capacity(), 16u);
@@ -139,7 +140,7 @@ TEST(Listener, MuteFadesAndLoadedVolumeDoesNot) {
     Scene scene;
     scene.add(0, 0);
     TarnwickListener listener;
-    listener.resize_gains(scene.room);
+    listener.resize_gains(scene.room.generators);
     float l, r;
     listener.muted = true;
     mix_frame(listener, scene.room, l, r);
@@ -151,7 +152,7 @@ TEST(Listener, MuteFadesAndLoadedVolumeDoesNot) {
     TarnwickListener loaded;
     LogCapture log;
     loaded.from_json(parse(R"({"volume": 0.5, "position": {"x": 0, "y": 0}})"));
-    loaded.resize_gains(scene.room);
+    loaded.resize_gains(scene.room.generators);
     mix_frame(loaded, scene.room, l, r);
     EXPECT_EQ(loaded.current_volume, 0.5f);
 }
@@ -164,7 +165,7 @@ TEST(Listener, LinksAreRecordedOnlyWithinCapacity) {
     TarnwickListener listener;
     for (TarnwickGenerator* g : scene.room.generators) listener.target_gain(*g);
     EXPECT_TRUE(listener.links.empty());  // no capacity before prepare
-    listener.resize_gains(scene.room);
+    listener.resize_gains(scene.room.generators);
     float l, r;
     mix_frame(listener, scene.room, l, r);
     ASSERT_EQ(listener.links.size(), 2u);
@@ -248,7 +249,7 @@ TEST(ListenerStereo, PansByDirection) {
         Scene scene;
         scene.add(c.x, c.y);
         TarnwickListenerStereo listener;
-        listener.resize_gains(scene.room);
+        listener.resize_gains(scene.room.generators);
         float l, r;
         for (int i = 0; i < 20000; ++i) mix_frame(listener, scene.room, l, r);
         EXPECT_NEAR(l, c.left, 1e-4f) << c.x << "," << c.y;
@@ -258,7 +259,7 @@ TEST(ListenerStereo, PansByDirection) {
     Scene ahead;
     ahead.add(0, -1, 1000.0f);
     TarnwickListenerStereo listener;
-    listener.resize_gains(ahead.room);
+    listener.resize_gains(ahead.room.generators);
     float l, r;
     for (int i = 0; i < 20000; ++i) mix_frame(listener, ahead.room, l, r);
     EXPECT_NEAR(l, 0.7071f, 1e-3f);
@@ -280,7 +281,7 @@ TEST(ListenerStereo, PanTableMatchesTheFormulaThroughFades) {
     Scene scene;
     TestGenerator* g = scene.add(60, 0);
     TarnwickListenerStereo listener;
-    listener.resize_gains(scene.room);
+    listener.resize_gains(scene.room.generators);
     float max_error = 0.0f;
     for (int n = 0; n < 48000; ++n) {
         float angle = static_cast<float>(n) * 0.0005f;
@@ -302,6 +303,73 @@ TEST(ListenerStereo, PanTableMatchesTheFormulaThroughFades) {
         max_error = std::max(max_error, std::fabs(r - std::sin(a) * s));
     }
     EXPECT_LT(max_error, 1e-6f);
+}
+
+// Voices that jump between points of one circle around the listener, so that their gains settle
+// while their pans keep fading, beside one at rest, each output silent on some frames: the mix of
+// every block, in each form, gives the samples of each frame's fades and pan look-ups in turn.
+TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
+    // Points at distance 60 with whole coordinates, so every distance is exactly the same.
+    const float circle[][2] = {{60, 0},  {48, 36},   {36, 48},   {0, 60},  {-36, 48}, {-48, 36},
+                               {-60, 0}, {-48, -36}, {-36, -48}, {0, -60}, {36, -48}, {48, -36}};
+    for (ostrel::VectorForm form : {ostrel::VectorForm::portable, ostrel::VectorForm::avx2}) {
+        if (!use_moving_mix_form(form)) continue;
+        for (uint32_t block : {64u, 37u}) {
+            SCOPED_TRACE(testing::Message() << "blocks of " << block << ", form " << static_cast<int>(form));
+            Scene scene;
+            for (int i = 0; i < 11; ++i) scene.add(circle[i][0], circle[i][1]);
+            scene.add(30, 40);
+            const size_t count = scene.room.generators.size();
+            TarnwickListenerStereo listener;
+            listener.resize_gains(scene.room.generators);
+            std::vector<float> gain(count, 0.0f), target(count, 0.0f), pan(count, 0.0f), target_pan(count, 0.0f);
+            std::vector<float> outputs(count * block), expected_left(block), expected_right(block);
+            uint64_t mismatches = 0;
+            for (uint32_t start = 0; start < 40000; start += block) {
+                listener.begin_block(scene.room.generators, block);
+                for (uint32_t f = 0; f < block; ++f) {
+                    const uint32_t n = start + f;
+                    if (n % 700 == 0)
+                        for (size_t i = 0; i + 1 < count; ++i) {
+                            const float* p = circle[(i + n / 700) % 12];
+                            place(*scene.room.generators[i], p[0], p[1]);
+                        }
+                    const bool renews = listener.sample_counter == 0;
+                    listener.control_frame(f);
+                    float left = 0.0f, right = 0.0f;
+                    for (size_t i = 0; i < count; ++i) {
+                        TarnwickGenerator& g = *scene.room.generators[i];
+                        if (renews) {
+                            target[i] = listener.target_gain(g);
+                            target_pan[i] = listener.pan_position(g);
+                        }
+                        gain[i] = TarnwickListener::fade(gain[i], target[i], listener.smoothing);
+                        pan[i] = TarnwickListener::fade(pan[i], target_pan[i], listener.smoothing);
+                        const float out = (n + i) % 5 == 0 ? 0.0f : 0.1f + 0.01f * static_cast<float>(i);
+                        outputs[i * block + f] = out;
+                        const float sf = out * gain[i];
+                        if (sf == 0.0f) continue;
+                        float gl, gr;
+                        equal_power_pan(pan[i], gl, gr);
+                        left += gl * sf;
+                        right += gr * sf;
+                    }
+                    expected_left[f] = left;
+                    expected_right[f] = right;
+                }
+                listener.mix_range(0, count, outputs.data(), block);
+                float l[64], r[64];
+                listener.end_block(l, r);
+                for (uint32_t f = 0; f < block; ++f)
+                    mismatches += std::memcmp(&l[f], &expected_left[f], sizeof(float)) != 0 ||
+                                  std::memcmp(&r[f], &expected_right[f], sizeof(float)) != 0;
+            }
+            EXPECT_EQ(mismatches, 0u);
+            EXPECT_EQ(listener.gains, gain);
+            EXPECT_EQ(listener.pan, pan);
+        }
+    }
+    use_moving_mix_form(ostrel::VectorForm::avx2);
 }
 
 TEST(ListenerStereo, TurnsWhenCarriedButNotWhenDragged) {
@@ -340,7 +408,7 @@ TEST(Listener, DrawingReadsTheFrameCopies) {
     Scene scene;
     scene.add(30, 0);
     TarnwickListenerStereo listener;
-    listener.resize_gains(scene.room);
+    listener.resize_gains(scene.room.generators);
     float l, r;
     mix_frame(listener, scene.room, l, r);
     listener.update();

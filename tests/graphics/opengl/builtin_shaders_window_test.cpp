@@ -91,6 +91,12 @@ TEST_F(BuiltinShaders, EveryEntryLinksWithItsUniformsInputsAndBlock) {
         {{"u_view_projection_matrix"}, false, {{"a_pos", 0}, {"a_transform_c0", 2}, {"a_color", 6}}},
         {{"u_view_projection_matrix", "u_texture_unit"}, false, {{"a_uv", 1}, {"a_uv_rect", 7}}},
         {{"u_texture_unit", "u_flip_y"}, false, {}},
+        {{"u_view_projection_matrix", "u_first_model", "u_second_model", "u_first_transform_id"},
+         false,
+         {{"a_position", 0}, {"a_color", 2}, {"a_transform_id", 4}}},
+        {{"u_view_projection_matrix", "u_first_model", "u_second_model", "u_first_transform_id", "u_texture_unit"},
+         false,
+         {{"a_tex_coord", 3}, {"a_transform_id", 4}}},
     };
     for (size_t i = 0; i < BUILTIN_SHADER_COUNT; ++i) {
         SCOPED_TRACE(i);

@@ -64,6 +64,7 @@ class StrokeFrame : public GLTest {
             renderer->cull_beyond_viewport = cull_beyond_viewport;
             renderer->join_opaque_colour = join_opaque_colour;
             renderer->join_fills_into_texture = join_fills_into_texture;
+            if (!two_matrix_programs) renderer->set_two_matrix_programs(nullptr, nullptr);
         }
         return renderer;
     }
@@ -115,6 +116,7 @@ class StrokeFrame : public GLTest {
     bool cull_beyond_viewport = true;
     bool join_opaque_colour = true;
     bool join_fills_into_texture = true;
+    bool two_matrix_programs = true;
     OstrelSettings saved_config;
     PGraphics* saved_g = nullptr;
     std::unique_ptr<PGraphicsOpenGL_3> context;
@@ -633,4 +635,47 @@ TEST_F(StrokeFrame, PartsOfOneImageDrawLikeTheImagesCutFromIt) {
 }
 
 }  // namespace
+TEST_F(StrokeFrame, DrawsOfAtMostTwoModelMatricesTakeThemAsUniformsWithTheSamePixels) {
+    // The editor's frame under a moved and scaled view, beside icons and discs each under a
+    // matrix of its own: the first draws take two matrices (the strokes' and the view's), the
+    // last many, which only the block holds.
+    const auto scene = [&] {
+        pushMatrix();
+        translate(3.5f, 2.25f);
+        scale(0.75f);
+        editor_scene();
+        popMatrix();
+        for (int i = 0; i < 6; ++i) {
+            pushMatrix();
+            translate(12.0f + 26.0f * static_cast<float>(i), 100.0f);
+            rotate(0.3f * static_cast<float>(i));
+            stroke(255.0f, 200.0f, 0.0f);
+            strokeWeight(1);
+            fill(40.0f, 90.0f, 255.0f, 160.0f);
+            circle(0, 0, 14.0f);
+            noStroke();
+            image(icon.get(), -4.0f, -4.0f, 8.0f, 8.0f);
+            popMatrix();
+        }
+    };
+    for (int mode : {SHAPE_RENDER_MODE_SUBMISSION_ORDER, SHAPE_RENDER_MODE_SORTED}) {
+        SCOPED_TRACE(mode);
+        two_matrix_programs = false;
+        const std::vector<uint32_t> block = draw(mode, UINT64_MAX, scene);
+        const auto* renderer = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
+        ASSERT_NE(renderer, nullptr);
+        EXPECT_EQ(renderer->two_matrix_draws, 0u);
+        two_matrix_programs = true;
+        const std::vector<uint32_t> uniforms = draw(mode, UINT64_MAX, scene);
+        renderer = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
+        EXPECT_GT(renderer->two_matrix_draws, 0u) << "the two-matrix programs draw";
+        size_t lit = 0;
+        for (uint32_t p : block) lit += (p & 0xFFFFFFu) != 0 ? 1 : 0;
+        ASSERT_GT(lit, block.size() / 10) << "the scene is drawn";
+        size_t differing = 0;
+        for (size_t i = 0; i < block.size(); ++i) differing += block[i] != uniforms[i] ? 1 : 0;
+        EXPECT_EQ(differing, 0u);
+    }
+}
+
 }  // namespace ostrel
