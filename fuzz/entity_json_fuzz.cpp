@@ -10,7 +10,15 @@
 #include <string>
 
 #include "app/editor/tweak_entry.h"
-#include "app/model/model.h"
+#include "app/model/TarnwickCanvas.h"
+#include "app/model/TarnwickCommentBox.h"
+#include "app/model/TarnwickGeneratorOscillator.h"
+#include "app/model/TarnwickListenerStereo.h"
+#include "app/model/TarnwickManipulatorTrigger.h"
+#include "app/model/TarnwickRoom.h"
+#include "app/model/TarnwickTransporterAB.h"
+#include "app/model/TarnwickTransporterCircle.h"
+#include "app/model/TarnwickTransporterPath.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/documents.h"
 #include "documents/json_parser.h"

@@ -115,13 +115,11 @@ TarnwickEntity* TarnwickCommentBox::hit_test(const float* point, float& best_dis
 
 void TarnwickCommentBox::to_json(ostrel::JSONObject& json) {
     TarnwickEntity::to_json(json);
-    position_to_json(json);
     json.setString("text", text);
 }
 
 void TarnwickCommentBox::from_json(const ostrel::JSONObject& json) {
     TarnwickEntity::from_json(json);
-    position_from_json(json);
     if (json.hasKey("text")) text = json.getString("text");
     editing = false;
     cursor = 0;

@@ -42,11 +42,13 @@ void TarnwickEntity::to_json(ostrel::JSONObject& json) {
     json.setString("type", type_name());
     id_to_json(json, "id", id);
     json.setBoolean("pickable", pickable);
+    position_to_json(json);
 }
 
 void TarnwickEntity::from_json(const ostrel::JSONObject& json) {
     id_from_json(json, "id", id);
     if (json.hasKey("pickable")) pickable = json.getBoolean("pickable");
+    position_from_json(json);
 }
 
 void id_to_json(ostrel::JSONObject& json, const std::string& key, uint32_t value) {
@@ -109,8 +111,7 @@ void vec2_to_json(ostrel::JSONObject& json, const std::string& key, const float*
 }
 
 bool point_from_json(const ostrel::JSONObject& json, const std::string& key, float* point) {
-    if (!json.hasKey(key)) return false;
-    ostrel::JSONObject* position = json.getJSONObject(key);
+    ostrel::JSONObject* position = json.hasKey(key) ? json.getJSONObject(key) : nullptr;
     if (position == nullptr) return false;
     point[0] = position->getFloat("x");
     point[1] = position->getFloat("y");

@@ -69,6 +69,7 @@ class TarnwickEntity {
     virtual void collect_children(std::vector<TarnwickEntity*>& /*out*/) {}
     virtual void collect_nested(std::vector<TarnwickEntity*>& /*out*/) {}
     virtual std::vector<TweakParameter> get_tweak_parameters() { return {}; }
+    // The type, the id and the pickability, then the place as `position_to_json` writes it.
     virtual void to_json(ostrel::JSONObject& json);
     virtual void from_json(const ostrel::JSONObject& json);
     virtual TarnwickEntity* hit_test(const float* point, float& best_distance);

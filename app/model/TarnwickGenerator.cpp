@@ -265,7 +265,6 @@ void TarnwickGenerator::position_from_json(const ostrel::JSONObject& json) {
 
 void TarnwickGenerator::to_json(ostrel::JSONObject& json) {
     TarnwickEntity::to_json(json);
-    position_to_json(json);
     json.setBoolean("mute", mute);
     modulated_parameter_to_json(json, "volume", "volume", volume);
     modulated_parameter_to_json(json, "cutoff", "cutoff", cutoff);
@@ -276,7 +275,6 @@ void TarnwickGenerator::to_json(ostrel::JSONObject& json) {
 
 void TarnwickGenerator::from_json(const ostrel::JSONObject& json) {
     TarnwickEntity::from_json(json);
-    position_from_json(json);
     if (json.hasKey("mute")) mute = json.getBoolean("mute");
     modulated_parameter_from_json(json, "volume", "volume", volume);
     volume.value = clamp_float(volume.value, 0.0f, 4.0f);

@@ -183,8 +183,7 @@ void TarnwickGeneratorRoom::from_json(const ostrel::JSONObject& json) {
     TarnwickGenerator::from_json(json);
     if (json.hasKey("name")) text = json.getString("name");
     if (json.hasKey("clamp")) clamp = json.getBoolean("clamp");
-    if (!json.hasKey("room")) return;
-    ostrel::JSONObject* nested = json.getJSONObject("room");
+    ostrel::JSONObject* nested = json.hasKey("room") ? json.getJSONObject("room") : nullptr;
     if (nested == nullptr) return;
     // The loader's lookup serves this one load only; later loads use the project's samples.
     EntityLoadContext context{sample_rate,

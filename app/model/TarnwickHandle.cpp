@@ -21,13 +21,3 @@ void TarnwickHandle::draw(TarnwickCanvas* g) {
     if (g == nullptr) return;
     draw_entity_icon(g, *this, icon_position, alpha, 48.0f);
 }
-
-void TarnwickHandle::to_json(ostrel::JSONObject& json) {
-    TarnwickEntity::to_json(json);
-    position_to_json(json);
-}
-
-void TarnwickHandle::from_json(const ostrel::JSONObject& json) {
-    TarnwickEntity::from_json(json);
-    position_from_json(json);
-}

@@ -25,6 +25,4 @@ class TarnwickHandle : public TarnwickEntity {
     std::string display_name() override;
     TarnwickEntity* owner() override;
     int kind() override;
-    void to_json(ostrel::JSONObject& json) override;
-    void from_json(const ostrel::JSONObject& json) override;
 };

@@ -166,14 +166,12 @@ void TarnwickListener::position_from_json(const ostrel::JSONObject& json) {
 
 void TarnwickListener::to_json(ostrel::JSONObject& json) {
     TarnwickEntity::to_json(json);
-    position_to_json(json);
     json.setFloat("volume", volume);
     json.setBoolean("mute", muted);
 }
 
 void TarnwickListener::from_json(const ostrel::JSONObject& json) {
     TarnwickEntity::from_json(json);
-    position_from_json(json);
     if (json.hasKey("volume")) {
         float v = json.getFloat("volume");
         volume = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 4.0f);

@@ -146,7 +146,6 @@ std::vector<TweakParameter> TarnwickManipulator::get_tweak_parameters() {
 
 void TarnwickManipulator::to_json(ostrel::JSONObject& json) {
     TarnwickEntity::to_json(json);
-    position_to_json(json);
     json.setFloat("max_offset", max_offset);
     json.setBoolean("mute", mute);
     if (modulating != nullptr) json.setFloat("curve", curve);
@@ -154,7 +153,6 @@ void TarnwickManipulator::to_json(ostrel::JSONObject& json) {
 
 void TarnwickManipulator::from_json(const ostrel::JSONObject& json) {
     TarnwickEntity::from_json(json);
-    position_from_json(json);
     if (json.hasKey("max_offset")) max_offset = json.getFloat("max_offset");
     if (json.hasKey("mute")) mute = json.getBoolean("mute");
     if (modulating != nullptr) set_curve(json.hasKey("curve") ? json.getFloat("curve") : 0.0f);

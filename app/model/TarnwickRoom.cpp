@@ -86,15 +86,16 @@ void TarnwickRoom::clear() {
     delete_all(manipulators);
 }
 
-void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames) {
-    const bool lean_frame = f > 0 && keeps_reach;
+void TarnwickRoom::manipulate(uint32_t f, uint32_t frames) {
+    GatheredPositions& frame = gathered;
+    const bool lean_frame = f > 0 && frame.keeps_reach;
     const bool last_frame = f + 1 == frames;
     // Manipulators move no generator, so one copy of the positions serves them all.
     float* x = frame_x.data();
     float* y = frame_y.data();
     if (lean_frame) {
         // Since the frame before, only the transporters moved generators.
-        for (size_t k = 0; k < carried_count; ++k) {
+        for (size_t k = 0; k < frame.carried_count; ++k) {
             const size_t i = carried_slots[k];
             x[i] = generators[i]->position[0];
             y[i] = generators[i]->position[1];
@@ -111,13 +112,13 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t fra
         frame_reached[0] = 0;
     else
         std::fill(frame_reached.begin(), frame_reached.end(), 0);
-    frame.frame = ++manipulated_frame;
+    ++frame.frame;
     frame.draws_links = last_frame;
     // After the block's first frame the entries start from what the settled ones found; while no
     // carried generator has moved as far as it was from their reach, they find nothing but links.
     const bool settled_frame = lean_frame && keeps_constant;
     bool clear = settled_frame && !last_frame;
-    for (size_t k = 0; clear && k < carried_count; ++k) {
+    for (size_t k = 0; clear && k < frame.carried_count; ++k) {
         const size_t i = carried_slots[k];
         const float dx = x[i] - carried_clear[k].x;
         const float dy = y[i] - carried_clear[k].y;
@@ -133,7 +134,7 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t fra
         // is to find.
         if (m->acts_on_transporters && (f == 0 || takes_triggers)) m->apply_to_transporters(transporters);
     }
-    for (size_t k = 0; f == 0 && keeps_constant && k < carried_count; ++k) {
+    for (size_t k = 0; f == 0 && keeps_constant && k < frame.carried_count; ++k) {
         const size_t i = carried_slots[k];
         float clearance = std::numeric_limits<float>::infinity();
         for (TarnwickManipulator* m : manipulators)
@@ -143,7 +144,6 @@ void TarnwickRoom::manipulate(GatheredPositions& frame, uint32_t f, uint32_t fra
 }
 
 bool TarnwickRoom::prepared_for_block() {
-    // `prepare` sizes every scratch array at once.
     if (block_outputs.empty() || block_stepped.size() < generators.size()) return false;
     for (TarnwickListener* listener : listeners)
         if (listener != nullptr && !listener->can_mix_block(generators)) return false;
@@ -177,18 +177,11 @@ bool TarnwickRoom::mark_carried() {
     if (carried_transporters || !manipulators.empty())
         for (TarnwickTransporter* t : transporters)
             if (t != nullptr) t->carry_deferred = false;
-    carried_count = 0;
+    gathered.carried_count = 0;
     for (size_t i = 0; !manipulators.empty() && i < generators.size(); ++i)
         if (generators[i] != nullptr && generators[i]->carried)
-            carried_slots[carried_count++] = static_cast<uint32_t>(i);
+            carried_slots[gathered.carried_count++] = static_cast<uint32_t>(i);
     return !carried_transporters;
-}
-
-uint64_t TarnwickRoom::frames_read(uint32_t frames) const {
-    uint64_t read = uint64_t{1} << (frames - 1);
-    for (TarnwickListener* listener : listeners)
-        if (listener != nullptr) read |= listener->renewing_frames();
-    return read;
 }
 
 void TarnwickRoom::plan_block(uint32_t frames) {
@@ -201,6 +194,7 @@ void TarnwickRoom::plan_block(uint32_t frames) {
     // block after the frames, as does one that a manipulator reaches, from that frame on.
     bool steps_rooms = false;
     const bool in_order = steps_in_order;
+    std::fill(block_visited.begin(), block_visited.end(), 0);
     for (size_t i = 0; i < count; ++i) {
         TarnwickGenerator* g = generators[i];
         stepped[i] = g == nullptr           ? RENDERED_AHEAD
@@ -209,12 +203,16 @@ void TarnwickRoom::plan_block(uint32_t frames) {
                                             : RENDERED_AHEAD;
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
+        // The frames visit the slots not rendered ahead, and each frame's reached ones.
+        if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
     }
     // Without manipulators only the listeners' look-ups read the generators' positions, so a
     // carrier of generators alone places them only for those and for the block's last frame.
-    keeps_reach = mark_carried() && !manipulators.empty() && !steps_rooms;
+    gathered.generators = generators.data();
+    gathered.count = count;
+    gathered.keeps_reach = mark_carried() && !manipulators.empty() && !steps_rooms;
     // The frame before the block's first is not one of it.
-    ++manipulated_frame;
+    ++gathered.frame;
     // What the manipulators that stay put leave is summed on the first frame alone, and each
     // later frame's entries start from it: at most two terms of a sum then, which add alike in
     // either order. The entries start the block clear.
@@ -222,11 +220,7 @@ void TarnwickRoom::plan_block(uint32_t frames) {
         std::fill(frame_left.begin(), frame_left.end(), FrameModulation{});
         std::fill(frame_constant.begin(), frame_constant.end(), FrameModulation{});
     }
-    keeps_constant = keeps_reach && sums_in_any_order;
-    // The slots the frames visit: those not rendered ahead, and each frame's reached ones.
-    std::fill(block_visited.begin(), block_visited.end(), 0);
-    for (size_t i = 0; i < count; ++i)
-        if (stepped[i] != RENDERED_AHEAD) block_visited[i / 64] |= uint64_t{1} << (i % 64);
+    keeps_constant = gathered.keeps_reach && sums_in_any_order;
     // Without manipulators nothing reaches a generator, so one reset holds for every frame.
     if (manipulators.empty()) std::fill(frame_reached.begin(), frame_reached.end(), 0);
     takes_triggers = std::any_of(transporters.begin(), transporters.end(),
@@ -293,19 +287,15 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     const bool manipulated = !manipulators.empty();
     const size_t visit_words = block_visited.size();
     uint64_t manipulating_ns = 0;
-    // What the manipulators read of the block under way; each frame sets its counter.
-    GatheredPositions gathered(generators);
-    gathered.x = frame_x.data();
-    gathered.y = frame_y.data();
-    gathered.keeps_reach = keeps_reach;
-    gathered.carried = carried_slots.data();
-    gathered.carried_count = carried_count;
-    gathered.left = frame_left.data();
-    gathered.reached = frame_reached.data();
+    // The frames on which something reads the generators' positions: a listener's look-up, or
+    // the block's last frame.
+    uint64_t read = uint64_t{1} << (frames - 1);
+    for (TarnwickListener* listener : listeners)
+        if (listener != nullptr) read |= listener->renewing_frames();
     // Timed on one frame in 64, counted for the 64: the frame count skips one between blocks, so
     // the frame timed moves through the block (and a short block may have none).
-    const uint64_t timed_frame = timing != nullptr ? manipulated_frame % 64 : frames;
-    const uint64_t carried = TarnwickTransporter::step_ahead(*this, block, frames, frames_read(frames));
+    const uint64_t timed_frame = timing != nullptr ? gathered.frame % 64 : frames;
+    const uint64_t carried = TarnwickTransporter::step_ahead(*this, block, frames, read);
     // Those stepped ahead took their triggers then.
     const bool in_turn = std::any_of(transporters.begin(), transporters.end(),
                                      [](TarnwickTransporter* t) { return t != nullptr && !t->runs_ahead; });
@@ -325,7 +315,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
             const bool timed = f == timed_frame;
             const uint64_t t1 = timed ? ostrel::steady_nanoseconds() : 0;
             gathered.constant = keeps_constant && f == 0 ? frame_constant.data() : nullptr;
-            manipulate(gathered, f, frames);
+            manipulate(f, frames);
             if (timed) manipulating_ns += 64 * (ostrel::steady_nanoseconds() - t1);
         }
         if (in_turn)
@@ -435,8 +425,7 @@ void TarnwickRoom::run_stages(const BlockContext& block, uint32_t frames, float*
         timing->transporters += t1 - t0 - manipulating;
         t0 = t1;
     }
-    // Audio and mix: a group of generators renders its block, and every listener mixes it while
-    // its outputs are still in the first-level cache.
+    // Audio and mix, a group of generators at a time (`block_group` says why).
     for (size_t first = 0; first < generators.size(); first += block_group) {
         const size_t last = std::min(generators.size(), first + block_group);
         render_group(block, frames, first, last, lanes);
@@ -459,14 +448,13 @@ void TarnwickRoom::reset_block() {
 }
 
 void TarnwickRoom::prepare() {
+    steps_in_order = false;
     for (TarnwickGenerator* g : generators) {
         if (g == nullptr) continue;
         if (TarnwickRoom* nested = g->nested_room()) nested->depth = depth + 1;
         g->prepare();
+        if (!g->renders_blocks()) steps_in_order = true;
     }
-    steps_in_order = false;
-    for (TarnwickGenerator* g : generators)
-        if (g != nullptr && !g->renders_blocks()) steps_in_order = true;
     // Listeners index their tables by a generator's place in the list, not by its id, so a
     // huge id cannot make them huge.
     for (TarnwickListener* listener : listeners)
@@ -495,6 +483,11 @@ void TarnwickRoom::prepare() {
     block_visited.resize((generators.size() + 63) / 64);
     block_frame_outputs.resize(generators.size() * max_block_frames);
     block_modulation.resize(generators.size() * max_block_frames);
+    gathered.x = frame_x.data();
+    gathered.y = frame_y.data();
+    gathered.carried = carried_slots.data();
+    gathered.left = frame_left.data();
+    gathered.reached = frame_reached.data();
 }
 
 void TarnwickRoom::align_transporters(double beat, bool resets) {

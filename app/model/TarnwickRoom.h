@@ -9,6 +9,7 @@
 #include "app/model/BlockContext.h"
 #include "app/model/BlockTiming.h"
 #include "app/model/FrameModulation.h"
+#include "app/model/GatheredPositions.h"
 #include "app/model/TarnwickRoomView.h"
 
 class TarnwickEntity;
@@ -19,7 +20,6 @@ class TarnwickCommentBox;
 class TarnwickManipulator;
 class TarnwickGeneratorLanes;
 struct EntityLoadContext;
-struct GatheredPositions;
 
 namespace ostrel {
 class JSONObject;
@@ -94,30 +94,27 @@ class TarnwickRoom {
     // Set by `prepare` when a generator cannot render ahead (its samples depend on the order of
     // the room's steps): then the control stage steps every generator in list order on each frame.
     bool steps_in_order = false;
-    // The positions the manipulators read on the frame under way, as GatheredPositions has them.
+    // What the manipulators read of the frame under way and where they leave what they find,
+    // as GatheredPositions says: `prepare` points it at the arrays below, each block at the
+    // generators and what the block keeps.
+    GatheredPositions gathered;
     std::vector<float> frame_x;
     std::vector<float> frame_y;
-    // What the manipulators left each generator on the frame under way, clear again (or as
-    // `frame_constant` has it) once the frame has handed it on.
+    std::vector<uint32_t> carried_slots;
     std::vector<FrameModulation> frame_left;
+    std::vector<uint64_t> frame_reached;
     // What the manipulators that stay put leave the generators at rest, from which each frame
     // of a block after its first starts while `keeps_constant`; that needs that no more than two
     // manipulators share a target, as `prepare` found.
     std::vector<FrameModulation> frame_constant;
     bool sums_in_any_order = true;
     bool keeps_constant = false;
-    // The carried generators' slots, whether nothing else moves one before the block's end, and
-    // the count of manipulated frames, all as GatheredPositions hands them on.
-    std::vector<uint32_t> carried_slots;
-    size_t carried_count = 0;
     // Per carried generator, where the block's first frame found it (once its manipulators are
     // done) and how far (squared) it may move from there before a settled one may reach it.
     struct Clearance {
         float x, y, drift2;
     };
     std::vector<Clearance> carried_clear;
-    bool keeps_reach = false;
-    uint64_t manipulated_frame = 0;
     // Whether the block under way has a one-shot transporter, which a trigger may restart.
     bool takes_triggers = false;
     // The outputs of one group of a block, max_block_frames per generator.
@@ -133,10 +130,8 @@ class TarnwickRoom {
     // Per modulated generator: the frame up to which `block_modulation` holds its entries. The
     // frames after, until a manipulator reaches it again, have what `frame_constant` holds.
     std::vector<uint32_t> kept_to;
-    // A bit per generator slot that a manipulator reached on the frame under way, and one per
-    // slot that the block under way steps on every frame from there on (not rendered ahead);
-    // the frames visit only the slots marked in either.
-    std::vector<uint64_t> frame_reached;
+    // A bit per slot that the block under way steps on every frame from there on (not rendered
+    // ahead); the frames visit only the slots marked here or in `frame_reached`.
     std::vector<uint64_t> block_visited;
     // The stages: the plan and the listeners' start, the control stage (frame by frame,
     // returning the nanoseconds its manipulators took on the timed frames), the audio stage of
@@ -152,7 +147,7 @@ class TarnwickRoom {
     bool prepared_for_block();
     // The manipulators' share of frame `f` of a block of `frames`: offsets and triggers into
     // `frame_left`, and on the block's last frame their links.
-    void manipulate(GatheredPositions& frame, uint32_t f, uint32_t frames);
+    void manipulate(uint32_t f, uint32_t frames);
     void keep_frame(const BlockContext& block, uint32_t f, size_t i);
     // Keeps the entries of frames [kept_to, to) of the modulated generator in slot `i`.
     void keep_unreached(size_t i, uint32_t to);
@@ -160,7 +155,4 @@ class TarnwickRoom {
     // passengers the block step may place late; false when a carried transporter (or handle)
     // may move others too.
     bool mark_carried();
-    // A bit for each frame of a block of `frames` on which something reads the generators'
-    // positions: a listener's look-up, or the block's last frame.
-    uint64_t frames_read(uint32_t frames) const;
 };

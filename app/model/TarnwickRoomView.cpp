@@ -26,11 +26,9 @@ float readable_pan(float value) { return std::isfinite(value) ? std::clamp(value
 
 void TarnwickRoomView::from_json(const ostrel::JSONObject& json) {
     *this = TarnwickRoomView();
-    if (json.hasKey("pan")) {
-        if (ostrel::JSONObject* p = json.getJSONObject("pan")) {
-            pan[0] = readable_pan(p->getFloat("x"));
-            pan[1] = readable_pan(p->getFloat("y"));
-        }
+    if (ostrel::JSONObject* p = json.hasKey("pan") ? json.getJSONObject("pan") : nullptr) {
+        pan[0] = readable_pan(p->getFloat("x"));
+        pan[1] = readable_pan(p->getFloat("y"));
     }
     if (json.hasKey("scale")) {
         scale = json.getFloat("scale");

@@ -7,7 +7,9 @@
 
 #include "app/model/BeatDivision.h"
 #include "app/model/SceneHost.h"
+#include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickManipulator.h"
+#include "app/model/scene_drawing.h"
 #include "documents/JSONArray.h"
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
@@ -88,6 +90,15 @@ bool TarnwickTransporter::has_passenger(TarnwickEntity* entity) {
     return std::find(passengers.begin(), passengers.end(), entity) != passengers.end();
 }
 
+float TarnwickTransporter::outline_style(TarnwickCanvas* g) const {
+    g->pushStyle();
+    g->noFill();
+    const float a = entity_alpha(muted);
+    g->stroke(foreground_with_alpha(a));
+    g->strokeWeight(1.0f);
+    return a;
+}
+
 void TarnwickTransporter::carry_passengers() {
     const float* point = get_carry_point();
     // Moving a passenger never reaches this transporter's `moved`, so it is read once.
@@ -119,21 +130,39 @@ void TarnwickTransporter::restart(double beat) {
     }
 }
 
+namespace {
+
+double clamp_unit(float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0); }
+
+// Takes the whole cycles off a phase; gives whether there were any. Inside (0, 1) the floor is
+// +0, and the phase stays as subtracting it would leave it.
+bool take_whole(double& p) {
+    const double whole = p > 0.0 && p < 1.0 ? 0.0 : std::floor(p);
+    p -= whole;
+    return whole != 0.0;
+}
+
+// One frame of a playing loop: the phase moves by `step` and wraps; gives whether it wrapped.
+[[gnu::always_inline]] inline bool step_loop(double& p, double step, float start) {
+    p += step;
+    const bool wrapped = take_whole(p);
+    if (!std::isfinite(p)) p = start;
+    return wrapped;
+}
+
+}  // namespace
+
 void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, uint64_t placed) {
     const bool route = has_route(), wrap = wraps(), playing = block.playing;
     // The beat row, the speed and the rate stay for the block.
     const double length = cycle_beats(), step = static_cast<double>(speed) / sample_rate;
     uint64_t jumps = moved ? 1u : 0u;
     if (route && !sync && loop && playing && !muted) {
-        // What step_free_phase does to a playing loop, with the phase kept in a register.
+        // step_free_phase's playing loop, the phase kept in a register.
         double p = phase;
         for (uint32_t f = 0; f < frames; ++f) {
-            p += step;
-            const double whole = p > 0.0 && p < 1.0 ? 0.0 : std::floor(p);
-            p -= whole;
-            if (!std::isfinite(p)) p = start;
+            if (step_loop(p, step, start) && !wrap) jumps |= uint64_t{1} << f;
             run_phase[f] = p;
-            if (!wrap && whole != 0.0) jumps |= uint64_t{1} << f;
         }
         phase = p;
         if (frames > 0) finished = false;
@@ -207,20 +236,21 @@ uint64_t TarnwickTransporter::step_ahead(const TarnwickRoom& room, const BlockCo
 }
 
 void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) {
-    if (playing && !muted && !(wrap && !loop && travelled >= 1.0)) {
+    if (loop && playing && !muted) {
+        if (step_loop(phase, step, start) && !wrap) moved = true;
+        finished = false;
+        return;
+    }
+    if (playing && !muted && !(wrap && travelled >= 1.0)) {
         phase += step;
-        if (wrap && !loop) {
+        if (wrap) {
             travelled += std::fabs(step);
             if (travelled >= 1.0) phase = start;
         }
     }
     if (wrap || loop) {
-        // Inside (0, 1) the floor is +0, and the phase stays as subtracting it would leave it.
-        const double whole = phase > 0.0 && phase < 1.0 ? 0.0 : std::floor(phase);
-        phase -= whole;
-        if (!wrap && whole != 0.0) moved = true;
-        if (loop) finished = false;
-        if (wrap && !loop) finished = travelled >= 1.0;
+        if (take_whole(phase) && !wrap) moved = true;
+        finished = !loop && travelled >= 1.0;
     } else {
         phase = std::clamp(phase, 0.0, 1.0);
         finished = speed < 0.0f ? phase <= 0.0 : phase >= 1.0;
@@ -334,7 +364,6 @@ TweakParameter TarnwickTransporter::mute_tweak_parameter() {
 
 void TarnwickTransporter::to_json(ostrel::JSONObject& json) {
     TarnwickEntity::to_json(json);
-    position_to_json(json);
     json.setFloat("speed", speed);
     json.setBoolean("mute", muted);
     json.setFloat("phase", static_cast<float>(phase));
@@ -348,15 +377,8 @@ void TarnwickTransporter::to_json(ostrel::JSONObject& json) {
     json.setJSONArray("passengers", ids);
 }
 
-namespace {
-
-double clamp_unit(float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0); }
-
-}  // namespace
-
 void TarnwickTransporter::from_json(const ostrel::JSONObject& json) {
     TarnwickEntity::from_json(json);
-    position_from_json(json);
     if (json.hasKey("speed")) set_speed(json.getFloat("speed"));
     if (json.hasKey("mute")) muted = json.getBoolean("mute");
     if (json.hasKey("phase")) phase = clamp_unit(json.getFloat("phase"));

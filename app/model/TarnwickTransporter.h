@@ -30,6 +30,8 @@ class TarnwickTransporter : public TarnwickEntity {
     double sync_origin = 0.0;
     double last_wrap = 0.0;
     std::vector<TarnwickEntity*> passengers;
+    // Where the passengers ride, as `place_carry_point` leaves it.
+    float carry_point[3] = {0.0f, 0.0f, 0.0f};
     int32_t trigger_count = 0;
     int32_t last_trigger_count = 0;
     int32_t trigger_hold = 0;
@@ -47,7 +49,7 @@ class TarnwickTransporter : public TarnwickEntity {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
 
-    virtual float* get_carry_point() = 0;
+    virtual float* get_carry_point() { return carry_point; }
     // Whether the shape closes on itself, so that the phase wraps round, and whether it has
     // anywhere to go at all.
     virtual bool wraps() const = 0;
@@ -110,6 +112,9 @@ class TarnwickTransporter : public TarnwickEntity {
     // Set while `step_run` places the frames after its first: the shape stands as it did.
     bool shape_unchanged = false;
     double cycle_beats() const;
+    // Opens the drawing of the shape (the caller pops the style): outlines of weight 1, faded
+    // while muted. Gives the alpha.
+    float outline_style(TarnwickCanvas* g) const;
 
   private:
     // The block stepped ahead: each frame's phase and carry point, the frames on which it jumped,

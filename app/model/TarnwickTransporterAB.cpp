@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/model/TarnwickCanvas.h"
-#include "app/model/scene_drawing.h"
 #include "documents/JSONObject.h"
 
 TarnwickTransporterAB::TarnwickTransporterAB(float sample_rate)
@@ -31,13 +30,9 @@ std::vector<TweakParameter> TarnwickTransporterAB::get_tweak_parameters() {
 }
 
 TarnwickEntity* TarnwickTransporterAB::hit_test(const float* point, float& best_distance) {
-    const float da = distance3(handle_a.icon_position, point);
-    const float db = distance3(handle_b.icon_position, point);
-    TarnwickHandle& chosen = da < db ? handle_a : handle_b;
-    const float d = da < db ? da : db;
-    if (!chosen.pickable || !(d < best_distance) || !(d < clamped_icon_size(48.0f))) return nullptr;
-    best_distance = d;
-    return &chosen;
+    // Only the nearer handle may be hit.
+    const bool a = distance3(handle_a.icon_position, point) < distance3(handle_b.icon_position, point);
+    return (a ? handle_a : handle_b).hit_test(point, best_distance);
 }
 
 void TarnwickTransporterAB::position_to_json(ostrel::JSONObject& json) {
@@ -79,11 +74,7 @@ void TarnwickTransporterAB::get_attach_point(const float* point, float* out) {
 
 void TarnwickTransporterAB::draw(TarnwickCanvas* g) {
     if (g == nullptr) return;
-    g->pushStyle();
-    g->noFill();
-    const float a = entity_alpha(muted);
-    g->stroke(foreground_with_alpha(a));
-    g->strokeWeight(1.0f);
+    const float a = outline_style(g);
     g->line(handle_a.drawn_position[0], handle_a.drawn_position[1], handle_b.drawn_position[0],
             handle_b.drawn_position[1]);
     handle_a.alpha = a;

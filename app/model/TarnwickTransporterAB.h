@@ -9,7 +9,6 @@ class TarnwickTransporterAB final : public TarnwickTransporter {
     // Declared A before B: members are destroyed in reverse, so B goes first.
     TarnwickHandle handle_a;
     TarnwickHandle handle_b;
-    float carry_point[3] = {0.0f, 0.0f, 0.0f};
     float handle_radius = 20.0f;
 
     explicit TarnwickTransporterAB(float sample_rate);
@@ -27,7 +26,6 @@ class TarnwickTransporterAB final : public TarnwickTransporter {
     TarnwickEntity* hit_test(const float* point, float& best_distance) override;
     void position_to_json(ostrel::JSONObject& json) override;
     void position_from_json(const ostrel::JSONObject& json) override;
-    float* get_carry_point() override { return carry_point; }
     bool wraps() const override { return false; }
     void place_carry_point() override;
     bool is_near(const float* point, float distance) override;

@@ -56,10 +56,7 @@ void TarnwickTransporterCircle::from_json(const ostrel::JSONObject& json) {
 
 void TarnwickTransporterCircle::draw(TarnwickCanvas* g) {
     if (g == nullptr) return;
-    g->pushStyle();
-    g->noFill();
-    const float a = entity_alpha(muted);
-    g->stroke(foreground_with_alpha(a));
+    const float a = outline_style(g);
     const float phi = ostrel::radians(rotation - 90.0f);
     const float c = std::cos(phi), s = std::sin(phi);
     const float* p = drawn_position;

@@ -8,7 +8,6 @@
 
 class TarnwickTransporterCircle final : public TarnwickTransporter {
   public:
-    float carry_point[3] = {0.0f, 0.0f, 0.0f};
     float centre[3] = {0.0f, 0.0f, 0.0f};
     float radius = 100.0f;
     float rotation = 0.0f;
@@ -25,7 +24,6 @@ class TarnwickTransporterCircle final : public TarnwickTransporter {
     std::vector<TweakParameter> get_tweak_parameters() override;
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
-    float* get_carry_point() override { return carry_point; }
     bool wraps() const override { return true; }
     void place_carry_point() override;
 

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/model/TarnwickCanvas.h"
-#include "app/model/scene_drawing.h"
 #include "documents/JSONArray.h"
 #include "documents/JSONObject.h"
 #include "documents/JSONValue.h"
@@ -67,8 +66,7 @@ void TarnwickTransporterPath::position_to_json(ostrel::JSONObject& json) {
 
 void TarnwickTransporterPath::position_from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("radius")) set_radius(json.getFloat("radius"));
-    if (!json.hasKey("points")) return;
-    ostrel::JSONArray* array = json.getJSONArray("points");
+    ostrel::JSONArray* array = json.hasKey("points") ? json.getJSONArray("points") : nullptr;
     if (array == nullptr) return;
     for (const ostrel::JSONValue& value : array->values()) {
         if (!value.is_object()) continue;
@@ -142,25 +140,16 @@ bool TarnwickTransporterPath::is_near(const float* point, float distance) {
 }
 
 void TarnwickTransporterPath::get_attach_point(const float* point, float* out) {
-    const float* best = carry_point;
-    float best_distance = 0.0f;
-    for (TarnwickHandle* p : points) {
-        float d = distance3(p->position, point);
-        if (best == carry_point || d < best_distance) {
-            best = p->position;
-            best_distance = d;
-        }
-    }
-    copy_point(out, best);
+    if (points.empty()) return copy_point(out, carry_point);
+    auto nearer = [&](TarnwickHandle* a, TarnwickHandle* b) {
+        return distance3(a->position, point) < distance3(b->position, point);
+    };
+    copy_point(out, (*std::min_element(points.begin(), points.end(), nearer))->position);
 }
 
 void TarnwickTransporterPath::draw(TarnwickCanvas* g) {
     if (g == nullptr) return;
-    g->pushStyle();
-    g->noFill();
-    const float a = entity_alpha(muted);
-    g->stroke(foreground_with_alpha(a));
-    g->strokeWeight(1.0f);
+    const float a = outline_style(g);
     const size_t n = points.size();
     // A closed path of three or more points draws its last side back to the first point too.
     const size_t sides = closed && n >= 3 ? n : std::max<size_t>(n, 1) - 1;

@@ -8,7 +8,6 @@
 class TarnwickTransporterPath final : public TarnwickTransporter {
   public:
     std::vector<TarnwickHandle*> points;
-    float carry_point[3] = {0.0f, 0.0f, 0.0f};
     float handle_radius = 20.0f;
     bool closed = true;
 
@@ -32,7 +31,6 @@ class TarnwickTransporterPath final : public TarnwickTransporter {
     TarnwickEntity* hit_test(const float* point, float& best_distance) override;
     void position_to_json(ostrel::JSONObject& json) override;
     void position_from_json(const ostrel::JSONObject& json) override;
-    float* get_carry_point() override { return carry_point; }
     bool wraps() const override { return closed; }
     // A path of fewer than two points has nowhere to go, so its phase stays.
     bool has_route() const override { return points.size() >= 2; }

@@ -72,8 +72,7 @@ void resolve_passengers(const ostrel::JSONObject& json, std::vector<TarnwickTran
         if (next == transporters.size()) break;
         TarnwickTransporter* t = transporters[next++];
         const ostrel::JSONObject* o = entry.object.get();
-        if (!o->hasKey("passengers")) continue;
-        ostrel::JSONArray* passengers = o->getJSONArray("passengers");
+        ostrel::JSONArray* passengers = array_of(*o, "passengers");
         if (passengers == nullptr) continue;
         for (const ostrel::JSONValue& value : passengers->values()) {
             const uint32_t id = id_from_value(&value);

@@ -234,7 +234,6 @@ void render_audio_block(float* left, float* right, uint32_t frames, uint32_t sam
 
 void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns, const ostrel::AudioRequest& request) {
     const bool measuring = benchmark.active;
-    const uint64_t start = now_ns;
     allocation_counting_enabled = measuring;
 
     const uint32_t n = unit.buffer_size;
@@ -287,8 +286,8 @@ void render_device_block(ostrel::AudioUnitInfo& unit, uint64_t now_ns, const ost
     if (measuring) {
         if (out != nullptr && channels > 0) std::fill(out, out + uint64_t{n} * static_cast<uint32_t>(channels), 0.0f);
         allocation_counting_enabled = false;
-        const uint64_t elapsed = steady_nanoseconds() - start;
-        benchmark.record_audio_block(start, lock_wait, elapsed > lock_wait ? elapsed - lock_wait : 0, timing,
+        const uint64_t elapsed = steady_nanoseconds() - now_ns;
+        benchmark.record_audio_block(now_ns, lock_wait, elapsed > lock_wait ? elapsed - lock_wait : 0, timing,
                                      static_cast<uint32_t>(audio_underrun_count.load(std::memory_order_relaxed)));
     }
 }

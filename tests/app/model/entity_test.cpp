@@ -57,7 +57,6 @@ TEST_F(EntityTest, JsonRoundTripKeepsIdAndDropsZ) {
     source.radius = 77.0f;
     ostrel::JSONObject json;
     source.to_json(json);
-    source.position_to_json(json);
     EXPECT_EQ(json.getString("type"), "test");
     EXPECT_FALSE(json.getBoolean("pickable"));
     EXPECT_EQ(json.getFloat("radius"), 77.0f);
@@ -67,7 +66,6 @@ TEST_F(EntityTest, JsonRoundTripKeepsIdAndDropsZ) {
     TestPlain loaded;
     counter = next_entity_id;
     loaded.from_json(json);
-    loaded.position_from_json(json);
     EXPECT_EQ(loaded.id, 3000000000u);
     EXPECT_EQ(next_entity_id, counter);
     EXPECT_FALSE(loaded.pickable);
@@ -112,7 +110,6 @@ TEST_F(EntityTest, LoadingReadsOnlyPresentKeysAndWarnsOnBadOnes) {
         LogCapture log;
         ostrel::JSONObject json = parse(c.json);
         e.from_json(json);
-        e.position_from_json(json);
         EXPECT_EQ(e.id, c.id == 0 && !json.hasKey("id") ? fresh : c.id) << c.json;
         EXPECT_EQ(e.pickable, c.pickable) << c.json;
         EXPECT_EQ(e.position[0], c.x) << c.json;
