@@ -8,6 +8,8 @@
 #include <cstring>
 #include <limits>
 
+#include "audio/dsp_vectors.h"
+
 namespace ostrel {
 
 namespace {
@@ -275,42 +277,40 @@ void outline_bevel_fast(const std::vector<StrokeSegment>& segments, bool closed,
 
 namespace {
 
-// The quads of the fast miter outline, each handed to quad(a, b, c, d) with its corners in
-// push_quad's order; corner(p) makes the handle of a corner point (the point itself, or its place
-// in a list of corners). Each quad starts at the two corners the one before it ended with. Only
-// the quads of the segments shown(segment) takes, and the corners they need, are made; each is
-// made by the same operations as when all are.
-template <typename Corner, typename Quad, typename Shown>
-void miter_fast_quads(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
-                      Corner corner, Quad quad, Shown shown) {
-    const size_t n = segments.size();
+// The quads of the fast miter outline of a polyline of n segments, each handed to
+// quad(a, b, c, d) with its corners in push_quad's order. junction(i, plus, minus, beyond) gives
+// the miter corners where segment i % n meets segment (i + 1) % n, start(plus, minus) those where
+// an open strip's first segment starts, and corner(p) makes the handle of a corner point (the
+// point itself, or its place in a list of corners). Each quad starts at the two corners the one
+// before it ended with. Only the quads of the segments shown(i) takes, and the corners they
+// need, are made; each is made by the same operations as when all are.
+template <typename Junction, typename Start, typename Corner, typename Quad, typename Shown>
+void miter_fast_quads(size_t n, bool closed, Junction junction, Start start, Corner corner, Quad quad, Shown shown) {
     if (n < 2) return;
     const size_t iterations = closed ? n + 1 : n - 1;
     decltype(corner(StrokePoint{})) kept_plus{}, kept_minus{};
     // Iteration i makes the corners where segment i ends: the quad of segment i ends there, that
     // of segment i + 1 starts there (a closed strip's first ones are made again at its end).
-    bool this_shown = shown(segments[0]);
+    bool this_shown = shown(size_t{0});
     for (size_t i = 0; i < iterations; ++i) {
-        const StrokeSegment& a = segments[i % n];
-        const StrokeSegment& b = segments[(i + 1) % n];
         const bool quad_here = i > 0 || !closed;
-        const bool next_shown = i + 1 < iterations && shown(b);
+        const bool next_shown = i + 1 < iterations && shown((i + 1) % n);
         if (!(quad_here && this_shown) && !next_shown) {
             this_shown = next_shown;
             continue;
         }
         StrokePoint miter_plus, miter_minus;
         bool beyond_limit = false;
-        miter_corners(a, b, h, miter_angle_limit, miter_plus, miter_minus, beyond_limit);
+        junction(i, miter_plus, miter_minus, beyond_limit);
         const auto plus = corner(miter_plus);
         const auto minus = corner(miter_minus);
         if (quad_here && this_shown) {
             if (i > 0) {
                 quad(kept_plus, plus, minus, kept_minus);
             } else {
-                const auto start_plus = corner(a.p + h * a.n);
-                const auto start_minus = corner(a.p - h * a.n);
-                quad(start_plus, plus, minus, start_minus);
+                StrokePoint start_plus, start_minus;
+                start(start_plus, start_minus);
+                quad(corner(start_plus), plus, minus, corner(start_minus));
             }
         }
         // Beyond the limit the line turns back on itself, so its two sides change places.
@@ -320,19 +320,134 @@ void miter_fast_quads(const std::vector<StrokeSegment>& segments, bool closed, f
     }
 }
 
+#if defined(__SSE__)
+floats4 sqrt4(floats4 x) { return __builtin_ia32_sqrtps(x); }
+#else
+floats4 sqrt4(floats4 x) { return floats4{std::sqrt(x[0]), std::sqrt(x[1]), std::sqrt(x[2]), std::sqrt(x[3])}; }
+#endif
+
+floats4 magnitude4(floats4 x) { return (floats4)((ints4)x & 0x7FFFFFFF); }
+
+// The segments and the junctions' miter corners of a polyline with fast miters, worked out four
+// at a time in columns of floats by the operations of segment_between and miter_corners, so
+// that lane by lane they are the same bits. A junction whose turn might pass the miter limit
+// takes miter_corners itself.
+class MiterColumns {
+  public:
+    MiterColumns(const StrokePoint* points, size_t n, bool closed, float h, float miter_angle_limit,
+                 std::vector<float>& columns, std::vector<uint8_t>& turned_list)
+        : junctions(closed ? n + 1 : n - 1), turned(turned_list) {
+        // Junction i joins segment i to segment i + 1; a closed strip's run on past its start.
+        const size_t segments = junctions + 1;
+        const size_t point_count = segments + 1;
+        stride = (point_count + 3) / 4 * 4 + 4;
+        if (columns.size() < stride * 10) columns.resize(stride * 10);
+        float* column = columns.data();
+        for (float** c : {&x, &y, &dx, &dy, &nx, &ny, &plus_x, &plus_y, &minus_x, &minus_y}) {
+            *c = column;
+            column += stride;
+        }
+        // The lanes past the points are worked out and never read: zeros, not what was left there.
+        std::fill(x + point_count, x + stride, 0.0f);
+        std::fill(y + point_count, y + stride, 0.0f);
+        for (size_t k = 0; k < point_count; ++k) {
+            StrokePoint p;
+            if (closed)
+                p = points[k % n];
+            else if (k < n)
+                p = points[k];
+            else
+                p = 2.0f * points[n - 1] - points[n - 2];  // continues the last segment's direction
+            x[k] = p.x;
+            y[k] = p.y;
+        }
+        for (size_t i = 0; i < segments; i += 4) {
+            const floats4 ex = load4(x + i + 1) - load4(x + i);
+            const floats4 ey = load4(y + i + 1) - load4(y + i);
+            const floats4 length_squared = ex * ex + ey * ey;
+            const ints4 long_enough = length_squared > splat4(9.999999e-9f);
+            const floats4 length = sqrt4(length_squared);
+            const floats4 ux = select4(long_enough, ex / length, ex);
+            const floats4 uy = select4(long_enough, ey / length, ey);
+            store4(dx + i, ux);
+            store4(dy + i, uy);
+            store4(nx + i, select4(long_enough, -uy, splat4(1.0f)));
+            store4(ny + i, select4(long_enough, ux, splat4(0.0f)));
+        }
+        turned.assign(junctions, 0);
+        // Directions less than a right angle apart turn by at most 90 degrees (see miter_corners).
+        const bool limit_passable = !(miter_angle_limit >= 91.0f);
+        const floats4 hh = splat4(h);
+        for (size_t i = 0; i < junctions; i += 4) {
+            const floats4 ax = load4(x + i), ay = load4(y + i), bx = load4(x + i + 1), by = load4(y + i + 1);
+            const floats4 adx = load4(dx + i), ady = load4(dy + i), bdx = load4(dx + i + 1), bdy = load4(dy + i + 1);
+            const floats4 hanx = hh * load4(nx + i), hany = hh * load4(ny + i);
+            const floats4 hbnx = hh * load4(nx + i + 1), hbny = hh * load4(ny + i + 1);
+            const floats4 c = adx * bdy - ady * bdx;
+            const ints4 crossing = magnitude4(c) >= splat4(parallel_limit);
+            // intersection(p1, a.d, p2, b.d): p1 + cross(p2 - p1, b.d) / cross(a.d, b.d) * a.d.
+            const auto meet = [&](floats4 p1x, floats4 p1y, floats4 p2x, floats4 p2y, floats4& mx, floats4& my) {
+                const floats4 wx = p2x - p1x, wy = p2y - p1y;
+                const floats4 t = (wx * bdy - wy * bdx) / c;
+                mx = p1x + t * adx;
+                my = p1y + t * ady;
+            };
+            floats4 px, py, mx, my;
+            meet(ax + hanx, ay + hany, bx + hbnx, by + hbny, px, py);
+            meet(ax - hanx, ay - hany, bx - hbnx, by - hbny, mx, my);
+            store4(plus_x + i, select4(crossing, px, bx + hanx));
+            store4(plus_y + i, select4(crossing, py, by + hany));
+            store4(minus_x + i, select4(crossing, mx, bx - hanx));
+            store4(minus_y + i, select4(crossing, my, by - hany));
+            const floats4 along = adx * bdx + ady * bdy;
+            int may_turn = limit_passable ? 15 : lanes_set(~(along > splat4(0.0f)));
+            for (size_t lane = i; may_turn != 0 && lane < junctions; ++lane, may_turn >>= 1) {
+                if ((may_turn & 1) == 0) continue;
+                StrokePoint plus, minus;
+                bool beyond = false;
+                miter_corners(segment(lane), segment(lane + 1), h, miter_angle_limit, plus, minus, beyond);
+                plus_x[lane] = plus.x;
+                plus_y[lane] = plus.y;
+                minus_x[lane] = minus.x;
+                minus_y[lane] = minus.y;
+                turned[lane] = beyond ? 1 : 0;
+            }
+        }
+    }
+    // The record of segment_between for segment i.
+    StrokeSegment segment(size_t i) const { return segment_between({x[i], y[i]}, {x[i + 1], y[i + 1]}); }
+    StrokePoint start(size_t i) const { return {x[i], y[i]}; }
+    StrokePoint end(size_t i) const { return {x[i + 1], y[i + 1]}; }
+    void junction(size_t i, StrokePoint& plus, StrokePoint& minus, bool& beyond) const {
+        plus = {plus_x[i], plus_y[i]};
+        minus = {minus_x[i], minus_y[i]};
+        beyond = turned[i] != 0;
+    }
+
+  private:
+    size_t junctions;
+    size_t stride = 0;
+    float *x, *y, *dx, *dy, *nx, *ny, *plus_x, *plus_y, *minus_x, *minus_y;
+    std::vector<uint8_t>& turned;
+};
+
 // The triangles of outline_miter_fast as corners and indices: a closed ring of n segments has
 // 2 n + 2 corners. With a reach, the quads of segments whose ends both lie further than it beyond
 // one edge of a width x height canvas are left out: they lie wholly beyond it.
-void indexed_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
-                        std::vector<StrokePoint>& corners, uint32_t base, AppendList<uint32_t>& indices,
-                        const float* canvas_reach = nullptr) {
+void indexed_miter_fast(const std::vector<StrokePoint>& points, bool closed, float h, float miter_angle_limit,
+                        OutlineStore& store, uint32_t base, const float* canvas_reach = nullptr) {
+    const size_t n = points.size();
+    const MiterColumns columns(points.data(), n, closed, h, miter_angle_limit, store.columns, store.turned);
+    std::vector<StrokePoint>& corners = store.corners;
+    corners.clear();
+    corners.reserve(2 * n + 2);
     const auto corner = [&](StrokePoint p) {
         corners.push_back(p);
         return base + static_cast<uint32_t>(corners.size() - 1);
     };
     // push_quad's two triangles (a, b, d) and (d, b, c).
     const auto quad = [&](uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
-        uint32_t* i = indices.append(6);
+        uint32_t* i = store.indices.append(6);
         i[0] = a;
         i[1] = b;
         i[2] = d;
@@ -340,29 +455,46 @@ void indexed_miter_fast(const std::vector<StrokeSegment>& segments, bool closed,
         i[4] = b;
         i[5] = c;
     };
+    const auto junction = [&](size_t i, StrokePoint& plus, StrokePoint& minus, bool& beyond) {
+        columns.junction(i, plus, minus, beyond);
+    };
+    const auto start = [&](StrokePoint& plus, StrokePoint& minus) {
+        const StrokeSegment a = columns.segment(0);
+        plus = a.p + h * a.n;
+        minus = a.p - h * a.n;
+    };
     if (canvas_reach == nullptr) {
-        miter_fast_quads(segments, closed, h, miter_angle_limit, corner, quad,
-                         [](const StrokeSegment&) { return true; });
+        miter_fast_quads(n, closed, junction, start, corner, quad, [](size_t) { return true; });
         return;
     }
     const float reach = canvas_reach[0];
     const float right = canvas_reach[1] + reach;
     const float bottom = canvas_reach[2] + reach;
-    const auto shown = [reach, right, bottom](const StrokeSegment& s) {
-        return !((s.p.x < -reach && s.q.x < -reach) || (s.p.x > right && s.q.x > right) ||
-                 (s.p.y < -reach && s.q.y < -reach) || (s.p.y > bottom && s.q.y > bottom));
+    const auto shown = [&](size_t i) {
+        const StrokePoint p = columns.start(i), q = columns.end(i);
+        return !((p.x < -reach && q.x < -reach) || (p.x > right && q.x > right) || (p.y < -reach && q.y < -reach) ||
+                 (p.y > bottom && q.y > bottom));
     };
-    miter_fast_quads(segments, closed, h, miter_angle_limit, corner, quad, shown);
+    miter_fast_quads(n, closed, junction, start, corner, quad, shown);
 }
 
 }  // namespace
 
 void outline_miter_fast(const std::vector<StrokeSegment>& segments, bool closed, float h, float miter_angle_limit,
                         std::vector<StrokePoint>& out) {
+    const size_t n = segments.size();
     miter_fast_quads(
-        segments, closed, h, miter_angle_limit, [](StrokePoint p) { return p; },
+        n, closed,
+        [&](size_t i, StrokePoint& plus, StrokePoint& minus, bool& beyond) {
+            miter_corners(segments[i % n], segments[(i + 1) % n], h, miter_angle_limit, plus, minus, beyond);
+        },
+        [&](StrokePoint& plus, StrokePoint& minus) {
+            plus = segments[0].p + h * segments[0].n;
+            minus = segments[0].p - h * segments[0].n;
+        },
+        [](StrokePoint p) { return p; },
         [&out](StrokePoint a, StrokePoint b, StrokePoint c, StrokePoint d) { push_quad(a, b, c, d, out); },
-        [](const StrokeSegment&) { return true; });
+        [](size_t) { return true; });
 }
 
 void outline_general(const std::vector<StrokeSegment>& segments, bool closed, float h, int join, int cap,
@@ -573,7 +705,46 @@ bool StripOutliner::project(const Vertex* vertices, size_t count, StrokePoint* s
     float depth_sum = 0.0f;
     bool in_front = true;
     StrokePoint low{screen_limit, screen_limit}, high{-screen_limit, -screen_limit};
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    if (planar && m[15] != 0.0f) {
+        // Four points of the plane at a time by the operations below (their w and depth are the
+        // matrix's own), while all four lie on it. Their bounds are only compared with the reach.
+        const float w = m[15];
+        const float depth_term = w == 1.0f ? m[14] : m[14] / w;
+        floats4 low_x = splat4(screen_limit), low_y = low_x, high_x = splat4(-screen_limit), high_y = high_x;
+        const floats4 largest = splat4(std::numeric_limits<float>::max());
+        for (; i + 4 <= count; i += 4) {
+            floats4 px = load4(vertices[i].position), py = load4(vertices[i + 1].position);
+            floats4 pz = load4(vertices[i + 2].position), pw = load4(vertices[i + 3].position);
+            transpose4(px, py, pz, pw);
+            const ints4 on_plane =
+                (pz == splat4(0.0f)) & (pw == splat4(1.0f)) & (magnitude4(px) <= largest) & (magnitude4(py) <= largest);
+            if (lanes_set(on_plane) != 15) break;
+            floats4 cx = splat4(m[0]) * px + splat4(m[12]);
+            floats4 cy = splat4(m[5]) * py + splat4(m[13]);
+            if (w != 1.0f) {
+                cx = cx / splat4(w);
+                cy = cy / splat4(w);
+            }
+            const floats4 x = cx * splat4(0.5f) + splat4(0.5f);
+            const floats4 y = cy * splat4(0.5f) + splat4(0.5f);
+            const floats4 sx = x * splat4(pixel_width);
+            const floats4 sy = (splat4(1.0f) - y) * splat4(pixel_height);
+            low_x = lesser4(sx, low_x);
+            low_y = lesser4(sy, low_y);
+            high_x = greater4(sx, high_x);
+            high_y = greater4(sy, high_y);
+            store4(&screen[i].x, __builtin_shufflevector(sx, sy, 0, 4, 1, 5));
+            store4(&screen[i + 2].x, __builtin_shufflevector(sx, sy, 2, 6, 3, 7));
+            for (int k = 0; k < 4; ++k) depth_sum += depth_term;
+        }
+        in_front = i == 0 || w > 0.0f;
+        for (int k = 0; k < 4; ++k) {
+            low = {std::min(low.x, low_x[k]), std::min(low.y, low_y[k])};
+            high = {std::max(high.x, high_x[k]), std::max(high.y, high_y[k])};
+        }
+    }
+    for (; i < count; ++i) {
         const float* p = vertices[i].position;
         float w, cx, cy, clip_w, cz;
         if (planar && p[2] == 0.0f && p[3] == 1.0f && std::isfinite(p[0]) && std::isfinite(p[1])) {
@@ -637,7 +808,41 @@ void StripOutliner::add_corners(const StrokePoint* corners, size_t count, float 
     const double x_depth = planar_strip ? t[8] * d : 0.0;
     const double y_depth = planar_strip ? t[9] * d : 0.0;
     const float z_planar = static_cast<float>(w_part == 1.0 ? z_part : z_part / w_part);
-    for (size_t i = 0; i < count; ++i) {
+    size_t i = 0;
+    if (planar_strip) {
+        // Four corners at a time by the same operations, while all four are finite.
+        typedef double doubles2 __attribute__((vector_size(16)));
+        typedef float floats2 __attribute__((vector_size(8)));
+        const doubles2 t0 = {t[0], t[0]}, t4 = {t[4], t[4]}, t12 = {t[12], t[12]}, at_x = {x_depth, x_depth};
+        const doubles2 t1 = {t[1], t[1]}, t5 = {t[5], t[5]}, t13 = {t[13], t[13]}, at_y = {y_depth, y_depth};
+        const doubles2 w = {w_part, w_part};
+        const bool divide = w_part != 1.0;
+        for (; i + 4 <= count; i += 4) {
+            const floats4 a = load4(&corners[i].x), b = load4(&corners[i + 2].x);
+            const floats4 cx = __builtin_shufflevector(a, b, 0, 2, 4, 6);
+            const floats4 cy = __builtin_shufflevector(a, b, 1, 3, 5, 7);
+            const floats4 x = splat4(2.0f) * cx / splat4(width) - splat4(1.0f);
+            const floats4 y = splat4(1.0f) - splat4(2.0f) * cy / splat4(height);
+            const floats4 largest = splat4(std::numeric_limits<float>::max());
+            if (lanes_set((magnitude4(x) <= largest) & (magnitude4(y) <= largest)) != 15) break;
+            for (int half = 0; half < 2; ++half) {
+                const doubles2 dx = half == 0 ? __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1), doubles2)
+                                              : __builtin_convertvector(__builtin_shufflevector(x, x, 2, 3), doubles2);
+                const doubles2 dy = half == 0 ? __builtin_convertvector(__builtin_shufflevector(y, y, 0, 1), doubles2)
+                                              : __builtin_convertvector(__builtin_shufflevector(y, y, 2, 3), doubles2);
+                doubles2 r0 = t0 * dx + t4 * dy + at_x + t12;
+                doubles2 r1 = t1 * dx + t5 * dy + at_y + t13;
+                if (divide) {
+                    r0 = r0 / w;
+                    r1 = r1 / w;
+                }
+                const floats2 f0 = __builtin_convertvector(r0, floats2), f1 = __builtin_convertvector(r1, floats2);
+                out[i + 2 * half] = {f0[0], f1[0], z_planar};
+                out[i + 2 * half + 1] = {f0[1], f1[1], z_planar};
+            }
+        }
+    }
+    for (; i < count; ++i) {
         const float x = 2.0f * corners[i].x / width - 1.0f;
         const float y = 1.0f - 2.0f * corners[i].y / height;
         if (t == nullptr) {
@@ -718,11 +923,9 @@ void StripOutliner::outline(const Vertex* vertices, size_t count, bool closed) {
         // the search below, with the triangles outline_miter_fast makes. Of one that reaches
         // beyond the canvas, every point lying in front of the eye, those lying wholly there are
         // left out: they draw no pixel.
-        fill_stroke_segments(screen, closed, store.segments);
-        store.corners.clear();
         const float canvas_reach[3] = {reach, width, height};
-        indexed_miter_fast(store.segments, closed, style.stroke_weight * 0.5f, style.miter_angle_limit, store.corners,
-                           base, store.indices, reaches_beyond ? canvas_reach : nullptr);
+        indexed_miter_fast(screen, closed, style.stroke_weight * 0.5f, style.miter_angle_limit, store, base,
+                           reaches_beyond ? canvas_reach : nullptr);
         add_corners(store.corners.data(), store.corners.size(), depth, vertices[0]);
         return;
     }

@@ -99,7 +99,9 @@ struct OutlineStore {
     std::vector<StrokePoint> screen;
     std::vector<StrokePoint> outline;
     std::vector<StrokePoint> corners;
-    std::vector<StrokeSegment> segments;
+    // A polyline's points, segments and miter corners as columns of floats, four worked out at once.
+    std::vector<float> columns;
+    std::vector<uint8_t> turned;
 
     void clear();
     // Starts an outline; the strips outlined next belong to it until the next begin.

@@ -59,10 +59,10 @@ void ViewportEdges::set_matrices(const mat4& view_projection, const mat4& model)
         }
     }
     for (int j = 0; j < 4; ++j) {
-        planes[0][j] = static_cast<float>(clip[0][j] - EDGE_SCALE * clip[3][j]);
-        planes[1][j] = static_cast<float>(-clip[0][j] - EDGE_SCALE * clip[3][j]);
-        planes[2][j] = static_cast<float>(clip[1][j] - EDGE_SCALE * clip[3][j]);
-        planes[3][j] = static_cast<float>(-clip[1][j] - EDGE_SCALE * clip[3][j]);
+        columns[j] = floats4{static_cast<float>(clip[0][j] - EDGE_SCALE * clip[3][j]),
+                             static_cast<float>(-clip[0][j] - EDGE_SCALE * clip[3][j]),
+                             static_cast<float>(clip[1][j] - EDGE_SCALE * clip[3][j]),
+                             static_cast<float>(-clip[1][j] - EDGE_SCALE * clip[3][j])};
         w_row[j] = static_cast<float>(clip[3][j]);
         magnitude_rows[0][j] = magnitude[0][j];
         magnitude_rows[1][j] = magnitude[1][j];
@@ -92,34 +92,31 @@ ViewportEdges::Reach ViewportEdges::classify(const Box& box, uint8_t* beyond) {
 
 ViewportEdges::Reach ViewportEdges::classify_part(const Box& box, uint8_t* beyond) const {
     // Each function's least and greatest value over the box, in single precision: its rounding
-    // is far within the margins.
-    const auto range = [&](const float* row, float& least, float& most) {
-        least = 0;
-        most = 0;
-        for (int j = 0; j < 4; ++j) {
-            const float a = row[j] * box.low[j];
-            const float b = row[j] * box.high[j];
-            least += std::min(a, b);
-            most += std::max(a, b);
-        }
-    };
+    // is far within the margins. The four edges are taken at once, each lane adding its terms in
+    // the order w's sum takes them.
     float w_least = 0, w_most = 0;
-    range(w_row, w_least, w_most);
-    if (!(w_least <= w_most) || !(w_most > w_margin)) return REACH_INSIDE;
-    uint8_t all_beyond = 0;
-    bool some_beyond = false;
-    for (int e = 0; e < 4; ++e) {
-        float least = 0, most = 0;
-        range(planes[e], least, most);
-        if (!(least <= most)) return REACH_INSIDE;
-        if (w_least > w_margin && least > margins[e]) all_beyond |= static_cast<uint8_t>(1u << e);
-        if (most > margins[e]) some_beyond = true;
+    floats4 least = splat4(0.0f), most = splat4(0.0f);
+    for (int j = 0; j < 4; ++j) {
+        const float a = w_row[j] * box.low[j];
+        const float b = w_row[j] * box.high[j];
+        w_least += std::min(a, b);
+        w_most += std::max(a, b);
+        const floats4 lows = columns[j] * splat4(box.low[j]);
+        const floats4 highs = columns[j] * splat4(box.high[j]);
+        // std::min(a, b) is b < a ? b : a, std::max(a, b) a < b ? b : a: the lane operations
+        // with their operands turned.
+        least += lesser4(highs, lows);
+        most += greater4(highs, lows);
     }
+    if (!(w_least <= w_most) || !(w_most > w_margin)) return REACH_INSIDE;
+    if (lanes_set(least <= most) != 15) return REACH_INSIDE;
+    const floats4 margin = load4(margins);
+    const int all_beyond = w_least > w_margin ? lanes_set(least > margin) : 0;
     if (all_beyond != 0) {
-        *beyond = all_beyond;
+        *beyond = static_cast<uint8_t>(all_beyond);
         return REACH_BEYOND;
     }
-    return some_beyond ? REACH_STRADDLES : REACH_INSIDE;
+    return lanes_set(most > margin) != 0 ? REACH_STRADDLES : REACH_INSIDE;
 }
 
 }  // namespace ostrel

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "audio/dsp_vectors.h"
 #include "graphics/Vertex.h"
 #include "graphics/mat4.h"
 
@@ -78,17 +79,16 @@ class ViewportEdges {
     // bits of its three corners share one.
     uint8_t edges(const float x, const float y, const float z, const float w) const {
         if (!(w_row[0] * x + w_row[1] * y + w_row[2] * z + w_row[3] * w > w_margin)) return 0;
-        uint8_t bits = 0;
-        for (int e = 0; e < 4; ++e) {
-            const float* f = planes[e];
-            if (f[0] * x + f[1] * y + f[2] * z + f[3] * w > margins[e]) bits |= static_cast<uint8_t>(1u << e);
-        }
-        return bits;
+        // The four edges at once, lane e each edge's own sum in its own order.
+        const floats4 v =
+            columns[0] * splat4(x) + columns[1] * splat4(y) + columns[2] * splat4(z) + columns[3] * splat4(w);
+        return static_cast<uint8_t>(lanes_set(v > load4(margins)));
     }
 
   private:
-    // The four edges as linear functions of a position, positive beyond the edge, and clip w.
-    float planes[4][4]{};
+    // The four edges as linear functions of a position, positive beyond the edge, and clip w;
+    // column j holds the edges' terms of coordinate j.
+    floats4 columns[4]{};
     float w_row[4]{};
     // Per row of x, y and w, the sums of the terms' magnitudes (|view projection| x |model|),
     // which bound the rounding.

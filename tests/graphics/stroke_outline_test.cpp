@@ -457,3 +457,57 @@ TEST(StrokeOutline, IndexedOutlinesHoldTheTrianglesOfThePlainOnes) {
         }
     }
 }
+
+TEST(StrokeOutline, IndexedPolylinesWithFastMitersKeepThePlainTrianglesForEveryShape) {
+    // Polylines with fast miters take their segments and miter corners four at a time: for rings
+    // of every size and number of points (not only multiples of four), repeated points, turns
+    // back on themselves and points not finite, all on the canvas, at miter limits that take the
+    // arc tangent and those that do not, the triangles read through the indices are the plain
+    // outline's, bit for bit.
+    uint32_t seed = 7;
+    auto next = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / 16777216.0f;
+    };
+    std::vector<std::vector<Vertex>> strips;
+    for (int r = 0; r < 60; ++r) {
+        const int points = 3 + r % 17 + (r % 5 == 0 ? 60 : 0);
+        const float cx = 50.0f + 100.0f * next(), cy = 50.0f + 0.5f * next();
+        const float radius = r % 7 == 0 ? 0.00001f : 0.5f + 44.0f * next();
+        std::vector<Vertex> ring;
+        for (int i = 0; i < points; ++i) {
+            const float a = 6.2831853f * static_cast<float>(i) / static_cast<float>(points);
+            ring.push_back(at(cx + radius * std::cos(a), cy + radius * std::sin(a)));
+        }
+        if (r % 6 == 1) ring[ring.size() / 2] = ring[ring.size() / 2 - 1];  // a repeated point
+        if (r % 6 == 3) ring[1].position[0] = 200.0f * next();              // a sharp turn, or back
+        strips.push_back(ring);
+    }
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    strips.push_back({at(10, 10), at(60, 10), at(10, 10.5f), at(60, 11), at(10, 11.5f)});  // turning back
+    strips.push_back({at(1, 1), at(nan, 2), at(5, 5), at(7, 1), at(3, 0)});
+    for (const float weight : {1.0f, 0.5f, 6.0f}) {
+        for (const float limit : {163.0f, 91.0f, 45.0f, 0.0f}) {
+            for (const bool closed : {true, false}) {
+                StrokeStyle style;
+                style.stroke_weight = weight;
+                style.stroke_join = MITER_FAST;
+                style.miter_angle_limit = limit;
+                for (size_t s = 0; s < strips.size(); ++s) {
+                    std::vector<Vertex> plain, corners;
+                    std::vector<uint32_t> indices;
+                    stroke_outline_2d_projected(pixel_view, pixel_projection, strips[s], style, closed, plain);
+                    stroke_outline_2d_projected(pixel_view, pixel_projection, strips[s], style, closed, corners,
+                                                &indices);
+                    ASSERT_EQ(indices.size(), plain.size()) << "strip " << s;
+                    for (size_t i = 0; i < indices.size(); ++i) {
+                        ASSERT_LT(indices[i], corners.size());
+                        EXPECT_EQ(std::memcmp(&corners[indices[i]], &plain[i], sizeof(Vertex)), 0)
+                            << "strip " << s << " weight " << weight << " limit " << limit << " closed " << closed
+                            << " at " << i;
+                    }
+                }
+            }
+        }
+    }
+}
