@@ -35,7 +35,10 @@ void draw() {
         blocks_before = blocks.load();
         since = SDL_GetTicks();
     }
-    if (frames > 2 && SDL_GetTicks() - since > 200) {
+    // The rebound stream may start late on a loaded machine: blocks after the rebind have to have
+    // come, within a generous cap.
+    const uint64_t waited = SDL_GetTicks() - since;
+    if (frames > 2 && waited > 200 && (blocks.load() > blocks_before || waited > 20000)) {
         ostrel::console("still playing after the rebind: ", blocks.load() > blocks_before ? "yes" : "no");
         ostrel::exit();
     }

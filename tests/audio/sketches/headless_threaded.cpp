@@ -34,7 +34,10 @@ void audioEvent(ostrel::AudioUnitInfo&) {
 }
 
 void draw() {
-    if (SDL_GetTicks() - start < 300) return;
+    // The audio thread may start late on a loaded machine: its blocks have to have come, within a
+    // generous cap.
+    const uint64_t waited = SDL_GetTicks() - start;
+    if (waited < 300 || (blocks_elsewhere.load() == 0 && waited < 20000)) return;
     ostrel::console("blocks on the main thread: ", blocks_on_main.load());
     ostrel::console("blocks on the audio thread: ", blocks_elsewhere.load() > 0 ? "some" : "none");
     ostrel::exit();

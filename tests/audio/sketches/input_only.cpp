@@ -31,7 +31,10 @@ void audioEvent(ostrel::AudioUnitInfo& unit) {
 }
 
 void draw() {
-    if (SDL_GetTicks() - start < 300) return;
+    // The recording device may start late on a loaded machine: its blocks have to have come,
+    // within a generous cap.
+    const uint64_t waited = SDL_GetTicks() - start;
+    if (waited < 300 || (blocks.load() == 0 && waited < 20000)) return;
     ostrel::console("blocks from the recording device: ", blocks.load() > 0 ? "some" : "none",
                     whole_blocks.load() ? ", all whole" : ", some not whole");
     ostrel::exit();

@@ -32,7 +32,10 @@ void audioEvent(ostrel::AudioUnitInfo&) {
 }
 
 void update() {
-    if (SDL_GetTicks() - start < 300) return;
+    // A loaded machine may run the loop less often: the blocks told of have to have come, within
+    // a generous cap.
+    const uint64_t waited = SDL_GetTicks() - start;
+    if (waited < 300 || (blocks_on_main <= 2 && waited < 20000)) return;
     ostrel::console("blocks on the main thread: ", blocks_on_main > 2 ? "more than two" : "two or fewer");
     ostrel::console("blocks elsewhere: ", blocks_elsewhere);
     ostrel::exit();

@@ -52,7 +52,11 @@ void draw() {
         right = block_right[0];
         beat = transport_state().beat;
     }
-    if (SDL_GetTicks() - start < 400) return;
+    // The device thread and the recording's writer may start late on a loaded machine: what is
+    // told below has to have happened, within a generous cap.
+    const bool rendered = newest != 0.0f && beat > 0.0 && wav_recorder.frames_written.load() > 0;
+    const uint64_t waited = SDL_GetTicks() - start;
+    if (waited < 400 || (!rendered && waited < 20000)) return;
 
     ostrel::console("level: ", newest);
     ostrel::console("block: ", left, " ", right);
