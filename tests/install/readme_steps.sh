@@ -84,13 +84,27 @@ while IFS= read -r command; do
     ./*)
       # The sketch draws until it is closed: it must still run after a few seconds, when SIGTERM
       # closes it as the window's close button would, and then end cleanly without an error.
+      # The signal goes only once its subsystems are up (a loaded machine may start it slowly),
+      # since before that nothing yet turns SIGTERM into a request to close.
       status=0
-      started=$(date +%s)
-      (cd "$sketch" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
-        timeout -s TERM -k 20 --preserve-status 4 sh -c "exec $command") < /dev/null > "$WORK_DIR/run.log" 2>&1 ||
-        status=$?
+      (cd "$sketch" && ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" exec sh -c "exec $command") \
+        < /dev/null > "$WORK_DIR/run.log" 2>&1 &
+      pid=$!
+      waited=0
+      while [ "$waited" -lt 120 ] && kill -0 "$pid" 2> /dev/null &&
+        ! grep -q "registered subsystems" "$WORK_DIR/run.log"; do
+        sleep 1
+        waited=$((waited + 1))
+      done
+      sleep 4
+      kill -0 "$pid" 2> /dev/null || { wait "$pid"; cat "$WORK_DIR/run.log"; fail "the sketch ended by itself before it was closed"; }
+      kill -TERM "$pid"
+      # One that does not close is stopped, and fails below.
+      (sleep 20 && kill -KILL "$pid") > /dev/null 2>&1 &
+      killer=$!
+      wait "$pid" || status=$?
+      kill "$killer" 2> /dev/null || true
       cat "$WORK_DIR/run.log"
-      [ $(($(date +%s) - started)) -ge 4 ] || fail "the sketch ended by itself before it was closed"
       [ "$status" -eq 0 ] || fail "the sketch ended with status $status"
       ! grep -q "ERROR" "$WORK_DIR/run.log" || fail "the sketch logged an error"
       ;;
