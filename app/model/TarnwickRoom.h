@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/model/BlockContext.h"
@@ -164,3 +165,9 @@ class TarnwickRoom {
     // positions: a listener's look-up, or the block's last frame.
     uint64_t frames_read(uint32_t frames) const;
 };
+
+// `take_modulation_fault` of every generator of the room and of the rooms nested in it, for the
+// caller to log once it has let go of the scene.
+void collect_modulation_faults(TarnwickRoom& room, std::vector<std::string>& warnings);
+// Collects and logs them at once, for callers that the audio thread does not wait on.
+void report_modulation_faults(TarnwickRoom& room);
