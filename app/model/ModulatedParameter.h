@@ -72,11 +72,7 @@ struct ModulatedParameter {
     }
     // The factor one sample later, on its way to the target within the limits.
     float step_toward(float target) const {
-        if (target < min_factor) {
-            target = min_factor;
-        } else if (target > max_factor) {
-            target = max_factor;
-        }
+        target = target < min_factor ? min_factor : target > max_factor ? max_factor : target;
         return factor + (target - factor) * 0.001f;
     }
 };

@@ -7,7 +7,6 @@
 
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
-#include "app/model/TarnwickRoom.h"
 #include "app/model/scene_drawing.h"
 #include "documents/JSONObject.h"
 #include "runtime/logging.h"
@@ -33,9 +32,24 @@ const std::vector<std::string>& playback_labels() {
     return labels;
 }
 
+int32_t label_from_json(const ostrel::JSONObject& json, const std::string& key, const std::vector<std::string>& labels,
+                        int32_t fallback, const std::string& fallback_name) {
+    if (!json.hasKey(key)) return fallback;
+    const std::string text = json.getString(key);
+    auto it = std::find(labels.begin(), labels.end(), text);
+    if (it != labels.end()) return static_cast<int32_t>(it - labels.begin());
+    ostrel::warning("unknown ", key, " '", ostrel::escape_control_bytes(text), "'. using ", fallback_name, ".");
+    return fallback;
+}
+
 std::string setting_text(const std::string& setting, const std::string& effective, const std::string& unit) {
     if (setting == effective) return setting + unit;
     return setting + "->" + effective + unit;
+}
+
+std::string modulated_text(const ModulatedParameter& p, int decimals, const std::string& unit) {
+    return setting_text(ostrel::formatNumber(p.value, decimals), ostrel::formatNumber(p.value * p.factor, decimals),
+                        unit);
 }
 
 std::string volume_text(float setting, float effective) {
@@ -86,21 +100,6 @@ std::string TarnwickGenerator::take_modulation_fault() {
            " went beyond the range of numbers. the offsets of such samples are dropped.";
 }
 
-void collect_modulation_faults(TarnwickRoom& room, std::vector<std::string>& warnings) {
-    for (TarnwickGenerator* g : room.generators) {
-        if (g == nullptr) continue;
-        std::string warning = g->take_modulation_fault();
-        if (!warning.empty()) warnings.push_back(std::move(warning));
-        if (TarnwickRoom* nested = g->nested_room()) collect_modulation_faults(*nested, warnings);
-    }
-}
-
-void report_modulation_faults(TarnwickRoom& room) {
-    std::vector<std::string> warnings;
-    collect_modulation_faults(room, warnings);
-    for (const std::string& warning : warnings) ostrel::warning(warning);
-}
-
 uint32_t TarnwickGenerator::still_targets(uint32_t frames, const FrameModulation* modulation) {
     // A bit per target whose offset differs somewhere from the first frame's (NaN's always
     // does), the first four side by side.
@@ -132,7 +131,7 @@ void TarnwickGenerator::output_stage_modulated(float* __restrict samples, uint32
         // The parameters' steps first, frame by frame, each leaving its prewarped gain and Q; then
         // the coefficients from the first frame that moved the filter on, four frames at a time by
         // the same divisions (the frames before keep the filter's); then the signal path.
-        constexpr uint32_t most = TarnwickRoom::max_block_frames;
+        constexpr uint32_t most = max_block_frames;
         alignas(16) float g[most] = {}, q[most] = {}, a[3][most], gains[most];
         for (uint32_t first = 0; first < frames; first += most) {
             const uint32_t n = std::min(frames - first, most);
@@ -241,11 +240,7 @@ std::vector<TweakParameter> TarnwickGenerator::generator_tweak_parameters() {
         });
     page.emplace_back(
         "RADIUS", [this] { return radius.value; }, [this](float v) { set_radius(v); }, 1.0f, 10.0f, 1.0f,
-        std::numeric_limits<float>::infinity(),
-        [this] {
-            return setting_text(ostrel::formatNumber(radius.value, 0),
-                                ostrel::formatNumber(radius.value * radius.factor, 0), "");
-        });
+        std::numeric_limits<float>::infinity(), [this] { return modulated_text(radius, 0, ""); });
     page.push_back(tarnwick_curve_tweak_parameter([this] { return curve; }, [this](float v) { set_curve(v); }));
     page.push_back(TweakParameter::make_bool(
         "MUTE", [this] { return mute; }, [this](bool m) { mute = m; }));
@@ -283,15 +278,7 @@ void TarnwickGenerator::from_json(const ostrel::JSONObject& json) {
     modulated_parameter_from_json(json, "filter_q", "filter_q", filter_q);
     filter_q.value = clamp_float(filter_q.value, 0.5f, 20.0f);
     set_curve(json.hasKey("curve") ? json.getFloat("curve") : 0.0f);
-    int32_t mode = CONTINUOUS;
-    if (json.hasKey("playback")) {
-        std::string text = json.getString("playback");
-        if (text == "TRIGGERED") {
-            mode = TRIGGERED;
-        } else if (text != "CONTINUOUS") {
-            ostrel::warning("unknown playback '", ostrel::escape_control_bytes(text), "'. using CONTINUOUS.");
-        }
-    }
+    const int32_t mode = label_from_json(json, "playback", playback_labels(), CONTINUOUS, "CONTINUOUS");
     if (mode != playback) set_playback(mode, true);
 }
 

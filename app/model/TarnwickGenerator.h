@@ -247,6 +247,10 @@ class TarnwickGenerator : public TarnwickEntity {
 };
 
 const std::vector<std::string>& playback_labels();
+// The place in `labels` of the label under `key`, `fallback` where there is none; an unknown
+// label is warned of and gives `fallback` (shown as `fallback_name`).
+int32_t label_from_json(const ostrel::JSONObject& json, const std::string& key, const std::vector<std::string>& labels,
+                        int32_t fallback, const std::string& fallback_name);
 
 // The weight at squared distance d2 inside radius r, for the listeners' hearing and the
 // manipulators' reach alike: 1 at the centre falling to 0 at the rim, shaped by
@@ -262,11 +266,7 @@ float curved_weight(float d2, float r, float curve, float curve_norm, Expm1&& ex
     return w;
 }
 
-// `take_modulation_fault` of every generator of the room and of the rooms nested in it, for the
-// caller to log once it has let go of the scene.
-void collect_modulation_faults(TarnwickRoom& room, std::vector<std::string>& warnings);
-// Collects and logs them at once, for callers that the audio thread does not wait on.
-void report_modulation_faults(TarnwickRoom& room);
-
 std::string volume_text(float setting, float effective);
 std::string setting_text(const std::string& setting, const std::string& effective, const std::string& unit);
+// setting_text of a modulated parameter's setting and its modulated value.
+std::string modulated_text(const ModulatedParameter& p, int decimals, const std::string& unit);

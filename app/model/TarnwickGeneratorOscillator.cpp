@@ -7,7 +7,6 @@
 #include "app/model/TarnwickGeneratorLanes.h"
 #include "audio/waveforms.h"
 #include "documents/JSONObject.h"
-#include "runtime/logging.h"
 #include "util/formatting.h"
 
 const std::vector<std::string>& waveform_labels() {
@@ -241,10 +240,7 @@ std::vector<TweakParameter> TarnwickGeneratorOscillator::get_tweak_parameters() 
     std::vector<TweakParameter> page;
     TweakParameter frequency(
         "FREQUENCY", [this] { return pitch.value; }, [this](float v) { pitch.value = v; }, 1.0f, 10.0f, 0.0f, 20000.0f,
-        [this] {
-            return setting_text(ostrel::formatNumber(pitch.value, 2),
-                                ostrel::formatNumber(pitch.value * pitch.factor, 2), "Hz");
-        });
+        [this] { return modulated_text(pitch, 2, "Hz"); });
     frequency.step_by = [this](int32_t n) {
         pitch.value = std::clamp(host_step_frequency(pitch.value, n), 0.0f, 20000.0f);
     };
@@ -271,18 +267,7 @@ void TarnwickGeneratorOscillator::to_json(ostrel::JSONObject& json) {
 void TarnwickGeneratorOscillator::from_json(const ostrel::JSONObject& json) {
     TarnwickGenerator::from_json(json);
     modulated_parameter_from_json(json, "frequency", "pitch", pitch);
-    int32_t index = DEFAULT_WAVEFORM;
-    if (json.hasKey("waveform")) {
-        std::string label = json.getString("waveform");
-        const std::vector<std::string>& labels = waveform_labels();
-        auto it = std::find(labels.begin(), labels.end(), label);
-        if (it == labels.end()) {
-            ostrel::warning("unknown waveform '", ostrel::escape_control_bytes(label), "'. using default.");
-        } else {
-            index = static_cast<int32_t>(it - labels.begin());
-        }
-    }
-    set_waveform(index);
+    set_waveform(label_from_json(json, "waveform", waveform_labels(), DEFAULT_WAVEFORM, "default"));
     auto time = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 60.0f); };
     if (json.hasKey("attack")) envelope.attack = time(json.getFloat("attack"));
     if (json.hasKey("decay")) envelope.decay = time(json.getFloat("decay"));

@@ -13,14 +13,13 @@ TarnwickGeneratorSAM::TarnwickGeneratorSAM(float sample_rate, bool loading)
 }
 
 void TarnwickGeneratorSAM::render_speech() {
-    SpeechVoice voice;
-    voice.text = text;
-    voice.phonemes = phonemes;
-    voice.speed = voice_speed;
-    voice.pitch = voice_pitch;
-    voice.mouth = mouth;
-    voice.throat = throat;
-    voice.sing = sing;
+    const SpeechVoice voice{.text = text,
+                            .phonemes = phonemes,
+                            .speed = voice_speed,
+                            .pitch = voice_pitch,
+                            .mouth = mouth,
+                            .throat = throat,
+                            .sing = sing};
     std::vector<float> frames;
     if (!text.empty()) frames = synthesize_speech(voice, sample_rate);
 

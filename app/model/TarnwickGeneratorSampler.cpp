@@ -236,10 +236,7 @@ std::vector<TweakParameter> TarnwickGeneratorSampler::get_tweak_parameters() {
     page.emplace_back(
         "SPEED", [this] { return pitch.value; }, [this](float v) { pitch.value = v; }, 0.01f, 0.1f,
         -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::infinity(),
-        [this] {
-            return setting_text(ostrel::formatNumber(pitch.value, 2),
-                                ostrel::formatNumber(pitch.value * pitch.factor, 2), "x");
-        });
+        [this] { return modulated_text(pitch, 2, "x"); });
     TweakParameter choice = TweakParameter::make_enum(
         "SAMPLE", host_sample_names(),
         [this]() -> int32_t {

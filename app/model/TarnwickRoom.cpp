@@ -12,6 +12,7 @@
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickTransporter.h"
+#include "runtime/logging.h"
 #include "util/clock.h"
 
 TarnwickRoom::~TarnwickRoom() { clear(); }
@@ -523,4 +524,19 @@ bool TarnwickRoom::can_take(TarnwickEntity* entity) {
     if (nested == nullptr) return true;
     // A room generator inside its own rooms would make the room step endless.
     return !nested->holds_room(this) && depth + 1 + nested->nesting_height() <= max_depth;
+}
+
+void collect_modulation_faults(TarnwickRoom& room, std::vector<std::string>& warnings) {
+    for (TarnwickGenerator* g : room.generators) {
+        if (g == nullptr) continue;
+        std::string warning = g->take_modulation_fault();
+        if (!warning.empty()) warnings.push_back(std::move(warning));
+        if (TarnwickRoom* nested = g->nested_room()) collect_modulation_faults(*nested, warnings);
+    }
+}
+
+void report_modulation_faults(TarnwickRoom& room) {
+    std::vector<std::string> warnings;
+    collect_modulation_faults(room, warnings);
+    for (const std::string& warning : warnings) ostrel::warning(warning);
 }

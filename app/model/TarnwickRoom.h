@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/model/BlockContext.h"
@@ -156,3 +157,9 @@ class TarnwickRoom {
     // may move others too.
     bool mark_carried();
 };
+
+// `take_modulation_fault` of every generator of the room and of the rooms nested in it, for the
+// caller to log once it has let go of the scene.
+void collect_modulation_faults(TarnwickRoom& room, std::vector<std::string>& warnings);
+// Collects and logs them at once, for callers that the audio thread does not wait on.
+void report_modulation_faults(TarnwickRoom& room);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/model/BlockTiming.h"
-#include "app/model/TarnwickGenerator.h"
+#include "app/model/TarnwickRoom.h"
 #include "app/shell/Reverb.h"
 #include "app/shell/allocation_counting.h"
 #include "app/shell/app_globals.h"

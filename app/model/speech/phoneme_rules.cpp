@@ -174,11 +174,10 @@ void copy_stress(SpeechState& s) {
 void set_phoneme_lengths(SpeechState& s) {
     for (int pos = 0; pos <= LAST_SLOT && s.phoneme_index[pos] != SPEECH_END; ++pos) {
         const uint8_t p = s.phoneme_index[pos];
-        if (p >= speech_stressed_lengths.size()) {
-            s.length[pos] = 0;
-        } else {
+        if (p < speech_stressed_lengths.size())
             s.length[pos] = is_stressed(s.stress[pos]) ? speech_stressed_lengths[p] : speech_unstressed_lengths[p];
-        }
+        else
+            s.length[pos] = 0;
     }
 }
 

@@ -344,6 +344,10 @@ TEST(Generator, PageOrderAndTexts) {
     EXPECT_TRUE(g.mute);
     EXPECT_EQ(setting_text("1", "1", "Hz"), "1Hz");
     EXPECT_EQ(setting_text("1", "2", ""), "1->2");
+    ModulatedParameter speed{1.5f, 0.25f, 4.0f, false};
+    EXPECT_EQ(modulated_text(speed, 2, "x"), "1.50x");
+    speed.factor = 2.0f;
+    EXPECT_EQ(modulated_text(speed, 2, "x"), "1.50->3.00x");
 }
 
 TEST(Generator, PlaybackParameterClearsLatchesAndTellsTheVoice) {
