@@ -26,7 +26,7 @@ void fill_room(TarnwickRoom& room, int count) {
 template <typename Move>
 void mix_blocks(benchmark::State& state, TarnwickRoom& room, TarnwickListener& listener, Move move) {
     listener.resize_gains(room.generators);
-    constexpr uint32_t frames = TarnwickRoom::max_block_frames;
+    constexpr uint32_t frames = max_block_frames;
     const std::vector<float> outputs(room.generators.size() * frames, 0.25f);
     float left[frames], right[frames];
     for (auto _ : state) {

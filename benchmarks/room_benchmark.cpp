@@ -73,7 +73,7 @@ static void room_block_sines_on_half_circle(benchmark::State& state) {
     const int count = static_cast<int>(state.range(0));
     TarnwickRoom room;
     fill_half_circle(room, count);
-    constexpr uint32_t frames = TarnwickRoom::max_block_frames;
+    constexpr uint32_t frames = max_block_frames;
     float l[frames], r[frames], mono[frames];
     for (auto _ : state) {
         room.process_block(true, frames, l, r, mono, nullptr);

@@ -39,8 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check_ids_unique(room);
     room.prepare();
     // A block, then frames one at a time.
-    float left[TarnwickRoom::max_block_frames], right[TarnwickRoom::max_block_frames];
-    float mono[TarnwickRoom::max_block_frames];
+    float left[max_block_frames], right[max_block_frames];
+    float mono[max_block_frames];
     room.process_block(true, 37, left, right, mono, nullptr);
     for (int i = 0; i < 27; ++i) room.process_block(true, 1, left, right, mono, nullptr);
     check_settings_finite(room);

@@ -33,11 +33,11 @@ template <typename V>
     // Unused lanes hold zeros: they read the one entry of a table of their own (a phase of 0
     // and a size of 0 wrap to 0) and write to a scratch buffer.
     static const float silent_table[1] = {0.0f};
-    float scratch[TarnwickGeneratorLanes::max_frames];
+    float scratch[max_block_frames];
     const float* tables[width];
     float* outs[width];
     // Frame-major: frame f's samples of all lanes side by side.
-    alignas(32) float ys[TarnwickGeneratorLanes::max_frames][width];
+    alignas(32) float ys[max_block_frames][width];
     V phase[groups] = {}, increment[groups] = {}, size[groups] = {}, amplitude[groups] = {}, dc[groups] = {},
       shape[groups] = {}, gain[groups] = {}, a1[groups] = {}, a2[groups] = {}, a3[groups] = {}, ic1[groups] = {},
       ic2[groups] = {}, top[groups] = {}, x[groups] = {};

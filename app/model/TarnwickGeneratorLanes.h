@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/model/BlockContext.h"
 #include "audio/dsp_vectors.h"
 
 class TarnwickGeneratorOscillator;
@@ -13,7 +14,6 @@ class TarnwickGeneratorOscillator;
 class TarnwickGeneratorLanes {
   public:
     static constexpr uint32_t width = 8;
-    static constexpr uint32_t max_frames = 64;
 
     // Noise steps owed by the voices handed over so far.
     uint32_t noise_steps = 0;

@@ -142,7 +142,7 @@ inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t fra
         output = 0.0f;
         return;
     }
-    if (may_defer && frames <= TarnwickGeneratorLanes::max_frames && TarnwickGeneratorLanes::fits(*this)) {
+    if (may_defer && frames <= max_block_frames && TarnwickGeneratorLanes::fits(*this)) {
         lanes.add(*this, out, frames);
         return;
     }

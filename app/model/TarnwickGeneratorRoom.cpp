@@ -71,7 +71,7 @@ void TarnwickGeneratorRoom::render(float* out, uint32_t frames, const FrameModul
 
 void TarnwickGeneratorRoom::run_room(const BlockContext& block, uint32_t first, uint32_t end, int state, float* mono) {
     if (first == end) return;
-    float left[TarnwickRoom::max_block_frames], right[TarnwickRoom::max_block_frames];
+    float left[max_block_frames], right[max_block_frames];
     if (state != RESTING) {
         room.process_block(block.from(first, state == PLAYING), end - first, left, right, mono + first, nullptr);
         return;
@@ -86,7 +86,7 @@ void TarnwickGeneratorRoom::run_room(const BlockContext& block, uint32_t first, 
 
 void TarnwickGeneratorRoom::render_frames(float* out, uint32_t frames, const FrameModulation* modulation,
                                           const BlockContext& block) {
-    float mono[TarnwickRoom::max_block_frames];
+    float mono[max_block_frames];
     // Held throughout, never restarted, settled and with the gate where it heads, the steps
     // around the room's change nothing but the filter: the room's block and the output stage.
     if (modulation == nullptr && playback == CONTINUOUS && !restart_pending && room.depth <= TarnwickRoom::max_depth &&
@@ -102,7 +102,7 @@ void TarnwickGeneratorRoom::render_frames(float* out, uint32_t frames, const Fra
     // restarts, and each frame's output stage the filter, gain and gate of its own frame.
     struct Stage {
         float a1, a2, a3, gain, gate;
-    } stages[TarnwickRoom::max_block_frames];
+    } stages[max_block_frames];
     uint32_t first = 0;
     int state = RESTING;
     for (uint32_t f = 0; f < frames; ++f) {

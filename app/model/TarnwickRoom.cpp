@@ -151,8 +151,6 @@ bool TarnwickRoom::prepared_for_block() {
     return true;
 }
 
-static_assert(TarnwickGeneratorLanes::max_frames >= TarnwickRoom::max_block_frames);
-
 bool TarnwickRoom::mark_carried() {
     // Only manipulators read what is carried.
     for (size_t i = 0; !manipulators.empty() && i < generators.size(); ++i)

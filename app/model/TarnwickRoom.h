@@ -64,7 +64,6 @@ class TarnwickRoom {
     // them. `timing` gets the stages' times.
     void process_block(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                        BlockTiming* timing);
-    static constexpr uint32_t max_block_frames = ::max_block_frames;
     // Whether every generator of this room renders blocks (as `prepare` found), so that a room
     // generator playing it may render ahead.
     bool renders_blocks() const { return !steps_in_order; }

@@ -119,8 +119,8 @@ class TarnwickTransporter : public TarnwickEntity {
   private:
     // The block stepped ahead: each frame's phase and carry point, the frames on which it jumped,
     // and the passengers' positions where they are placed by a copy (`run_flat`).
-    double run_phase[TarnwickRoom::max_block_frames] = {};
-    float run_x[TarnwickRoom::max_block_frames] = {}, run_y[TarnwickRoom::max_block_frames] = {};
+    double run_phase[max_block_frames] = {};
+    float run_x[max_block_frames] = {}, run_y[max_block_frames] = {};
     uint64_t run_jumps = 0, run_placed = 0;
     float* run_point = nullptr;
     bool run_flat = false;

@@ -40,7 +40,7 @@ UnderrunDetector underrun_detector;
 namespace {
 
 // The audio thread holds scene_mutex for one room block at a time.
-constexpr uint32_t chunk_frames = TarnwickRoom::max_block_frames;
+constexpr uint32_t chunk_frames = max_block_frames;
 
 // A NaN from the scene would otherwise circulate in the reverb's feedback for good.
 float clip_unit(float x) {

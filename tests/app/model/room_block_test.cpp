@@ -104,8 +104,8 @@ struct Output {
 // The beat of frame f of a render is f * beat_step: synced transporters follow it.
 Output render_blocks(TarnwickRoom& room, uint32_t frames, uint32_t block, double beat_step = 0.0) {
     Output out;
-    float l[TarnwickRoom::max_block_frames], r[TarnwickRoom::max_block_frames], m[TarnwickRoom::max_block_frames];
-    double beats[TarnwickRoom::max_block_frames];
+    float l[max_block_frames], r[max_block_frames], m[max_block_frames];
+    double beats[max_block_frames];
     for (uint32_t f = 0; f < frames; f += block) {
         const uint32_t n = std::min(block, frames - f);
         for (uint32_t k = 0; k < n; ++k) beats[k] = (f + k) * beat_step;
@@ -300,7 +300,7 @@ TEST(RoomBlock, MixingBothWaysInTurnStaysBitExact) {
     copy_noise(*a, *b);
     Output expected = render_per_sample(*a, 3000);
     Output got;
-    float l[TarnwickRoom::max_block_frames], r[TarnwickRoom::max_block_frames], m[TarnwickRoom::max_block_frames];
+    float l[max_block_frames], r[max_block_frames], m[max_block_frames];
     for (uint32_t f = 0; f < 3000;) {
         if ((f / 50) % 2 == 0) {
             const uint32_t n = std::min(50u, 3000 - f);
@@ -1143,8 +1143,8 @@ TEST(RoomBlock, ASoloedRoomGivesItsOutputOfEveryFrame) {
     for (uint32_t block : {64u, 37u}) {
         auto b = make();
         std::vector<float> got;
-        float l[TarnwickRoom::max_block_frames], r[TarnwickRoom::max_block_frames], m[TarnwickRoom::max_block_frames];
-        float solo_left[TarnwickRoom::max_block_frames], solo_right[TarnwickRoom::max_block_frames];
+        float l[max_block_frames], r[max_block_frames], m[max_block_frames];
+        float solo_left[max_block_frames], solo_right[max_block_frames];
         for (uint32_t f = 0; f < frames; f += block) {
             const uint32_t n = std::min(block, frames - f);
             FrameTap tap{soloed(*b), solo_left, solo_right, n};
