@@ -1,19 +1,59 @@
 #include "osc_support.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-int free_udp_port() {
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+bool bindable(int port) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
     close(fd);
-    return ntohs(address.sin_port);
+    return free;
+}
+
+// The lowest port the kernel hands out to sockets that bind port 0 or send unbound.
+int ephemeral_low() {
+    std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range");
+    int low = 0;
+    return range >> low && low > 1024 ? low : 32768;
+}
+
+}  // namespace
+
+int free_udp_port() {
+    // A port the kernel picked for port 0 and that was closed again can be handed to any socket
+    // of a test running beside this one before it is listened on. So the ports come from below
+    // the ephemeral range, which the kernel never hands out, and each is claimed for the life of
+    // this process by a lock on a file named after it, which the other test processes respect.
+    static int next = ephemeral_low() - 1;
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("tarnwick-test-ports-" + std::to_string(getuid()));
+    std::error_code ignored;
+    std::filesystem::create_directories(folder, ignored);
+    for (; next > 1024; --next) {
+        const int port = next;
+        // Held open (and so locked) until the process ends.
+        const int claim = open((folder / std::to_string(port)).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
+        if (claim < 0) continue;
+        if (flock(claim, LOCK_EX | LOCK_NB) != 0 || !bindable(port)) {
+            close(claim);
+            continue;
+        }
+        --next;
+        return port;
+    }
+    return 0;
 }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-// A free UDP port on 127.0.0.1 at the time of the call.
+// A UDP port that no other socket holds, kept from other tests and from the kernel's own picks
+// for as long as this process runs.
 int free_udp_port();
 
 // One message with the address and arguments written by the callable on the stream.
