@@ -206,16 +206,20 @@ bool TarnwickTransporter::list_passengers(bool marks) {
     for (TarnwickEntity* p : passengers) {
         if (p == nullptr) continue;
         const int kind = p->kind();
+        // Generators and manipulators are placed by a copy of the point.
+        if (kind == GENERATOR) {
+            auto* g = static_cast<TarnwickGenerator*>(p);
+            if (marks) g->carried = true;
+            if (flat) run_points.push_back(g->get_position());
+            continue;
+        }
+        deferred = false;
         // A carried transporter (a handle says its owner's kind) moves its own passengers.
         carries_transporter = carries_transporter || kind == TRANSPORTER;
-        deferred = deferred && kind == GENERATOR;
         const bool manipulator = kind == MANIPULATOR || kind == TRIGGER;
-        auto* g = kind == GENERATOR ? static_cast<TarnwickGenerator*>(p) : nullptr;
-        if (marks && g != nullptr) g->carried = true;
         if (marks && manipulator) static_cast<TarnwickManipulator*>(p)->carried = true;
-        // Generators and manipulators are placed by a copy of the point.
-        flat = flat && (g != nullptr || manipulator);
-        if (flat) run_points.push_back(g != nullptr ? g->get_position() : p->get_position());
+        flat = flat && manipulator;
+        if (flat) run_points.push_back(p->get_position());
     }
     carry_deferred = deferred;
     run_flat = flat;
