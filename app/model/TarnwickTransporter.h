@@ -72,7 +72,7 @@ class TarnwickTransporter : public TarnwickEntity {
     // where their carries wait, on those of `read`. One carried by another moves within the
     // block, and a trigger may restart a one-shot: those take their frames in turn. Gives the
     // frames on which some transporter carries or steps: every one where one takes them in turn.
-    // `carried` says whether the room's transporters carry one.
+    // `carried` says whether one of the room's transporters carries another (or a handle).
     static uint64_t step_ahead(const TarnwickRoom& room, const BlockContext& block, uint32_t frames, uint64_t read,
                                bool carried);
     // Frame `frame` of the block stepped ahead: the carry point and the passengers there, where
