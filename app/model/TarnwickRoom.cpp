@@ -151,36 +151,19 @@ bool TarnwickRoom::prepared_for_block() {
     return true;
 }
 
-bool TarnwickRoom::mark_carried() {
+void TarnwickRoom::mark_carried() {
     // Only manipulators read what is carried.
     for (size_t i = 0; !manipulators.empty() && i < generators.size(); ++i)
         if (generators[i] != nullptr) generators[i]->carried = false;
     for (TarnwickManipulator* m : manipulators)
         if (m != nullptr) m->carried = false;
-    bool carried_transporters = false;
-    for (TarnwickTransporter* t : transporters) {
-        if (t == nullptr) continue;
-        t->carry_deferred = true;
-        for (TarnwickEntity* p : t->passengers) {
-            if (p == nullptr) continue;
-            const int kind = p->kind();
-            // Only generators: a listener reads its own position on every frame.
-            if (kind != GENERATOR) t->carry_deferred = false;
-            if (kind == GENERATOR) static_cast<TarnwickGenerator*>(p)->carried = true;
-            if (kind == MANIPULATOR || kind == TRIGGER) static_cast<TarnwickManipulator*>(p)->carried = true;
-            // A carried transporter (a handle says its owner's kind) moves its own passengers.
-            if (kind == TRANSPORTER) carried_transporters = true;
-        }
-    }
-    // Then, or where manipulators read every position on every frame, every carry keeps its place.
-    if (carried_transporters || !manipulators.empty())
-        for (TarnwickTransporter* t : transporters)
-            if (t != nullptr) t->carry_deferred = false;
+    carries_transporters = false;
+    for (TarnwickTransporter* t : transporters)
+        if (t != nullptr && t->list_passengers(!manipulators.empty())) carries_transporters = true;
     gathered.carried_count = 0;
     for (size_t i = 0; !manipulators.empty() && i < generators.size(); ++i)
         if (generators[i] != nullptr && generators[i]->carried)
             carried_slots[gathered.carried_count++] = static_cast<uint32_t>(i);
-    return !carried_transporters;
 }
 
 void TarnwickRoom::plan_block(uint32_t frames) {
@@ -209,7 +192,8 @@ void TarnwickRoom::plan_block(uint32_t frames) {
     // carrier of generators alone places them only for those and for the block's last frame.
     gathered.generators = generators.data();
     gathered.count = count;
-    gathered.keeps_reach = mark_carried() && !manipulators.empty() && !steps_rooms;
+    mark_carried();
+    gathered.keeps_reach = !carries_transporters && !manipulators.empty() && !steps_rooms;
     // The frame before the block's first is not one of it.
     ++gathered.frame;
     // What the manipulators that stay put leave is summed on the first frame alone, and each
@@ -294,7 +278,7 @@ uint64_t TarnwickRoom::control_stage(const BlockContext& block, uint32_t frames,
     // Timed on one frame in 64, counted for the 64: the frame count skips one between blocks, so
     // the frame timed moves through the block (and a short block may have none).
     const uint64_t timed_frame = timing != nullptr ? gathered.frame % 64 : frames;
-    const uint64_t carried = TarnwickTransporter::step_ahead(*this, block, frames, read);
+    const uint64_t carried = TarnwickTransporter::step_ahead(*this, block, frames, read, carries_transporters);
     // Those stepped ahead took their triggers then.
     const bool in_turn = std::any_of(transporters.begin(), transporters.end(),
                                      [](TarnwickTransporter* t) { return t != nullptr && !t->runs_ahead; });

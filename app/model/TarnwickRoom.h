@@ -151,10 +151,10 @@ class TarnwickRoom {
     void keep_frame(const BlockContext& block, uint32_t f, size_t i);
     // Keeps the entries of frames [kept_to, to) of the modulated generator in slot `i`.
     void keep_unreached(size_t i, uint32_t to);
-    // Lists the carried generators for the block under way and marks the transporters whose
-    // passengers the block step may place late; false when a carried transporter (or handle)
-    // may move others too.
-    bool mark_carried();
+    // Lists the carried generators and each transporter's passengers for the block under way; a
+    // carried transporter (or handle) may move others too, which `carries_transporters` says.
+    void mark_carried();
+    bool carries_transporters = false;
 };
 
 // `take_modulation_fault` of every generator of the room and of the rooms nested in it, for the

@@ -8,6 +8,7 @@
 #include "app/model/BeatDivision.h"
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
+#include "app/model/TarnwickGenerator.h"
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/scene_drawing.h"
 #include "documents/JSONArray.h"
@@ -145,6 +146,8 @@ bool take_whole(double& p) {
 // One frame of a playing loop: the phase moves by `step` and wraps; gives whether it wrapped.
 [[gnu::always_inline]] inline bool step_loop(double& p, double step, float start) {
     p += step;
+    // Inside (0, 1) there is nothing to take off, and the phase is finite.
+    if (p > 0.0 && p < 1.0) return false;
     const bool wrapped = take_whole(p);
     if (!std::isfinite(p)) p = start;
     return wrapped;
@@ -195,35 +198,45 @@ void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, u
     shape_unchanged = false;
 }
 
-bool TarnwickTransporter::list_passengers() {
-    // Carries that wait for the few frames read would not repay the list, and the room lets
-    // only those of generators wait.
-    run_flat = !carry_deferred && passengers.size() <= run_points.capacity();
+bool TarnwickTransporter::list_passengers(bool marks) {
+    // Only carries of generators alone may wait: a listener reads its own position on every frame.
+    // Kept in locals, which the calls of `kind` cannot reach.
+    bool deferred = true, flat = passengers.size() <= run_points.capacity(), carries_transporter = false;
     run_points.clear();
-    if (carry_deferred) return false;
-    bool carries_transporter = false;
     for (TarnwickEntity* p : passengers) {
         if (p == nullptr) continue;
         const int kind = p->kind();
-        carries_transporter = carries_transporter || kind == TRANSPORTER;
         // Generators and manipulators are placed by a copy of the point.
-        run_flat = run_flat && (kind == GENERATOR || kind == MANIPULATOR || kind == TRIGGER);
-        if (run_flat) run_points.push_back(p->get_position());
+        if (kind == GENERATOR) {
+            auto* g = static_cast<TarnwickGenerator*>(p);
+            if (marks) g->carried = true;
+            if (flat) run_points.push_back(g->get_position());
+            continue;
+        }
+        deferred = false;
+        // A carried transporter (a handle says its owner's kind) moves its own passengers.
+        carries_transporter = carries_transporter || kind == TRANSPORTER;
+        const bool manipulator = kind == MANIPULATOR || kind == TRIGGER;
+        if (marks && manipulator) static_cast<TarnwickManipulator*>(p)->carried = true;
+        flat = flat && manipulator;
+        if (flat) run_points.push_back(p->get_position());
     }
+    carry_deferred = deferred;
+    run_flat = flat;
     return carries_transporter;
 }
 
 uint64_t TarnwickTransporter::step_ahead(const TarnwickRoom& room, const BlockContext& block, uint32_t frames,
-                                         uint64_t read) {
-    bool carried = false, triggers = false;
-    for (TarnwickTransporter* t : room.transporters)
-        if (t != nullptr && t->list_passengers()) carried = true;
+                                         uint64_t read, bool carried) {
+    bool triggers = false;
     for (TarnwickManipulator* m : room.manipulators) triggers = triggers || (m != nullptr && m->acts_on_transporters);
+    // Manipulators read every position on every frame.
+    const uint64_t waits_for = room.manipulators.empty() ? read : ~uint64_t{0};
     uint64_t visited = 0;
     for (TarnwickTransporter* t : room.transporters) {
         if (t == nullptr) continue;
         t->runs_ahead = !carried && (t->loop || (!triggers && t->trigger_count == 0));
-        const uint64_t placed = t->carry_deferred && t->runs_ahead ? read : ~uint64_t{0};
+        const uint64_t placed = t->carry_deferred && t->runs_ahead ? waits_for : ~uint64_t{0};
         visited |= placed;
         if (!t->runs_ahead) continue;
         t->step_run(block, frames, placed);

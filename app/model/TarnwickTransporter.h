@@ -35,9 +35,6 @@ class TarnwickTransporter : public TarnwickEntity {
     int32_t trigger_count = 0;
     int32_t last_trigger_count = 0;
     int32_t trigger_hold = 0;
-    // Set by the room's block step for the block under way: the passengers are placed only on
-    // the frames on which something reads their positions.
-    bool carry_deferred = false;
     // Set by `step_ahead` for the block under way: its frames were stepped at its start, and
     // `carry_run` places the passengers of each.
     bool runs_ahead = false;
@@ -75,7 +72,9 @@ class TarnwickTransporter : public TarnwickEntity {
     // where their carries wait, on those of `read`. One carried by another moves within the
     // block, and a trigger may restart a one-shot: those take their frames in turn. Gives the
     // frames on which some transporter carries or steps: every one where one takes them in turn.
-    static uint64_t step_ahead(const TarnwickRoom& room, const BlockContext& block, uint32_t frames, uint64_t read);
+    // `carried` says whether one of the room's transporters carries another (or a handle).
+    static uint64_t step_ahead(const TarnwickRoom& room, const BlockContext& block, uint32_t frames, uint64_t read,
+                               bool carried);
     // Frame `frame` of the block stepped ahead: the carry point and the passengers there, where
     // it was placed.
     void carry_run(uint32_t frame) {
@@ -86,8 +85,13 @@ class TarnwickTransporter : public TarnwickEntity {
             moved = (run_jumps >> frame) & 1u;
             return carry_passengers();
         }
-        for (float* p : run_points) copy_point(p, run_point);
+        // Held apart from the positions written, so that it is read once.
+        const float point[3] = {run_point[0], run_point[1], run_point[2]};
+        for (float* p : run_points) copy_point(p, point);
     }
+    // Once per block, before `step_ahead`: lists the passengers placed by a copy and, where it
+    // `marks`, marks the generators and manipulators carried; gives whether one is a transporter.
+    bool list_passengers(bool marks);
 
     bool carries(TarnwickEntity* entity);
     // Once per sample after the manipulators, at the transport's `beat`. Without a count now or
@@ -118,12 +122,13 @@ class TarnwickTransporter : public TarnwickEntity {
 
   private:
     // The block stepped ahead: each frame's phase and carry point, the frames on which it jumped,
-    // and the passengers' positions where they are placed by a copy (`run_flat`).
+    // and the passengers' positions where they are placed by a copy (`run_flat`). Carries of
+    // generators alone (`carry_deferred`) may wait for the frames on which something reads them.
     double run_phase[max_block_frames] = {};
     float run_x[max_block_frames] = {}, run_y[max_block_frames] = {};
     uint64_t run_jumps = 0, run_placed = 0;
     float* run_point = nullptr;
-    bool run_flat = false;
+    bool run_flat = false, carry_deferred = false;
     std::vector<float*> run_points;
 
     const BeatDivision& beat_row() const;
@@ -131,8 +136,6 @@ class TarnwickTransporter : public TarnwickEntity {
     // The frames of a block at once: each one's phase, and its carry point where `placed` has
     // its bit. Nothing but the transporter itself may change what they read.
     void step_run(const BlockContext& block, uint32_t frames, uint64_t placed);
-    // Lists the passengers placed by a copy; gives whether one is a transporter (or a handle).
-    bool list_passengers();
     // The phase at `beat`, of a cycle of `length` beats.
     void phase_from_clock(bool wrap, bool playing, double beat, double length);
     // One frame of a free (unsynced) phase moving by `step`.
