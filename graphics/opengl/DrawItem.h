@@ -37,7 +37,7 @@ constexpr uint32_t NO_LIGHT_STATE = 0xFFFFFFFFu;
 struct DrawItem {
     DrawItem() = default;
     explicit DrawItem(UShape* s)
-        : shape(s), count(s->vertex_buffer != nullptr ? 0 : static_cast<uint32_t>(s->drawn_vertices().size())) {}
+        : shape(s), count(s->vertex_buffer != nullptr ? 0 : static_cast<uint32_t>(s->drawn_count())) {}
 
     uint8_t pass = DRAW_PASS_OPAQUE;
     uint32_t program = DRAW_PROGRAM_NONE;

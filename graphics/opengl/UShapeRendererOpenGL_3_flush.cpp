@@ -285,21 +285,32 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
     const UShape& shape = *item.shape;
     const uint32_t count = item.count;
     const uint32_t runs = (count + BOX_VERTICES - 1) / BOX_VERTICES;
+    // The positions: an outline's corners (w 1), a kept list's or the vertices' own.
     const std::array<float, 3>* corners = nullptr;
-    const Vertex* in = shape.drawn_vertices().data() + item.first;
+    const float* positions = nullptr;
+    size_t stride = 0;
     if (shape.stored_outline >= 0) {
         corners = shape_processor.outlines.positions.data() + stored_outline(shape).first_corner;
+    } else if (shape.kept_vertices) {
+        positions = shape.kept_vertices->positions[item.first].data();
+        stride = 4;
+    } else {
+        positions = shape.vertices[item.first].position;
+        stride = sizeof(Vertex) / sizeof(float);
     }
+    const auto point = [&](uint32_t i) {
+        return corners != nullptr ? floats4{corners[i][0], corners[i][1], corners[i][2], 1.0f}
+                                  : load4(positions + i * stride);
+    };
     // An outline's corners are bounded here, other vertices as a kept list is where it is kept.
     const auto bound_runs = [&](ViewportEdges::Box* boxes) {
-        if (corners == nullptr) return ViewportEdges::bound_runs(in, count, boxes);
         for (uint32_t run = 0; run < runs; ++run) {
             // The four coordinates at once, in locals (which the positions read cannot alias).
             floats4 low = splat4(INFINITY);
             floats4 high = splat4(-INFINITY);
             const uint32_t end = std::min(count, (run + 1) * BOX_VERTICES);
             for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
-                const floats4 p{corners[i][0], corners[i][1], corners[i][2], 1.0f};
+                const floats4 p = point(i);
                 low = lesser4(p, low);
                 high = greater4(p, high);
             }
@@ -331,13 +342,9 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
         const ViewportEdges::Reach run_reach = viewport_edges.classify_part(placed(boxes[run]), &beyond);
         if (run_reach != ViewportEdges::REACH_STRADDLES) {
             std::fill(edges + begin, edges + end, beyond);
-        } else if (corners != nullptr) {
-            for (uint32_t i = begin; i < end; ++i) {
-                edges[i] = viewport_edges.edges(corners[i][0], corners[i][1], corners[i][2], 1.0f);
-            }
         } else {
             for (uint32_t i = begin; i < end; ++i) {
-                const float* p = in[i].position;
+                const floats4 p = point(i);
                 edges[i] = shift != nullptr
                                ? viewport_edges.edges(p[0] + shift[0], p[1] + shift[1], p[2] + shift[2], p[3])
                                : viewport_edges.edges(p[0], p[1], p[2], p[3]);
@@ -442,7 +449,6 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             write_outline_vertices(shape_processor.outlines, stored_outline(shape), {id, texel, streamed}, out);
             return;
         }
-        const Vertex* in = shape.drawn_vertices().data() + item.first;
         const uint32_t count = item.count;
         // Kept vertices moved (x, y and z; w as it is), those drawn through a white texel with
         // its coordinates, and the lower half of the transform word set (the upper half, user
@@ -453,24 +459,48 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
         const ints4 first_two{-1, -1, 0, 0};
         const ints4 kept_word{-1, -1, -1, static_cast<int32_t>(0xFFFF0000u)};
         const ints4 id_word{0, 0, 0, static_cast<int32_t>(id)};
-        const auto write = [&](auto moved, auto through_texel) {
+        const auto finish = [&](VertexParts& v, auto through_texel) {
+            if constexpr (through_texel) v.part[3] = select4(first_two, texel, v.part[3]);
+            v.part[3] = (floats4)(((ints4)v.part[3] & kept_word) | id_word);
+        };
+        if (shape.kept_vertices) {
+            // From the kept form: each run's look once, each position moved.
+            const KeptVertices& kept = *shape.kept_vertices;
+            const auto write_kept = [&](auto through_texel) {
+                const uint32_t end = item.first + count;
+                uint32_t i = item.first;
+                for (const KeptVertices::Run& run : kept.runs) {
+                    if (run.end <= i) continue;
+                    VertexParts v;
+                    for (int p = 0; p < 3; ++p) v.part[p + 1] = load4(kept.looks[run.look].data() + 4 * p);
+                    finish(v, through_texel);
+                    for (const uint32_t run_end = std::min(run.end, end); i < run_end; ++i) {
+                        const floats4 p = load4(kept.positions[i].data());
+                        v.part[0] = select4(xyz, p + shift, p);
+                        put_vertex(out++, v, streamed);
+                    }
+                    if (i == end) break;
+                }
+            };
+            if (item.through_white_texel) {
+                write_kept(std::true_type{});
+            } else {
+                write_kept(std::false_type{});
+            }
+            return;
+        }
+        const Vertex* in = shape.vertices.data() + item.first;
+        const auto write = [&](auto through_texel) {
             for (uint32_t i = 0; i < count; ++i) {
                 VertexParts v = load_vertex(in[i]);
-                if constexpr (moved) v.part[0] = select4(xyz, v.part[0] + shift, v.part[0]);
-                if constexpr (through_texel) v.part[3] = select4(first_two, texel, v.part[3]);
-                v.part[3] = (floats4)(((ints4)v.part[3] & kept_word) | id_word);
+                finish(v, through_texel);
                 put_vertex(out + i, v, streamed);
             }
         };
-        const bool kept = shape.kept_vertices != nullptr;
-        if (kept && item.through_white_texel) {
-            write(std::true_type{}, std::true_type{});
-        } else if (kept) {
-            write(std::true_type{}, std::false_type{});
-        } else if (item.through_white_texel) {
-            write(std::false_type{}, std::true_type{});
+        if (item.through_white_texel) {
+            write(std::true_type{});
         } else {
-            write(std::false_type{}, std::false_type{});
+            write(std::false_type{});
         }
     };
     for (DrawItem& item : draw_items) {
@@ -488,7 +518,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
         if (item.count == 0) continue;
         Vertex* out = vertex_out + (r - first_vertex);
         if (item.shape->shader != nullptr) {
-            std::memcpy(out, item.shape->drawn_vertices().data() + item.first, item.count * sizeof(Vertex));
+            std::memcpy(out, item.shape->vertices.data() + item.first, item.count * sizeof(Vertex));
         } else {
             write_item(item, out);
         }
