@@ -131,7 +131,8 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
         for (const ViewportEdges::Box& run : shape_bounds->runs) box.extend(run);
         bounds.push_back(std::move(shape_bounds));
         edges.emplace_back().set_matrices(view_projection, shape.model_matrix);
-        kept_vertices.push_back(std::make_shared<const std::vector<Vertex>>(std::move(shape.vertices)));
+        kept_vertices.push_back(std::make_shared<const KeptVertices>(shape.vertices));
+        shape.vertices = {};
         kept_indices.push_back(std::make_shared<const std::vector<uint32_t>>(std::move(shape.indices)));
     }
     model = g->model_matrix;

@@ -47,7 +47,7 @@ class RetainedGeometry {
     // The converted shapes, their vertices and indices moved into kept_vertices and kept_indices,
     // which the drawn shapes share.
     std::vector<UShape> triangles;
-    std::vector<std::shared_ptr<const std::vector<Vertex>>> kept_vertices;
+    std::vector<std::shared_ptr<const KeptVertices>> kept_vertices;
     std::vector<std::shared_ptr<const std::vector<uint32_t>>> kept_indices;
     // Per shape: the bounds of its vertices, which the renderer shares, their whole box, and
     // the viewport's edges under its model matrix (classify keeps its margins there).

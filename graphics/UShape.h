@@ -11,6 +11,7 @@
 
 #include "graphics/Vertex.h"
 #include "graphics/drawing_constants.h"
+#include "graphics/kept_vertices.h"
 #include "graphics/mat4.h"
 #include "graphics/viewport_edges.h"
 
@@ -48,7 +49,7 @@ struct UShape {
     bool fan_indexed = false;
     // Vertices kept across frames (retained geometry), drawn moved by kept_shift in place of
     // `vertices`: the upload writes them moved straight from where they are kept.
-    std::shared_ptr<const std::vector<Vertex>> kept_vertices;
+    std::shared_ptr<const KeptVertices> kept_vertices;
     // Their triangles, in place of `indices`, shared as the vertices are.
     std::shared_ptr<const std::vector<uint32_t>> kept_indices;
     float kept_shift[3] = {0, 0, 0};
@@ -83,9 +84,9 @@ struct UShape {
     std::array<float, 4> instance_uv_rect{0, 0, 1, 1};
     uint8_t shader_conversion = 0;
 
-    // The vertices drawn: the kept ones (before their move) where there are.
-    const std::vector<Vertex>& drawn_vertices() const { return kept_vertices ? *kept_vertices : vertices; }
-    // The triangles drawn, as positions in drawn_vertices().
+    // How many vertices are drawn: the kept ones where there are.
+    std::size_t drawn_count() const { return kept_vertices ? kept_vertices->size() : vertices.size(); }
+    // The triangles drawn, as positions in the vertices drawn.
     const std::vector<uint32_t>& drawn_indices() const { return kept_indices ? *kept_indices : indices; }
     // The vertices this shape weighs in the renderer's early flush.
     std::size_t flush_weight() const {
@@ -93,10 +94,9 @@ struct UShape {
     }
     // Vertex i as drawn: a kept one moved by kept_shift.
     Vertex drawn_vertex(std::size_t i) const {
-        Vertex v = drawn_vertices()[i];
-        if (kept_vertices) {
-            for (int k = 0; k < 3; ++k) v.position[k] += kept_shift[k];
-        }
+        if (!kept_vertices) return vertices[i];
+        Vertex v = kept_vertices->vertex(i);
+        for (int k = 0; k < 3; ++k) v.position[k] += kept_shift[k];
         return v;
     }
 };

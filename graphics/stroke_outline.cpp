@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "audio/dsp_vectors.h"
+#include "graphics/vertex_streaming.h"
 
 namespace ostrel {
 
@@ -644,25 +645,45 @@ void OutlineStore::begin_outline() {
     outlines.push_back({strip, strip, corner, corner, index, index});
 }
 
-void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline, uint32_t transform_id,
-                            Vertex* out) {
+namespace {
+
+template <typename V>
+void write_outline_records(const OutlineStore& store, const OutlineStore::Outline& outline,
+                           const OutlineVertexWrite& write, V* out) {
+    const bool streamed = write.streamed && can_stream_to(out);
+    // The texture coordinates and transform word are the same for every corner.
+    Vertex last{};
+    if (write.tex_coord != nullptr) {
+        last.tex_coord[0] = write.tex_coord[0];
+        last.tex_coord[1] = write.tex_coord[1];
+    }
+    last.transform_id = write.transform_id;
+    VertexParts v{};
+    v.part[3] = load4(last.tex_coord);
     uint32_t c = outline.first_corner;
     for (uint32_t s = outline.first_strip; s < outline.strip_end; ++s) {
         const OutlineStore::Strip& strip = store.strips[s];
         const std::array<float, 8>& look = store.looks[strip.look];
-        Vertex v{};
-        v.position[3] = 1.0f;
-        std::copy(look.begin(), look.begin() + 4, v.normal);
-        std::copy(look.begin() + 4, look.end(), v.color);
-        v.transform_id = transform_id;
+        v.part[1] = load4(look.data());
+        v.part[2] = load4(look.data() + 4);
         for (; c < strip.corner_end; ++c) {
             const std::array<float, 3>& p = store.positions[c];
-            v.position[0] = p[0];
-            v.position[1] = p[1];
-            v.position[2] = p[2];
-            *out++ = v;
+            v.part[0] = floats4{p[0], p[1], p[2], 1.0f};
+            put_vertex(out++, v, streamed);
         }
     }
+}
+
+}  // namespace
+
+void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
+                            const OutlineVertexWrite& write, Vertex* out) {
+    write_outline_records(store, outline, write, out);
+}
+
+void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
+                            const OutlineVertexWrite& write, FlatVertex* out) {
+    write_outline_records(store, outline, write, out);
 }
 
 namespace {
@@ -991,7 +1012,7 @@ void append_outline(const OutlineStore& store, const OutlineStore::Outline& outl
     // Callers append outline after outline to one list: grow it geometrically, not to each sum.
     if (out.capacity() < base + corners) out.reserve(std::max(base + corners, 2 * base));
     out.resize(base + corners);
-    write_outline_vertices(store, outline, 0, out.data() + base);
+    write_outline_vertices(store, outline, {}, out.data() + base);
     if (indices == nullptr) return;
     const size_t at = indices->size();
     const size_t count = outline.index_end - outline.first_index;

@@ -112,10 +112,21 @@ struct OutlineStore {
 // as positions in out.
 void append_outline(const OutlineStore& store, const OutlineStore::Outline& outline, std::vector<Vertex>& out,
                     std::vector<uint32_t>* indices);
+// What an outline's vertices take besides their strip's: the transform id, the texture
+// coordinates (0 where none are given), and whether they are streamed past the caches (into a
+// buffer read next by the driver, not by this thread).
+struct OutlineVertexWrite {
+    uint32_t transform_id = 0;
+    const float* tex_coord = nullptr;
+    bool streamed = false;
+};
 // Writes an outline's corners as vertices: the position with w = 1, the normal and colour of
-// their strip, texture coordinates 0 and the given transform id.
-void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline, uint32_t transform_id,
-                            Vertex* out);
+// their strip, and what write gives.
+void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
+                            const OutlineVertexWrite& write, Vertex* out);
+// The same as flat vertices, without the normal.
+void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
+                            const OutlineVertexWrite& write, FlatVertex* out);
 
 // Outlines strip after strip of one shape (one model matrix, one style) into a store's current
 // outline. What the view, the matrix and the style give every strip is worked out once here.

@@ -37,7 +37,7 @@ constexpr uint32_t NO_LIGHT_STATE = 0xFFFFFFFFu;
 struct DrawItem {
     DrawItem() = default;
     explicit DrawItem(UShape* s)
-        : shape(s), count(s->vertex_buffer != nullptr ? 0 : static_cast<uint32_t>(s->drawn_vertices().size())) {}
+        : shape(s), count(s->vertex_buffer != nullptr ? 0 : static_cast<uint32_t>(s->drawn_count())) {}
 
     uint8_t pass = DRAW_PASS_OPAQUE;
     uint32_t program = DRAW_PROGRAM_NONE;
@@ -65,6 +65,11 @@ struct DrawItem {
     // vertices are written with that texel's coordinates.
     uint8_t through_white_texel = 0;
     float white_texel[2] = {0, 0};
+    // Written as flat vertices (FlatVertex, in the flat stream): the built-in colour and texture
+    // programs read no normal, so a quarter fewer bytes to write and for the driver to fetch.
+    uint8_t flat = 0;
+    // Where the item's vertex edges start (the flush's vertices of both streams in turn).
+    uint32_t edges_first = 0;
 };
 
 struct DrawBatch {

@@ -74,6 +74,8 @@ std::pair<void*, uint32_t> StreamBuffer::map(uint32_t count) {
 
 void StreamBuffer::unmap() {
     DriverCall call;
+    // Another stream of the same target may have been mapped since.
+    bind();
     if (mapped) {
         glUnmapBuffer(target);
     } else if (pending_count != 0) {

@@ -3,8 +3,8 @@
 // out consecutive ranges of a ring of elements, writes them through an unsynchronised mapping
 // and fences each range once the draws that read it are issued. Main (GL) thread only.
 //
-// Per flush: map, write exactly count elements, unmap, issue the draws, fence. The buffer stays
-// bound to its target from map to unmap.
+// Per flush: map, write exactly count elements, unmap, issue the draws, fence. Streams of one
+// target may be mapped at once: each binds its buffer again to unmap.
 
 #include <cstdint>
 #include <deque>

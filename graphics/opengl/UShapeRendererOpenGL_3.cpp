@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <type_traits>
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/GLStateCache.h"
@@ -126,6 +128,9 @@ UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : last_frame_time(steady_clock_
     // indices) for each of the early flush's recorded vertices, and eight such parts held some
     // 30 MB more at a thousand moving voices for no less driver time.
     vertex_stream.growth_factor = 4;
+    flat_stream.target = GL_ARRAY_BUFFER;
+    flat_stream.element_size = sizeof(FlatVertex);
+    flat_stream.growth_factor = 4;
     index_stream.target = GL_ELEMENT_ARRAY_BUFFER;
     index_stream.element_size = 4;
     index_stream.growth_factor = 4;
@@ -168,11 +173,12 @@ UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
         glDeleteTextures(1, &white_texture);
         gl_state_cache.forget_texture(static_cast<int32_t>(white_texture));
     }
-    if (vertex_array != 0) {
-        glDeleteVertexArrays(1, &vertex_array);
-        gl_state_cache.forget_vertex_array(vertex_array);
+    for (uint32_t* array : {&vertex_array, &flat_vertex_array}) {
+        if (*array == 0) continue;
+        glDeleteVertexArrays(1, array);
+        gl_state_cache.forget_vertex_array(*array);
     }
-    // The three streams delete their fences and buffers as members.
+    // The streams delete their fences and buffers as members.
 }
 
 void UShapeRendererOpenGL_3::init(PGraphics* g, const std::vector<PShader*>& programs) {
@@ -258,31 +264,56 @@ void UShapeRendererOpenGL_3::create_instance_mesh(InstanceMesh& mesh, const std:
     gl_state_cache.bind_vertex_array(0);
 }
 
+namespace {
+
+// The attributes of records V over the array buffer bound. The last word is two 16-bit
+// integers: transform id and user data. A record without a normal leaves attribute 1 disabled,
+// at its constant value.
+template <typename V>
+void set_vertex_layout() {
+    constexpr GLsizei stride = sizeof(V);
+    const auto at = [](size_t offset) { return reinterpret_cast<const void*>(offset); };
+    for (GLuint a = 0; a <= 5; ++a) {
+        if (a != 1 || std::is_same_v<V, Vertex>) glEnableVertexAttribArray(a);
+    }
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, position)));
+    if constexpr (std::is_same_v<V, Vertex>) {
+        glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, normal)));
+    }
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, color)));
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, tex_coord)));
+    glVertexAttribIPointer(4, 1, GL_UNSIGNED_SHORT, stride, at(offsetof(V, transform_id)));
+    glVertexAttribIPointer(5, 1, GL_UNSIGNED_SHORT, stride, at(offsetof(V, transform_id) + 2));
+}
+
+}  // namespace
+
 void UShapeRendererOpenGL_3::create_gpu_objects() {
     glFrontFace(GL_CW);
-    if (vertex_array != 0) {
-        glDeleteVertexArrays(1, &vertex_array);
-        gl_state_cache.forget_vertex_array(vertex_array);
+    for (uint32_t* array : {&vertex_array, &flat_vertex_array}) {
+        if (*array == 0) continue;
+        glDeleteVertexArrays(1, array);
+        gl_state_cache.forget_vertex_array(*array);
     }
-    glGenVertexArrays(1, &vertex_array);
-    gl_state_cache.bind_vertex_array(vertex_array);
-
-    replace_stream_buffer(vertex_stream);
-    vertex_stream.reallocate(0);
-    vertex_stream.byte_limit = stream_limit_bytes;
-    gl_state_cache.bind_array_buffer(vertex_stream.buffer);
-    for (GLuint a = 0; a <= 5; ++a) glEnableVertexAttribArray(a);
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(0));
-    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(16));
-    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(32));
-    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, 64, reinterpret_cast<const void*>(48));
-    // The vertex's last word is two 16-bit integers: transform id and user data.
-    glVertexAttribIPointer(4, 1, GL_UNSIGNED_SHORT, 64, reinterpret_cast<const void*>(60));
-    glVertexAttribIPointer(5, 1, GL_UNSIGNED_SHORT, 64, reinterpret_cast<const void*>(62));
-    // The index stream is bound to the vertex array (the binding is the array's state).
+    // A vertex array over its own stream of records; the flat items' records, for programs that
+    // read no normal, are drawn with the same indices.
+    const auto create_vertex_array = [&](uint32_t& array, StreamBuffer& stream, void (*set_layout)()) {
+        glGenVertexArrays(1, &array);
+        gl_state_cache.bind_vertex_array(array);
+        replace_stream_buffer(stream);
+        stream.reallocate(0);
+        stream.byte_limit = stream_limit_bytes;
+        gl_state_cache.bind_array_buffer(stream.buffer);
+        set_layout();
+    };
+    create_vertex_array(flat_vertex_array, flat_stream, set_vertex_layout<FlatVertex>);
+    create_vertex_array(vertex_array, vertex_stream, set_vertex_layout<Vertex>);
+    // The index stream is bound to the vertex arrays (the binding is an array's state).
     replace_stream_buffer(index_stream);
     index_stream.reallocate(0);
     index_stream.byte_limit = stream_limit_bytes;
+    gl_state_cache.bind_vertex_array(flat_vertex_array);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_stream.buffer);
 
     GLint alignment = 256;
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
@@ -479,9 +510,9 @@ void UShapeRendererOpenGL_3::submit_shape(UShape&& shape) {
 }
 
 void UShapeRendererOpenGL_3::end_frame_statistics() {
-    statistics = ostrel::end_frame_statistics(
-        counters, last_frame_time, steady_clock_nanoseconds(),
-        vertex_stream.allocated_bytes + index_stream.allocated_bytes + instance_stream.allocated_bytes);
+    statistics = ostrel::end_frame_statistics(counters, last_frame_time, steady_clock_nanoseconds(),
+                                              vertex_stream.allocated_bytes + flat_stream.allocated_bytes +
+                                                  index_stream.allocated_bytes + instance_stream.allocated_bytes);
 }
 
 void UShapeRendererOpenGL_3::print_frame_info() const {

@@ -88,7 +88,10 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     bool opaque_colour_blends_to_itself() const;
     // view_projection: the fill programs' matrix, which places their triangles in the viewport.
     void upload_geometry(const mat4& view_projection);
-    void upload_indices(uint32_t first_vertex);
+    void upload_indices();
+    // Whether an item is drawn from flat vertices: a fill of the built-in colour or texture
+    // program (another program in either role might read the normal).
+    bool draws_flat(const DrawItem& item) const;
     // How a fill program's item lies to the viewport; where it straddles an edge, the edges of
     // each of its vertices go to edges.
     ViewportEdges::Reach find_reach(const DrawItem& item, uint8_t* edges);
@@ -115,11 +118,15 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     // The roles set_shader_program gave another program than the one init was given.
     std::array<bool, SHADER_ROLE_COUNT> replaced_roles{};
     StreamBuffer vertex_stream;
-    // The triangles of the fill programs' items, as 32-bit positions in vertex_stream.
+    // The flat items' vertices (FlatVertex), drawn through flat_vertex_array.
+    StreamBuffer flat_stream;
+    // The triangles of the fill programs' items, as 32-bit positions in vertex_stream or, for
+    // flat items, in flat_stream.
     StreamBuffer index_stream;
     StreamBuffer transforms_stream;
     StreamBuffer instance_stream;
     uint32_t vertex_array = 0;
+    uint32_t flat_vertex_array = 0;
     std::array<ShaderProgram, SHADER_ROLE_COUNT> roles;
     // The colour and texture roles' two-matrix programs, and the uniforms they were last given.
     struct TwoMatrixProgram {

@@ -17,7 +17,8 @@ bool valid_location(int32_t location) { return location != -1 && location != -2;
 
 bool same_batch_keys(const DrawItem& a, const DrawItem& b) {
     return a.pass == b.pass && a.program == b.program && a.texture == b.texture && a.light_state == b.light_state &&
-           a.gl_mode == b.gl_mode && a.transparent == b.transparent && a.transforms_block == b.transforms_block;
+           a.gl_mode == b.gl_mode && a.transparent == b.transparent && a.transforms_block == b.transforms_block &&
+           a.flat == b.flat;
 }
 
 }  // namespace
@@ -276,6 +277,8 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
             256 * 64);
         bound_transforms_block = item.transforms_block;
     }
+    // Flat items' vertices are in their own stream, with their own layout.
+    gl_state_cache.bind_vertex_array(item.flat ? flat_vertex_array : vertex_array);
     if (!item.batchable) {
         render_shape(*item.shape, item.base, item.transforms_block != -1);
         return;

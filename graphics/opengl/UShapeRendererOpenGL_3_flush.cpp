@@ -14,6 +14,7 @@
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "graphics/opengl/batch_order.h"
 #include "graphics/opengl/gl_api.h"
+#include "graphics/vertex_streaming.h"
 
 namespace ostrel {
 
@@ -27,13 +28,6 @@ float ndc_depth(const mat4& m, float x, float y, float z) {
 }
 
 uint32_t round_down(uint32_t count, uint32_t multiple) { return count - count % multiple; }
-
-void set_tex_coords(Vertex* vertices, uint32_t count, const float* at) {
-    for (uint32_t i = 0; i < count; ++i) {
-        vertices[i].tex_coord[0] = at[0];
-        vertices[i].tex_coord[1] = at[1];
-    }
-}
 
 void set_up_instanced_item(DrawItem& item, const UShape& shape, const mat4& view_projection, bool sorted) {
     item.program = shape.texture_id != 0 ? DRAW_PROGRAM_INSTANCED_TEXTURE : DRAW_PROGRAM_INSTANCED_COLOR;
@@ -291,21 +285,32 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
     const UShape& shape = *item.shape;
     const uint32_t count = item.count;
     const uint32_t runs = (count + BOX_VERTICES - 1) / BOX_VERTICES;
+    // The positions: an outline's corners (w 1), a kept list's or the vertices' own.
     const std::array<float, 3>* corners = nullptr;
-    const Vertex* in = shape.drawn_vertices().data() + item.first;
+    const float* positions = nullptr;
+    size_t stride = 0;
     if (shape.stored_outline >= 0) {
         corners = shape_processor.outlines.positions.data() + stored_outline(shape).first_corner;
+    } else if (shape.kept_vertices) {
+        positions = shape.kept_vertices->positions[item.first].data();
+        stride = 4;
+    } else {
+        positions = shape.vertices[item.first].position;
+        stride = sizeof(Vertex) / sizeof(float);
     }
+    const auto point = [&](uint32_t i) {
+        return corners != nullptr ? floats4{corners[i][0], corners[i][1], corners[i][2], 1.0f}
+                                  : load4(positions + i * stride);
+    };
     // An outline's corners are bounded here, other vertices as a kept list is where it is kept.
     const auto bound_runs = [&](ViewportEdges::Box* boxes) {
-        if (corners == nullptr) return ViewportEdges::bound_runs(in, count, boxes);
         for (uint32_t run = 0; run < runs; ++run) {
             // The four coordinates at once, in locals (which the positions read cannot alias).
             floats4 low = splat4(INFINITY);
             floats4 high = splat4(-INFINITY);
             const uint32_t end = std::min(count, (run + 1) * BOX_VERTICES);
             for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
-                const floats4 p{corners[i][0], corners[i][1], corners[i][2], 1.0f};
+                const floats4 p = point(i);
                 low = lesser4(p, low);
                 high = greater4(p, high);
             }
@@ -337,13 +342,9 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
         const ViewportEdges::Reach run_reach = viewport_edges.classify_part(placed(boxes[run]), &beyond);
         if (run_reach != ViewportEdges::REACH_STRADDLES) {
             std::fill(edges + begin, edges + end, beyond);
-        } else if (corners != nullptr) {
-            for (uint32_t i = begin; i < end; ++i) {
-                edges[i] = viewport_edges.edges(corners[i][0], corners[i][1], corners[i][2], 1.0f);
-            }
         } else {
             for (uint32_t i = begin; i < end; ++i) {
-                const float* p = in[i].position;
+                const floats4 p = point(i);
                 edges[i] = shift != nullptr
                                ? viewport_edges.edges(p[0] + shift[0], p[1] + shift[1], p[2] + shift[2], p[3])
                                : viewport_edges.edges(p[0], p[1], p[2], p[3]);
@@ -378,6 +379,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
     // First the matrices and where each item lies, so that what lies beyond the viewport takes
     // no room in the stream.
     uint64_t vertex_total = 0;
+    uint64_t flat_total = 0;
     uint64_t instance_total = 0;
     int64_t edges_matrix = -1;
     for (DrawItem& item : draw_items) {
@@ -388,6 +390,8 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             continue;
         }
         const UShape& shape = *item.shape;
+        const uint64_t edges_first = vertex_total + flat_total;
+        item.edges_first = static_cast<uint32_t>(edges_first);
         if (item.count != 0 && shape.shader == nullptr) {
             const uint32_t index = matrix_index(shape.model_matrix);
             item.transforms_block = static_cast<int32_t>(index / matrices_per_block);
@@ -403,84 +407,131 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
                     viewport_edges.set_matrices(view_projection, transforms[index]);
                     edges_matrix = index;
                 }
-                if (vertex_edges.size() < vertex_total + item.count) vertex_edges.resize(vertex_total + item.count);
-                item.reach = find_reach(item, vertex_edges.data() + vertex_total);
+                if (vertex_edges.size() < edges_first + item.count) vertex_edges.resize(edges_first + item.count);
+                item.reach = find_reach(item, vertex_edges.data() + edges_first);
                 // No index will refer to its vertices: they are not written.
                 if (item.reach == ViewportEdges::REACH_BEYOND) item.count = 0;
             }
         }
-        vertex_total += item.count;
+        item.flat = draws_flat(item) ? 1 : 0;
+        (item.flat ? flat_total : vertex_total) += item.count;
     }
     const uint32_t v_count = static_cast<uint32_t>(vertex_total);
+    const uint32_t f_count = static_cast<uint32_t>(flat_total);
     const uint32_t i_count = static_cast<uint32_t>(instance_total);
 
-    uint8_t* vertex_out = nullptr;
+    Vertex* vertex_out = nullptr;
+    FlatVertex* flat_out = nullptr;
     uint32_t first_vertex = 0;
+    uint32_t first_flat = 0;
     if (v_count > 0) {
         const auto [pointer, first] = vertex_stream.map(v_count);
-        vertex_out = static_cast<uint8_t*>(pointer);
+        vertex_out = static_cast<Vertex*>(pointer);
         first_vertex = first;
     }
+    if (f_count > 0) {
+        const auto [pointer, first] = flat_stream.map(f_count);
+        flat_out = static_cast<FlatVertex*>(pointer);
+        first_flat = first;
+    }
+    const bool streamed =
+        (vertex_out == nullptr || can_stream_to(vertex_out)) && (flat_out == nullptr || can_stream_to(flat_out));
     uint32_t r = first_vertex;
+    uint32_t rf = first_flat;
     uint32_t k = 0;
+    // An item's vertices, of either record, each written once, in one pass, in registers.
+    const auto write_item = [&](const DrawItem& item, auto* out) {
+        const UShape& shape = *item.shape;
+        const uint32_t id = item.transform_id;
+        if (shape.stored_outline >= 0) {
+            // Outlines are written here once, from their compact form.
+            const float* texel = item.through_white_texel ? item.white_texel : nullptr;
+            write_outline_vertices(shape_processor.outlines, stored_outline(shape), {id, texel, streamed}, out);
+            return;
+        }
+        const uint32_t count = item.count;
+        // Kept vertices moved (x, y and z; w as it is), those drawn through a white texel with
+        // its coordinates, and the lower half of the transform word set (the upper half, user
+        // data, kept).
+        const floats4 shift{shape.kept_shift[0], shape.kept_shift[1], shape.kept_shift[2], 0.0f};
+        const floats4 texel{item.white_texel[0], item.white_texel[1], 0.0f, 0.0f};
+        const ints4 xyz{-1, -1, -1, 0};
+        const ints4 first_two{-1, -1, 0, 0};
+        const ints4 kept_word{-1, -1, -1, static_cast<int32_t>(0xFFFF0000u)};
+        const ints4 id_word{0, 0, 0, static_cast<int32_t>(id)};
+        const auto finish = [&](VertexParts& v, auto through_texel) {
+            if constexpr (through_texel) v.part[3] = select4(first_two, texel, v.part[3]);
+            v.part[3] = (floats4)(((ints4)v.part[3] & kept_word) | id_word);
+        };
+        if (shape.kept_vertices) {
+            // From the kept form: each run's look once, each position moved.
+            const KeptVertices& kept = *shape.kept_vertices;
+            const auto write_kept = [&](auto through_texel) {
+                const uint32_t end = item.first + count;
+                uint32_t i = item.first;
+                for (const KeptVertices::Run& run : kept.runs) {
+                    if (run.end <= i) continue;
+                    VertexParts v;
+                    for (int p = 0; p < 3; ++p) v.part[p + 1] = load4(kept.looks[run.look].data() + 4 * p);
+                    finish(v, through_texel);
+                    for (const uint32_t run_end = std::min(run.end, end); i < run_end; ++i) {
+                        const floats4 p = load4(kept.positions[i].data());
+                        v.part[0] = select4(xyz, p + shift, p);
+                        put_vertex(out++, v, streamed);
+                    }
+                    if (i == end) break;
+                }
+            };
+            if (item.through_white_texel) {
+                write_kept(std::true_type{});
+            } else {
+                write_kept(std::false_type{});
+            }
+            return;
+        }
+        const Vertex* in = shape.vertices.data() + item.first;
+        const auto write = [&](auto through_texel) {
+            for (uint32_t i = 0; i < count; ++i) {
+                VertexParts v = load_vertex(in[i]);
+                finish(v, through_texel);
+                put_vertex(out + i, v, streamed);
+            }
+        };
+        if (item.through_white_texel) {
+            write(std::true_type{});
+        } else {
+            write(std::false_type{});
+        }
+    };
     for (DrawItem& item : draw_items) {
         if (item.program < DRAW_PROGRAM_COLOR) {
             item.base = k++;
             continue;
         }
+        if (item.flat) {
+            item.base = rf;
+            if (item.count != 0) write_item(item, flat_out + (rf - first_flat));
+            rf += item.count;
+            continue;
+        }
         item.base = r;
         if (item.count == 0) continue;
-        const UShape& shape = *item.shape;
-        Vertex* out = reinterpret_cast<Vertex*>(vertex_out) + (r - first_vertex);
-        const Vertex* in = shape.drawn_vertices().data() + item.first;
-        if (shape.shader != nullptr) {
-            std::memcpy(out, in, item.count * sizeof(Vertex));
+        Vertex* out = vertex_out + (r - first_vertex);
+        if (item.shape->shader != nullptr) {
+            std::memcpy(out, item.shape->vertices.data() + item.first, item.count * sizeof(Vertex));
         } else {
-            const uint32_t id = item.transform_id;
-            if (shape.stored_outline >= 0) {
-                // Outlines are written here once, from their compact form.
-                write_outline_vertices(shape_processor.outlines, stored_outline(shape), id, out);
-                if (item.through_white_texel) set_tex_coords(out, item.count, item.white_texel);
-                r += item.count;
-                continue;
-            }
-            const uint32_t count = item.count;
-            // In locals, which the vertices written cannot alias.
-            const float shift[3] = {shape.kept_shift[0], shape.kept_shift[1], shape.kept_shift[2]};
-            const float texel[2] = {item.white_texel[0], item.white_texel[1]};
-            // Each vertex is written once, in one pass: kept ones moved, and those drawn through
-            // a white texel with its coordinates.
-            const auto write = [&](auto moved, auto through_texel) {
-                for (uint32_t i = 0; i < count; ++i) {
-                    Vertex v = in[i];
-                    if constexpr (moved) {
-                        for (int k = 0; k < 3; ++k) v.position[k] += shift[k];
-                    }
-                    if constexpr (through_texel) {
-                        v.tex_coord[0] = texel[0];
-                        v.tex_coord[1] = texel[1];
-                    }
-                    // The lower half selects the matrix; the upper half (user data) is kept.
-                    v.transform_id = (v.transform_id & 0xFFFF0000u) | id;
-                    out[i] = v;
-                }
-            };
-            const bool kept = shape.kept_vertices != nullptr;
-            if (kept && item.through_white_texel) {
-                write(std::true_type{}, std::true_type{});
-            } else if (kept) {
-                write(std::true_type{}, std::false_type{});
-            } else if (item.through_white_texel) {
-                write(std::false_type{}, std::true_type{});
-            } else {
-                write(std::false_type{}, std::false_type{});
-            }
+            write_item(item, out);
         }
         r += item.count;
     }
+    if (streamed && (v_count > 0 || f_count > 0)) end_streaming();
     if (v_count > 0) {
         vertex_stream.unmap();
-        counters.uploaded_bytes += static_cast<uint64_t>(v_count) * 64;
+        counters.uploaded_bytes += static_cast<uint64_t>(v_count) * sizeof(Vertex);
+    }
+    if (f_count > 0) {
+        flat_stream.unmap();
+        counters.uploaded_bytes += static_cast<uint64_t>(f_count) * sizeof(FlatVertex);
     }
     if (i_count > 0) {
         const auto [pointer, first_instance] = instance_stream.map(i_count);
@@ -497,7 +548,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
         instance_stream.unmap();
         counters.uploaded_bytes += static_cast<uint64_t>(i_count) * 96;
     }
-    upload_indices(first_vertex);
+    upload_indices();
     const uint32_t first_block = upload_transforms();
     first_transforms_block = first_block;
     for (DrawItem& item : draw_items) {
@@ -505,7 +556,15 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
     }
 }
 
-void UShapeRendererOpenGL_3::upload_indices(uint32_t first_vertex) {
+bool UShapeRendererOpenGL_3::draws_flat(const DrawItem& item) const {
+    if ((item.program != DRAW_PROGRAM_COLOR && item.program != DRAW_PROGRAM_TEXTURE) || !item.batchable ||
+        item.shape->shader != nullptr || item.shape->vertex_buffer != nullptr)
+        return false;
+    // The role draw_batch draws it in.
+    return !replaced_roles[item.texture != 0 ? SHADER_ROLE_TEXTURE : SHADER_ROLE_COLOR];
+}
+
+void UShapeRendererOpenGL_3::upload_indices() {
     uint64_t total = 0;
     for (DrawItem& item : draw_items) {
         item.index_count = 0;
@@ -542,7 +601,7 @@ void UShapeRendererOpenGL_3::upload_indices(uint32_t first_vertex) {
         if (item.reach == ViewportEdges::REACH_STRADDLES) {
             // The triangles whose corners all lie beyond one edge are left out, the others
             // kept in their order.
-            const uint8_t* edges = vertex_edges.data() + (base - first_vertex);
+            const uint8_t* edges = vertex_edges.data() + item.edges_first;
             uint32_t kept = 0;
             const auto keep = [&](uint32_t a, uint32_t b, uint32_t c) {
                 if ((edges[a] & edges[b] & edges[c]) != 0) return;
@@ -598,6 +657,7 @@ uint32_t UShapeRendererOpenGL_3::upload_transforms() {
 
 void UShapeRendererOpenGL_3::fence_streams() {
     vertex_stream.fence();
+    flat_stream.fence();
     index_stream.fence();
     transforms_stream.fence();
     instance_stream.fence();

@@ -44,7 +44,7 @@ struct KeyHints : ::testing::Test {
         for (const ostrel::UShape& s : g.renderer.shapes) {
             kept += s.kept_vertices ? 1 : 0;
             std::vector<float> corners;
-            for (size_t i = 0; i < s.drawn_vertices().size(); ++i) {
+            for (size_t i = 0; i < s.drawn_count(); ++i) {
                 const ostrel::Vertex v = s.drawn_vertex(i);
                 corners.push_back(v.position[0]);
                 corners.push_back(v.position[1]);

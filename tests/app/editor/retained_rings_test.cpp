@@ -24,7 +24,7 @@ struct RetainedRingsTest : ::testing::Test {
             const ostrel::Vertex first = s.drawn_vertex(0);
             const float* p = first.position;
             const ostrel::mat4& m = s.model_matrix;
-            out.push_back(std::to_string(s.drawn_vertices().size()) + " at " +
+            out.push_back(std::to_string(s.drawn_count()) + " at " +
                           std::to_string(static_cast<int>(m[0] * p[0] + m[4] * p[1] + m[12])) + "," +
                           std::to_string(static_cast<int>(m[1] * p[0] + m[5] * p[1] + m[13])));
         }
@@ -115,7 +115,7 @@ TEST_F(RetainedRingsTest, AKeptDiscHasTheVerticesOfOneDrawnWhereItIsMoved) {
         ASSERT_EQ(g.renderer.shapes.size(), 2u);
         const ostrel::UShape& plain = g.renderer.shapes[0];
         const ostrel::UShape& kept = g.renderer.shapes[1];
-        ASSERT_EQ(kept.drawn_vertices().size(), plain.vertices.size());
+        ASSERT_EQ(kept.drawn_count(), plain.vertices.size());
         for (size_t i = 0; i < plain.vertices.size(); ++i) {
             const ostrel::Vertex v = kept.drawn_vertex(i);
             for (int k = 0; k < 3; ++k) {

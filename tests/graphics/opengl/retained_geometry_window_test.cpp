@@ -143,7 +143,7 @@ TEST_F(RetainedGeometryTest, MovedCornersLandWhereTheOutlinerPutsThem) {
         ASSERT_EQ(moved.size(), fresh.size());
         float worst = 0.0f;
         for (size_t s = 0; s < fresh.size(); ++s) {
-            ASSERT_EQ(moved[s].drawn_vertices().size(), fresh[s].vertices.size());
+            ASSERT_EQ(moved[s].drawn_count(), fresh[s].vertices.size());
             EXPECT_EQ(moved[s].drawn_indices(), fresh[s].indices);
             EXPECT_EQ(moved[s].fan_indexed, fresh[s].fan_indexed);
             EXPECT_EQ(moved[s].transparent, fresh[s].transparent);
@@ -214,7 +214,7 @@ TEST_F(RetainedGeometryTest, WhatAMoveTakesWhollyBeyondTheCanvasIsLeftOut) {
         kept.draw(context.get(), x, y);
         context->shape_renderer = renderer;
         size_t n = 0;
-        for (const UShape& shape : submitted.shapes) n += shape.drawn_vertices().size();
+        for (const UShape& shape : submitted.shapes) n += shape.drawn_count();
         return n;
     };
     // How the submitted shapes lie to the viewport, as the renderer is told.

@@ -155,8 +155,9 @@ TEST_F(ShapeRenderer, FillsInEveryShapeRenderMode) {
         // Same program, one stored matrix, contiguous vertices: one batch.
         EXPECT_EQ(s.draw_calls, 1u);
         EXPECT_EQ(s.total_shapes, 2u);
-        // Twelve vertices, and an index for each: the fill programs draw by index.
-        EXPECT_EQ(s.uploaded_bytes, 12u * 64 + 12u * 4);
+        // Twelve flat vertices (the colour program reads no normal), and an index for each:
+        // the fill programs draw by index.
+        EXPECT_EQ(s.uploaded_bytes, 12u * 48 + 12u * 4);
     }
 }
 
@@ -338,7 +339,7 @@ TEST_F(ShapeRenderer, UploadedBytesCountVerticesIndicesAndInstances) {
         submit(quad);
     }
     const FrameStatistics s = draw();
-    EXPECT_EQ(s.uploaded_bytes, 96u * 64 + 96u * 4 + 4u * 96);
+    EXPECT_EQ(s.uploaded_bytes, 96u * 48 + 96u * 4 + 4u * 96);
     EXPECT_EQ(s.draw_calls, 3u);  // two fill batches and one of instances
     EXPECT_EQ(s.textured_shapes, 1u);
     EXPECT_GT(s.stream_bytes, 0u);
@@ -409,6 +410,8 @@ TEST_F(ShapeRenderer, SetUpFailuresAreReportedAndLeaveTheRendererUsable) {
     for (const ShaderProgram& role : broken.roles) EXPECT_EQ(role.id, 0u);
     EXPECT_NE(broken.vertex_array, 0u);
     EXPECT_NE(broken.vertex_stream.buffer, 0u);
+    EXPECT_NE(broken.flat_vertex_array, 0u);
+    EXPECT_NE(broken.flat_stream.buffer, 0u);
     EXPECT_NE(broken.transforms_stream.buffer, 0u);
     EXPECT_NE(broken.instance_stream.buffer, 0u);
     EXPECT_NE(broken.circle_mesh.vertex_array, 0u);
@@ -429,6 +432,32 @@ TEST_F(ShapeRenderer, SetUpFailuresAreReportedAndLeaveTheRendererUsable) {
     renderer->set_shader_program(replacement, 0);
     EXPECT_EQ(renderer->roles[0].id, replacement->program.id);
     EXPECT_EQ(renderer->white_texture, white);
+    delete previous;  // a replaced program is its caller's
+}
+
+TEST_F(ShapeRenderer, AProgramSetForTheColourRoleIsGivenTheNormals) {
+    // The built-in colour program reads no normal, and its fills are uploaded without one; a
+    // program set in its place may read them.
+    std::string source = builtin_shader_sources[SHADER_ROLE_COLOR].get_vertex_source();
+    const std::string colour = "v_color = a_color;";
+    ASSERT_NE(source.find(colour), std::string::npos);
+    source.replace(source.find(colour), colour.size(), "v_color = vec4(a_normal.xyz, 1.0);");
+    UShape green_normals = rect_shape(4, 4, 20, 20, 1, 0, 0);
+    for (Vertex& v : green_normals.vertices) {
+        v.normal[0] = 0;
+        v.normal[1] = 1;
+        v.normal[2] = 0;
+    }
+    submit(green_normals);
+    draw();
+    EXPECT_TRUE(near_color(at(10, 10), rgba(255, 0, 0)));
+    auto* normals = new PShader("<shader name>");
+    normals->load(source, builtin_shader_sources[SHADER_ROLE_COLOR].get_fragment_source(), "");
+    PShader* previous = renderer->shader_programs[SHADER_ROLE_COLOR];
+    renderer->set_shader_program(normals, SHADER_ROLE_COLOR);
+    submit(green_normals);
+    draw();
+    EXPECT_TRUE(near_color(at(10, 10), rgba(0, 255, 0)));
     delete previous;  // a replaced program is its caller's
 }
 

@@ -157,18 +157,18 @@ TEST_F(StrokeFrame, AFrameInPartsKeepsTheVertexStreamToOnePart) {
     draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, rings);
     auto* whole = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
     ASSERT_NE(whole, nullptr);
-    const uint64_t whole_bytes = whole->vertex_stream.allocated_bytes;
+    const uint64_t whole_bytes = whole->flat_stream.allocated_bytes;
     const uint64_t whole_index_bytes = whole->index_stream.allocated_bytes;
     const std::vector<uint32_t> whole_pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, rings);
     const std::vector<uint32_t> parted_pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, 8192, rings);
     auto* parted = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
-    EXPECT_GT(whole_bytes, uint64_t{57000} * 64);
+    EXPECT_GT(whole_bytes, uint64_t{57000} * 48);
     EXPECT_GT(whole_index_bytes, uint64_t{170000} * 4);
     // A part is 8192 recorded vertices, at most two corners and six indices each (and two
     // corners more for a closed ring), and the ring holds four parts.
-    EXPECT_LE(parted->vertex_stream.allocated_bytes, uint64_t{4} * (8192 + 72) * (2 * 64 + 1));
+    EXPECT_LE(parted->flat_stream.allocated_bytes, uint64_t{4} * (8192 + 72) * (2 * 48 + 1));
     EXPECT_LE(parted->index_stream.allocated_bytes, uint64_t{4} * (8192 + 72) * 6 * 4);
-    EXPECT_LT(parted->vertex_stream.allocated_bytes, whole_bytes / 2);
+    EXPECT_LT(parted->flat_stream.allocated_bytes, whole_bytes / 2);
     EXPECT_LT(parted->index_stream.allocated_bytes, whole_index_bytes / 2);
     EXPECT_EQ(parted_pixels, whole_pixels);
 }
@@ -198,7 +198,7 @@ TEST_F(StrokeFrame, KeptRingsCountTowardsAPartAsTheRingsTheyWereRecordedFrom) {
     const auto parts_and_stream = [&] {
         context->flush();
         auto* r = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
-        return std::array<uint64_t, 2>{r->counters.draw_calls, r->vertex_stream.allocated_bytes};
+        return std::array<uint64_t, 2>{r->counters.draw_calls, r->flat_stream.allocated_bytes};
     };
     std::array<uint64_t, 2> counted{};
     const auto counting = [&](const std::function<void()>& scene) {
