@@ -180,11 +180,11 @@ template <typename V>
     pair.middle = __builtin_convertvector(index, V) + 0.5f;
 }
 
-// The gain of one channel at table position x from whichever point of the pair lies at its
-// whole part, as if it were one of them.
+// The gain of one channel at table position x (at least 0) from whichever point of the pair
+// lies at its whole part, as if it were one of them.
 template <typename V>
 [[gnu::always_inline]] inline V interpolate(const PointPair<V>& pair, const V& x) {
-    const V w = ostrel::floor_lanes(x);
+    const V w = ostrel::truncate_lanes(x);
     const mask_of<V> upper = w > pair.middle;
     return (upper ? pair.value[1] : pair.value[0]) + (upper ? pair.rise[1] : pair.rise[0]) * (x - w);
 }
@@ -205,18 +205,18 @@ template <typename V>
     read_pair(table, m < I{} ? I{} : m, right);
 }
 
-// Whether every lane's pans `first` and `last` fall in their pairs in both channels: where
-// either is a pair's point, its whole part less the pair's middle is -0.5 or 0.5. The pan law's
-// limits need no look at the pans: either channel's x falls below 0 for a pan below -1 and
-// below its pair for NaN, and above 1 the pan gives the gains of 1 or x falls below 0 in the
-// mirrored channel.
+// Whether every lane's pans `first` and `last` fall in their pairs in both channels: where a
+// table position is at least 0 and its whole part is a pair's point, that part less the pair's
+// middle is -0.5 or 0.5. The pan law's limits need no look at the pans: a pan below -1 or NaN
+// puts x below 0 or makes it NaN, and one above 1 puts its mirror below 0 or gives x = 1024 as
+// 1 does.
 template <typename V>
 [[gnu::always_inline]] inline bool in_pairs(const PointPair<V>& left, const PointPair<V>& right, const V& first,
                                             const V& last) {
     const auto strays = [&](const V& q) {
-        const V x = table_position(q);
-        return (mask_of<V>)(ostrel::floor_lanes(x) - left.middle) |
-               (mask_of<V>)(ostrel::floor_lanes(pan_table_size - x) - right.middle);
+        const V x = table_position(q), mirrored = pan_table_size - x;
+        return ~((x >= 0.0f) & (mirrored >= 0.0f)) | (mask_of<V>)(ostrel::truncate_lanes(x) - left.middle) |
+               (mask_of<V>)(ostrel::truncate_lanes(mirrored) - right.middle);
     };
     return every_lane(((strays(first) | strays(last)) & 0x7fffffff) == 0x3f000000);
 }
