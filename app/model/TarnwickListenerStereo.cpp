@@ -213,12 +213,13 @@ template <typename V>
 template <typename V>
 [[gnu::always_inline]] inline bool in_pairs(const PointPair<V>& left, const PointPair<V>& right, const V& first,
                                             const V& last) {
-    const auto strays = [&](const V& q) {
-        const V x = table_position(q), mirrored = pan_table_size - x;
-        return ~((x >= 0.0f) & (mirrored >= 0.0f)) | (mask_of<V>)(ostrel::truncate_lanes(x) - left.middle) |
-               (mask_of<V>)(ostrel::truncate_lanes(mirrored) - right.middle);
-    };
-    return every_lane(((strays(first) | strays(last)) & 0x7fffffff) == 0x3f000000);
+    mask_of<V> strays{};
+    for (const V* q : {&first, &last}) {
+        const V x = table_position(*q), mirrored = pan_table_size - x;
+        strays |= ~((x >= 0.0f) & (mirrored >= 0.0f)) | (mask_of<V>)(ostrel::truncate_lanes(x) - left.middle) |
+                  (mask_of<V>)(ostrel::truncate_lanes(mirrored) - right.middle);
+    }
+    return every_lane((strays & 0x7fffffff) == 0x3f000000);
 }
 
 // The pan left looked up after a block in which the generator was heard on the frames of
