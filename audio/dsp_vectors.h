@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace ostrel {
 
 typedef float floats4 __attribute__((vector_size(16)));
@@ -120,5 +124,62 @@ inline void transpose4(floats4& a, floats4& b, floats4& c, floats4& d) {
     c = __builtin_shufflevector(ab_high, cd_high, 0, 1, 4, 5);
     d = __builtin_shufflevector(ab_high, cd_high, 2, 3, 6, 7);
 }
+
+// The same operations over either width, for loops written once for both: the eight-lane ones
+// are compiled for AVX2 and inlined only into code that is.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// What a comparison of two V gives: all ones in the lanes where it holds.
+template <typename V>
+using mask_of = decltype(V{} < V{});
+
+inline void transpose(floats4 (&v)[4]) { transpose4(v[0], v[1], v[2], v[3]); }
+
+// Each lane limited to -1..1, NaN to -1 (at -1 itself either gives -1).
+inline floats4 limit_to_unit(const floats4& x) { return lesser4(splat4(1.0f), greater4(x, splat4(-1.0f))); }
+
+// Each lane of x rounded toward 0 (of at most 2^31 in size; NaN stays NaN or becomes -2^31).
+inline floats4 truncate_lanes(const floats4& x) {
+    return __builtin_convertvector(__builtin_convertvector(x, ints4), floats4);
+}
+
+inline bool every_lane(const ints4& mask) { return lanes_set(mask) == 15; }
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] inline floats8 limit_to_unit(const floats8& x) {
+    return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(x, _mm256_set1_ps(-1.0f)));
+}
+
+[[gnu::target("avx2")]] inline floats8 truncate_lanes(const floats8& x) {
+    return _mm256_round_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+[[gnu::target("avx2")]] inline int lanes_set(const mask_of<floats8>& mask) {
+    return _mm256_movemask_ps(reinterpret_cast<__m256>(mask));
+}
+
+[[gnu::target("avx2")]] inline bool every_lane(const mask_of<floats8>& mask) { return lanes_set(mask) == 255; }
+
+// Rows to columns, as transpose4 does for four.
+inline void transpose(floats8 (&v)[8]) {
+    floats8 t[8], s[8];
+    for (int i = 0; i < 8; i += 2) {
+        t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+        t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+    }
+    for (int i = 0; i < 8; i += 4) {
+        for (int h = 0; h < 2; ++h) {
+            s[i + 2 * h] = __builtin_shufflevector(t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+            s[i + 2 * h + 1] = __builtin_shufflevector(t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+        }
+    }
+    for (int i = 0; i < 4; ++i) {
+        v[i] = __builtin_shufflevector(s[i], s[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+        v[i + 4] = __builtin_shufflevector(s[i], s[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+    }
+}
+#endif
+#pragma GCC diagnostic pop
 
 }  // namespace ostrel

@@ -7,10 +7,6 @@
 #include <limits>
 #include <numbers>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
-
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"
 #include "app/model/TarnwickGenerator.h"
@@ -32,15 +28,16 @@ struct PanPoint {
 };
 
 // cos over a quarter turn; sin follows from the mirrored index. Linear interpolation between
-// 1025 points keeps the error below 3e-7.
-const std::array<PanPoint, pan_table_size + 1>& quarter_cosine() {
-    static const std::array<PanPoint, pan_table_size + 1> table = [] {
-        std::array<float, pan_table_size + 2> t{};
+// 1025 points keeps the error below 3e-7. A copy of the last point follows, so that every point
+// has one after it to read beside it.
+const std::array<PanPoint, pan_table_size + 2>& quarter_cosine() {
+    static const std::array<PanPoint, pan_table_size + 2> table = [] {
+        std::array<float, pan_table_size + 3> t{};
         for (int i = 0; i <= pan_table_size; ++i)
             t[static_cast<size_t>(i)] =
                 static_cast<float>(std::cos(std::numbers::pi / 2.0 * i / static_cast<double>(pan_table_size)));
-        t[pan_table_size + 1] = t[pan_table_size];
-        std::array<PanPoint, pan_table_size + 1> points{};
+        t[pan_table_size + 2] = t[pan_table_size + 1] = t[pan_table_size];
+        std::array<PanPoint, pan_table_size + 2> points{};
         for (size_t i = 0; i < points.size(); ++i) points[i] = {t[i], t[i + 1] - t[i]};
         return points;
     }();
@@ -143,108 +140,86 @@ using ostrel::ints4;
 // never pass through a call of the default ABI; what takes them takes them by reference.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+using ostrel::every_lane;
 using ostrel::lanes_of;
 using ostrel::load;
+using ostrel::mask_of;
 using ostrel::store;
-
-// What a comparison of two V gives: all ones in the lanes where it holds.
-template <typename V>
-using mask_of = decltype(V{} < V{});
-
-// The pan law's limits: -1 for NaN and below (at -1 itself either gives -1), 1 above.
-inline void limit(const floats4& q, floats4& position) {
-    position = ostrel::lesser4(ostrel::splat4(1.0f), ostrel::greater4(q, ostrel::splat4(-1.0f)));
-}
-
-// One bit per lane whose mask is set, lane 0 the lowest.
-inline uint32_t bits(const ints4& mask) { return static_cast<uint32_t>(ostrel::lanes_set(mask)); }
-
-inline void transpose(floats4 (&v)[4]) { ostrel::transpose4(v[0], v[1], v[2], v[3]); }
-
+using ostrel::transpose;
 #if defined(__x86_64__)
 using ostrel::floats8;
-
-[[gnu::target("avx2")]] inline void limit(const floats8& q, floats8& position) {
-    position = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(q, _mm256_set1_ps(-1.0f)));
-}
-
-[[gnu::target("avx2")]] inline uint32_t bits(const mask_of<floats8>& mask) {
-    return static_cast<uint32_t>(_mm256_movemask_ps(reinterpret_cast<__m256>(mask)));
-}
-
-// Rows to columns, as transpose4 does for four.
-inline void transpose(floats8 (&v)[8]) {
-    floats8 t[8], s[8];
-    for (int i = 0; i < 8; i += 2) {
-        t[i] = __builtin_shufflevector(v[i], v[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
-        t[i + 1] = __builtin_shufflevector(v[i], v[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
-    }
-    for (int i = 0; i < 8; i += 4) {
-        for (int h = 0; h < 2; ++h) {
-            s[i + 2 * h] = __builtin_shufflevector(t[i + h], t[i + h + 2], 0, 1, 8, 9, 4, 5, 12, 13);
-            s[i + 2 * h + 1] = __builtin_shufflevector(t[i + h], t[i + h + 2], 2, 3, 10, 11, 6, 7, 14, 15);
-        }
-    }
-    for (int i = 0; i < 4; ++i) {
-        v[i] = __builtin_shufflevector(s[i], s[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
-        v[i + 4] = __builtin_shufflevector(s[i], s[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
-    }
-}
 #endif
 
-// Whether the mask is set in every lane.
+// Where the positions in q fall in the table: (q + 1) / 2 of it. q + 1 is 0 or at least 2^-24,
+// so no product is subnormal.
 template <typename V>
-[[gnu::always_inline]] inline bool every_lane(const mask_of<V>& mask) {
-    return bits(mask) == (1u << lanes_of<V>)-1;
+[[gnu::always_inline]] inline V table_position(const V& q) {
+    return (q + 1.0f) * (0.5f * static_cast<float>(pan_table_size));
 }
 
-// The table points of the last look-up of either channel, lane by lane. The pan moves slowly,
-// so the next look-up mostly falls between the same two points, which are then not read again.
+// Each lane's table points at an index and the one above, and the index half-way between them.
 template <typename V>
-struct PanPoints {
-    mask_of<V> left_index, right_index;
-    V left_value, left_rise, right_value, right_rise;
+struct PointPair {
+    V value[2], rise[2], middle;
 };
 
-// The points at the lanes' indices: a point and its rise are side by side, so two lanes are
-// read at a time.
+// The pairs at the lanes' indices: a lane's two points lie side by side, so one read fetches
+// them, into a register of their own (one wide read of narrow stores would wait for them).
 template <typename V>
-[[gnu::always_inline]] inline void read_points(const PanPoint* table, const mask_of<V>& index, V& value, V& rise) {
-    constexpr uint32_t half = lanes_of<V> / 2;
-    V low{}, high{};
-    for (uint32_t j = 0; j < half; ++j) {
-        std::memcpy(reinterpret_cast<char*>(&low) + j * sizeof(PanPoint), &table[index[j]], sizeof(PanPoint));
-        std::memcpy(reinterpret_cast<char*>(&high) + j * sizeof(PanPoint), &table[index[half + j]], sizeof(PanPoint));
+[[gnu::always_inline]] inline void read_pair(const PanPoint* table, const mask_of<V>& index, PointPair<V>& pair) {
+    floats4 p[lanes_of<V>];
+    for (uint32_t j = 0; j < lanes_of<V>; ++j) std::memcpy(&p[j], &table[index[j]], sizeof p[j]);
+    for (uint32_t j = 0; j < lanes_of<V>; j += 4) ostrel::transpose4(p[j], p[j + 1], p[j + 2], p[j + 3]);
+    V* rows[] = {&pair.value[0], &pair.rise[0], &pair.value[1], &pair.rise[1]};
+    for (uint32_t r = 0; r < 4; ++r) {
+        if constexpr (lanes_of<V> == 4)
+            *rows[r] = p[r];
+        else
+            *rows[r] = __builtin_shufflevector(p[r], p[4 + r], 0, 1, 2, 3, 4, 5, 6, 7);
     }
-    if constexpr (half == 2) {
-        value = __builtin_shufflevector(low, high, 0, 2, 4, 6);
-        rise = __builtin_shufflevector(low, high, 1, 3, 5, 7);
-    } else {
-        value = __builtin_shufflevector(low, high, 0, 2, 4, 6, 8, 10, 12, 14);
-        rise = __builtin_shufflevector(low, high, 1, 3, 5, 7, 9, 11, 13, 15);
-    }
+    pair.middle = __builtin_convertvector(index, V) + 0.5f;
 }
 
-// Both channels' gains of equal_power_pan for the positions in q.
+// The gain of one channel at table position x (at least 0) from whichever point of the pair
+// lies at its whole part, as if it were one of them.
 template <typename V>
-[[gnu::always_inline]] inline void look_up_pan(const PanPoint* table, const V& q, PanPoints<V>& points, V& left,
-                                               V& right) {
+[[gnu::always_inline]] inline V interpolate(const PointPair<V>& pair, const V& x) {
+    const V w = ostrel::truncate_lanes(x);
+    const mask_of<V> upper = w > pair.middle;
+    return (upper ? pair.value[1] : pair.value[0]) + (upper ? pair.rise[1] : pair.rise[0]) * (x - w);
+}
+
+// Both channels' pairs for a block whose pans start from q towards `target`, where its look-ups
+// are expected to fall (the pan moves slowly): a lane's index and the next one the way it moves.
+// A pan that falls from the lowest index keeps that index's pair; one whose target is itself
+// gets a pair that holds its own points.
+template <typename V>
+[[gnu::always_inline]] inline void expect_pairs(const PanPoint* table, const V& q, const V& target, PointPair<V>& left,
+                                                PointPair<V>& right) {
     using I = mask_of<V>;
-    // (q + 1) / 2 of the table; q + 1 is 0 or at least 2^-24, so no product is subnormal.
-    V position;
-    limit(q, position);
-    const V x = (position + 1.0f) * (0.5f * static_cast<float>(pan_table_size));
-    const V mirrored = static_cast<float>(pan_table_size) - x;
-    const I i = __builtin_convertvector(x, I);
-    const I m = __builtin_convertvector(mirrored, I);
-    if (!every_lane<V>((i == points.left_index) & (m == points.right_index))) [[unlikely]] {
-        points.left_index = i;
-        points.right_index = m;
-        read_points(table, i, points.left_value, points.left_rise);
-        read_points(table, m, points.right_value, points.right_rise);
+    const V x = table_position(ostrel::limit_to_unit(q));
+    const I rising = target > q;
+    const I i = __builtin_convertvector(x, I) + ~rising;
+    const I m = __builtin_convertvector(static_cast<float>(pan_table_size) - x, I) + rising;
+    read_pair(table, i < I{} ? I{} : i, left);
+    read_pair(table, m < I{} ? I{} : m, right);
+}
+
+// Whether every lane's pans `first` and `last` fall in their pairs in both channels: where a
+// table position is at least 0 and its whole part is a pair's point, that part less the pair's
+// middle is -0.5 or 0.5. The pan law's limits need no look at the pans: a pan below -1 or NaN
+// puts x below 0 or makes it NaN, and one above 1 puts its mirror below 0 or gives x = 1024 as
+// 1 does.
+template <typename V>
+[[gnu::always_inline]] inline bool in_pairs(const PointPair<V>& left, const PointPair<V>& right, const V& first,
+                                            const V& last) {
+    mask_of<V> strays{};
+    for (const V* q : {&first, &last}) {
+        const V x = table_position(*q), mirrored = pan_table_size - x;
+        strays |= ~((x >= 0.0f) & (mirrored >= 0.0f)) | (mask_of<V>)(ostrel::truncate_lanes(x) - left.middle) |
+                  (mask_of<V>)(ostrel::truncate_lanes(mirrored) - right.middle);
     }
-    left = points.left_value + points.left_rise * (x - __builtin_convertvector(i, V));
-    right = points.right_value + points.right_rise * (mirrored - __builtin_convertvector(m, V));
+    return every_lane((strays & 0x7fffffff) == 0x3f000000);
 }
 
 // The pan left looked up after a block in which the generator was heard on the frames of
@@ -301,6 +276,27 @@ struct MovingBlock {
     float *left, *right;
 };
 
+// The look-ups of frames [from, to) again from the pans kept in `steps`, where those between
+// two renewals left the pairs expected for them: a few frames at a time from the pairs of their
+// first and last frames' pans, or where even those are left, from each frame's own.
+template <typename V>
+[[gnu::always_inline]] inline void look_up_again(const PanPoint* table, MovingLanes::Step* steps, uint32_t from,
+                                                 uint32_t to, bool ordered) {
+    for (uint32_t run = from; run < to; run += 8) {
+        const uint32_t end = std::min(run + 8, to);
+        const V first = load<V>(steps[run].pans), last = load<V>(steps[end - 1].pans);
+        PointPair<V> left_pair, right_pair;
+        expect_pairs(table, first, last, left_pair, right_pair);
+        const bool paired = ordered && in_pairs(left_pair, right_pair, first, last);
+        for (uint32_t f = run; f < end; ++f) {
+            const V q = load<V>(steps[f].pans), x = table_position(ostrel::limit_to_unit(q));
+            if (!paired) expect_pairs(table, q, q, left_pair, right_pair);
+            store(steps[f].lefts, interpolate(left_pair, x));
+            store(steps[f].rights, interpolate(right_pair, static_cast<float>(pan_table_size) - x));
+        }
+    }
+}
+
 // The first pass: each frame's fades, pan gains and pan, the lanes side by side, the targets
 // renewed on their frames. Steady fades are neither stepped nor kept per frame.
 template <typename V, bool steady>
@@ -310,24 +306,28 @@ template <typename V, bool steady>
     // k * t and k * tp, as each frame's fade takes them, change only with the targets.
     V kt = k * load<V>(lanes.t), ktp = k * load<V>(lanes.tp);
     V gi = load<V>(lanes.gain), q = load<V>(lanes.pan);
-    // Set here rather than by member initializers, with which GCC holds the points in
-    // registers that spill and reload on every frame of four lanes.
-    PanPoints<V> points;
-    points.left_index = points.right_index = mask_of<V>{} - 1;
-    points.left_value = points.left_rise = points.right_value = points.right_rise = V{};
+    PointPair<V> left_pair, right_pair;
+    expect_pairs(table, q, load<V>(lanes.tp), left_pair, right_pair);
+    // With keep at least 0 a frame's step keeps the order of pans, so between renewals each
+    // lane's pan, its table positions and their whole parts move one way: where those of a
+    // run's first and last frames fall in their pairs, so do those of every frame between.
+    const bool ordered = b.k <= 1.0f;
     // The frames between renewals of the targets, and each renewal.
     for (uint32_t f = 0, renew = 0; f < b.frames; ++renew) {
         const uint32_t next = renew < b.renews ? b.renew_frames[renew] : b.frames;
+        const uint32_t first = f;
         for (; f < next; ++f) {
             if constexpr (!steady) gi = keep * gi + kt;
             if constexpr (!steady) store(lanes.steps[f].fades, gi);
             q = keep * q + ktp;
-            V left, right;
-            look_up_pan(table, q, points, left, right);
-            store(lanes.steps[f].lefts, left);
-            store(lanes.steps[f].rights, right);
+            const V x = table_position(q);
+            store(lanes.steps[f].lefts, interpolate(left_pair, x));
+            store(lanes.steps[f].rights, interpolate(right_pair, static_cast<float>(pan_table_size) - x));
             store(lanes.steps[f].pans, q);
         }
+        if (f > first && !(ordered && in_pairs(left_pair, right_pair, load<V>(lanes.steps[first].pans), q)))
+            [[unlikely]]
+            look_up_again<V>(table, lanes.steps, first, f, ordered);
         if (renew < b.renews) {
             const float* row = b.renewed_gains + renew * b.count;
             const float* row_position = b.renewed_pan + renew * b.count;
@@ -371,7 +371,7 @@ template <typename V>
             continue;
         }
         const mask_of<V> audible = sf[j] != V{};
-        if (heard != nullptr) heard[j] |= uint64_t{bits(audible)} << f;
+        if (heard != nullptr) heard[j] |= uint64_t{static_cast<uint32_t>(ostrel::lanes_set(audible))} << f;
         sum = audible ? sum + share : sum;
     }
     store(sums + f, sum);
@@ -396,7 +396,7 @@ template <typename V, uint32_t used, bool steady>
             if (j < n) every &= sf[j] != V{};
         }
         // Mostly every lane of all frames is heard, and every share is added.
-        const bool all = every_lane<V>(every);
+        const bool all = every_lane(every);
         if (all) lanes.all_heard |= ((uint64_t{1} << width) - 1) << f;
         add_shares(step, &MovingLanes::Step::lefts, sf, n, all, lanes.heard, f, b.left);
         add_shares(step, &MovingLanes::Step::rights, sf, n, all, nullptr, f, b.right);
@@ -435,7 +435,7 @@ template <typename V>
         for (uint32_t j = 0; j < b.n; ++j) renewed[j] = b.renewed_gains[renew * b.count + b.slots[j]];
         steady &= renewed == t;
     }
-    if (every_lane<V>(steady))
+    if (every_lane(steady))
         mix_moving_lanes<V, true>(lanes, b);
     else
         mix_moving_lanes<V, false>(lanes, b);
@@ -465,11 +465,11 @@ bool use_moving_mix_form(ostrel::VectorForm form) { return moving_mix.use(form);
 
 void equal_power_pan(float q, float& left, float& right) {
     // The moving mix's look-up, in one lane.
-    PanPoints<floats4> points{ints4{} - 1, ints4{} - 1, {}, {}, {}, {}};
-    floats4 l, r;
-    look_up_pan(quarter_cosine().data(), ostrel::splat4(q), points, l, r);
-    left = l[0];
-    right = r[0];
+    const floats4 q4 = ostrel::splat4(q), x = table_position(ostrel::limit_to_unit(q4));
+    PointPair<floats4> left_pair, right_pair;
+    expect_pairs(quarter_cosine().data(), q4, q4, left_pair, right_pair);
+    left = interpolate(left_pair, x)[0];
+    right = interpolate(right_pair, static_cast<float>(pan_table_size) - x)[0];
 }
 
 void TarnwickListenerStereo::mix_range(size_t first, size_t last, const float* outputs, uint32_t stride) {

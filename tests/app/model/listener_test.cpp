@@ -306,8 +306,10 @@ TEST(ListenerStereo, PanTableMatchesTheFormulaThroughFades) {
 }
 
 // Voices that jump between points of one circle around the listener, so that their gains settle
-// while their pans keep fading, beside one at rest, each output silent on some frames: the mix of
-// every block, in each form, gives the samples of each frame's fades and pan look-ups in turn.
+// while their pans keep fading, voices that orbit it at a few rates, so that their pans glide
+// between points of the pan table both ways, and one at rest, each output silent on some frames:
+// the mix of every block, in each form, gives the samples of each frame's fades and pan look-ups
+// in turn.
 TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
     // Points at distance 60 with whole coordinates, so every distance is exactly the same.
     const float circle[][2] = {{60, 0},  {48, 36},   {36, 48},   {0, 60},  {-36, 48}, {-48, 36},
@@ -316,8 +318,11 @@ TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
         if (!use_moving_mix_form(form)) continue;
         for (uint32_t block : {64u, 37u}) {
             SCOPED_TRACE(testing::Message() << "blocks of " << block << ", form " << static_cast<int>(form));
+            // Radians per frame of the orbiting voices, which follow the jumping ones.
+            const float orbits[] = {0.00002f, -0.00006f, 0.0003f};
+            const size_t jumping = 11;
             Scene scene;
-            for (int i = 0; i < 11; ++i) scene.add(circle[i][0], circle[i][1]);
+            for (size_t i = 0; i < jumping + std::size(orbits); ++i) scene.add(circle[i % 12][0], circle[i % 12][1]);
             scene.add(30, 40);
             const size_t count = scene.room.generators.size();
             TarnwickListenerStereo listener;
@@ -330,10 +335,14 @@ TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
                 for (uint32_t f = 0; f < block; ++f) {
                     const uint32_t n = start + f;
                     if (n % 700 == 0)
-                        for (size_t i = 0; i + 1 < count; ++i) {
+                        for (size_t i = 0; i < jumping; ++i) {
                             const float* p = circle[(i + n / 700) % 12];
                             place(*scene.room.generators[i], p[0], p[1]);
                         }
+                    for (size_t i = 0; i < std::size(orbits); ++i) {
+                        const float a = orbits[i] * static_cast<float>(n) + static_cast<float>(i);
+                        place(*scene.room.generators[jumping + i], 60.0f * std::cos(a), 60.0f * std::sin(a));
+                    }
                     const bool renews = listener.sample_counter == 0;
                     listener.control_frame(f);
                     float left = 0.0f, right = 0.0f;
