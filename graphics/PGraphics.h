@@ -455,6 +455,9 @@ class PGraphics : public virtual PImage {
     // Colour-mode values to 0..1 channels; false for colour modes without a conversion.
     bool convert_color(float c1, float c2, float c3, float a, color4& out) const;
     void record_vertex(const Vertex& v);
+    // The first count points of the ellipse around (cx, cy) with radii (rx, ry), recorded as
+    // vertex(x, y, 0) records them.
+    void record_ellipse_points(float cx, float cy, float rx, float ry, size_t count);
     int light_state_index_for_current();
 };
 

@@ -148,8 +148,7 @@ void PGraphics::ellipse(float x, float y, float w, float h) {
     auto outline = [&] {
         fill_enabled = false;
         beginShape(POLYGON);
-        for (size_t i = 0; i < count; ++i)
-            vertex(cx + ellipse_points[i].first * rx, cy + ellipse_points[i].second * ry, 0);
+        record_ellipse_points(cx, cy, rx, ry, count);
         endShape(true);
         fill_enabled = true;
     };
@@ -162,8 +161,7 @@ void PGraphics::ellipse(float x, float y, float w, float h) {
         const bool stroke_was = stroke_enabled;
         stroke_enabled = false;
         beginShape(TRIANGLE_FAN);
-        for (size_t i = 0; i < count; ++i)
-            vertex(cx + ellipse_points[i].first * rx, cy + ellipse_points[i].second * ry, 0);
+        record_ellipse_points(cx, cy, rx, ry, count);
         endShape(false);
         stroke_enabled = stroke_was;
     }

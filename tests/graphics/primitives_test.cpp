@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "graphics/PGraphics.h"
@@ -66,6 +67,53 @@ TEST(Primitives, EllipseIsAFanAndAClosedOutline) {
     const Vertex& first = corners.renderer.shapes[0].vertices[0];
     EXPECT_FLOAT_EQ(first.position[0], 30);  // centre 20 + radius 10
     EXPECT_FLOAT_EQ(first.position[1], 30);
+}
+
+TEST(Primitives, EllipseRecordsTheVerticesItsPointsGiveOneByOne) {
+    // Opaque and translucent, under a normal and a fine detail: the shapes carry the very bytes
+    // and flags of the same points given through vertex().
+    for (const bool translucent : {false, true}) {
+        RecordingContext drawn;
+        RecordingContext given;
+        for (RecordingContext* c : {&drawn, &given}) {
+            c->ellipseDetail(72);
+            c->normal(0.25f, -0.5f, 1.0f);
+            c->fill(10, 200, 30, translucent ? 128 : 255);
+            c->stroke(250, 20, 90, translucent ? 40 : 255);
+        }
+        drawn.ellipse(12.3f, -4.5f, 801.7f, 33.1f);
+        const float rx = 801.7f / 2;
+        const float ry = 33.1f / 2;
+        const size_t n = given.ellipse_points.size() - 1;
+        const auto points = [&] {
+            for (size_t i = 0; i < n; ++i)
+                given.vertex(12.3f + given.ellipse_points[i].first * rx, -4.5f + given.ellipse_points[i].second * ry,
+                             0);
+        };
+        given.noStroke();
+        given.beginShape(TRIANGLE_FAN);
+        points();
+        given.endShape(false);
+        given.stroke(250, 20, 90, translucent ? 40 : 255);
+        given.noFill();
+        given.beginShape(POLYGON);
+        points();
+        given.endShape(true);
+
+        ASSERT_EQ(drawn.renderer.shapes.size(), 2u);
+        ASSERT_EQ(given.renderer.shapes.size(), 2u);
+        for (size_t k = 0; k < 2; ++k) {
+            const UShape& a = drawn.renderer.shapes[k];
+            const UShape& b = given.renderer.shapes[k];
+            EXPECT_EQ(a.mode, b.mode);
+            EXPECT_EQ(a.filled, b.filled);
+            EXPECT_EQ(a.closed, b.closed);
+            EXPECT_EQ(a.transparent, b.transparent) << translucent;
+            ASSERT_EQ(a.vertices.size(), n);
+            ASSERT_EQ(b.vertices.size(), n);
+            EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), n * sizeof(Vertex)), 0) << k << translucent;
+        }
+    }
 }
 
 TEST(Primitives, InstancedPathOnlyForOpaqueUntexturedFillsInSortedMode) {
