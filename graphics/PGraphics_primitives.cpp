@@ -127,6 +127,20 @@ void PGraphics::rect(float x, float y, float w, float h, bool flip_texture_verti
 
 void PGraphics::square(float x, float y, float extent) { rect(x, y, extent, extent); }
 
+void PGraphics::record_ellipse_points(float cx, float cy, float rx, float ry, size_t count) {
+    Vertex* first[2];
+    const int lists = append_recorded(count, first);
+    for (int l = 0; l < lists; ++l) {
+        for (size_t i = 0; i < count; ++i) {
+            first[l][i].position[0] = cx + ellipse_points[i].first * rx;
+            first[l][i].position[1] = cy + ellipse_points[i].second * ry;
+        }
+    }
+    if (count > 0) {
+        last_vertex = {cx + ellipse_points[count - 1].first * rx, cy + ellipse_points[count - 1].second * ry, 0};
+    }
+}
+
 void PGraphics::ellipse(float x, float y, float w, float h) {
     if (!fill_enabled && !stroke_enabled) return;
     float cx = x, cy = y, width_ = w, height_ = h;

@@ -65,11 +65,11 @@ void PGraphics::record_vertex(const Vertex& v) {
     }
 }
 
-void PGraphics::record_ellipse_points(float cx, float cy, float rx, float ry, size_t count) {
-    if (count == 0) return;
-    // The vertices vertex(x, y, 0) would record, written in one loop: the same template and the
-    // same sums, without a copy and a check per point.
-    auto record = [&](std::vector<Vertex>& list, const color4& color) {
+int PGraphics::append_recorded(size_t count, Vertex* first[2]) {
+    // What vertex(0, 0, 0, 0, 0) records, count times into each list it goes to, so that a
+    // caller writes positions in one loop instead of a copy and a check per point.
+    int lists = 0;
+    const auto append = [&](std::vector<Vertex>& list, const color4& color) {
         Vertex v{};
         v.position[3] = 1;
         for (int i = 0; i < 4; ++i) {
@@ -79,17 +79,14 @@ void PGraphics::record_ellipse_points(float cx, float cy, float rx, float ry, si
         if (color[3] < 1) has_transparent_vertex = true;
         const size_t start = list.size();
         list.resize(start + count, v);
-        Vertex* out = list.data() + start;
-        for (size_t i = 0; i < count; ++i) {
-            out[i].position[0] = cx + ellipse_points[i].first * rx;
-            out[i].position[1] = cy + ellipse_points[i].second * ry;
-        }
+        first[lists++] = list.data() + start;
     };
-    if (stroke_enabled) record(stroke_vertices, stroke_color);
+    if (count == 0) return 0;
+    if (stroke_enabled) append(stroke_vertices, stroke_color);
     if (fill_enabled && shape_kind != POINTS && shape_kind != LINES && shape_kind != LINE_STRIP) {
-        record(fill_vertices, fill_color);
+        append(fill_vertices, fill_color);
     }
-    last_vertex = {cx + ellipse_points[count - 1].first * rx, cy + ellipse_points[count - 1].second * ry, 0};
+    return lists;
 }
 
 void PGraphics::bezierVertex(float x2, float y2, float z2, float x3, float y3, float z3, float x4, float y4, float z4) {
