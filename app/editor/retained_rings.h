@@ -70,7 +70,20 @@ class RetainedRings {
     template <typename Record>
     Entry* kept(ostrel::PGraphics* g, const Key& key, bool at_origin, Record record);
 
+    // The entry of key, marked as drawn in this frame, as entries.touch gives it.
+    Entry& touch(const Key& key, bool* fresh);
+    void forget_recent();
+
     FrameEntries<Key, Entry, KeyHash> entries;
+    // The entries met last in this frame, a few of each kind: the entities of a scene draw the
+    // same few rings in turn, so most look-ups end here without hashing a key.
+    struct Recent {
+        Key key;
+        Entry* entry = nullptr;
+    };
+    static constexpr size_t recent_per_kind = 4;
+    Recent recent[3][recent_per_kind]{};
+    size_t next_recent[3]{};
     const ostrel::PGraphics* frame_canvas = nullptr;
 };
 
