@@ -32,8 +32,13 @@ void PGraphics::point(float x, float y, float z) {
 void PGraphics::line(float x1, float y1, float z1, float x2, float y2, float z2) {
     if (!stroke_enabled) return;
     beginShape(LINES);
-    vertex(x1, y1, z1);
-    vertex(x2, y2, z2);
+    Vertex* first[2];
+    append_recorded(2, first);
+    const float ends[2][3] = {{x1, y1, z1}, {x2, y2, z2}};
+    for (int i = 0; i < 2; ++i) {
+        for (int k = 0; k < 3; ++k) first[0][i].position[k] = ends[i][k];
+    }
+    last_vertex = {x2, y2, z2};
     endShape(false);
 }
 
