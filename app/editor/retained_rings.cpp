@@ -83,23 +83,24 @@ RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, 
 RetainedRings::Entry& RetainedRings::touch(const Key& key, bool* fresh) {
     // The map finds a key of the same bytes (its hash) that also compares equal.
     Recent* kind = recent[key.kind];
+    Recent* oldest = kind;
     for (size_t i = 0; i < recent_per_kind; ++i) {
-        if (kind[i].entry != nullptr && std::memcmp(&kind[i].key, &key, sizeof(Key)) == 0 && kind[i].key == key) {
+        Recent& r = kind[i];
+        if (r.entry != nullptr && std::memcmp(&r.key, &key, sizeof(Key)) == 0 && r.key == key) {
             *fresh = false;
-            return *kind[i].entry;
+            r.met = ++meetings;
+            return *r.entry;
         }
+        if (r.met < oldest->met) oldest = &r;
     }
     Entry& e = entries.touch(key, fresh);
-    Recent& slot = kind[next_recent[key.kind]];
-    next_recent[key.kind] = (next_recent[key.kind] + 1) % recent_per_kind;
-    slot.key = key;
-    slot.entry = &e;
+    *oldest = {key, &e, ++meetings};
     return e;
 }
 
 void RetainedRings::forget_recent() {
     for (auto& kind : recent) {
-        for (Recent& r : kind) r.entry = nullptr;
+        for (Recent& r : kind) r = {};
     }
 }
 

@@ -76,14 +76,16 @@ class RetainedRings {
 
     FrameEntries<Key, Entry, KeyHash> entries;
     // The entries met last in this frame, a few of each kind: the entities of a scene draw the
-    // same few rings in turn, so most look-ups end here without hashing a key.
+    // same few rings in turn, so most look-ups end here without hashing a key. A ring met once
+    // (one that trembles) takes the place of the one met least recently.
     struct Recent {
         Key key;
         Entry* entry = nullptr;
+        uint64_t met = 0;
     };
     static constexpr size_t recent_per_kind = 4;
     Recent recent[3][recent_per_kind]{};
-    size_t next_recent[3]{};
+    uint64_t meetings = 0;
     const ostrel::PGraphics* frame_canvas = nullptr;
 };
 
