@@ -81,14 +81,15 @@ RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, 
 }
 
 RetainedRings::Entry& RetainedRings::touch(const Key& key, bool* fresh) {
-    // The map finds a key of the same bytes (its hash) that also compares equal. Keys of one
-    // kind mostly differ in their size, which is compared first.
+    // The map finds a key of the same bytes (its hash) that also compares equal; a remembered
+    // key compares equal to itself (holds no NaN), so the same bytes are enough here. Keys of
+    // one kind mostly differ in their size, which is compared first.
     Recent* kind = recent[key.kind];
     Recent* oldest = kind;
     for (size_t i = 0; i < recent_per_kind; ++i) {
         Recent& r = kind[i];
         if (r.entry != nullptr && std::memcmp(&r.key.size, &key.size, sizeof key.size) == 0 &&
-            std::memcmp(&r.key, &key, sizeof(Key)) == 0 && r.key == key) {
+            std::memcmp(&r.key, &key, sizeof(Key)) == 0) {
             *fresh = false;
             r.met = ++meetings;
             return *r.entry;
@@ -96,7 +97,7 @@ RetainedRings::Entry& RetainedRings::touch(const Key& key, bool* fresh) {
         if (r.met < oldest->met) oldest = &r;
     }
     Entry& e = entries.touch(key, fresh);
-    *oldest = {key, &e, ++meetings};
+    if (key == key) *oldest = {key, &e, ++meetings};
     return e;
 }
 
