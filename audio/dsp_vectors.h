@@ -136,23 +136,27 @@ using mask_of = decltype(V{} < V{});
 
 inline void transpose(floats4 (&v)[4]) { transpose4(v[0], v[1], v[2], v[3]); }
 
+// These give their lanes through a reference: an eight-lane vector returned by value from code
+// compiled for AVX2 to code that is not would change the calling convention, which some
+// compilers refuse.
+
 // Each lane limited to -1..1, NaN to -1 (at -1 itself either gives -1).
-inline floats4 limit_to_unit(const floats4& x) { return lesser4(splat4(1.0f), greater4(x, splat4(-1.0f))); }
+inline void limit_to_unit(const floats4& x, floats4& out) { out = lesser4(splat4(1.0f), greater4(x, splat4(-1.0f))); }
 
 // Each lane of x rounded toward 0 (of at most 2^31 in size; NaN stays NaN or becomes -2^31).
-inline floats4 truncate_lanes(const floats4& x) {
-    return __builtin_convertvector(__builtin_convertvector(x, ints4), floats4);
+inline void truncate_lanes(const floats4& x, floats4& out) {
+    out = __builtin_convertvector(__builtin_convertvector(x, ints4), floats4);
 }
 
 inline bool every_lane(const ints4& mask) { return lanes_set(mask) == 15; }
 
 #if defined(__x86_64__)
-[[gnu::target("avx2")]] inline floats8 limit_to_unit(const floats8& x) {
-    return _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(x, _mm256_set1_ps(-1.0f)));
+[[gnu::target("avx2")]] inline void limit_to_unit(const floats8& x, floats8& out) {
+    out = _mm256_min_ps(_mm256_set1_ps(1.0f), _mm256_max_ps(x, _mm256_set1_ps(-1.0f)));
 }
 
-[[gnu::target("avx2")]] inline floats8 truncate_lanes(const floats8& x) {
-    return _mm256_round_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+[[gnu::target("avx2")]] inline void truncate_lanes(const floats8& x, floats8& out) {
+    out = _mm256_round_ps(x, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
 [[gnu::target("avx2")]] inline int lanes_set(const mask_of<floats8>& mask) {

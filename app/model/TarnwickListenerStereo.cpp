@@ -157,6 +157,14 @@ template <typename V>
     return (q + 1.0f) * (0.5f * static_cast<float>(pan_table_size));
 }
 
+// Where the positions in q, limited as the pan law limits them, fall in the table.
+template <typename V>
+[[gnu::always_inline]] inline V limited_position(const V& q) {
+    V limited;
+    ostrel::limit_to_unit(q, limited);
+    return table_position(limited);
+}
+
 // Each lane's table points at an index and the one above, and the index half-way between them.
 template <typename V>
 struct PointPair {
@@ -184,7 +192,8 @@ template <typename V>
 // lies at its whole part, as if it were one of them.
 template <typename V>
 [[gnu::always_inline]] inline V interpolate(const PointPair<V>& pair, const V& x) {
-    const V w = ostrel::truncate_lanes(x);
+    V w;
+    ostrel::truncate_lanes(x, w);
     const mask_of<V> upper = w > pair.middle;
     return (upper ? pair.value[1] : pair.value[0]) + (upper ? pair.rise[1] : pair.rise[0]) * (x - w);
 }
@@ -197,7 +206,7 @@ template <typename V>
 [[gnu::always_inline]] inline void expect_pairs(const PanPoint* table, const V& q, const V& target, PointPair<V>& left,
                                                 PointPair<V>& right) {
     using I = mask_of<V>;
-    const V x = table_position(ostrel::limit_to_unit(q));
+    const V x = limited_position(q);
     const I rising = target > q;
     const I i = __builtin_convertvector(x, I) + ~rising;
     const I m = __builtin_convertvector(static_cast<float>(pan_table_size) - x, I) + rising;
@@ -216,8 +225,11 @@ template <typename V>
     mask_of<V> strays{};
     for (const V* q : {&first, &last}) {
         const V x = table_position(*q), mirrored = pan_table_size - x;
-        strays |= ~((x >= 0.0f) & (mirrored >= 0.0f)) | (mask_of<V>)(ostrel::truncate_lanes(x) - left.middle) |
-                  (mask_of<V>)(ostrel::truncate_lanes(mirrored) - right.middle);
+        V whole, mirrored_whole;
+        ostrel::truncate_lanes(x, whole);
+        ostrel::truncate_lanes(mirrored, mirrored_whole);
+        strays |= ~((x >= 0.0f) & (mirrored >= 0.0f)) | (mask_of<V>)(whole - left.middle) |
+                  (mask_of<V>)(mirrored_whole - right.middle);
     }
     return every_lane((strays & 0x7fffffff) == 0x3f000000);
 }
@@ -289,7 +301,7 @@ template <typename V>
         expect_pairs(table, first, last, left_pair, right_pair);
         const bool paired = ordered && in_pairs(left_pair, right_pair, first, last);
         for (uint32_t f = run; f < end; ++f) {
-            const V q = load<V>(steps[f].pans), x = table_position(ostrel::limit_to_unit(q));
+            const V q = load<V>(steps[f].pans), x = limited_position(q);
             if (!paired) expect_pairs(table, q, q, left_pair, right_pair);
             store(steps[f].lefts, interpolate(left_pair, x));
             store(steps[f].rights, interpolate(right_pair, static_cast<float>(pan_table_size) - x));
@@ -465,7 +477,7 @@ bool use_moving_mix_form(ostrel::VectorForm form) { return moving_mix.use(form);
 
 void equal_power_pan(float q, float& left, float& right) {
     // The moving mix's look-up, in one lane.
-    const floats4 q4 = ostrel::splat4(q), x = table_position(ostrel::limit_to_unit(q4));
+    const floats4 q4 = ostrel::splat4(q), x = limited_position(q4);
     PointPair<floats4> left_pair, right_pair;
     expect_pairs(quarter_cosine().data(), q4, q4, left_pair, right_pair);
     left = interpolate(left_pair, x)[0];
