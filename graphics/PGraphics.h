@@ -455,6 +455,13 @@ class PGraphics : public virtual PImage {
     // Colour-mode values to 0..1 channels; false for colour modes without a conversion.
     bool convert_color(float c1, float c2, float c3, float a, color4& out) const;
     void record_vertex(const Vertex& v);
+    // Appends count vertices to each list a vertex recorded now goes to (none, the stroke's, the
+    // fill's or both), as vertex() records them at the origin; gives how many lists and where
+    // each list's new vertices begin, for the caller to write their positions.
+    int append_recorded(size_t count, Vertex* first[2]);
+    // The first count points of the ellipse around (cx, cy) with radii (rx, ry), recorded as
+    // vertex(x, y, 0) records them.
+    void record_ellipse_points(float cx, float cy, float rx, float ry, size_t count);
     int light_state_index_for_current();
 };
 

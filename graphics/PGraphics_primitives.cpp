@@ -32,8 +32,13 @@ void PGraphics::point(float x, float y, float z) {
 void PGraphics::line(float x1, float y1, float z1, float x2, float y2, float z2) {
     if (!stroke_enabled) return;
     beginShape(LINES);
-    vertex(x1, y1, z1);
-    vertex(x2, y2, z2);
+    Vertex* first[2];
+    append_recorded(2, first);
+    const float ends[2][3] = {{x1, y1, z1}, {x2, y2, z2}};
+    for (int i = 0; i < 2; ++i) {
+        for (int k = 0; k < 3; ++k) first[0][i].position[k] = ends[i][k];
+    }
+    last_vertex = {x2, y2, z2};
     endShape(false);
 }
 
@@ -127,6 +132,20 @@ void PGraphics::rect(float x, float y, float w, float h, bool flip_texture_verti
 
 void PGraphics::square(float x, float y, float extent) { rect(x, y, extent, extent); }
 
+void PGraphics::record_ellipse_points(float cx, float cy, float rx, float ry, size_t count) {
+    Vertex* first[2];
+    const int lists = append_recorded(count, first);
+    for (int l = 0; l < lists; ++l) {
+        for (size_t i = 0; i < count; ++i) {
+            first[l][i].position[0] = cx + ellipse_points[i].first * rx;
+            first[l][i].position[1] = cy + ellipse_points[i].second * ry;
+        }
+    }
+    if (count > 0) {
+        last_vertex = {cx + ellipse_points[count - 1].first * rx, cy + ellipse_points[count - 1].second * ry, 0};
+    }
+}
+
 void PGraphics::ellipse(float x, float y, float w, float h) {
     if (!fill_enabled && !stroke_enabled) return;
     float cx = x, cy = y, width_ = w, height_ = h;
@@ -148,8 +167,7 @@ void PGraphics::ellipse(float x, float y, float w, float h) {
     auto outline = [&] {
         fill_enabled = false;
         beginShape(POLYGON);
-        for (size_t i = 0; i < count; ++i)
-            vertex(cx + ellipse_points[i].first * rx, cy + ellipse_points[i].second * ry, 0);
+        record_ellipse_points(cx, cy, rx, ry, count);
         endShape(true);
         fill_enabled = true;
     };
@@ -162,8 +180,7 @@ void PGraphics::ellipse(float x, float y, float w, float h) {
         const bool stroke_was = stroke_enabled;
         stroke_enabled = false;
         beginShape(TRIANGLE_FAN);
-        for (size_t i = 0; i < count; ++i)
-            vertex(cx + ellipse_points[i].first * rx, cy + ellipse_points[i].second * ry, 0);
+        record_ellipse_points(cx, cy, rx, ry, count);
         endShape(false);
         stroke_enabled = stroke_was;
     }

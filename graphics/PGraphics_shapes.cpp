@@ -65,6 +65,30 @@ void PGraphics::record_vertex(const Vertex& v) {
     }
 }
 
+int PGraphics::append_recorded(size_t count, Vertex* first[2]) {
+    // What vertex(0, 0, 0, 0, 0) records, count times into each list it goes to, so that a
+    // caller writes positions in one loop instead of a copy and a check per point.
+    int lists = 0;
+    const auto append = [&](std::vector<Vertex>& list, const color4& color) {
+        Vertex v{};
+        v.position[3] = 1;
+        for (int i = 0; i < 4; ++i) {
+            v.normal[i] = current_normal[i];
+            v.color[i] = color[i];
+        }
+        if (color[3] < 1) has_transparent_vertex = true;
+        const size_t start = list.size();
+        list.resize(start + count, v);
+        first[lists++] = list.data() + start;
+    };
+    if (count == 0) return 0;
+    if (stroke_enabled) append(stroke_vertices, stroke_color);
+    if (fill_enabled && shape_kind != POINTS && shape_kind != LINES && shape_kind != LINE_STRIP) {
+        append(fill_vertices, fill_color);
+    }
+    return lists;
+}
+
 void PGraphics::bezierVertex(float x2, float y2, float z2, float x3, float y3, float z3, float x4, float y4, float z4) {
     const int n = bezier_detail;
     if (n <= 0) return;

@@ -148,8 +148,7 @@ void PGraphics::texture(PImage* img) { texture_image = img; }
 // transparent.
 void PGraphics::image(PImage* img, float x, float y, float w, float h) { image_part(img, x, y, w, h, 0, 0, 1, 1); }
 
-void PGraphics::image_part(PImage* img, float x, float y, float w, float h, float u0, float v0, float u1,
-                           float v1) {
+void PGraphics::image_part(PImage* img, float x, float y, float w, float h, float u0, float v0, float u1, float v1) {
     if (img == nullptr) {
         error("'image' :: image is null");
         return;
@@ -185,10 +184,18 @@ void PGraphics::image_part(PImage* img, float x, float y, float w, float h, floa
     const float top = img->flip_vertically ? v1 : v0;
     const float bottom = img->flip_vertically ? v0 : v1;
     beginShape(QUADS);
-    vertex(x, y, 0, u0, top);
-    vertex(x + w, y, 0, u1, top);
-    vertex(x + w, y + h, 0, u1, bottom);
-    vertex(x, y + h, 0, u0, bottom);
+    const float corners[4][4] = {
+        {x, y, u0, top}, {x + w, y, u1, top}, {x + w, y + h, u1, bottom}, {x, y + h, u0, bottom}};
+    Vertex* first[2];
+    const int lists = append_recorded(4, first);
+    for (int l = 0; l < lists; ++l) {
+        for (int i = 0; i < 4; ++i) {
+            first[l][i].position[0] = corners[i][0];
+            first[l][i].position[1] = corners[i][1];
+            first[l][i].tex_coord[0] = corners[i][2];
+            first[l][i].tex_coord[1] = corners[i][3];
+        }
+    }
     endShape(false);
     if (texture_image_pushed) {
         texture_image = saved_texture_image;

@@ -1,7 +1,7 @@
 #include "app/editor/icon_atlas.h"
 
 #include <algorithm>
-#include <map>
+#include <string_view>
 #include <vector>
 
 #include "app/editor/retained_rings.h"
@@ -60,7 +60,13 @@ bool load_icon_atlas(IconAtlas& atlas, const std::string& file_name) {
 }
 
 int icon_cell_index(const std::string& type_key) {
-    static const std::map<std::string, int> cells = {
+    // Looked up for every icon of every frame: a scan of a few keys, most of which differ from
+    // the one sought in their length, is quicker than a tree of strings.
+    struct Cell {
+        std::string_view key;
+        int index;
+    };
+    static constexpr Cell cells[] = {
         {"listener", 0},
         {"listener_stereo", 1},
         {"generator_oscillator", 4},
@@ -76,8 +82,10 @@ int icon_cell_index(const std::string& type_key) {
         {"handle", 14},
         {"manipulator_q", 15},
     };
-    const auto found = cells.find(type_key);
-    return found == cells.end() ? -1 : found->second;
+    for (const Cell& cell : cells) {
+        if (cell.key == type_key) return cell.index;
+    }
+    return -1;
 }
 
 uint32_t icon_color_with_alpha(uint32_t color, float a) {

@@ -60,7 +60,7 @@ RetainedRings::Key RetainedRings::key_of(const ostrel::PGraphics& g, int32_t kin
 template <typename Record>
 RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, bool at_origin, Record record) {
     bool fresh = false;
-    Entry& e = entries.touch(key, &fresh);
+    Entry& e = touch(key, &fresh);
     if (fresh) return nullptr;
     if (e.refused && e.refused_under == g->model_matrix) return nullptr;
     if (!e.geometry.empty() && e.geometry.fits(*g)) return &e;
@@ -80,8 +80,37 @@ RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, 
     return &e;
 }
 
+RetainedRings::Entry& RetainedRings::touch(const Key& key, bool* fresh) {
+    // The map finds a key of the same bytes (its hash) that also compares equal; a remembered
+    // key compares equal to itself (holds no NaN), so the same bytes are enough here. Keys of
+    // one kind mostly differ in their size, which is compared first.
+    Recent* kind = recent[key.kind];
+    Recent* oldest = kind;
+    for (size_t i = 0; i < recent_per_kind; ++i) {
+        Recent& r = kind[i];
+        if (r.entry != nullptr && std::memcmp(&r.key.size, &key.size, sizeof key.size) == 0 &&
+            std::memcmp(&r.key, &key, sizeof(Key)) == 0) {
+            *fresh = false;
+            r.met = ++meetings;
+            return *r.entry;
+        }
+        if (r.met < oldest->met) oldest = &r;
+    }
+    Entry& e = entries.touch(key, fresh);
+    if (key == key) *oldest = {key, &e, ++meetings};
+    return e;
+}
+
+void RetainedRings::forget_recent() {
+    for (auto& kind : recent) {
+        for (Recent& r : kind) r = {};
+    }
+}
+
 void RetainedRings::begin_frame(const ostrel::PGraphics* canvas) {
     frame_canvas = canvas;
+    // The entries met last frame are marked for it alone, and some are forgotten now.
+    forget_recent();
     entries.begin_frame();
 }
 
@@ -118,7 +147,10 @@ void RetainedRings::dashed_ring(TarnwickCanvas* canvas, ostrel::PGraphics* g, fl
     }
 }
 
-void RetainedRings::clear() { entries.clear(); }
+void RetainedRings::clear() {
+    forget_recent();
+    entries.clear();
+}
 
 RetainedRings& scene_rings() {
     static RetainedRings rings;

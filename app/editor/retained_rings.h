@@ -70,7 +70,22 @@ class RetainedRings {
     template <typename Record>
     Entry* kept(ostrel::PGraphics* g, const Key& key, bool at_origin, Record record);
 
+    // The entry of key, marked as drawn in this frame, as entries.touch gives it.
+    Entry& touch(const Key& key, bool* fresh);
+    void forget_recent();
+
     FrameEntries<Key, Entry, KeyHash> entries;
+    // The entries met last in this frame, a few of each kind: the entities of a scene draw the
+    // same few rings in turn, so most look-ups end here without hashing a key. A ring met once
+    // (one that trembles) takes the place of the one met least recently.
+    struct Recent {
+        Key key;
+        Entry* entry = nullptr;
+        uint64_t met = 0;
+    };
+    static constexpr size_t recent_per_kind = 4;
+    Recent recent[3][recent_per_kind]{};
+    uint64_t meetings = 0;
     const ostrel::PGraphics* frame_canvas = nullptr;
 };
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/PGraphics.h"
@@ -14,6 +16,23 @@ std::vector<std::array<float, 4>> positions_and_uv(const UShape& s) {
     std::vector<std::array<float, 4>> out;
     for (const Vertex& v : s.vertices) out.push_back({v.position[0], v.position[1], v.tex_coord[0], v.tex_coord[1]});
     return out;
+}
+
+// The shapes two contexts submitted carry the same flags and the very same vertex bytes.
+void expect_same_shapes(const RecordingContext& drawn, const RecordingContext& given, const std::string& what) {
+    ASSERT_EQ(drawn.renderer.shapes.size(), given.renderer.shapes.size()) << what;
+    for (size_t k = 0; k < drawn.renderer.shapes.size(); ++k) {
+        const UShape& a = drawn.renderer.shapes[k];
+        const UShape& b = given.renderer.shapes[k];
+        EXPECT_EQ(a.mode, b.mode) << what;
+        EXPECT_EQ(a.filled, b.filled) << what;
+        EXPECT_EQ(a.closed, b.closed) << what;
+        EXPECT_EQ(a.transparent, b.transparent) << what;
+        ASSERT_EQ(a.vertices.size(), b.vertices.size()) << what;
+        EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), a.vertices.size() * sizeof(Vertex)), 0)
+            << what << " shape " << k;
+    }
+    EXPECT_EQ(drawn.last_vertex, given.last_vertex) << what;
 }
 
 }  // namespace
@@ -66,6 +85,47 @@ TEST(Primitives, EllipseIsAFanAndAClosedOutline) {
     const Vertex& first = corners.renderer.shapes[0].vertices[0];
     EXPECT_FLOAT_EQ(first.position[0], 30);  // centre 20 + radius 10
     EXPECT_FLOAT_EQ(first.position[1], 30);
+}
+
+TEST(Primitives, EllipsesAndLinesRecordTheVerticesTheirPointsGiveOneByOne) {
+    // Opaque and translucent, under a normal and a fine detail: what vertex() gives the same points.
+    for (const bool translucent : {false, true}) {
+        const std::string what = translucent ? "translucent" : "opaque";
+        RecordingContext drawn;
+        RecordingContext given;
+        for (RecordingContext* c : {&drawn, &given}) {
+            c->ellipseDetail(72);
+            c->normal(0.25f, -0.5f, 1.0f);
+            c->fill(10, 200, 30, translucent ? 128 : 255);
+            c->stroke(250, 20, 90, translucent ? 40 : 255);
+        }
+        drawn.ellipse(12.3f, -4.5f, 801.7f, 33.1f);
+        drawn.line(1.5f, 2.5f, -3.0f, 7.25f, -8.5f, 0.5f);
+        const float rx = 801.7f / 2;
+        const float ry = 33.1f / 2;
+        const auto points = [&] {
+            for (size_t i = 0; i + 1 < given.ellipse_points.size(); ++i)
+                given.vertex(12.3f + given.ellipse_points[i].first * rx, -4.5f + given.ellipse_points[i].second * ry,
+                             0);
+        };
+        given.noStroke();
+        given.beginShape(TRIANGLE_FAN);
+        points();
+        given.endShape(false);
+        given.stroke(250, 20, 90, translucent ? 40 : 255);
+        given.noFill();
+        given.beginShape(POLYGON);
+        points();
+        given.endShape(true);
+        given.fill(10, 200, 30, translucent ? 128 : 255);
+        given.beginShape(LINES);
+        given.vertex(1.5f, 2.5f, -3.0f);
+        given.vertex(7.25f, -8.5f, 0.5f);
+        given.endShape(false);
+        ASSERT_EQ(drawn.renderer.shapes.size(), 3u);
+        EXPECT_EQ(drawn.renderer.shapes[0].vertices.size(), 72u);
+        expect_same_shapes(drawn, given, what);
+    }
 }
 
 TEST(Primitives, InstancedPathOnlyForOpaqueUntexturedFillsInSortedMode) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -510,6 +511,48 @@ TEST(Image, DrawsATexturedRectangleAndRestoresTheStyle) {
         EXPECT_EQ(c.rect_mode, RADIUS);
         EXPECT_EQ(c.texture_image, nullptr);
         EXPECT_FALSE(c.force_transparent);
+    }
+}
+
+TEST(Image, APartIsTheQuadItsCornersGiveOneByOne) {
+    // Upright and flipped, tinted and not, under a normal: the very vertex bytes of the quad
+    // given through vertex() under the same texture and fill.
+    for (const bool flipped : {false, true}) {
+        for (const bool tinted : {false, true}) {
+            PImage img(8, 8);
+            img.flip_vertically = flipped;
+            RecordingContext drawn;
+            RecordingContext given;
+            for (RecordingContext* c : {&drawn, &given}) {
+                c->normal(0, 0.5f, 1);
+                if (tinted) c->tint_f(0.2f, 0.4f, 0.6f, 0.8f);
+            }
+            drawn.image_part(&img, 1.5f, -2.25f, 30.1f, 7.3f, 0.25f, 0.5f, 0.5f, 0.75f);
+            const float top = flipped ? 0.75f : 0.5f;
+            const float bottom = flipped ? 0.5f : 0.75f;
+            given.noStroke();
+            if (tinted) {
+                given.fill_f(0.2f, 0.4f, 0.6f, 0.8f);
+            } else {
+                given.fill_f(1, 1, 1, 1);
+            }
+            given.texture(&img);
+            given.beginShape(QUADS);
+            given.vertex(1.5f, -2.25f, 0, 0.25f, top);
+            given.vertex(1.5f + 30.1f, -2.25f, 0, 0.5f, top);
+            given.vertex(1.5f + 30.1f, -2.25f + 7.3f, 0, 0.5f, bottom);
+            given.vertex(1.5f, -2.25f + 7.3f, 0, 0.25f, bottom);
+            given.endShape(false);
+            ASSERT_EQ(drawn.renderer.shapes.size(), 1u);
+            ASSERT_EQ(given.renderer.shapes.size(), 1u);
+            const UShape& a = drawn.renderer.shapes[0];
+            const UShape& b = given.renderer.shapes[0];
+            EXPECT_EQ(a.mode, b.mode);
+            EXPECT_EQ(a.texture_id, b.texture_id);
+            ASSERT_EQ(a.vertices.size(), 4u);
+            ASSERT_EQ(b.vertices.size(), 4u);
+            EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), 4 * sizeof(Vertex)), 0) << flipped << tinted;
+        }
     }
 }
 

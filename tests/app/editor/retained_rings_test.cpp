@@ -100,6 +100,30 @@ TEST_F(RetainedRingsTest, AnotherStyleSizeOrViewIsAnotherShape) {
     EXPECT_EQ(drawn(), (std::vector<std::string>{"36 at 72,40"}));
 }
 
+TEST_F(RetainedRingsTest, RingsOfMoreSizesThanAreRememberedInTurnAreEachKeptOnTheirSecondMeeting) {
+    // Seven sizes drawn in turn, more than the look-up remembers of a kind: each is drawn as it
+    // comes when first met, kept when met again in the frame, and drawn kept in the next.
+    const float sizes[] = {20, 30, 40, 50, 60, 70, 80};
+    rings.begin_frame();
+    for (const float d : sizes) rings.circle(&g, 10, 20, d);
+    EXPECT_EQ(rings.vertex_count(), 0u);
+    size_t kept = 0;
+    for (const float d : sizes) {
+        rings.circle(&g, 10, 20, d);
+        EXPECT_GT(rings.vertex_count(), kept) << d;
+        kept = rings.vertex_count();
+    }
+    drawn();
+    for (int frame = 0; frame < 2; ++frame) {
+        rings.begin_frame();
+        for (const float d : sizes) rings.circle(&g, 100, 120, d);
+        EXPECT_EQ(rings.vertex_count(), kept) << frame;
+        const std::vector<std::string> shapes = drawn();
+        ASSERT_EQ(shapes.size(), 7u);
+        EXPECT_EQ(shapes[6], "36 at 140,120");
+    }
+}
+
 TEST_F(RetainedRingsTest, AKeptDiscHasTheVerticesOfOneDrawnWhereItIsMoved) {
     g.noStroke();
     g.fill(200.0f, 100.0f, 50.0f);
