@@ -632,13 +632,14 @@ void UShapeRendererOpenGL_3::upload_indices() {
                 triangle[2] = base + i + 1;
             }
         } else if (one_per_vertex) {
-            for (uint32_t i = 0; i < count; ++i) out[i] = base + i;
+            put_index_run(out, count, base);
         } else {
-            for (uint32_t i = 0; i < count; ++i) out[i] = base + from[i];
+            put_indices(out, from, count, base);
         }
         out += item.index_count;
         at += item.index_count;
     }
+    end_streaming();
     index_stream.unmap();
     counters.uploaded_bytes += static_cast<uint64_t>(at - first_index) * 4;
 }
