@@ -632,14 +632,13 @@ void UShapeRendererOpenGL_3::upload_indices() {
                 triangle[2] = base + i + 1;
             }
         } else if (one_per_vertex) {
-            put_index_run(out, count, base);
+            for (uint32_t i = 0; i < count; ++i) out[i] = base + i;
         } else {
-            put_indices(out, from, count, base);
+            for (uint32_t i = 0; i < count; ++i) out[i] = base + from[i];
         }
         out += item.index_count;
         at += item.index_count;
     }
-    end_streaming();
     index_stream.unmap();
     counters.uploaded_bytes += static_cast<uint64_t>(at - first_index) * 4;
 }
