@@ -105,35 +105,38 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
     drawing_renderer = nullptr;
     c.real = nullptr;
     clear();
-    bool kept = drawable && affine(g->model_matrix) && on_canvas(*g, c.shapes);
+    bool keeps = drawable && affine(g->model_matrix) && on_canvas(*g, c.shapes);
     for (const UShape& shape : c.shapes) {
-        kept = kept && shape.instance_kind == 0 && shape.shader == nullptr && shape.vertex_buffer == nullptr &&
-               !shape.lighting && affine(shape.model_matrix);
+        keeps = keeps && shape.instance_kind == 0 && shape.shader == nullptr && shape.vertex_buffer == nullptr &&
+                !shape.lighting && affine(shape.model_matrix);
     }
-    kept = kept && g->convert_for_retaining(c.shapes, triangles);
-    for (const UShape& shape : triangles) kept = kept && shape.instance_kind == 0 && affine(shape.model_matrix);
-    kept = kept && !triangles.empty() && find_move_scales(*g, x, y, triangles, move_scales);
+    keeps = keeps && g->convert_for_retaining(c.shapes, triangles);
+    for (const UShape& shape : triangles) keeps = keeps && shape.instance_kind == 0 && affine(shape.model_matrix);
+    keeps = keeps && !triangles.empty() && find_move_scales(*g, x, y, triangles, move_scales);
     size_t recorded = 0;
     for (const UShape& shape : c.shapes) recorded += std::max<size_t>(shape.vertices.size(), 1);
     recorded_vertices = static_cast<uint32_t>(std::min<size_t>(recorded, UINT32_MAX));
     c.shapes.clear();
-    if (!kept) {
+    if (!keeps) {
         clear();
         return false;
     }
     mat4 view_projection;
     mat4_multiply(view_projection, g->projection_matrix, g->view_matrix);
     for (UShape& shape : triangles) {
-        auto shape_bounds = std::make_shared<KeptBounds>();
-        shape_bounds->runs = ViewportEdges::run_boxes(shape.vertices.data(), shape.vertices.size());
-        shape_bounds->view_projection = view_projection;
+        KeptBounds shape_bounds;
+        shape_bounds.runs = ViewportEdges::run_boxes(shape.vertices.data(), shape.vertices.size());
+        shape_bounds.view_projection = view_projection;
         ViewportEdges::Box& box = boxes.emplace_back();
-        for (const ViewportEdges::Box& run : shape_bounds->runs) box.extend(run);
-        bounds.push_back(std::move(shape_bounds));
+        for (const ViewportEdges::Box& run : shape_bounds.runs) box.extend(run);
         edges.emplace_back().set_matrices(view_projection, shape.model_matrix);
-        kept_vertices.push_back(std::make_shared<const KeptVertices>(shape.vertices));
+        moves.push_back(shape.model_matrix == MAT4_IDENTITY     ? MOVE_IN_WORLD
+                        : shape.model_matrix == g->model_matrix ? MOVE_IN_PLANE
+                                                                : MOVE_BY_MATRIX);
+        kept.push_back(
+            std::make_shared<const KeptShape>(shape.vertices, std::move(shape.indices), std::move(shape_bounds)));
         shape.vertices = {};
-        kept_indices.push_back(std::make_shared<const std::vector<uint32_t>>(std::move(shape.indices)));
+        shape.indices = {};
     }
     model = g->model_matrix;
     view = g->view_matrix;
@@ -162,22 +165,19 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
     const float dy = y - origin[1];
     const float move[3] = {model[0] * dx + model[4] * dy, model[1] * dx + model[5] * dy, model[2] * dx + model[6] * dy};
     // The vertices move, not the matrix: shapes under the matrices the others are drawn with
-    // (outlines in the world, fills under the context's) share their batches. False where the
+    // (outlines in the world, fills under the context's) share their batches. Not so where the
     // matrix moves instead.
+    const bool moved = dx != 0.0f || dy != 0.0f;
     const auto shift_of = [&](size_t i, float* shift) {
-        const UShape& kept = triangles[i];
         shift[0] = shift[1] = shift[2] = 0.0f;
-        if (dx == 0.0f && dy == 0.0f) {
+        if (!moved) {
             // Drawn where it was made: the very vertices and matrices converted then.
-        } else if (kept.model_matrix == MAT4_IDENTITY) {
+        } else if (moves[i] == MOVE_IN_WORLD) {
             for (int k = 0; k < 3; ++k) shift[k] = move[k] * move_scales[i];
-        } else if (kept.model_matrix == model) {
+        } else if (moves[i] == MOVE_IN_PLANE) {
             shift[0] = dx;
             shift[1] = dy;
-        } else {
-            return false;
         }
-        return true;
     };
     // How each shape lies to the viewport where the move takes it (not known where the matrix
     // moves instead); the last shape drawn carries what the recording weighs in the renderer's
@@ -186,29 +186,31 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
     reaches.assign(triangles.size(), ViewportEdges::REACH_STRADDLES);
     size_t last_shown = triangles.size();
     for (size_t i = 0; i < triangles.size(); ++i) {
-        float shift[3];
-        if (shift_of(i, shift)) reaches[i] = edges[i].classify(boxes[i].moved(shift));
+        if (!moved || moves[i] != MOVE_BY_MATRIX) {
+            float shift[3];
+            shift_of(i, shift);
+            reaches[i] = edges[i].classify(boxes[i].moved(shift));
+        }
         if (reaches[i] != ViewportEdges::REACH_BEYOND) last_shown = i;
     }
     for (size_t i = 0; i < triangles.size(); ++i) {
         if (reaches[i] == ViewportEdges::REACH_BEYOND) continue;
-        const UShape& kept = triangles[i];
+        const UShape& made = triangles[i];
         UShape s;
-        s.mode = kept.mode;
-        s.filled = kept.filled;
-        s.fan_indexed = kept.fan_indexed;
-        s.model_matrix = kept.model_matrix;
-        s.transparent = kept.transparent;
-        s.closed = kept.closed;
-        s.closed_mesh = kept.closed_mesh;
-        s.texture_id = kept.texture_id;
-        if (!shift_of(i, s.kept_shift)) {
+        s.mode = made.mode;
+        s.filled = made.filled;
+        s.fan_indexed = made.fan_indexed;
+        s.model_matrix = made.model_matrix;
+        s.transparent = made.transparent;
+        s.closed = made.closed;
+        s.closed_mesh = made.closed_mesh;
+        s.texture_id = made.texture_id;
+        shift_of(i, s.kept_shift);
+        if (moved && moves[i] == MOVE_BY_MATRIX) {
             for (int k = 0; k < 3; ++k) s.model_matrix[12 + k] += move[k] * move_scales[i];
         }
         // The renderer writes the kept vertices moved straight into its upload.
-        s.kept_vertices = kept_vertices[i];
-        s.kept_indices = kept_indices[i];
-        s.kept_bounds = bounds[i];
+        s.kept = kept[i];
         s.kept_reach = reaches[i];
         if (i == last_shown) s.recorded_vertices = recorded_vertices;
         g->submit_shape(std::move(s));
@@ -217,19 +219,18 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
 
 void RetainedGeometry::clear() {
     triangles.clear();
-    kept_vertices.clear();
-    kept_indices.clear();
-    bounds.clear();
+    kept.clear();
     boxes.clear();
     edges.clear();
     move_scales.clear();
+    moves.clear();
     recorded_vertices = 0;
 }
 
 size_t RetainedGeometry::vertex_count() const {
     // Sixteen 4-byte indices take the room of one vertex.
     size_t n = 0;
-    for (size_t i = 0; i < triangles.size(); ++i) n += kept_vertices[i]->size() + kept_indices[i]->size() / 16;
+    for (size_t i = 0; i < triangles.size(); ++i) n += kept[i]->vertices.size() + kept[i]->indices.size() / 16;
     return n;
 }
 

@@ -44,19 +44,25 @@ class RetainedGeometry {
     size_t vertex_count() const;
 
   private:
-    // The converted shapes, their vertices and indices moved into kept_vertices and kept_indices,
-    // which the drawn shapes share.
+    // The converted shapes, their vertices, indices and bounds moved into kept, which the drawn
+    // shapes share.
     std::vector<UShape> triangles;
-    std::vector<std::shared_ptr<const KeptVertices>> kept_vertices;
-    std::vector<std::shared_ptr<const std::vector<uint32_t>>> kept_indices;
-    // Per shape: the bounds of its vertices, which the renderer shares, their whole box, and
-    // the viewport's edges under its model matrix (classify keeps its margins there).
-    std::vector<std::shared_ptr<const KeptBounds>> bounds;
+    std::vector<std::shared_ptr<const KeptShape>> kept;
+    // Per shape: the whole box of its vertices, and the viewport's edges under its model matrix
+    // (classify keeps its margins there).
     std::vector<ViewportEdges::Box> boxes;
     mutable std::vector<ViewportEdges> edges;
     // Per shape, how far its corners move for a unit move in the recorded plane: outlines lie
     // just in front of their strips, where the camera's perspective makes a move look larger.
     std::vector<float> move_scales;
+    // Per shape, how a move reaches its vertices (found where it is kept, as its matrix and the
+    // recording's do not change).
+    enum Move : uint8_t {
+        MOVE_IN_WORLD,   // under the identity: the move applied in the world
+        MOVE_IN_PLANE,   // under the recording's matrix: the move as given
+        MOVE_BY_MATRIX,  // under another matrix: the matrix moves instead
+    };
+    std::vector<Move> moves;
     // The vertices recorded, which the last drawn shape counts for all towards the early flush.
     uint32_t recorded_vertices = 0;
     mat4 model{};

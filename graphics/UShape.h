@@ -30,6 +30,17 @@ struct KeptBounds {
     mat4 view_projection{};
 };
 
+// A shape's triangles kept across frames (retained geometry): its vertices, their triangles as
+// positions in them, and their bounds. Held as one, so a shape drawn from them shares them
+// through one count.
+struct KeptShape {
+    KeptShape(const std::vector<Vertex>& v, std::vector<uint32_t>&& i, KeptBounds&& b)
+        : vertices(v), indices(std::move(i)), bounds(std::move(b)) {}
+    KeptVertices vertices;
+    std::vector<uint32_t> indices;
+    KeptBounds bounds;
+};
+
 struct UShape {
     int32_t mode = POLYGON;
     int32_t draw_kind = SHAPE_KIND_AS_MODE;
@@ -47,16 +58,13 @@ struct UShape {
     std::vector<uint32_t> indices;
     // The triangles are a fan's, (0, i, i + 1) of the vertices, without a list of them.
     bool fan_indexed = false;
-    // Vertices kept across frames (retained geometry), drawn moved by kept_shift in place of
-    // `vertices`: the upload writes them moved straight from where they are kept.
-    std::shared_ptr<const KeptVertices> kept_vertices;
-    // Their triangles, in place of `indices`, shared as the vertices are.
-    std::shared_ptr<const std::vector<uint32_t>> kept_indices;
+    // Triangles kept across frames, drawn moved by kept_shift in place of `vertices` and
+    // `indices`: the upload writes the vertices moved straight from where they are kept.
+    std::shared_ptr<const KeptShape> kept;
     float kept_shift[3] = {0, 0, 0};
-    // Their bounds, and how they lie to the viewport moved (under the bounds' view projection
-    // and the model matrix), as found where they were kept: inside, the renderer need not test
+    // How the kept triangles lie to the viewport moved (under their bounds' view projection and
+    // the model matrix), as found where they were kept: inside, the renderer need not test
     // them again.
-    std::shared_ptr<const KeptBounds> kept_bounds;
     ViewportEdges::Reach kept_reach = ViewportEdges::REACH_STRADDLES;
     // What kept geometry counts towards the renderer's early flush: the vertices it was recorded
     // from, as a shape drawn as it comes counts its recorded vertices and not the some twice as
@@ -85,17 +93,15 @@ struct UShape {
     uint8_t shader_conversion = 0;
 
     // How many vertices are drawn: the kept ones where there are.
-    std::size_t drawn_count() const { return kept_vertices ? kept_vertices->size() : vertices.size(); }
+    std::size_t drawn_count() const { return kept ? kept->vertices.size() : vertices.size(); }
     // The triangles drawn, as positions in the vertices drawn.
-    const std::vector<uint32_t>& drawn_indices() const { return kept_indices ? *kept_indices : indices; }
+    const std::vector<uint32_t>& drawn_indices() const { return kept ? kept->indices : indices; }
     // The vertices this shape weighs in the renderer's early flush.
-    std::size_t flush_weight() const {
-        return kept_vertices ? recorded_vertices : std::max<std::size_t>(vertices.size(), 1);
-    }
+    std::size_t flush_weight() const { return kept ? recorded_vertices : std::max<std::size_t>(vertices.size(), 1); }
     // Vertex i as drawn: a kept one moved by kept_shift.
     Vertex drawn_vertex(std::size_t i) const {
-        if (!kept_vertices) return vertices[i];
-        Vertex v = kept_vertices->vertex(i);
+        if (!kept) return vertices[i];
+        Vertex v = kept->vertices.vertex(i);
         for (int k = 0; k < 3; ++k) v.position[k] += kept_shift[k];
         return v;
     }

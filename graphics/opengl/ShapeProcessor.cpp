@@ -31,7 +31,7 @@ bool warned_not_triangles = false;
 }  // namespace
 
 void ShapeProcessor::process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order) {
-    if (shape.mode == TRIANGLES && (shape.fan_indexed || !shape.indices.empty() || shape.kept_vertices)) {
+    if (shape.mode == TRIANGLES && (shape.fan_indexed || !shape.indices.empty() || shape.kept)) {
         // Triangles converted already (kept from an earlier flush): their vertices are corners.
         triangles.push_back(std::move(shape));
         return;

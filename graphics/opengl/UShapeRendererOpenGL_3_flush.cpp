@@ -285,73 +285,78 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
     const UShape& shape = *item.shape;
     const uint32_t count = item.count;
     const uint32_t runs = (count + BOX_VERTICES - 1) / BOX_VERTICES;
-    // The positions: an outline's corners (w 1), a kept list's or the vertices' own.
-    const std::array<float, 3>* corners = nullptr;
-    const float* positions = nullptr;
-    size_t stride = 0;
-    if (shape.stored_outline >= 0) {
-        corners = shape_processor.outlines.positions.data() + stored_outline(shape).first_corner;
-    } else if (shape.kept_vertices) {
-        positions = shape.kept_vertices->positions[item.first].data();
-        stride = 4;
-    } else {
-        positions = shape.vertices[item.first].position;
-        stride = sizeof(Vertex) / sizeof(float);
-    }
-    const auto point = [&](uint32_t i) {
-        return corners != nullptr ? floats4{corners[i][0], corners[i][1], corners[i][2], 1.0f}
-                                  : load4(positions + i * stride);
-    };
-    // An outline's corners are bounded here, other vertices as a kept list is where it is kept.
-    const auto bound_runs = [&](ViewportEdges::Box* boxes) {
-        for (uint32_t run = 0; run < runs; ++run) {
-            // The four coordinates at once, in locals (which the positions read cannot alias).
-            floats4 low = splat4(INFINITY);
-            floats4 high = splat4(-INFINITY);
-            const uint32_t end = std::min(count, (run + 1) * BOX_VERTICES);
-            for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
-                const floats4 p = point(i);
-                low = lesser4(p, low);
-                high = greater4(p, high);
+    // Bounds and edges of the positions point(i) reads, a loop of its own for each source.
+    const auto reach_of = [&](auto point, bool kept) {
+        // An outline's corners are bounded here, other vertices as a kept list is where it is kept.
+        const auto bound_runs = [&](ViewportEdges::Box* boxes) {
+            for (uint32_t run = 0; run < runs; ++run) {
+                // The four coordinates at once, in locals (which the positions read cannot alias).
+                floats4 low = splat4(INFINITY);
+                floats4 high = splat4(-INFINITY);
+                const uint32_t end = std::min(count, (run + 1) * BOX_VERTICES);
+                for (uint32_t i = run * BOX_VERTICES; i < end; ++i) {
+                    const floats4 p = point(i);
+                    low = lesser4(p, low);
+                    high = greater4(p, high);
+                }
+                store4(boxes[run].low, low);
+                store4(boxes[run].high, high);
             }
-            store4(boxes[run].low, low);
-            store4(boxes[run].high, high);
-        }
-    };
-    // A kept list's runs were bounded where it was kept.
-    const ViewportEdges::Box* boxes = nullptr;
-    ViewportEdges::Box whole;
-    const bool kept = shape.kept_vertices && corners == nullptr;
-    if (kept && item.first == 0 && shape.kept_bounds && shape.kept_bounds->runs.size() == runs) {
-        boxes = shape.kept_bounds->runs.data();
-    } else {
-        run_boxes.resize(runs);
-        bound_runs(run_boxes.data());
-        boxes = run_boxes.data();
-    }
-    for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
-    // Kept vertices are written moved, and their bounds with them.
-    const float* shift = kept ? shape.kept_shift : nullptr;
-    const auto placed = [&](const ViewportEdges::Box& box) { return shift != nullptr ? box.moved(shift) : box; };
-    const ViewportEdges::Reach reach = viewport_edges.classify(placed(whole));
-    if (reach != ViewportEdges::REACH_STRADDLES) return reach;
-    for (uint32_t run = 0; run < runs; ++run) {
-        const uint32_t begin = run * BOX_VERTICES;
-        const uint32_t end = std::min(count, begin + BOX_VERTICES);
-        uint8_t beyond = 0;
-        const ViewportEdges::Reach run_reach = viewport_edges.classify_part(placed(boxes[run]), &beyond);
-        if (run_reach != ViewportEdges::REACH_STRADDLES) {
-            std::fill(edges + begin, edges + end, beyond);
+        };
+        // A kept list's runs were bounded where it was kept.
+        const ViewportEdges::Box* boxes = nullptr;
+        ViewportEdges::Box whole;
+        if (kept && item.first == 0 && shape.kept->bounds.runs.size() == runs) {
+            boxes = shape.kept->bounds.runs.data();
         } else {
-            for (uint32_t i = begin; i < end; ++i) {
-                const floats4 p = point(i);
-                edges[i] = shift != nullptr
-                               ? viewport_edges.edges(p[0] + shift[0], p[1] + shift[1], p[2] + shift[2], p[3])
-                               : viewport_edges.edges(p[0], p[1], p[2], p[3]);
+            run_boxes.resize(runs);
+            bound_runs(run_boxes.data());
+            boxes = run_boxes.data();
+        }
+        for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
+        // Kept vertices are written moved, and their bounds with them.
+        const float* shift = kept ? shape.kept_shift : nullptr;
+        const auto placed = [&](const ViewportEdges::Box& box) { return shift != nullptr ? box.moved(shift) : box; };
+        const ViewportEdges::Reach reach = viewport_edges.classify(placed(whole));
+        if (reach != ViewportEdges::REACH_STRADDLES) return reach;
+        for (uint32_t run = 0; run < runs; ++run) {
+            const uint32_t begin = run * BOX_VERTICES;
+            const uint32_t end = std::min(count, begin + BOX_VERTICES);
+            uint8_t beyond = 0;
+            const ViewportEdges::Reach run_reach = viewport_edges.classify_part(placed(boxes[run]), &beyond);
+            if (run_reach != ViewportEdges::REACH_STRADDLES) {
+                std::fill(edges + begin, edges + end, beyond);
+            } else if (shift != nullptr) {
+                for (uint32_t i = begin; i < end; ++i) {
+                    const floats4 p = point(i);
+                    edges[i] = viewport_edges.edges(p[0] + shift[0], p[1] + shift[1], p[2] + shift[2], p[3]);
+                }
+            } else {
+                for (uint32_t i = begin; i < end; ++i) {
+                    const floats4 p = point(i);
+                    edges[i] = viewport_edges.edges(p[0], p[1], p[2], p[3]);
+                }
             }
         }
+        return reach;
+    };
+    // The positions: an outline's corners (w 1), a kept list's or the vertices' own.
+    if (shape.stored_outline >= 0) {
+        const std::array<float, 3>* corners =
+            shape_processor.outlines.positions.data() + stored_outline(shape).first_corner;
+        return reach_of(
+            [corners](uint32_t i) {
+                return floats4{corners[i][0], corners[i][1], corners[i][2], 1.0f};
+            },
+            false);
     }
-    return reach;
+    if (shape.kept) {
+        const float* positions = shape.kept->vertices.positions[item.first].data();
+        return reach_of([positions](uint32_t i) { return load4(positions + 4 * i); }, true);
+    }
+    const float* positions = shape.vertices[item.first].position;
+    constexpr size_t stride = sizeof(Vertex) / sizeof(float);
+    return reach_of([positions](uint32_t i) { return load4(positions + i * stride); }, false);
 }
 
 void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
@@ -399,8 +404,8 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             // Kept geometry found inside the viewport where it was kept, under this camera, is
             // not tested again.
             const bool known_inside =
-                shape.kept_bounds && shape.kept_reach == ViewportEdges::REACH_INSIDE &&
-                std::memcmp(shape.kept_bounds->view_projection.data(), view_projection.data(), sizeof(mat4)) == 0;
+                shape.kept && shape.kept_reach == ViewportEdges::REACH_INSIDE &&
+                std::memcmp(shape.kept->bounds.view_projection.data(), view_projection.data(), sizeof(mat4)) == 0;
             if (cull_beyond_viewport && !known_inside && item.batchable &&
                 item.program <= DRAW_PROGRAM_TEXTURE_LIGHTS) {
                 if (edges_matrix != index) {
@@ -463,9 +468,9 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             if constexpr (through_texel) v.part[3] = select4(first_two, texel, v.part[3]);
             v.part[3] = (floats4)(((ints4)v.part[3] & kept_word) | id_word);
         };
-        if (shape.kept_vertices) {
+        if (shape.kept) {
             // From the kept form: each run's look once, each position moved.
-            const KeptVertices& kept = *shape.kept_vertices;
+            const KeptVertices& kept = shape.kept->vertices;
             const auto write_kept = [&](auto through_texel) {
                 const uint32_t end = item.first + count;
                 uint32_t i = item.first;

@@ -42,7 +42,7 @@ struct KeyHints : ::testing::Test {
         std::vector<std::vector<float>> out;
         kept = 0;
         for (const ostrel::UShape& s : g.renderer.shapes) {
-            kept += s.kept_vertices ? 1 : 0;
+            kept += s.kept ? 1 : 0;
             std::vector<float> corners;
             for (size_t i = 0; i < s.drawn_count(); ++i) {
                 const ostrel::Vertex v = s.drawn_vertex(i);

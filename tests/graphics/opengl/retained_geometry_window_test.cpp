@@ -221,7 +221,7 @@ TEST_F(RetainedGeometryTest, WhatAMoveTakesWhollyBeyondTheCanvasIsLeftOut) {
     const auto reaches = [&] {
         std::vector<ViewportEdges::Reach> out;
         for (const UShape& shape : submitted.shapes) {
-            EXPECT_TRUE(shape.kept_bounds != nullptr);
+            EXPECT_TRUE(shape.kept != nullptr);
             out.push_back(shape.kept_reach);
         }
         return out;
