@@ -47,7 +47,7 @@ class TarnwickGenerator : public TarnwickEntity {
     bool modulation_fault_reported = false;
     // Set while a modulated `render` runs: the room stepped the radius on each frame already.
     bool radius_stepped = false;
-    // The room's mark, at the start of a block, that a transporter carries this generator.
+    // The room's mark, each block in a room whose manipulators read it, that a transporter carries this generator.
     bool carried = false;
 
     explicit TarnwickGenerator(float sample_rate);
