@@ -455,6 +455,13 @@ class PGraphics : public virtual PImage {
     // Colour-mode values to 0..1 channels; false for colour modes without a conversion.
     bool convert_color(float c1, float c2, float c3, float a, color4& out) const;
     void record_vertex(const Vertex& v);
+    // Whether a vertex recorded now also goes to the fill: points and lines have no inside, so
+    // they are recorded as strokes only.
+    bool records_fill() const {
+        return fill_enabled && shape_kind != POINTS && shape_kind != LINES && shape_kind != LINE_STRIP;
+    }
+    // Gives a recorded vertex its list's colour, noting a translucent one.
+    void paint_recorded(Vertex& v, const color4& color);
     // Appends count vertices to each list a vertex recorded now goes to (none, the stroke's, the
     // fill's or both), as vertex() records them at the origin; gives how many lists and where
     // each list's new vertices begin, for the caller to write their positions.

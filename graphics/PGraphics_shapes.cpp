@@ -50,19 +50,14 @@ void PGraphics::vertex(const Vertex& v) {
     record_vertex(vx);
 }
 
-// Points and lines have no inside, so they are recorded as strokes only.
+void PGraphics::paint_recorded(Vertex& v, const color4& color) {
+    for (int i = 0; i < 4; ++i) v.color[i] = color[i];
+    if (color[3] < 1) has_transparent_vertex = true;
+}
+
 void PGraphics::record_vertex(const Vertex& v) {
-    if (!stroke_enabled && !fill_enabled) return;
-    if (stroke_enabled) {
-        Vertex& s = stroke_vertices.emplace_back(v);
-        for (int i = 0; i < 4; ++i) s.color[i] = stroke_color[i];
-        if (stroke_color[3] < 1) has_transparent_vertex = true;
-    }
-    if (fill_enabled && shape_kind != POINTS && shape_kind != LINES && shape_kind != LINE_STRIP) {
-        Vertex& f = fill_vertices.emplace_back(v);
-        for (int i = 0; i < 4; ++i) f.color[i] = fill_color[i];
-        if (fill_color[3] < 1) has_transparent_vertex = true;
-    }
+    if (stroke_enabled) paint_recorded(stroke_vertices.emplace_back(v), stroke_color);
+    if (records_fill()) paint_recorded(fill_vertices.emplace_back(v), fill_color);
 }
 
 int PGraphics::append_recorded(size_t count, Vertex* first[2]) {
@@ -72,20 +67,15 @@ int PGraphics::append_recorded(size_t count, Vertex* first[2]) {
     const auto append = [&](std::vector<Vertex>& list, const color4& color) {
         Vertex v{};
         v.position[3] = 1;
-        for (int i = 0; i < 4; ++i) {
-            v.normal[i] = current_normal[i];
-            v.color[i] = color[i];
-        }
-        if (color[3] < 1) has_transparent_vertex = true;
+        for (int i = 0; i < 4; ++i) v.normal[i] = current_normal[i];
+        paint_recorded(v, color);
         const size_t start = list.size();
         list.resize(start + count, v);
         first[lists++] = list.data() + start;
     };
     if (count == 0) return 0;
     if (stroke_enabled) append(stroke_vertices, stroke_color);
-    if (fill_enabled && shape_kind != POINTS && shape_kind != LINES && shape_kind != LINE_STRIP) {
-        append(fill_vertices, fill_color);
-    }
+    if (records_fill()) append(fill_vertices, fill_color);
     return lists;
 }
 
