@@ -105,6 +105,13 @@ bool warned_null_program = false;
 
 bool valid_location(int32_t location) { return location != -1 && location != -2; }
 
+// Deletes a vertex array and tells the state cache, which may hold it as the one bound.
+void delete_vertex_array(uint32_t array) {
+    if (array == 0) return;
+    glDeleteVertexArrays(1, &array);
+    gl_state_cache.forget_vertex_array(array);
+}
+
 }  // namespace
 
 const char* shader_role_name(uint32_t role) {
@@ -164,20 +171,14 @@ UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
             glDeleteBuffers(1, &mesh->buffer);
             gl_state_cache.forget_buffer(mesh->buffer);
         }
-        if (mesh->vertex_array != 0) {
-            glDeleteVertexArrays(1, &mesh->vertex_array);
-            gl_state_cache.forget_vertex_array(mesh->vertex_array);
-        }
+        delete_vertex_array(mesh->vertex_array);
     }
     if (white_texture != 0) {
         glDeleteTextures(1, &white_texture);
         gl_state_cache.forget_texture(static_cast<int32_t>(white_texture));
     }
-    for (uint32_t* array : {&vertex_array, &flat_vertex_array}) {
-        if (*array == 0) continue;
-        glDeleteVertexArrays(1, array);
-        gl_state_cache.forget_vertex_array(*array);
-    }
+    delete_vertex_array(vertex_array);
+    delete_vertex_array(flat_vertex_array);
     // The streams delete their fences and buffers as members.
 }
 
@@ -241,10 +242,7 @@ void UShapeRendererOpenGL_3::create_instance_mesh(InstanceMesh& mesh, const std:
         glDeleteBuffers(1, &mesh.buffer);
         gl_state_cache.forget_buffer(mesh.buffer);
     }
-    if (mesh.vertex_array != 0) {
-        glDeleteVertexArrays(1, &mesh.vertex_array);
-        gl_state_cache.forget_vertex_array(mesh.vertex_array);
-    }
+    delete_vertex_array(mesh.vertex_array);
     glGenBuffers(1, &mesh.buffer);
     gl_state_cache.bind_array_buffer(mesh.buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
@@ -290,11 +288,8 @@ void set_vertex_layout() {
 
 void UShapeRendererOpenGL_3::create_gpu_objects() {
     glFrontFace(GL_CW);
-    for (uint32_t* array : {&vertex_array, &flat_vertex_array}) {
-        if (*array == 0) continue;
-        glDeleteVertexArrays(1, array);
-        gl_state_cache.forget_vertex_array(*array);
-    }
+    delete_vertex_array(vertex_array);
+    delete_vertex_array(flat_vertex_array);
     // A vertex array over its own stream of records; the flat items' records, for programs that
     // read no normal, are drawn with the same indices.
     const auto create_vertex_array = [&](uint32_t& array, StreamBuffer& stream, void (*set_layout)()) {
