@@ -79,7 +79,6 @@ bool TarnwickTransporter::add_passenger(TarnwickEntity* entity) {
     // The audio thread lists them there without growing them.
     run_points.reserve(passengers.size());
     listed.reserve(passengers.size());
-    listed_marks.reserve(passengers.size());
     return true;
 }
 
@@ -203,44 +202,37 @@ void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, u
 }
 
 bool TarnwickTransporter::list_passengers(bool marks) {
-    if (!passengers.empty() && std::equal(passengers.begin(), passengers.end(), listed.begin(), listed.end())) {
-        if (marks)
-            for (bool* mark : listed_marks) *mark = true;
-        return listed_carries;
-    }
+    // While the list stays as it was, so does all the walk found (an entity's kind never changes);
+    // only the marks, cleared for each block, need it again.
+    if (!marks && !passengers.empty() && passengers == listed) return listed_carries;
     // Only carries of generators alone may wait: a listener reads its own position on every frame.
     // Kept in locals, which the calls of `kind` cannot reach.
     bool deferred = true, flat = passengers.size() <= run_points.capacity(), carries_transporter = false;
-    const bool keeps = passengers.size() <= listed.capacity() && passengers.size() <= listed_marks.capacity();
     run_points.clear();
-    listed.clear();
-    listed_marks.clear();
     for (TarnwickEntity* p : passengers) {
         if (p == nullptr) continue;
         const int kind = p->kind();
         // Generators and manipulators are placed by a copy of the point.
-        bool* mark = nullptr;
         if (kind == GENERATOR) {
             auto* g = static_cast<TarnwickGenerator*>(p);
-            mark = &g->carried;
+            if (marks) g->carried = true;
             if (flat) run_points.push_back(g->get_position());
-        } else {
-            deferred = false;
-            // A carried transporter (a handle says its owner's kind) moves its own passengers.
-            carries_transporter = carries_transporter || kind == TRANSPORTER;
-            const bool manipulator = kind == MANIPULATOR || kind == TRIGGER;
-            if (manipulator) mark = &static_cast<TarnwickManipulator*>(p)->carried;
-            flat = flat && manipulator;
-            if (flat) run_points.push_back(p->get_position());
+            continue;
         }
-        if (mark == nullptr) continue;
-        if (marks) *mark = true;
-        if (keeps) listed_marks.push_back(mark);
+        deferred = false;
+        // A carried transporter (a handle says its owner's kind) moves its own passengers.
+        carries_transporter = carries_transporter || kind == TRANSPORTER;
+        const bool manipulator = kind == MANIPULATOR || kind == TRIGGER;
+        if (marks && manipulator) static_cast<TarnwickManipulator*>(p)->carried = true;
+        flat = flat && manipulator;
+        if (flat) run_points.push_back(p->get_position());
     }
-    if (keeps) listed.assign(passengers.begin(), passengers.end());
     carry_deferred = deferred;
     run_flat = flat;
     listed_carries = carries_transporter;
+    // Kept for the blocks without marks, where it fits without growing.
+    listed.clear();
+    if (!marks && passengers.size() <= listed.capacity()) listed.assign(passengers.begin(), passengers.end());
     return carries_transporter;
 }
 

@@ -130,11 +130,8 @@ class TarnwickTransporter : public TarnwickEntity {
     float* run_point = nullptr;
     bool run_flat = false, carry_deferred = false;
     std::vector<float*> run_points;
-    // The passengers as `list_passengers` last walked them, the marks of the generators and
-    // manipulators among them, and whether one was a transporter: while the list stays as it was,
-    // so does all it found, since an entity's kind never changes. Cleared where a passenger goes.
+    // The passengers as `list_passengers` last walked them, and whether one was a transporter.
     std::vector<TarnwickEntity*> listed;
-    std::vector<bool*> listed_marks;
     bool listed_carries = false;
 
     const BeatDivision& beat_row() const;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
@@ -134,48 +135,50 @@ TEST(RoomStep, TransportersCarryBeforeManipulatorsAct) {
     EXPECT_NEAR(g->radius.offset, 0.2f, 1e-4f);  // reached in the same sample
 }
 
-// Each block carries and marks the passengers a transporter has then, however the list changed:
-// one let go, one attached (a manipulator in the place of a generator), the list set at once.
+// Each block carries the passengers a transporter has then, however the list changed: one let
+// go, one attached (a manipulator in the place of a generator), the list set at once; and where
+// the room has manipulators, it marks them carried.
 TEST(RoomStep, TransportersCarryThePassengersTheyHaveNow) {
-    TarnwickRoom room;
-    auto* a = new TestGenerator;
-    auto* b = new TestGenerator;
-    room.generators = {a, b};
-    auto* m = new TarnwickManipulatorRadius;
-    const float far[3] = {5000, 5000, 0};
-    m->set_position(far);
-    room.manipulators.push_back(m);
-    auto* circle = new TarnwickTransporterCircle(48000.0f);
-    circle->set_speed(50.0f);
-    circle->add_passenger(a);
-    circle->add_passenger(b);
-    room.transporters.push_back(circle);
-    room.prepare();
-    float l, r, mono;
-    auto at_carry_point = [&](TarnwickEntity* e) {
-        return std::equal(circle->carry_point, circle->carry_point + 3, e->get_position());
-    };
-    auto step_blocks = [&] {
-        for (int i = 0; i < 3; ++i) step_frame(room, true, l, r, mono, nullptr);
-    };
-    step_blocks();
-    EXPECT_TRUE(at_carry_point(a) && at_carry_point(b));
-    EXPECT_TRUE(a->carried && b->carried);
-    circle->remove_passenger(b);
-    step_blocks();
-    EXPECT_TRUE(at_carry_point(a));
-    EXPECT_FALSE(at_carry_point(b));
-    EXPECT_FALSE(b->carried);
-    circle->add_passenger(m);
-    step_blocks();
-    EXPECT_TRUE(at_carry_point(a) && at_carry_point(m));
-    EXPECT_TRUE(a->carried && m->carried);
-    circle->passengers = {b};
-    step_blocks();
-    EXPECT_TRUE(at_carry_point(b));
-    EXPECT_FALSE(at_carry_point(a) || at_carry_point(m));
-    EXPECT_TRUE(b->carried);
-    EXPECT_FALSE(a->carried || m->carried);
+    for (bool manipulated : {false, true}) {
+        TarnwickRoom room;
+        auto* a = new TestGenerator;
+        auto* b = new TestGenerator;
+        room.generators = {a, b};
+        auto m = std::make_unique<TarnwickManipulatorRadius>();
+        const float far[3] = {5000, 5000, 0};
+        m->set_position(far);
+        if (manipulated) room.manipulators.push_back(m.release());
+        TarnwickManipulator* carried_m = manipulated ? room.manipulators[0] : m.get();
+        auto* circle = new TarnwickTransporterCircle(48000.0f);
+        circle->set_speed(50.0f);
+        circle->add_passenger(a);
+        circle->add_passenger(b);
+        room.transporters.push_back(circle);
+        room.prepare();
+        float l, r, mono;
+        auto carried = [&](TarnwickEntity* e) {
+            return std::equal(circle->carry_point, circle->carry_point + 3, e->get_position());
+        };
+        auto step_blocks = [&] {
+            for (int i = 0; i < 3; ++i) step_frame(room, true, l, r, mono, nullptr);
+        };
+        step_blocks();
+        EXPECT_TRUE(carried(a) && carried(b));
+        EXPECT_EQ(a->carried && b->carried, manipulated);
+        circle->remove_passenger(b);
+        step_blocks();
+        EXPECT_TRUE(carried(a));
+        EXPECT_FALSE(carried(b) || b->carried);
+        circle->add_passenger(carried_m);
+        step_blocks();
+        EXPECT_TRUE(carried(a) && carried(carried_m));
+        EXPECT_EQ(a->carried && carried_m->carried, manipulated);
+        circle->passengers = {b};
+        step_blocks();
+        EXPECT_TRUE(carried(b));
+        EXPECT_FALSE(carried(a) || carried(carried_m) || a->carried || carried_m->carried);
+        EXPECT_EQ(b->carried, manipulated);
+    }
 }
 
 TEST(RoomStep, RestartAndAlign) {
