@@ -146,16 +146,6 @@ bool take_whole(double& p) {
     return whole != 0.0;
 }
 
-// One frame of a playing loop: the phase moves by `step` and wraps; gives whether it wrapped.
-[[gnu::always_inline]] inline bool step_loop(double& p, double step, float start) {
-    p += step;
-    // Inside (0, 1) there is nothing to take off, and the phase is finite.
-    if (p > 0.0 && p < 1.0) return false;
-    const bool wrapped = take_whole(p);
-    if (!std::isfinite(p)) p = start;
-    return wrapped;
-}
-
 }  // namespace
 
 void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, uint64_t placed) {
@@ -164,10 +154,15 @@ void TarnwickTransporter::step_run(const BlockContext& block, uint32_t frames, u
     const double length = cycle_beats(), step = static_cast<double>(speed) / sample_rate;
     uint64_t jumps = moved ? 1u : 0u;
     if (route && !sync && loop && playing && !muted) {
-        // step_free_phase's playing loop, the phase kept in a register.
+        // A playing loop, the phase kept in a register: it moves by `step` and wraps. Inside
+        // (0, 1) there is nothing to take off, and the phase is finite.
         double p = phase;
         for (uint32_t f = 0; f < frames; ++f) {
-            if (step_loop(p, step, start) && !wrap) jumps |= uint64_t{1} << f;
+            p += step;
+            if (!(p > 0.0 && p < 1.0)) {
+                if (take_whole(p) && !wrap) jumps |= uint64_t{1} << f;
+                if (!std::isfinite(p)) p = start;
+            }
             run_phase[f] = p;
         }
         phase = p;
@@ -259,11 +254,6 @@ uint64_t TarnwickTransporter::step_ahead(const TarnwickRoom& room, const BlockCo
 }
 
 void TarnwickTransporter::step_free_phase(bool wrap, bool playing, double step) {
-    if (loop && playing && !muted) {
-        if (step_loop(phase, step, start) && !wrap) moved = true;
-        finished = false;
-        return;
-    }
     if (playing && !muted && !(wrap && travelled >= 1.0)) {
         phase += step;
         if (wrap) {

@@ -141,7 +141,8 @@ class TarnwickTransporter : public TarnwickEntity {
     void step_run(const BlockContext& block, uint32_t frames, uint64_t placed);
     // The phase at `beat`, of a cycle of `length` beats.
     void phase_from_clock(bool wrap, bool playing, double beat, double length);
-    // One frame of a free (unsynced) phase moving by `step`.
+    // One frame of a free (unsynced) phase moving by `step`, but for a playing loop's, which
+    // `step_run` takes over the block.
     void step_free_phase(bool wrap, bool playing, double step);
 };
 
