@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "app/model/FrameModulation.h"
 #include "app/model/TarnwickGenerator.h"
@@ -36,10 +35,6 @@ struct GatheredPositions {
     // Whether the manipulators draw their links from this frame: the main thread takes them
     // between the room's blocks, so only a block's last frame needs them.
     bool draws_links = true;
-
-    GatheredPositions() = default;
-    explicit GatheredPositions(const std::vector<TarnwickGenerator*>& list)
-        : generators(list.data()), count(list.size()) {}
 
     // The entry of `slot` for a manipulator to add to, marked reached.
     FrameModulation& leave(size_t slot) const {

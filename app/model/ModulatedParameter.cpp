@@ -1,6 +1,5 @@
 #include "app/model/ModulatedParameter.h"
 
-#include <cmath>
 #include <utility>
 
 #include "documents/JSONObject.h"

@@ -1,7 +1,6 @@
 #include "app/model/TarnwickEntity.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "app/model/TarnwickCanvas.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <numbers>
 
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"

@@ -1,7 +1,6 @@
 #include "app/model/TarnwickGeneratorRoom.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "app/model/SceneHost.h"
 #include "app/model/TarnwickCanvas.h"

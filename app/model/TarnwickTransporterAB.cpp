@@ -1,7 +1,5 @@
 #include "app/model/TarnwickTransporterAB.h"
 
-#include <cmath>
-
 #include "app/model/TarnwickCanvas.h"
 #include "documents/JSONObject.h"
 

@@ -1,7 +1,6 @@
 #include "app/model/TarnwickTransporterPath.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "app/model/TarnwickCanvas.h"

@@ -49,10 +49,7 @@ float clip_unit(float x) {
     return x < -1.0f ? -1.0f : 0.0f;
 }
 
-float clamp01(float x) {
-    const float c = clip_unit(x);
-    return c < 0.0f ? 0.0f : c;
-}
+float clamp01(float x) { return std::max(clip_unit(x), 0.0f); }
 
 void count_underrun(uint64_t at_ns) {
     audio_underrun_count.fetch_add(1, std::memory_order_relaxed);

@@ -35,7 +35,9 @@ struct Gathered {
     std::vector<uint64_t> reached;
     GatheredPositions frame;
     explicit Gathered(const std::vector<TarnwickGenerator*>& list)
-        : left(list.size()), reached((list.size() + 63) / 64), frame(list) {
+        : left(list.size()), reached((list.size() + 63) / 64) {
+        frame.generators = list.data();
+        frame.count = list.size();
         const size_t padded = (list.size() + 3) / 4 * 4;
         x.assign(padded, std::numeric_limits<float>::quiet_NaN());
         y.assign(padded, std::numeric_limits<float>::quiet_NaN());
