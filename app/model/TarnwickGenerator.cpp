@@ -47,8 +47,7 @@ std::string setting_text(const std::string& setting, const std::string& effectiv
 }
 
 std::string modulated_text(const ModulatedParameter& p, int decimals, const std::string& unit) {
-    return setting_text(ostrel::formatNumber(p.value, decimals), ostrel::formatNumber(p.value * p.factor, decimals),
-                        unit);
+    return setting_text(ostrel::formatNumber(p.value, decimals), ostrel::formatNumber(p.effective(), decimals), unit);
 }
 
 std::string volume_text(float setting, float effective) {
@@ -65,7 +64,7 @@ TarnwickGenerator::TarnwickGenerator(float sample_rate) : sample_rate(sample_rat
 
 void TarnwickGenerator::update() {
     TarnwickEntity::update();
-    drawn_radius = radius.value * radius.factor;
+    drawn_radius = radius.effective();
 }
 
 void TarnwickGenerator::process_trigger() {
@@ -221,7 +220,7 @@ std::vector<TweakParameter> TarnwickGenerator::generator_tweak_parameters() {
     std::vector<TweakParameter> page;
     page.emplace_back(
         "VOLUME", [this] { return volume.value; }, [this](float v) { volume.value = clamp_float(v, 0.0f, 4.0f); },
-        0.01f, 0.1f, 0.0f, 4.0f, [this] { return volume_text(volume.value, volume.value * volume.factor); });
+        0.01f, 0.1f, 0.0f, 4.0f, [this] { return volume_text(volume.value, volume.effective()); });
     TweakParameter cutoff_parameter(
         "CUTOFF", [this] { return cutoff.value; }, [this](float v) { cutoff.value = v; }, 1.0f / 12.0f, 1.0f, 10.0f,
         22000.0f,
@@ -272,7 +271,7 @@ void TarnwickGenerator::from_json(const ostrel::JSONObject& json) {
     if (json.hasKey("mute")) mute = json.getBoolean("mute");
     modulated_parameter_from_json(json, "volume", "volume", volume);
     volume.value = clamp_float(volume.value, 0.0f, 4.0f);
-    gain = volume.value * volume.factor;
+    gain = volume.effective();
     modulated_parameter_from_json(json, "cutoff", "cutoff", cutoff);
     modulated_parameter_from_json(json, "filter_q", "filter_q", filter_q);
     filter_q.value = clamp_float(filter_q.value, 0.5f, 20.0f);

@@ -55,7 +55,7 @@ class TarnwickGenerator : public TarnwickEntity {
     // Final, so that the room's per-frame loops read the field without a virtual call.
     float* get_position() final { return position; }
     void set_position(const float* p) override { copy_point(position, p); }
-    float get_radius() override { return radius.value * radius.factor; }
+    float get_radius() override { return radius.effective(); }
     void set_radius(float r) override { radius.value = r; }
     int kind() override { return GENERATOR; }
     void update() override;
@@ -129,7 +129,7 @@ class TarnwickGenerator : public TarnwickEntity {
     // modulated block: one offset throughout, under which the parameter is settled.
     uint32_t still_targets(uint32_t frames, const FrameModulation* modulation);
     // The gain one sample later, a thousandth of the way to the volume's setting.
-    float next_gain() const { return gain + (volume.value * volume.factor - gain) * 0.001f; }
+    float next_gain() const { return gain + (volume.effective() - gain) * 0.001f; }
     // Whether the filter holds the coefficients of the current settings and the gain has come
     // to the volume's fixed point.
     bool filter_and_gain_settled() const {
@@ -219,13 +219,13 @@ class TarnwickGenerator : public TarnwickEntity {
 
     // The cutoff the filter uses for the current factor: at least 10 Hz, at most 0.49 of the rate.
     float effective_cutoff() const {
-        float c = cutoff.value * cutoff.factor;
+        float c = cutoff.effective();
         if (!(c >= 10.0f)) return 10.0f;
         return std::min(c, 0.49f * filter.sample_rate);
     }
     // NaN becomes 0.5, like any setting below the range.
     float effective_q() const {
-        float q = filter_q.value * filter_q.factor;
+        float q = filter_q.effective();
         return std::isnan(q) ? 0.5f : std::min(std::max(q, 0.5f), 20.0f);
     }
     void set_curve(float c);

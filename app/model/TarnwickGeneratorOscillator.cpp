@@ -92,7 +92,7 @@ void TarnwickGeneratorOscillator::process() {
 void TarnwickGeneratorOscillator::step(TarnwickGeneratorLanes& lanes) {
     process_parameters();
     pitch.modulate();
-    const float f = pitch.value * pitch.factor;
+    const float f = pitch.effective();
     if (wavetable->frequency != f) wavetable->set_frequency(f);
     voice(lanes);
 }
@@ -132,7 +132,7 @@ bool TarnwickGeneratorOscillator::at_rest() const { return shape_at_rest() && pa
 bool TarnwickGeneratorOscillator::parameters_at_rest() const {
     if (!radius.settled() || !cutoff.settled() || !filter_q.settled() || !volume.settled() || !pitch.settled())
         return false;
-    return filter_and_gain_settled() && wavetable->frequency == pitch.value * pitch.factor;
+    return filter_and_gain_settled() && wavetable->frequency == pitch.effective();
 }
 
 inline void TarnwickGeneratorOscillator::render_resting(float* out, uint32_t frames, TarnwickGeneratorLanes& lanes,
@@ -175,7 +175,7 @@ bool TarnwickGeneratorOscillator::render_read_ahead(float* out, uint32_t frames,
                                                     TarnwickGeneratorLanes& lanes) {
     // Offsets that change at once mostly change on every frame.
     if (frames < 2 || same_bits(modulation[1], modulation[0]) || playback != CONTINUOUS || mute || !shape_at_rest() ||
-        !wavetable->plain_read() || wavetable->frequency != pitch.value * pitch.factor)
+        !wavetable->plain_read() || wavetable->frequency != pitch.effective())
         return false;
     const uint32_t still = still_targets(frames, modulation);
     if ((still >> PITCH & 1u) == 0) return false;

@@ -80,9 +80,7 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     // else the whole step. The block render and `process` take their frames through it.
     void render_run(float* out, uint32_t frames, bool settled, bool may_defer, TarnwickGeneratorLanes& lanes);
     // As settled as `parameters_at_rest`, under the offsets `m`, the radius aside.
-    bool settled_now(const FrameModulation& m) {
-        return settled_under(m) && wavetable->frequency == pitch.value * pitch.factor;
-    }
+    bool settled_now(const FrameModulation& m) { return settled_under(m) && wavetable->frequency == pitch.effective(); }
     // A modulated block of a continuous voice at rest whose pitch holds: its table read at once,
     // then each frame's parameter steps meet its own sample. False, nothing done, for any other.
     bool render_read_ahead(float* out, uint32_t frames, const FrameModulation* modulation,

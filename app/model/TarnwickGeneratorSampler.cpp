@@ -45,7 +45,7 @@ void TarnwickGeneratorSampler::set_sampler(ostrel::SamplerT<float>* s) {
 }
 
 void TarnwickGeneratorSampler::sync_speed() {
-    const float rate = pitch.value * pitch.factor;
+    const float rate = pitch.effective();
     sample->speed = rate;
     if (rate != 0.0f) sample->forward = rate > 0.0f;
     sample->step = std::fabs(rate);
@@ -118,7 +118,7 @@ void TarnwickGeneratorSampler::playback_changed(bool reset_gate) { switch_mode(p
 void TarnwickGeneratorSampler::process() {
     TarnwickGenerator::process();
     pitch.modulate();
-    if (sample && sample->speed != pitch.value * pitch.factor) sync_speed();
+    if (sample && sample->speed != pitch.effective()) sync_speed();
     last_output = voice_sample();
 }
 
@@ -139,7 +139,7 @@ void TarnwickGeneratorSampler::render(float* out, uint32_t frames, const FrameMo
 }
 
 void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const FrameModulation& m) {
-    const bool settled = settled_under(m) && (!sample || sample->speed == pitch.value * pitch.factor);
+    const bool settled = settled_under(m) && (!sample || sample->speed == pitch.effective());
     if (!settled) {
         for (uint32_t f = 0; f < frames; ++f) {
             process();
@@ -172,8 +172,7 @@ void TarnwickGeneratorSampler::render_run(float* out, uint32_t frames, const Fra
 bool TarnwickGeneratorSampler::voice_reads_ahead(uint32_t frames, const FrameModulation* modulation, uint32_t still) {
     // What would make process do more than its parameter steps and the voice's plain frames: a
     // switch's fade, a pitch that moves the speed, a trigger that starts or ends a note.
-    if (pending_mode != 0 || mute || !sample || sample->speed != pitch.value * pitch.factor ||
-        (still >> PITCH & 1u) == 0)
+    if (pending_mode != 0 || mute || !sample || sample->speed != pitch.effective() || (still >> PITCH & 1u) == 0)
         return false;
     for (uint32_t f = 0; f < frames && playback == TRIGGERED; ++f)
         if (!trigger_at_rest_under(modulation[f].trigger_count, modulation[f].trigger_mask)) return false;
