@@ -76,7 +76,7 @@ bool TarnwickTransporter::add_passenger(TarnwickEntity* entity) {
     if (t != nullptr && t->carries(this)) return false;
     if (has_passenger(entity)) return false;
     passengers.push_back(entity);
-    // The audio thread lists them there without growing them.
+    // The audio thread lists them and their positions there without growing either.
     run_points.reserve(passengers.size());
     listed.reserve(passengers.size());
     return true;
