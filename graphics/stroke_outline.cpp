@@ -647,10 +647,10 @@ void OutlineStore::begin_outline() {
 
 namespace {
 
-template <typename V>
+// Writes an outline's records through put, one part list per corner.
+template <typename Put>
 void write_outline_records(const OutlineStore& store, const OutlineStore::Outline& outline,
-                           const OutlineVertexWrite& write, V* out) {
-    const bool streamed = write.streamed && can_stream_to(out);
+                           const OutlineVertexWrite& write, Put put) {
     // The texture coordinates and transform word are the same for every corner.
     Vertex last{};
     if (write.tex_coord != nullptr) {
@@ -669,7 +669,7 @@ void write_outline_records(const OutlineStore& store, const OutlineStore::Outlin
         for (; c < strip.corner_end; ++c) {
             const std::array<float, 3>& p = store.positions[c];
             v.part[0] = floats4{p[0], p[1], p[2], 1.0f};
-            put_vertex(out++, v, streamed);
+            put(v);
         }
     }
 }
@@ -678,12 +678,13 @@ void write_outline_records(const OutlineStore& store, const OutlineStore::Outlin
 
 void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
                             const OutlineVertexWrite& write, Vertex* out) {
-    write_outline_records(store, outline, write, out);
+    const bool streamed = write.streamed && can_stream_to(out);
+    write_outline_records(store, outline, write, [&](const VertexParts& v) { put_vertex(out++, v, streamed); });
 }
 
 void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
-                            const OutlineVertexWrite& write, FlatVertex* out) {
-    write_outline_records(store, outline, write, out);
+                            const OutlineVertexWrite& write, FlatVertexWriter& out) {
+    write_outline_records(store, outline, write, [&](const VertexParts& v) { out.put(v); });
 }
 
 namespace {
