@@ -442,7 +442,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
     const bool streamed = vertex_out != nullptr && can_stream_to(vertex_out);
     // The flat items' records lie one after another in the order of the items: one writer
     // pairs them across items, and streams the pairs it finds aligned.
-    FlatVertexWriter flat_writer(flat_out, true);
+    FlatVertexWriter flat_writer(flat_out);
     uint32_t r = first_vertex;
     uint32_t rf = first_flat;
     uint32_t k = 0;
@@ -489,10 +489,22 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
                     VertexParts v;
                     for (int p = 0; p < 3; ++p) v.part[p + 1] = load4(kept.looks[run.look].data() + 4 * p);
                     finish(v, through_texel);
-                    for (const uint32_t run_end = std::min(run.end, end); i < run_end; ++i) {
-                        const floats4 p = load4(kept.positions[i].data());
-                        v.part[0] = select4(xyz, p + shift, p);
-                        put(out, v);
+                    const uint32_t run_end = std::min(run.end, end);
+                    const std::array<float, 4>* positions = kept.positions.data() + i;
+                    const auto moved = [&](uint32_t k) {
+                        const floats4 p = load4(positions[k].data());
+                        return select4(xyz, p + shift, p);
+                    };
+                    if constexpr (std::is_same_v<std::decay_t<decltype(out)>, FlatVertexWriter>) {
+                        // A flat record takes no w: nothing to keep of it.
+                        out.put_run(run_end - i, v.part[2], v.part[3],
+                                    [&](uint32_t k) { return load4(positions[k].data()) + shift; });
+                        i = run_end;
+                    } else {
+                        for (uint32_t k = 0; i < run_end; ++i, ++k) {
+                            v.part[0] = moved(k);
+                            put(out, v);
+                        }
                     }
                     if (i == end) break;
                 }
