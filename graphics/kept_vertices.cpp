@@ -22,6 +22,7 @@ KeptVertices::KeptVertices(const std::vector<Vertex>& vertices) {
     for (size_t i = 0; i < vertices.size(); ++i) {
         const Vertex& v = vertices[i];
         positions.push_back({v.position[0], v.position[1], v.position[2], v.position[3]});
+        unit_w = unit_w && v.position[3] == 1.0f;
         // Compared as bytes: the same bits, as the vertices written from here must be.
         if (runs.empty() || std::memcmp(looks.back().data(), look_of(v), LOOK_BYTES) != 0) {
             if (!runs.empty()) runs.back().end = static_cast<uint32_t>(i);

@@ -23,6 +23,8 @@ struct KeptVertices {
     std::vector<Run> runs;
     // A vertex's last twelve words: normal, colour, texture coordinates and transform word.
     std::vector<std::array<float, 12>> looks;
+    // Whether every position's w is 1.
+    bool unit_w = true;
 
     explicit KeptVertices(const std::vector<Vertex>& vertices);
     size_t size() const { return positions.size(); }

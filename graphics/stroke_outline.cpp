@@ -647,10 +647,11 @@ void OutlineStore::begin_outline() {
 
 namespace {
 
-template <typename V>
+// Writes an outline's records through put_run, a run of corners at a time (those of a strip,
+// which share its look).
+template <typename PutRun>
 void write_outline_records(const OutlineStore& store, const OutlineStore::Outline& outline,
-                           const OutlineVertexWrite& write, V* out) {
-    const bool streamed = write.streamed && can_stream_to(out);
+                           const OutlineVertexWrite& write, PutRun put_run) {
     // The texture coordinates and transform word are the same for every corner.
     Vertex last{};
     if (write.tex_coord != nullptr) {
@@ -666,11 +667,11 @@ void write_outline_records(const OutlineStore& store, const OutlineStore::Outlin
         const std::array<float, 8>& look = store.looks[strip.look];
         v.part[1] = load4(look.data());
         v.part[2] = load4(look.data() + 4);
-        for (; c < strip.corner_end; ++c) {
-            const std::array<float, 3>& p = store.positions[c];
-            v.part[0] = floats4{p[0], p[1], p[2], 1.0f};
-            put_vertex(out++, v, streamed);
-        }
+        const std::array<float, 3>* corners = store.positions.data() + c;
+        put_run(v, strip.corner_end - c, [corners](uint32_t i) {
+            return floats4{corners[i][0], corners[i][1], corners[i][2], 1.0f};
+        });
+        c = strip.corner_end;
     }
 }
 
@@ -678,12 +679,20 @@ void write_outline_records(const OutlineStore& store, const OutlineStore::Outlin
 
 void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
                             const OutlineVertexWrite& write, Vertex* out) {
-    write_outline_records(store, outline, write, out);
+    const bool streamed = write.streamed && can_stream_to(out);
+    write_outline_records(store, outline, write, [&](VertexParts& v, uint32_t count, auto position) {
+        for (uint32_t i = 0; i < count; ++i) {
+            v.part[0] = position(i);
+            put_vertex(out++, v, streamed);
+        }
+    });
 }
 
 void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
-                            const OutlineVertexWrite& write, FlatVertex* out) {
-    write_outline_records(store, outline, write, out);
+                            const OutlineVertexWrite& write, FlatVertexWriter& out) {
+    write_outline_records(store, outline, write, [&](const VertexParts& v, uint32_t count, auto position) {
+        out.put_run(count, v.part[2], v.part[3], position);
+    });
 }
 
 namespace {

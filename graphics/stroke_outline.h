@@ -34,6 +34,7 @@ struct StrokeStyle {
 };
 
 struct UShape;
+class FlatVertexWriter;
 // The stroke style a submitted shape carries.
 StrokeStyle stroke_style_of(const UShape& shape);
 
@@ -124,9 +125,9 @@ struct OutlineVertexWrite {
 // their strip, and what write gives.
 void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
                             const OutlineVertexWrite& write, Vertex* out);
-// The same as flat vertices, without the normal.
+// The same as flat vertices, through out (which streams them or not; write.streamed is not read).
 void write_outline_vertices(const OutlineStore& store, const OutlineStore::Outline& outline,
-                            const OutlineVertexWrite& write, FlatVertex* out);
+                            const OutlineVertexWrite& write, FlatVertexWriter& out);
 
 // Outlines strip after strip of one shape (one model matrix, one style) into a store's current
 // outline. What the view, the matrix and the style give every strip is worked out once here.

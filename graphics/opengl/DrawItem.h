@@ -66,7 +66,8 @@ struct DrawItem {
     uint8_t through_white_texel = 0;
     float white_texel[2] = {0, 0};
     // Written as flat vertices (FlatVertex, in the flat stream): the built-in colour and texture
-    // programs read no normal, so a quarter fewer bytes to write and for the driver to fetch.
+    // programs read no normal nor a third texture coordinate, and the vertices' w is 1, so
+    // three eighths fewer bytes to write and for the driver to fetch.
     uint8_t flat = 0;
     // Where the item's vertex edges start (the flush's vertices of both streams in turn).
     uint32_t edges_first = 0;

@@ -274,12 +274,16 @@ void set_vertex_layout() {
     for (GLuint a = 0; a <= 5; ++a) {
         if (a != 1 || std::is_same_v<V, Vertex>) glEnableVertexAttribArray(a);
     }
-    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, position)));
+    // A flat record's position has no w and its texture coordinates no third: the attributes
+    // give them as 1 and 0.
+    constexpr GLint position_size = sizeof(V::position) / sizeof(float);
+    constexpr GLint tex_coord_size = sizeof(V::tex_coord) / sizeof(float);
+    glVertexAttribPointer(0, position_size, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, position)));
     if constexpr (std::is_same_v<V, Vertex>) {
         glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, normal)));
     }
     glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, color)));
-    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, tex_coord)));
+    glVertexAttribPointer(3, tex_coord_size, GL_FLOAT, GL_FALSE, stride, at(offsetof(V, tex_coord)));
     glVertexAttribIPointer(4, 1, GL_UNSIGNED_SHORT, stride, at(offsetof(V, transform_id)));
     glVertexAttribIPointer(5, 1, GL_UNSIGNED_SHORT, stride, at(offsetof(V, transform_id) + 2));
 }

@@ -90,7 +90,7 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     void upload_geometry(const mat4& view_projection);
     void upload_indices();
     // Whether an item is drawn from flat vertices: a fill of the built-in colour or texture
-    // program (another program in either role might read the normal).
+    // program (another program in either role might read the normal) whose vertices' w is 1.
     bool draws_flat(const DrawItem& item) const;
     // How a fill program's item lies to the viewport; where it straddles an edge, the edges of
     // each of its vertices go to edges.

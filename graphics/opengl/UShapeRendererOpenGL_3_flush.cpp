@@ -439,13 +439,23 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
         flat_out = static_cast<FlatVertex*>(pointer);
         first_flat = first;
     }
-    const bool streamed =
-        (vertex_out == nullptr || can_stream_to(vertex_out)) && (flat_out == nullptr || can_stream_to(flat_out));
+    const bool streamed = vertex_out != nullptr && can_stream_to(vertex_out);
+    // The flat items' records lie one after another in the order of the items: one writer
+    // pairs them across items, and streams the pairs it finds aligned.
+    FlatVertexWriter flat_writer(flat_out);
     uint32_t r = first_vertex;
     uint32_t rf = first_flat;
     uint32_t k = 0;
-    // An item's vertices, of either record, each written once, in one pass, in registers.
-    const auto write_item = [&](const DrawItem& item, auto* out) {
+    const auto put = [&](auto& out, const VertexParts& v) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(out)>, FlatVertexWriter>) {
+            out.put(v);
+        } else {
+            put_vertex(out++, v, streamed);
+        }
+    };
+    // An item's vertices, of either record (out a Vertex* or the flat writer), each written
+    // once, in one pass, in registers.
+    const auto write_item = [&](const DrawItem& item, auto& out) {
         const UShape& shape = *item.shape;
         const uint32_t id = item.transform_id;
         if (shape.stored_outline >= 0) {
@@ -479,10 +489,22 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
                     VertexParts v;
                     for (int p = 0; p < 3; ++p) v.part[p + 1] = load4(kept.looks[run.look].data() + 4 * p);
                     finish(v, through_texel);
-                    for (const uint32_t run_end = std::min(run.end, end); i < run_end; ++i) {
-                        const floats4 p = load4(kept.positions[i].data());
-                        v.part[0] = select4(xyz, p + shift, p);
-                        put_vertex(out++, v, streamed);
+                    const uint32_t run_end = std::min(run.end, end);
+                    const std::array<float, 4>* positions = kept.positions.data() + i;
+                    const auto moved = [&](uint32_t k) {
+                        const floats4 p = load4(positions[k].data());
+                        return select4(xyz, p + shift, p);
+                    };
+                    if constexpr (std::is_same_v<std::decay_t<decltype(out)>, FlatVertexWriter>) {
+                        // A flat record takes no w: nothing to keep of it.
+                        out.put_run(run_end - i, v.part[2], v.part[3],
+                                    [&](uint32_t k) { return load4(positions[k].data()) + shift; });
+                        i = run_end;
+                    } else {
+                        for (uint32_t k = 0; i < run_end; ++i, ++k) {
+                            v.part[0] = moved(k);
+                            put(out, v);
+                        }
                     }
                     if (i == end) break;
                 }
@@ -499,7 +521,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             for (uint32_t i = 0; i < count; ++i) {
                 VertexParts v = load_vertex(in[i]);
                 finish(v, through_texel);
-                put_vertex(out + i, v, streamed);
+                put(out, v);
             }
         };
         if (item.through_white_texel) {
@@ -515,7 +537,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
         }
         if (item.flat) {
             item.base = rf;
-            if (item.count != 0) write_item(item, flat_out + (rf - first_flat));
+            if (item.count != 0) write_item(item, flat_writer);
             rf += item.count;
             continue;
         }
@@ -529,7 +551,8 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
         }
         r += item.count;
     }
-    if (streamed && (v_count > 0 || f_count > 0)) end_streaming();
+    flat_writer.finish();
+    if (streamed || f_count > 0) end_streaming();
     if (v_count > 0) {
         vertex_stream.unmap();
         counters.uploaded_bytes += static_cast<uint64_t>(v_count) * sizeof(Vertex);
@@ -566,7 +589,16 @@ bool UShapeRendererOpenGL_3::draws_flat(const DrawItem& item) const {
         item.shape->shader != nullptr || item.shape->vertex_buffer != nullptr)
         return false;
     // The role draw_batch draws it in.
-    return !replaced_roles[item.texture != 0 ? SHADER_ROLE_TEXTURE : SHADER_ROLE_COLOR];
+    if (replaced_roles[item.texture != 0 ? SHADER_ROLE_TEXTURE : SHADER_ROLE_COLOR]) return false;
+    // A flat record has no w: the attribute gives 1. An outline's corners have w 1.
+    const UShape& shape = *item.shape;
+    if (shape.stored_outline >= 0) return true;
+    if (shape.kept) return shape.kept->vertices.unit_w;
+    const Vertex* in = shape.vertices.data() + item.first;
+    for (uint32_t i = 0; i < item.count; ++i) {
+        if (in[i].position[3] != 1.0f) return false;
+    }
+    return true;
 }
 
 void UShapeRendererOpenGL_3::upload_indices() {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -157,7 +158,7 @@ TEST_F(ShapeRenderer, FillsInEveryShapeRenderMode) {
         EXPECT_EQ(s.total_shapes, 2u);
         // Twelve flat vertices (the colour program reads no normal), and an index for each:
         // the fill programs draw by index.
-        EXPECT_EQ(s.uploaded_bytes, 12u * 48 + 12u * 4);
+        EXPECT_EQ(s.uploaded_bytes, 12u * 40 + 12u * 4);
     }
 }
 
@@ -339,7 +340,7 @@ TEST_F(ShapeRenderer, UploadedBytesCountVerticesIndicesAndInstances) {
         submit(quad);
     }
     const FrameStatistics s = draw();
-    EXPECT_EQ(s.uploaded_bytes, 96u * 48 + 96u * 4 + 4u * 96);
+    EXPECT_EQ(s.uploaded_bytes, 96u * 40 + 96u * 4 + 4u * 96);
     EXPECT_EQ(s.draw_calls, 3u);  // two fill batches and one of instances
     EXPECT_EQ(s.textured_shapes, 1u);
     EXPECT_GT(s.stream_bytes, 0u);
@@ -459,6 +460,68 @@ TEST_F(ShapeRenderer, AProgramSetForTheColourRoleIsGivenTheNormals) {
     draw();
     EXPECT_TRUE(near_color(at(10, 10), rgba(0, 255, 0)));
     delete previous;  // a replaced program is its caller's
+}
+
+TEST_F(ShapeRenderer, FlatRecordsHoldTheVerticesBitForBit) {
+    // Shapes of odd vertex counts, so that records start at both alignments and pairs of
+    // streamed records span two shapes; every value of its own, and user data in the upper
+    // half of the transform word.
+    graphics.shape_render_mode = SHAPE_RENDER_MODE_SUBMISSION_ORDER;
+    std::vector<UShape> shapes;
+    float value = 0.0f;
+    for (int count : {3, 9, 3, 15, 3}) {
+        UShape s = triangles_of(count / 3, 0, 0, 0);
+        for (Vertex& v : s.vertices) {
+            v.position[0] = 1.0f + std::fmod(value += 0.37f, 50.0f);
+            v.position[1] = 2.0f + std::fmod(value += 0.37f, 50.0f);
+            v.position[2] = -(value += 0.37f) * 1e-3f;
+            for (float& c : v.color) c = std::fmod(value += 0.13f, 1.0f);
+            v.tex_coord[0] = value += 0.29f;
+            v.tex_coord[1] = value += 0.29f;
+            v.tex_coord[2] = value += 0.29f;
+            v.transform_id = 0xAB0000u + static_cast<uint32_t>(count);
+        }
+        shapes.push_back(s);
+        submit(std::move(s));
+    }
+    draw();
+    ASSERT_EQ(renderer->draw_items.size(), shapes.size());
+    glBindBuffer(GL_ARRAY_BUFFER, renderer->flat_stream.buffer);
+    for (size_t k = 0; k < shapes.size(); ++k) {
+        SCOPED_TRACE(k);
+        const DrawItem& item = renderer->draw_items[k];
+        ASSERT_EQ(item.flat, 1u);
+        const std::vector<Vertex>& in = shapes[k].vertices;
+        std::vector<FlatVertex> records(in.size());
+        glGetBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(item.base) * sizeof(FlatVertex),
+                           static_cast<GLsizeiptr>(records.size() * sizeof(FlatVertex)), records.data());
+        for (size_t i = 0; i < in.size(); ++i) {
+            FlatVertex expected;
+            std::memcpy(expected.position, in[i].position, sizeof expected.position);
+            expected.transform_id = (in[i].transform_id & 0xFFFF0000u) | item.transform_id;
+            std::memcpy(expected.color, in[i].color, sizeof expected.color);
+            std::memcpy(expected.tex_coord, in[i].tex_coord, sizeof expected.tex_coord);
+            EXPECT_EQ(std::memcmp(&records[i], &expected, sizeof expected), 0) << "vertex " << i;
+        }
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+TEST_F(ShapeRenderer, AFillWhoseWIsNotOneKeepsItsW) {
+    // A flat record has no w; this triangle, given with w 2 at twice its coordinates, lies where
+    // it would with w 1 only if its w reaches the program.
+    UShape triangle = test_shape(
+        TRIANGLES, {test_vertex(20, 20, 0, 0, 1, 0), test_vertex(40, 20, 0, 0, 1, 0), test_vertex(20, 40, 0, 0, 1, 0)},
+        true);
+    for (Vertex& v : triangle.vertices) {
+        for (float& p : v.position) p *= 2.0f;
+    }
+    submit(triangle);
+    draw();
+    ASSERT_EQ(renderer->draw_items.size(), 1u);
+    EXPECT_EQ(renderer->draw_items[0].flat, 0u);
+    EXPECT_TRUE(near_color(at(24, 24), rgba(0, 255, 0)));
+    EXPECT_TRUE(near_color(at(44, 44), rgba(0, 0, 0)));
 }
 
 TEST(TransformsBlockStride, RoundsTheBlockUpToTheAlignment) {

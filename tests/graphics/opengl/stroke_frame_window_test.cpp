@@ -162,11 +162,11 @@ TEST_F(StrokeFrame, AFrameInPartsKeepsTheVertexStreamToOnePart) {
     const std::vector<uint32_t> whole_pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, UINT64_MAX, rings);
     const std::vector<uint32_t> parted_pixels = draw(SHAPE_RENDER_MODE_SUBMISSION_ORDER, 8192, rings);
     auto* parted = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
-    EXPECT_GT(whole_bytes, uint64_t{57000} * 48);
+    EXPECT_GT(whole_bytes, uint64_t{57000} * 40);
     EXPECT_GT(whole_index_bytes, uint64_t{170000} * 4);
     // A part is 8192 recorded vertices, at most two corners and six indices each (and two
     // corners more for a closed ring), and the ring holds four parts.
-    EXPECT_LE(parted->flat_stream.allocated_bytes, uint64_t{4} * (8192 + 72) * (2 * 48 + 1));
+    EXPECT_LE(parted->flat_stream.allocated_bytes, uint64_t{4} * (8192 + 72) * (2 * 40 + 1));
     EXPECT_LE(parted->index_stream.allocated_bytes, uint64_t{4} * (8192 + 72) * 6 * 4);
     EXPECT_LT(parted->flat_stream.allocated_bytes, whole_bytes / 2);
     EXPECT_LT(parted->index_stream.allocated_bytes, whole_index_bytes / 2);
