@@ -17,6 +17,13 @@ class FrameEntries {
         if (fresh != nullptr) *fresh = made;
         return found->second;
     }
+    // The entry of key marked as drawn in this frame, or nullptr when there is none.
+    Entry* touch_existing(const Key& key) {
+        auto found = entries.find(key);
+        if (found == entries.end()) return nullptr;
+        found->second.last_frame = frame;
+        return &found->second;
+    }
     // Before a frame draws: forgets the entries the frame before did not draw.
     void begin_frame() {
         std::erase_if(entries, [this](const auto& entry) {

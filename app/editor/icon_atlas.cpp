@@ -59,7 +59,7 @@ bool load_icon_atlas(IconAtlas& atlas, const std::string& file_name) {
     return true;
 }
 
-int icon_cell_index(const std::string& type_key) {
+int icon_cell_index(std::string_view type_key) {
     // Looked up for every icon of every frame: a scan of a few keys, most of which differ from
     // the one sought in their length, is quicker than a tree of strings.
     struct Cell {

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace ostrel {
 class PGraphics;
@@ -33,10 +34,10 @@ inline constexpr int icon_cell_size = 256;
 // True when the atlas was loaded; on failure the image stays null and the error is logged.
 bool load_icon_atlas(IconAtlas& atlas, const std::string& file_name);
 // The cell of an entity type key, or -1 for a key without an icon.
-int icon_cell_index(const std::string& type_key);
+int icon_cell_index(std::string_view type_key);
 // The pixel of a cell at (x, y) within the cell, or 0 when the atlas is not loaded.
 uint32_t icon_cell_pixel(const IconAtlas& atlas, int cell, int x, int y);
-void draw_entity_icon_from_atlas(const IconAtlas& atlas, ostrel::PGraphics& g,
-                                 TarnwickEntity& entity, float x, float y, float size, float alpha, const Theme& theme);
+void draw_entity_icon_from_atlas(const IconAtlas& atlas, ostrel::PGraphics& g, TarnwickEntity& entity, float x, float y,
+                                 float size, float alpha, const Theme& theme);
 // The colour with its alpha scaled by max(a, 0) when a < 1; unchanged otherwise.
 uint32_t icon_color_with_alpha(uint32_t color, float a);

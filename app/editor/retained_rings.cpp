@@ -1,5 +1,7 @@
 #include "app/editor/retained_rings.h"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -59,9 +61,9 @@ RetainedRings::Key RetainedRings::key_of(const ostrel::PGraphics& g, int32_t kin
 
 template <typename Record>
 RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, bool at_origin, Record record) {
-    bool fresh = false;
-    Entry& e = touch(key, &fresh);
-    if (fresh) return nullptr;
+    Entry* found = touch(key);
+    if (found == nullptr) return nullptr;
+    Entry& e = *found;
     if (e.refused && e.refused_under == g->model_matrix) return nullptr;
     if (!e.geometry.empty() && e.geometry.fits(*g)) return &e;
     entries.kept_vertices -= e.vertex_count();
@@ -80,7 +82,7 @@ RetainedRings::Entry* RetainedRings::kept(ostrel::PGraphics* g, const Key& key, 
     return &e;
 }
 
-RetainedRings::Entry& RetainedRings::touch(const Key& key, bool* fresh) {
+RetainedRings::Entry* RetainedRings::touch(const Key& key) {
     // The map finds a key of the same bytes (its hash) that also compares equal; a remembered
     // key compares equal to itself (holds no NaN), so the same bytes are enough here. Keys of
     // one kind mostly differ in their size, which is compared first.
@@ -90,15 +92,59 @@ RetainedRings::Entry& RetainedRings::touch(const Key& key, bool* fresh) {
         Recent& r = kind[i];
         if (r.entry != nullptr && std::memcmp(&r.key.size, &key.size, sizeof key.size) == 0 &&
             std::memcmp(&r.key, &key, sizeof(Key)) == 0) {
-            *fresh = false;
             r.met = ++meetings;
-            return *r.entry;
+            return r.entry;
         }
         if (r.met < oldest->met) oldest = &r;
     }
-    Entry& e = entries.touch(key, fresh);
-    if (key == key) *oldest = {key, &e, ++meetings};
+    Entry* e = entries.touch_existing(key);
+    if (e == nullptr) {
+        // A key that holds a NaN equals no key, itself included: each of its meetings is a first.
+        if (!(key == key)) return nullptr;
+        const size_t hash = KeyHash{}(key);
+        MetOnce& now = met_once[this_frame_once];
+        if (!met_once[1 - this_frame_once].contains(key, hash) && !now.contains(key, hash)) {
+            now.add(key, hash);
+            return nullptr;
+        }
+        e = &entries.touch(key);
+    }
+    *oldest = {key, e, ++meetings};
     return e;
+}
+
+bool RetainedRings::MetOnce::contains(const Key& key, size_t hash) const {
+    if (slots.empty()) return false;
+    const size_t mask = slots.size() - 1;
+    for (size_t i = hash & mask; slots[i] != 0; i = (i + 1) & mask) {
+        if (keys[slots[i] - 1] == key) return true;
+    }
+    return false;
+}
+
+void RetainedRings::MetOnce::add(const Key& key, size_t hash) {
+    keys.push_back(key);
+    hashes.push_back(hash);
+    // At most half the slots taken, so that a search ends soon at an empty one.
+    if (2 * keys.size() > slots.size()) {
+        slots.assign(std::bit_ceil(std::max<size_t>(64, 4 * keys.size())), 0);
+        for (uint32_t k = 0; k < keys.size(); ++k) place(k);
+    } else {
+        place(static_cast<uint32_t>(keys.size() - 1));
+    }
+}
+
+void RetainedRings::MetOnce::place(uint32_t index) {
+    const size_t mask = slots.size() - 1;
+    size_t i = hashes[index] & mask;
+    while (slots[i] != 0) i = (i + 1) & mask;
+    slots[i] = index + 1;
+}
+
+void RetainedRings::MetOnce::clear() {
+    keys.clear();
+    hashes.clear();
+    std::fill(slots.begin(), slots.end(), 0);
 }
 
 void RetainedRings::forget_recent() {
@@ -112,6 +158,8 @@ void RetainedRings::begin_frame(const ostrel::PGraphics* canvas) {
     // The entries met last frame are marked for it alone, and some are forgotten now.
     forget_recent();
     entries.begin_frame();
+    this_frame_once = 1 - this_frame_once;
+    met_once[this_frame_once].clear();
 }
 
 void RetainedRings::circle(ostrel::PGraphics* g, float x, float y, float diameter) {
@@ -150,6 +198,7 @@ void RetainedRings::dashed_ring(TarnwickCanvas* canvas, ostrel::PGraphics* g, fl
 void RetainedRings::clear() {
     forget_recent();
     entries.clear();
+    for (MetOnce& once : met_once) once.clear();
 }
 
 RetainedRings& scene_rings() {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "app/editor/frame_entries.h"
 #include "graphics/RetainedGeometry.h"
@@ -70,11 +71,30 @@ class RetainedRings {
     template <typename Record>
     Entry* kept(ostrel::PGraphics* g, const Key& key, bool at_origin, Record record);
 
-    // The entry of key, marked as drawn in this frame, as entries.touch gives it.
-    Entry& touch(const Key& key, bool* fresh);
+    // The entry of key, marked as drawn in this frame, or nullptr when this is the key's first
+    // meeting (not met in this frame or the one before).
+    Entry* touch(const Key& key);
     void forget_recent();
 
     FrameEntries<Key, Entry, KeyHash> entries;
+    // The keys met once, in this frame and in the one before, without an entry: a ring that
+    // trembles is met once a frame at a new size, and an entry made and forgotten for each would
+    // cost more than drawing it. A key met again is given its entry then.
+    class MetOnce {
+      public:
+        bool contains(const Key& key, size_t hash) const;
+        void add(const Key& key, size_t hash);
+        void clear();
+
+      private:
+        void place(uint32_t index);
+        std::vector<Key> keys;
+        std::vector<size_t> hashes;
+        // Open addressing over keys: a slot holds an index into keys plus one, 0 when empty.
+        std::vector<uint32_t> slots;
+    };
+    MetOnce met_once[2];
+    size_t this_frame_once = 0;
     // The entries met last in this frame, a few of each kind: the entities of a scene draw the
     // same few rings in turn, so most look-ups end here without hashing a key. A ring met once
     // (one that trembles) takes the place of the one met least recently.

@@ -137,6 +137,9 @@ std::vector<StackCluster> cluster_entities(const std::vector<TarnwickEntity*>& e
         int64_t cx;
         int64_t cy;
         size_t index;
+        // The position, beside its cell, so that comparing pairs reads no entity.
+        float x;
+        float y;
     };
     const auto cell_of = [size](float v) {
         return static_cast<int64_t>(std::clamp(std::floor(v / size), -1.0e15f, 1.0e15f));
@@ -145,7 +148,7 @@ std::vector<StackCluster> cluster_entities(const std::vector<TarnwickEntity*>& e
     placed.reserve(n);
     for (size_t i = 0; i < n; ++i) {
         const float* p = position_of(entities[i], use_frame_position);
-        if (std::isfinite(p[0]) && std::isfinite(p[1])) placed.push_back({cell_of(p[0]), cell_of(p[1]), i});
+        if (std::isfinite(p[0]) && std::isfinite(p[1])) placed.push_back({cell_of(p[0]), cell_of(p[1]), i, p[0], p[1]});
     }
     const auto by_cell = [](const Placed& a, const Placed& b) {
         return a.cx != b.cx ? a.cx < b.cx : (a.cy != b.cy ? a.cy < b.cy : a.index < b.index);
@@ -154,11 +157,9 @@ std::vector<StackCluster> cluster_entities(const std::vector<TarnwickEntity*>& e
     // Each pair is compared once: within a cell, and from a cell to the four neighbours that
     // come after it in the sorted order (the one below it, and the three of the next column).
     // The groups do not depend on the order of their joins.
-    const auto close = [&](size_t i, size_t j) {
-        const float* a = position_of(entities[i], use_frame_position);
-        const float* b = position_of(entities[j], use_frame_position);
-        const float ddx = a[0] - b[0];
-        const float ddy = a[1] - b[1];
+    const auto close = [&](const Placed& a, const Placed& b) {
+        const float ddx = a.x - b.x;
+        const float ddy = a.y - b.y;
         return ddx * ddx + ddy * ddy < limit;
     };
     const auto run_end = [&](size_t at) {
@@ -169,7 +170,7 @@ std::vector<StackCluster> cluster_entities(const std::vector<TarnwickEntity*>& e
     const auto compare_runs = [&](size_t first, size_t last, size_t other, size_t other_end) {
         for (size_t k = first; k < last; ++k) {
             for (size_t o = other; o < other_end; ++o) {
-                if (close(placed[k].index, placed[o].index)) join(placed[k].index, placed[o].index);
+                if (close(placed[k], placed[o])) join(placed[k].index, placed[o].index);
             }
         }
     };
@@ -182,7 +183,7 @@ std::vector<StackCluster> cluster_entities(const std::vector<TarnwickEntity*>& e
         const int64_t cy = placed[first].cy;
         for (size_t k = first; k < last; ++k) {
             for (size_t o = k + 1; o < last; ++o) {
-                if (close(placed[k].index, placed[o].index)) join(placed[k].index, placed[o].index);
+                if (close(placed[k], placed[o])) join(placed[k].index, placed[o].index);
             }
         }
         if (last < placed.size() && placed[last].cx == cx && placed[last].cy == cy + 1)

@@ -28,7 +28,7 @@ class TarnwickCommentBox : public TarnwickEntity, public TarnwickTextEditable {
     void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override;
     void set_radius(float) override {}
-    std::string type_name() override { return "comment_box"; }
+    std::string_view type_name() override { return "comment_box"; }
     std::string display_name() override { return "Comment"; }
     int kind() override { return COMMENT; }
     void draw_ring(TarnwickCanvas* g, float margin) override;

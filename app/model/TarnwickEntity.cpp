@@ -38,7 +38,7 @@ void TarnwickEntity::update() {
 }
 
 void TarnwickEntity::to_json(ostrel::JSONObject& json) {
-    json.setString("type", type_name());
+    json.setString("type", std::string(type_name()));
     id_to_json(json, "id", id);
     json.setBoolean("pickable", pickable);
     position_to_json(json);

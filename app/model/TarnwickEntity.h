@@ -60,7 +60,7 @@ class TarnwickEntity {
     virtual void move_to(const float* position) { set_position(position); }
     virtual float get_radius() = 0;
     virtual void set_radius(float radius) = 0;
-    virtual std::string type_name() = 0;
+    virtual std::string_view type_name() = 0;
     virtual std::string display_name() { return ""; }
     virtual TarnwickEntity* owner() { return nullptr; }
     virtual int kind() = 0;

@@ -94,7 +94,7 @@ std::string TarnwickGenerator::take_modulation_fault() {
     for (const ModulatedParameter* p : modulated) faulty = faulty || p->gave_nonfinite;
     if (!faulty) return {};
     modulation_fault_reported = true;
-    return "modulation of " + type_name() + " " + std::to_string(id) +
+    return "modulation of " + std::string(type_name()) + " " + std::to_string(id) +
            " went beyond the range of numbers. the offsets of such samples are dropped.";
 }
 

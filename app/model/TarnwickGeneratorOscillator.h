@@ -31,7 +31,7 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     explicit TarnwickGeneratorOscillator(float sample_rate);
 
     void draw(TarnwickCanvas* g) override { draw_generator(g); }
-    std::string type_name() override { return "generator_oscillator"; }
+    std::string_view type_name() override { return "generator_oscillator"; }
     std::string display_name() override { return "Generator Oscillator"; }
     std::vector<TweakParameter> get_tweak_parameters() override;
     void to_json(ostrel::JSONObject& json) override;

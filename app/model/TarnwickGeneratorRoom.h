@@ -43,7 +43,7 @@ class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTex
     std::string label();
 
     void draw(TarnwickCanvas* g) override;
-    std::string type_name() override { return "generator_room"; }
+    std::string_view type_name() override { return "generator_room"; }
     std::string display_name() override { return "Room"; }
     void collect_nested(std::vector<TarnwickEntity*>& out) override;
     std::vector<TweakParameter> get_tweak_parameters() override;

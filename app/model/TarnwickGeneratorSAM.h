@@ -22,7 +22,7 @@ class TarnwickGeneratorSAM : public TarnwickGeneratorSampler, public TarnwickTex
     // Speaks the default text unless `loading`: then from_json renders the text it reads.
     explicit TarnwickGeneratorSAM(float sample_rate, bool loading = false);
 
-    std::string type_name() override { return "generator_sam"; }
+    std::string_view type_name() override { return "generator_sam"; }
     std::string display_name() override { return "Generator SAM"; }
     std::vector<TweakParameter> get_tweak_parameters() override;
     void to_json(ostrel::JSONObject& json) override;

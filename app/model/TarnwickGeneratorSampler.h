@@ -31,7 +31,7 @@ class TarnwickGeneratorSampler : public TarnwickGenerator, public ostrel::Sample
     ~TarnwickGeneratorSampler() override;
 
     void draw(TarnwickCanvas* g) override { draw_generator(g); }
-    std::string type_name() override { return "generator_sampler"; }
+    std::string_view type_name() override { return "generator_sampler"; }
     std::string display_name() override { return "Generator Sampler"; }
     std::vector<TweakParameter> get_tweak_parameters() override;
     void to_json(ostrel::JSONObject& json) override;

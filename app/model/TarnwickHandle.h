@@ -21,7 +21,7 @@ class TarnwickHandle : public TarnwickEntity {
     void set_position(const float* p) override { copy_point(position, p); }
     float get_radius() override { return radius; }
     void set_radius(float r) override { radius = r; }
-    std::string type_name() override { return "handle"; }
+    std::string_view type_name() override { return "handle"; }
     std::string display_name() override;
     TarnwickEntity* owner() override;
     int kind() override;

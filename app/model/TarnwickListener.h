@@ -34,7 +34,7 @@ class TarnwickListener : public TarnwickEntity {
     void set_position(const float* p) override;
     float get_radius() override { return 48.0f; }
     void set_radius(float) override {}
-    std::string type_name() override { return "listener"; }
+    std::string_view type_name() override { return "listener"; }
     std::string display_name() override { return "Listener"; }
     int kind() override { return LISTENER; }
     void update() override;

@@ -27,7 +27,7 @@ class TarnwickListenerStereo final : public TarnwickListener {
 
     void draw(TarnwickCanvas* g) override;
     void move_to(const float* p) override;
-    std::string type_name() override { return "listener_stereo"; }
+    std::string_view type_name() override { return "listener_stereo"; }
     std::string display_name() override { return "Listener (Stereo)"; }
     void update() override;
     std::vector<TweakParameter> get_tweak_parameters() override;

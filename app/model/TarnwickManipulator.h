@@ -142,7 +142,7 @@ class TarnwickModulatingManipulator : public TarnwickManipulator {
         modulating = &modulating_kinds[Target];
         max_offset = modulating->max_offset;
     }
-    std::string type_name() override { return modulating->type_name; }
+    std::string_view type_name() override { return modulating->type_name; }
     std::string display_name() override { return modulating->display_name; }
 };
 

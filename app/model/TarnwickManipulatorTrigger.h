@@ -15,7 +15,7 @@ class TarnwickManipulatorTrigger : public TarnwickManipulator {
 
     TarnwickManipulatorTrigger() { max_offset = 0.2f; }
 
-    std::string type_name() override { return "manipulator_trigger"; }
+    std::string_view type_name() override { return "manipulator_trigger"; }
     std::string display_name() override { return "Manipulator Trigger"; }
     int kind() override { return TRIGGER; }
     void apply_to_transporters(std::vector<TarnwickTransporter*>& transporters) override;

@@ -18,7 +18,7 @@ class TarnwickTransporterAB final : public TarnwickTransporter {
     void set_position(const float* p) override { handle_b.set_position(p); }
     float get_radius() override { return handle_radius; }
     void set_radius(float r) override;
-    std::string type_name() override { return "transporter_ab"; }
+    std::string_view type_name() override { return "transporter_ab"; }
     std::string display_name() override { return "TransporterAB"; }
     void draw_ring(TarnwickCanvas* g, float margin) override;
     void collect_children(std::vector<TarnwickEntity*>& out) override;

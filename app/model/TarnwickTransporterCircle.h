@@ -19,7 +19,7 @@ class TarnwickTransporterCircle final : public TarnwickTransporter {
     void set_position(const float* p) override { copy_point(centre, p); }
     float get_radius() override { return radius; }
     void set_radius(float r) override { radius = r; }
-    std::string type_name() override { return "transporter_circle"; }
+    std::string_view type_name() override { return "transporter_circle"; }
     std::string display_name() override { return "TransporterCircle"; }
     std::vector<TweakParameter> get_tweak_parameters() override;
     void to_json(ostrel::JSONObject& json) override;

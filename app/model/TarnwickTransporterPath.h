@@ -21,7 +21,7 @@ class TarnwickTransporterPath final : public TarnwickTransporter {
     }
     float get_radius() override { return handle_radius; }
     void set_radius(float r) override;
-    std::string type_name() override { return "transporter_path"; }
+    std::string_view type_name() override { return "transporter_path"; }
     std::string display_name() override { return "TransporterPath"; }
     void draw_ring(TarnwickCanvas* g, float margin) override;
     void collect_children(std::vector<TarnwickEntity*>& out) override;

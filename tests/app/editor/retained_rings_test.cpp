@@ -55,6 +55,22 @@ TEST_F(RetainedRingsTest, ARingMetTwiceIsKeptAndDrawnMovedWhileItIsDrawn) {
     rings.begin_frame();
     rings.begin_frame();
     EXPECT_EQ(rings.vertex_count(), 0u);
+
+    // Met once in a frame, it is kept when met again in the next; met once two frames before,
+    // it is met as for the first time.
+    rings.circle(&g, 10, 20, 40);
+    rings.begin_frame();
+    EXPECT_EQ(rings.vertex_count(), 0u);
+    rings.circle(&g, 10, 20, 40);
+    EXPECT_GT(rings.vertex_count(), 0u);
+    rings.begin_frame();
+    rings.begin_frame();
+    rings.circle(&g, 10, 20, 30);
+    rings.begin_frame();
+    rings.begin_frame();
+    rings.circle(&g, 10, 20, 30);
+    EXPECT_EQ(rings.vertex_count(), 0u);
+    drawn();
 }
 
 TEST_F(RetainedRingsTest, WhatIsNotKept) {

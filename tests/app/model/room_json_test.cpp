@@ -109,7 +109,7 @@ TEST(RoomJson, FixtureSavesLoadsAndSavesByteForByte) {
     std::vector<TarnwickEntity*> all;
     r.collect_entities_recursive(all);
     for (TarnwickEntity* e : all)
-        if (e->owner() == nullptr) types.insert(e->type_name());
+        if (e->owner() == nullptr) types.emplace(e->type_name());
     EXPECT_EQ(types, (std::set<std::string>{"comment_box", "generator_oscillator", "generator_room", "generator_sam",
                                             "generator_sampler", "listener", "listener_stereo", "manipulator_cutoff",
                                             "manipulator_pitch", "manipulator_q", "manipulator_radius",

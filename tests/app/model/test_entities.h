@@ -36,7 +36,7 @@ class TestEntity : public Base {
     void set_radius(float r) override {
         if (!fixed_radius) radius = r;
     }
-    std::string type_name() override { return "test"; }
+    std::string_view type_name() override { return "test"; }
     void collect_children(std::vector<TarnwickEntity*>& out) override {
         out.insert(out.end(), children.begin(), children.end());
     }
@@ -57,7 +57,7 @@ class TestGenerator : public TarnwickGenerator {
         if (deleted_count != nullptr) ++*deleted_count;
     }
     void draw(TarnwickCanvas* g) override { draw_generator(g); }
-    std::string type_name() override { return "test_generator"; }
+    std::string_view type_name() override { return "test_generator"; }
     float get_output() override { return output; }
     void process() override {
         TarnwickGenerator::process();

@@ -210,7 +210,7 @@ TEST_F(ExampleProjectRender, LoadsThroughTheRoomLoaderAndSoundsWithinFullScale) 
     std::vector<TarnwickEntity*> entities;
     room.collect_entities_recursive(entities);
     std::set<std::string> kinds;
-    for (TarnwickEntity* e : entities) kinds.insert(e->type_name());
+    for (TarnwickEntity* e : entities) kinds.emplace(e->type_name());
     for (const std::string& kind : every_kind) EXPECT_EQ(kinds.count(kind), 1u) << kind << " is not in the room";
     // Every link the file draws was accepted: the wheel, the sweep, the cloister and the crypt.
     std::size_t passengers = 0;
