@@ -180,20 +180,24 @@ void PGraphics::image_part(PImage* img, float x, float y, float w, float h, floa
     saved_force_transparent = force_transparent;
     force_transparent = true;
     texture(img);
-    // What rect() draws for a transparent textured rectangle: one quad.
+    // What rect() draws for a transparent textured rectangle, one quad, recorded as the two
+    // triangles a fill's quad is cut into, (0, 1, 2) and (2, 3, 0): the same triangles, without
+    // the renderer making a list of them from a list of the quad's corners.
     const float top = img->flip_vertically ? v1 : v0;
     const float bottom = img->flip_vertically ? v0 : v1;
-    beginShape(QUADS);
+    beginShape(TRIANGLES);
     const float corners[4][4] = {
         {x, y, u0, top}, {x + w, y, u1, top}, {x + w, y + h, u1, bottom}, {x, y + h, u0, bottom}};
+    constexpr int triangle_corners[6] = {0, 1, 2, 2, 3, 0};
     Vertex* first[2];
-    const int lists = append_recorded(4, first);
+    const int lists = append_recorded(6, first);
     for (int l = 0; l < lists; ++l) {
-        for (int i = 0; i < 4; ++i) {
-            first[l][i].position[0] = corners[i][0];
-            first[l][i].position[1] = corners[i][1];
-            first[l][i].tex_coord[0] = corners[i][2];
-            first[l][i].tex_coord[1] = corners[i][3];
+        for (int i = 0; i < 6; ++i) {
+            const float* corner = corners[triangle_corners[i]];
+            first[l][i].position[0] = corner[0];
+            first[l][i].position[1] = corner[1];
+            first[l][i].tex_coord[0] = corner[2];
+            first[l][i].tex_coord[1] = corner[3];
         }
     }
     endShape(false);

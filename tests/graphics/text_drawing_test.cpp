@@ -11,6 +11,7 @@
 #include "graphics/FontFace.h"
 #include "graphics/PFont.h"
 #include "graphics/debug_font.h"
+#include "graphics/tessellation.h"
 #include "recording_renderer.h"
 #include "support/log_capture.h"
 
@@ -499,7 +500,7 @@ TEST(Image, DrawsATexturedRectangleAndRestoresTheStyle) {
         ASSERT_EQ(c.renderer.shapes.size(), 1u) << k.mode;  // stroke off
         const UShape& s = c.renderer.shapes[0];
         EXPECT_TRUE(s.transparent);
-        ASSERT_EQ(s.vertices.size(), 4u);
+        ASSERT_EQ(s.vertices.size(), 6u);  // the quad's two triangles
         EXPECT_EQ(s.vertices[0].position[0], k.left) << k.mode;
         EXPECT_EQ(s.vertices[0].position[1], k.top) << k.mode;
         EXPECT_EQ(s.vertices[2].position[0], k.right) << k.mode;
@@ -515,8 +516,9 @@ TEST(Image, DrawsATexturedRectangleAndRestoresTheStyle) {
 }
 
 TEST(Image, APartIsTheQuadItsCornersGiveOneByOne) {
-    // Upright and flipped, tinted and not, under a normal: the very vertex bytes of the quad
-    // given through vertex() under the same texture and fill.
+    // Upright and flipped, tinted and not, under a normal: the very vertex bytes of the
+    // triangles the renderer cuts the quad given through vertex() into, under the same texture
+    // and fill.
     for (const bool flipped : {false, true}) {
         for (const bool tinted : {false, true}) {
             PImage img(8, 8);
@@ -546,12 +548,15 @@ TEST(Image, APartIsTheQuadItsCornersGiveOneByOne) {
             ASSERT_EQ(drawn.renderer.shapes.size(), 1u);
             ASSERT_EQ(given.renderer.shapes.size(), 1u);
             const UShape& a = drawn.renderer.shapes[0];
-            const UShape& b = given.renderer.shapes[0];
+            UShape b = given.renderer.shapes[0];
+            EXPECT_EQ(b.mode, QUADS);
+            convert_fill_shape_to_triangles(b, POLYGON_TRIANGULATION_EARCUT);
             EXPECT_EQ(a.mode, b.mode);
             EXPECT_EQ(a.texture_id, b.texture_id);
-            ASSERT_EQ(a.vertices.size(), 4u);
-            ASSERT_EQ(b.vertices.size(), 4u);
-            EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), 4 * sizeof(Vertex)), 0) << flipped << tinted;
+            EXPECT_EQ(a.transparent, b.transparent);
+            ASSERT_EQ(a.vertices.size(), 6u);
+            ASSERT_EQ(b.vertices.size(), 6u);
+            EXPECT_EQ(std::memcmp(a.vertices.data(), b.vertices.data(), 6 * sizeof(Vertex)), 0) << flipped << tinted;
         }
     }
 }
