@@ -294,7 +294,8 @@ void TarnwickGenerator::draw_radius_rings(TarnwickCanvas* g) {
         g->circle(drawn_position[0], drawn_position[1], 2.0f * radius.value);
         g->popStyle();
     }
-    draw_half_weight_ring(g);
+    // The half-weight ring, dashed, in the drawn radius's style.
+    draw_dashed_ring(g, drawn_position, drawn_radius * (1.0f - half_weight_distance(curve)));
 }
 
 void TarnwickGenerator::draw_generator(TarnwickCanvas* g) {
@@ -303,15 +304,6 @@ void TarnwickGenerator::draw_generator(TarnwickCanvas* g) {
     float p = peak.exchange(0.0f);
     draw_level_ring(g, p, foreground_with_alpha(1.0f));
     draw_entity_icon(g, *this, icon_position, entity_alpha(mute), 48.0f);
-}
-
-void TarnwickGenerator::draw_half_weight_ring(TarnwickCanvas* g) {
-    g->pushStyle();
-    g->noFill();
-    g->strokeWeight(1.0f);
-    g->stroke(foreground_with_alpha(1.0f));
-    draw_dashed_ring(g, drawn_position, drawn_radius * (1.0f - half_weight_distance(curve)));
-    g->popStyle();
 }
 
 void TarnwickGenerator::draw_level_ring(TarnwickCanvas* g, float peak_level, uint32_t color) {

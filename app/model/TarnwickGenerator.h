@@ -234,7 +234,6 @@ class TarnwickGenerator : public TarnwickEntity {
     void draw_generator(TarnwickCanvas* g);
     // The drawn radius, the set radius while they differ, and the half-weight ring.
     void draw_radius_rings(TarnwickCanvas* g);
-    void draw_half_weight_ring(TarnwickCanvas* g);
     void draw_level_ring(TarnwickCanvas* g, float peak_level, uint32_t color);
 
   protected:

@@ -186,10 +186,14 @@ void TarnwickListener::draw_listener(TarnwickCanvas* g, float alpha) {
     float j = scene_random(10.0f, 20.0f);
     g->strokeWeight(1.0f);
     g->noFill();
+    // The links as one shape of two-point lines, each in its own colour: the same lines.
+    g->beginShape(TarnwickCanvas::LINES);
     for (const EntityLink& link : drawn_links) {
         g->stroke(foreground_with_alpha(std::min(link.weight, 1.0f) * alpha));
-        g->line(drawn_position[0], drawn_position[1], link.x, link.y);
+        g->vertex(drawn_position[0], drawn_position[1], 0.0f);
+        g->vertex(link.x, link.y, 0.0f);
     }
+    g->endShape(false);
     g->stroke(foreground_with_alpha(alpha));
     if (drawn_level > 0.0f)
         g->circle(drawn_position[0], drawn_position[1], 2.0f * (24.0f + j * std::clamp(drawn_level, -1.0f, 1.0f)));

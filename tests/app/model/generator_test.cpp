@@ -434,7 +434,7 @@ TEST(Generator, HugeRadiusDrawsABoundedRing) {
     g.radius.value = 1e30f;
     g.update();
     RecordingCanvas canvas;
-    g.draw_half_weight_ring(&canvas);
+    g.draw_radius_rings(&canvas);
     EXPECT_LE(canvas.calls.size(), 2u * 4096u + 10u);
 }
 

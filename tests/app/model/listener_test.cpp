@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -425,7 +426,13 @@ TEST(Listener, DrawingReadsTheFrameCopies) {
     listener.draw(&canvas);
     const auto& c = canvas.calls;
     EXPECT_EQ(c[0], "pushStyle");
-    EXPECT_NE(std::find(c.begin(), c.end(), "line 0 0 30 0"), c.end());
+    // The link, from the drawn position to the generator's: a two-point line of the links' shape.
+    const std::vector<std::string> link{"vertex 0 0 0", "vertex 30 0 0", "endShape"};
+    const auto found = std::search(c.begin(), c.end(), link.begin(), link.end());
+    ASSERT_NE(found, c.end());
+    EXPECT_EQ(*std::find_if(std::make_reverse_iterator(found), c.rend(),
+                            [](const std::string& s) { return s.rfind("beginShape", 0) == 0; }),
+              "beginShape 24");
     EXPECT_NE(std::find(c.begin(), c.end(), "strokeWeight 4"), c.end());
     EXPECT_NE(std::find(c.begin(), c.end(), "line 0 -28 0 -48"), c.end());
     EXPECT_NE(std::find(c.begin(), c.end(), "line 0 28 0 34.6667"), c.end());
