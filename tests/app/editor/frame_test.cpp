@@ -132,7 +132,7 @@ std::vector<std::vector<TarnwickEntity*>> stacks_of_all_pairs(const std::vector<
 
 TEST_F(Frame, GridStacksAreTheStacksOfAllPairs) {
     // Cell borders at multiples of the icon, negative coordinates, exact distances, chains across
-    // cells, coinciding points and positions that are not finite.
+    // cells, coinciding points, positions that are not finite and cells too far out to be packed.
     struct Scene {
         float zoom;
         std::vector<std::array<float, 2>> points;
@@ -143,6 +143,7 @@ TEST_F(Frame, GridStacksAreTheStacksOfAllPairs) {
         {1.0f, {{47.9f, 0}, {48.1f, 0}, {0, 0}, {96, 0}, {-0.1f, -47.95f}, {143.9f, 0}}},
         {1.0f, {{-48, -48}, {0, 0}, {-1, -1}, {48, 0}, {0, 48}, {33.9f, 33.9f}, {inf, 0}, {nan, 5}, {5, 5}}},
         {0.25f, {{0, 0}, {63.9f, 0}, {127.8f, 0}, {1000, 1000}, {1000, 1000}, {-1e30f, 1e30f}, {-1e30f, 1e30f}}},
+        {1.0f, {{1000, 1000}, {-2000, 5}, {1000, 1000}, {1047, 1000}, {-2000, 5}, {-2000, -43}}},
     };
     Scene random{1.0f, {}};
     uint32_t seed = 12345;
