@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstddef>
-#include <cstdint>
 #include <limits>
 #include <numeric>
 
@@ -155,24 +153,7 @@ std::vector<StackCluster> cluster_entities(const std::vector<TarnwickEntity*>& e
     const auto by_cell = [](const Placed& a, const Placed& b) {
         return a.cx != b.cx ? a.cx < b.cx : (a.cy != b.cy ? a.cy < b.cy : a.index < b.index);
     };
-    // Where every cell lies less than 2^20 cells from the origin (some 50 million icons) the
-    // order is that of one word holding both cells and the place in the list, which follows the
-    // index: a sort of numbers instead of records. Otherwise the records are sorted themselves.
-    constexpr int64_t reach = int64_t{1} << 20;
-    const auto packs = [](const Placed& p) { return p.cx > -reach && p.cx < reach && p.cy > -reach && p.cy < reach; };
-    if (placed.size() < (size_t{1} << 22) && std::all_of(placed.begin(), placed.end(), packs)) {
-        std::vector<uint64_t> keys(placed.size());
-        for (size_t k = 0; k < placed.size(); ++k) {
-            keys[k] = static_cast<uint64_t>(placed[k].cx + reach) << 43 |
-                      static_cast<uint64_t>(placed[k].cy + reach) << 22 | k;
-        }
-        std::sort(keys.begin(), keys.end());
-        std::vector<Placed> sorted(placed.size());
-        for (size_t k = 0; k < keys.size(); ++k) sorted[k] = placed[keys[k] & ((uint64_t{1} << 22) - 1)];
-        placed.swap(sorted);
-    } else {
-        std::sort(placed.begin(), placed.end(), by_cell);
-    }
+    std::sort(placed.begin(), placed.end(), by_cell);
     // Each pair is compared once: within a cell, and from a cell to the four neighbours that
     // come after it in the sorted order (the one below it, and the three of the next column).
     // The groups do not depend on the order of their joins.

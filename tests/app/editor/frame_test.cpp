@@ -132,7 +132,7 @@ std::vector<std::vector<TarnwickEntity*>> stacks_of_all_pairs(const std::vector<
 
 TEST_F(Frame, GridStacksAreTheStacksOfAllPairs) {
     // Cell borders at multiples of the icon, negative coordinates, exact distances, chains across
-    // cells, coinciding points, positions that are not finite and cells too far out to be packed.
+    // cells, coinciding points and positions that are not finite.
     struct Scene {
         float zoom;
         std::vector<std::array<float, 2>> points;
