@@ -1,7 +1,7 @@
 #pragma once
 // Kept triangles copied once into buffers of the OpenGL renderer's own, as flat records and
 // their triangles' indices, and drawn from there: a draw of a copy gives its move and transform
-// id as its one instance's attributes, and the vertex stage moves each position by the same float
+// id as its one instance's attribute, and the vertex stage moves each position by the same float
 // add the upload did, so a kept shape drawn moved writes no vertex and no index a frame.
 //
 // A copy is written once into room never read before, so no draw still in flight reads what is
@@ -39,8 +39,8 @@ class KeptCopies {
     KeptCopies& operator=(const KeptCopies&) = delete;
 
     // The buffers and their vertex array: the flat record's attributes (set_layout, over the
-    // vertex buffer bound), the index buffer, and the move and its transform id (attributes 6
-    // and 7, one a draw's instance) from moves, a buffer of 16-byte records.
+    // vertex buffer bound), the index buffer, and the move with its transform id (attribute 6,
+    // one record an instance) from moves, a buffer of 16-byte records.
     void create(void (*set_layout)(), uint32_t moves);
     void destroy();
     uint32_t vertex_array() const { return array; }
