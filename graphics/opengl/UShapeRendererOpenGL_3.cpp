@@ -186,6 +186,10 @@ UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
     }
     delete_vertex_array(vertex_array);
     delete_vertex_array(flat_vertex_array);
+    if (no_move_buffer != 0) {
+        glDeleteBuffers(1, &no_move_buffer);
+        gl_state_cache.forget_buffer(no_move_buffer);
+    }
     // The streams delete their fences and buffers as members.
 }
 
@@ -361,8 +365,26 @@ void UShapeRendererOpenGL_3::create_gpu_objects() {
     has_draw_commands = draws_commands();
     kept_copies.destroy();
     if (has_draw_commands) kept_copies.create(set_vertex_layout<FlatVertex>, move_stream.buffer);
-    // The other arrays give the colour and texture programs no move: their draws read these.
+    // The other arrays give the colour and texture programs no move, from one record of zeros
+    // read as the copies' moves are, so that the driver's vertex stages of the flat records and
+    // of the copies are one (compiled once).
+    if (no_move_buffer != 0) {
+        glDeleteBuffers(1, &no_move_buffer);
+        gl_state_cache.forget_buffer(no_move_buffer);
+    }
+    glGenBuffers(1, &no_move_buffer);
+    gl_state_cache.bind_array_buffer(no_move_buffer);
+    const float zeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glBufferData(GL_ARRAY_BUFFER, sizeof zeros, zeros, GL_STATIC_DRAW);
+    // A vertex buffer's own array leaves the attribute to this value.
     glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 0.0f);
+    for (const uint32_t array : {flat_vertex_array, vertex_array}) {
+        gl_state_cache.bind_vertex_array(array);
+        gl_state_cache.bind_array_buffer(no_move_buffer);
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glVertexAttribDivisor(6, 1);
+    }
 
     gl_state_cache.bind_vertex_array(0);
 

@@ -131,6 +131,7 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     // first vertex and the move's record).
     StreamBuffer move_stream;
     StreamBuffer command_stream;
+    uint32_t no_move_buffer = 0;
     // Kept shapes drawn by the colour and texture programs from flat records are drawn from
     // copies the renderer holds, moved by the vertex stage, where the context draws lists of
     // commands that each name their instance's record (GL 4.3); off, their vertices are written
