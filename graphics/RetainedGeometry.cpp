@@ -129,6 +129,7 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
         shape_bounds.view_projection = view_projection;
         ViewportEdges::Box& box = boxes.emplace_back();
         for (const ViewportEdges::Box& run : shape_bounds.runs) box.extend(run);
+        shape_bounds.whole = box;
         edges.emplace_back().set_matrices(view_projection, shape.model_matrix);
         moves.push_back(shape.model_matrix == MAT4_IDENTITY     ? MOVE_IN_WORLD
                         : shape.model_matrix == g->model_matrix ? MOVE_IN_PLANE

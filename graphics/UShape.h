@@ -27,7 +27,16 @@ constexpr float DEFAULT_MITER_ANGLE_LIMIT = 163.0f;
 // for each run of ViewportEdges::RUN_VERTICES, and the view projection it was kept under.
 struct KeptBounds {
     std::vector<ViewportEdges::Box> runs;
+    // The box of all the runs.
+    ViewportEdges::Box whole;
     mat4 view_projection{};
+};
+
+// A copy of kept triangles that a renderer holds on its own side (in the driver's memory), so
+// that drawing them moved writes no vertex. Made by the renderer that draws them; released with
+// them.
+struct KeptCopy {
+    virtual ~KeptCopy() = default;
 };
 
 // A shape's triangles kept across frames (retained geometry): its vertices, their triangles as
@@ -39,6 +48,9 @@ struct KeptShape {
     KeptVertices vertices;
     std::vector<uint32_t> indices;
     KeptBounds bounds;
+    // The copy of the renderer that drew them last, or none: a cache of the renderer's, which
+    // the kept triangles themselves do not depend on (main thread only, as all drawing).
+    mutable std::unique_ptr<KeptCopy> copy;
 };
 
 struct UShape {

@@ -71,6 +71,13 @@ struct DrawItem {
     uint8_t flat = 0;
     // Where the item's vertex edges start (the flush's vertices of both streams in turn).
     uint32_t edges_first = 0;
+    // A kept shape drawn from the renderer's copy of it (KeptCopies): its draw commands in the
+    // flush's indirect stream, which give ranges of the copy's indices and its move's record (one
+    // range but where it straddles an edge of the viewport), from command_ranges' first_range.
+    const KeptCopy* copy = nullptr;
+    uint32_t command = 0;
+    uint32_t command_count = 0;
+    uint32_t first_range = 0;
 };
 
 struct DrawBatch {
@@ -84,6 +91,9 @@ struct DrawBatch {
     // three means more.
     uint32_t transform_ids[2] = {0, 0};
     uint8_t transform_id_count = 0;
+    // A batch of copies is drawn by its items' draw commands, in one call.
+    uint32_t first_command = 0;
+    uint32_t command_count = 0;
 };
 
 }  // namespace ostrel

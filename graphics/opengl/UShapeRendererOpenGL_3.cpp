@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <string>
 #include <type_traits>
 
@@ -147,6 +148,12 @@ UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : last_frame_time(steady_clock_
     instance_stream.target = GL_ARRAY_BUFFER;
     instance_stream.element_size = 96;
     instance_stream.growth_factor = 8;
+    move_stream.target = GL_ARRAY_BUFFER;
+    move_stream.element_size = 16;
+    move_stream.growth_factor = 8;
+    command_stream.target = GL_DRAW_INDIRECT_BUFFER;
+    command_stream.element_size = 20;
+    command_stream.growth_factor = 8;
     quad_mesh.gl_mode = GL_TRIANGLE_STRIP;
     circle_mesh.gl_mode = GL_TRIANGLE_STRIP;
     // The upload writes the flush's outlines from the processor's store.
@@ -179,6 +186,10 @@ UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
     }
     delete_vertex_array(vertex_array);
     delete_vertex_array(flat_vertex_array);
+    if (no_move_buffer != 0) {
+        glDeleteBuffers(1, &no_move_buffer);
+        gl_state_cache.forget_buffer(no_move_buffer);
+    }
     // The streams delete their fences and buffers as members.
 }
 
@@ -288,6 +299,25 @@ void set_vertex_layout() {
     glVertexAttribIPointer(5, 1, GL_UNSIGNED_SHORT, stride, at(offsetof(V, transform_id) + 2));
 }
 
+// Whether the context draws lists of commands that each name their first instance record:
+// desktop GL 4.3 or its extension.
+bool draws_commands() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    if (version == nullptr || std::strncmp(version, "OpenGL ES", 9) == 0) return false;
+    GLint major = 0;
+    GLint minor = 0;
+    glGetIntegerv(GL_MAJOR_VERSION, &major);
+    glGetIntegerv(GL_MINOR_VERSION, &minor);
+    if (major > 4 || (major == 4 && minor >= 3)) return true;
+    GLint extensions = 0;
+    glGetIntegerv(GL_NUM_EXTENSIONS, &extensions);
+    for (GLint i = 0; i < extensions; ++i) {
+        const auto* name = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+        if (name != nullptr && std::strcmp(name, "GL_ARB_multi_draw_indirect") == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void UShapeRendererOpenGL_3::create_gpu_objects() {
@@ -325,6 +355,36 @@ void UShapeRendererOpenGL_3::create_gpu_objects() {
     replace_stream_buffer(instance_stream);
     instance_stream.reallocate(0);
     instance_stream.byte_limit = stream_limit_bytes;
+
+    replace_stream_buffer(move_stream);
+    move_stream.reallocate(0);
+    move_stream.byte_limit = stream_limit_bytes;
+    replace_stream_buffer(command_stream);
+    command_stream.reallocate(0);
+    command_stream.byte_limit = stream_limit_bytes;
+    has_draw_commands = draws_commands();
+    kept_copies.destroy();
+    if (has_draw_commands) kept_copies.create(set_vertex_layout<FlatVertex>, move_stream.buffer);
+    // The other arrays give the colour and texture programs no move, from one record of zeros
+    // read as the copies' moves are, so that the driver's vertex stages of the flat records and
+    // of the copies are one (compiled once).
+    if (no_move_buffer != 0) {
+        glDeleteBuffers(1, &no_move_buffer);
+        gl_state_cache.forget_buffer(no_move_buffer);
+    }
+    glGenBuffers(1, &no_move_buffer);
+    gl_state_cache.bind_array_buffer(no_move_buffer);
+    const float zeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    glBufferData(GL_ARRAY_BUFFER, sizeof zeros, zeros, GL_STATIC_DRAW);
+    // A vertex buffer's own array leaves the attribute to this value.
+    glVertexAttrib4f(6, 0.0f, 0.0f, 0.0f, 0.0f);
+    for (const uint32_t array : {flat_vertex_array, vertex_array}) {
+        gl_state_cache.bind_vertex_array(array);
+        gl_state_cache.bind_array_buffer(no_move_buffer);
+        glEnableVertexAttribArray(6);
+        glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, 16, nullptr);
+        glVertexAttribDivisor(6, 1);
+    }
 
     gl_state_cache.bind_vertex_array(0);
 
@@ -511,7 +571,9 @@ void UShapeRendererOpenGL_3::submit_shape(UShape&& shape) {
 void UShapeRendererOpenGL_3::end_frame_statistics() {
     statistics = ostrel::end_frame_statistics(counters, last_frame_time, steady_clock_nanoseconds(),
                                               vertex_stream.allocated_bytes + flat_stream.allocated_bytes +
-                                                  index_stream.allocated_bytes + instance_stream.allocated_bytes);
+                                                  index_stream.allocated_bytes + instance_stream.allocated_bytes +
+                                                  move_stream.allocated_bytes + command_stream.allocated_bytes +
+                                                  kept_copies.allocated_bytes());
 }
 
 void UShapeRendererOpenGL_3::print_frame_info() const {

@@ -18,6 +18,7 @@
 #include "graphics/opengl/ShaderProgram.h"
 #include "graphics/opengl/ShapeProcessor.h"
 #include "graphics/opengl/StreamBuffer.h"
+#include "graphics/opengl/kept_copies.h"
 #include "graphics/viewport_edges.h"
 
 namespace ostrel {
@@ -125,6 +126,26 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     StreamBuffer index_stream;
     StreamBuffer transforms_stream;
     StreamBuffer instance_stream;
+    // The moves and transform ids of the kept shapes drawn from copies, a 16-byte record each,
+    // and their draw commands (five words each: indices, one instance, the first index, the
+    // first vertex and the move's record).
+    StreamBuffer move_stream;
+    StreamBuffer command_stream;
+    uint32_t no_move_buffer = 0;
+    // Kept shapes drawn by the colour and texture programs from flat records are drawn from
+    // copies the renderer holds, moved by the vertex stage, where the context draws lists of
+    // commands that each name their instance's record (GL 4.3); off, their vertices are written
+    // moved into the upload, for comparing.
+    bool draw_kept_from_copies = true;
+    bool has_draw_commands = false;
+    KeptCopies kept_copies;
+    // The ranges of the copies' indices this flush draws, a pair of first and end each.
+    std::vector<std::array<uint32_t, 2>> command_ranges;
+    // The ranges of an item's copy to draw, by how it lies to the viewport (whose margins were
+    // set for it).
+    void choose_ranges(DrawItem& item, ViewportEdges::Reach reach);
+    // Places the items drawn from copies in them and writes their moves and draw commands.
+    void place_copied_items(uint32_t count);
     uint32_t vertex_array = 0;
     uint32_t flat_vertex_array = 0;
     std::array<ShaderProgram, SHADER_ROLE_COUNT> roles;

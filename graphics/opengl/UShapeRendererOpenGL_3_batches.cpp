@@ -80,15 +80,21 @@ void UShapeRendererOpenGL_3::build_batches() {
         if (!batches.empty()) {
             DrawBatch& last = batches.back();
             const DrawItem& tail = draw_items[last.first_item + last.item_count - 1];
-            if (item.batchable && tail.batchable && same_batch_keys(item, tail) &&
-                last.first + last.count == item.base && last.first_index + last.index_count == item.first_index) {
+            // Copies are drawn by their commands, the others by a range of the streams.
+            const bool joins = item.copy != nullptr ? tail.copy != nullptr
+                                                    : tail.copy == nullptr && last.first + last.count == item.base &&
+                                                          last.first_index + last.index_count == item.first_index;
+            if (item.batchable && tail.batchable && joins && same_batch_keys(item, tail)) {
                 ++last.item_count;
                 last.count += item.count;
                 last.index_count += item.index_count;
+                last.command_count += item.command_count;
                 continue;
             }
         }
         batches.push_back({static_cast<uint32_t>(i), 1, item.base, item.count, item.first_index, item.index_count});
+        batches.back().first_command = item.command;
+        batches.back().command_count = item.command_count;
     }
     // The transform ids each batch's triangles use.
     for (DrawBatch& batch : batches) {
@@ -278,7 +284,9 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
         bound_transforms_block = item.transforms_block;
     }
     // Flat items' vertices are in their own stream, with their own layout.
-    gl_state_cache.bind_vertex_array(item.flat ? flat_vertex_array : vertex_array);
+    gl_state_cache.bind_vertex_array(item.copy != nullptr ? kept_copies.vertex_array()
+                                     : item.flat          ? flat_vertex_array
+                                                          : vertex_array);
     if (!item.batchable) {
         render_shape(*item.shape, item.base, item.transforms_block != -1);
         return;
@@ -344,8 +352,15 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
     }
     if (fill_program) {
         counters.fill_triangles += batch.index_count / 3;
-        glDrawElements(item.gl_mode, static_cast<GLsizei>(batch.index_count), GL_UNSIGNED_INT,
-                       reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.first_index) * 4));
+        if (item.copy != nullptr) {
+            gl_state_cache.bind_buffer(GL_DRAW_INDIRECT_BUFFER, command_stream.buffer);
+            glMultiDrawElementsIndirect(item.gl_mode, GL_UNSIGNED_INT,
+                                        reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.first_command) * 20),
+                                        static_cast<GLsizei>(batch.command_count), 20);
+        } else {
+            glDrawElements(item.gl_mode, static_cast<GLsizei>(batch.index_count), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(static_cast<uintptr_t>(batch.first_index) * 4));
+        }
     } else {
         glDrawArrays(item.gl_mode, static_cast<GLint>(batch.first), static_cast<GLsizei>(batch.count));
     }

@@ -386,10 +386,15 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
     uint64_t vertex_total = 0;
     uint64_t flat_total = 0;
     uint64_t instance_total = 0;
+    uint32_t copied = 0;
     int64_t edges_matrix = -1;
+    const bool from_copies = draw_kept_from_copies && has_draw_commands;
+    if (from_copies) kept_copies.begin();
+    command_ranges.clear();
     for (DrawItem& item : draw_items) {
         item.transforms_block = -1;
         item.reach = ViewportEdges::REACH_INSIDE;
+        item.copy = nullptr;
         if (item.program < DRAW_PROGRAM_COLOR) {
             instance_total += item.count;
             continue;
@@ -406,12 +411,30 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             const bool known_inside =
                 shape.kept && shape.kept_reach == ViewportEdges::REACH_INSIDE &&
                 std::memcmp(shape.kept->bounds.view_projection.data(), view_projection.data(), sizeof(mat4)) == 0;
-            if (cull_beyond_viewport && !known_inside && item.batchable &&
-                item.program <= DRAW_PROGRAM_TEXTURE_LIGHTS) {
-                if (edges_matrix != index) {
-                    viewport_edges.set_matrices(view_projection, transforms[index]);
-                    edges_matrix = index;
+            const bool tested =
+                cull_beyond_viewport && !known_inside && item.batchable && item.program <= DRAW_PROGRAM_TEXTURE_LIGHTS;
+            if (tested && edges_matrix != index) {
+                viewport_edges.set_matrices(view_projection, transforms[index]);
+                edges_matrix = index;
+            }
+            if (from_copies && shape.kept && draws_flat(item) && item.first == 0 &&
+                item.count == shape.kept->vertices.size()) {
+                // Drawn from its copy, a kept shape is drawn whole: the driver leaves out its
+                // triangles beyond the viewport as the upload would have, and one wholly beyond
+                // is left out here.
+                const ViewportEdges::Reach reach =
+                    tested ? viewport_edges.classify(shape.kept->bounds.whole.moved(shape.kept_shift))
+                           : ViewportEdges::REACH_INSIDE;
+                if (reach == ViewportEdges::REACH_BEYOND) {
+                    item.reach = reach;
+                    item.count = 0;
+                } else {
+                    const float* texel = item.through_white_texel ? item.white_texel : nullptr;
+                    item.copy = kept_copies.use(*shape.kept, {shape.fan_indexed, texel});
+                    if (item.copy != nullptr) choose_ranges(item, reach);
                 }
+            }
+            if (tested && item.copy == nullptr && item.count != 0) {
                 if (vertex_edges.size() < edges_first + item.count) vertex_edges.resize(edges_first + item.count);
                 item.reach = find_reach(item, vertex_edges.data() + edges_first);
                 // No index will refer to its vertices: they are not written.
@@ -419,6 +442,11 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             }
         }
         item.flat = draws_flat(item) ? 1 : 0;
+        if (item.copy != nullptr) {
+            // It takes no room in the upload.
+            ++copied;
+            continue;
+        }
         (item.flat ? flat_total : vertex_total) += item.count;
     }
     const uint32_t v_count = static_cast<uint32_t>(vertex_total);
@@ -535,6 +563,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             item.base = k++;
             continue;
         }
+        if (item.copy != nullptr) continue;
         if (item.flat) {
             item.base = rf;
             if (item.count != 0) write_item(item, flat_writer);
@@ -577,11 +606,74 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
         counters.uploaded_bytes += static_cast<uint64_t>(i_count) * 96;
     }
     upload_indices();
+    if (copied > 0) place_copied_items(copied);
     const uint32_t first_block = upload_transforms();
     first_transforms_block = first_block;
     for (DrawItem& item : draw_items) {
         if (item.transforms_block != -1) item.transforms_block += static_cast<int32_t>(first_block);
     }
+}
+
+void UShapeRendererOpenGL_3::choose_ranges(DrawItem& item, ViewportEdges::Reach reach) {
+    item.first_range = static_cast<uint32_t>(command_ranges.size());
+    const std::vector<ViewportEdges::Box>& groups = kept_copies.groups_of(item.copy);
+    const uint32_t indices = 3 * KeptCopies::GROUP_TRIANGLES;
+    const uint32_t end = kept_copies.index_count_of(item.copy);
+    if (reach != ViewportEdges::REACH_STRADDLES) {
+        command_ranges.push_back({0, end});
+    } else {
+        // The groups not wholly beyond an edge (whose triangles would all lie beyond it), in
+        // runs, in their order.
+        bool open = false;
+        for (uint32_t g = 0; g < groups.size(); ++g) {
+            uint8_t beyond = 0;
+            if (viewport_edges.classify_part(groups[g].moved(item.shape->kept_shift), &beyond) ==
+                ViewportEdges::REACH_BEYOND) {
+                open = false;
+            } else if (open) {
+                command_ranges.back()[1] = std::min(end, (g + 1) * indices);
+            } else {
+                command_ranges.push_back({g * indices, std::min(end, (g + 1) * indices)});
+                open = true;
+            }
+        }
+    }
+    item.command_count = static_cast<uint32_t>(command_ranges.size()) - item.first_range;
+}
+
+void UShapeRendererOpenGL_3::place_copied_items(uint32_t count) {
+    kept_copies.place();
+    counters.uploaded_bytes += kept_copies.take_written_bytes();
+    const auto [moves, first_move] = move_stream.map(count);
+    const auto ranges = static_cast<uint32_t>(command_ranges.size());
+    const auto [commands, first_command] = command_stream.map(ranges);
+    auto* record = static_cast<float*>(moves);
+    auto* command = static_cast<uint32_t*>(commands);
+    uint32_t move = first_move;
+    for (DrawItem& item : draw_items) {
+        if (item.copy == nullptr) continue;
+        const KeptCopies::Place place = kept_copies.place_of(item.copy);
+        item.command = first_command + item.first_range;
+        item.index_count = 0;
+        // The move and the transform id that the copy's vertices leave to the draw.
+        std::memcpy(record, item.shape->kept_shift, 3 * sizeof(float));
+        record[3] = static_cast<float>(item.transform_id);
+        record += 4;
+        for (uint32_t r = item.first_range; r < item.first_range + item.command_count; ++r) {
+            const std::array<uint32_t, 2>& range = command_ranges[r];
+            command[0] = range[1] - range[0];
+            command[1] = 1;
+            command[2] = place.first_index + range[0];
+            command[3] = place.base_vertex;
+            command[4] = move;
+            command += 5;
+            item.index_count += range[1] - range[0];
+        }
+        ++move;
+    }
+    command_stream.unmap();
+    move_stream.unmap();
+    counters.uploaded_bytes += uint64_t{count} * 16 + uint64_t{ranges} * 20;
 }
 
 bool UShapeRendererOpenGL_3::draws_flat(const DrawItem& item) const {
@@ -607,7 +699,8 @@ void UShapeRendererOpenGL_3::upload_indices() {
         item.index_count = 0;
         if (!item.batchable || item.program < DRAW_PROGRAM_COLOR || item.program > DRAW_PROGRAM_TEXTURE_LIGHTS)
             continue;
-        if (item.reach == ViewportEdges::REACH_BEYOND) continue;
+        // A copy's indices are its own.
+        if (item.reach == ViewportEdges::REACH_BEYOND || item.copy != nullptr) continue;
         const std::vector<uint32_t>& indices = item.shape->drawn_indices();
         if (item.shape->fan_indexed) {
             item.index_count = item.count >= 3 ? (item.count - 2) * 3 : 0;
@@ -625,6 +718,7 @@ void UShapeRendererOpenGL_3::upload_indices() {
     uint32_t* out = static_cast<uint32_t*>(pointer);
     uint32_t at = first_index;
     for (DrawItem& item : draw_items) {
+        if (item.copy != nullptr) continue;
         item.first_index = at;
         if (item.index_count == 0) continue;
         const std::vector<uint32_t>& indices = item.shape->drawn_indices();
@@ -698,6 +792,8 @@ void UShapeRendererOpenGL_3::fence_streams() {
     index_stream.fence();
     transforms_stream.fence();
     instance_stream.fence();
+    move_stream.fence();
+    command_stream.fence();
 }
 
 }  // namespace ostrel

@@ -17,42 +17,58 @@ namespace {
 
 // Every vertex stage of entries 0 to 8 picks its model matrix the same way: transform id 0 is
 // u_model_matrix, id k the block's matrix k - 1.
-#define OSTREL_MESH_INPUTS                                                              \
-    OSTREL_MESH_ATTRIBUTES                                                              \
-    "uniform mat4 u_model_matrix;\n"                                                    \
-    "layout(std140) uniform Transforms {\n"                                             \
-    "    mat4 uModel[256];\n"                                                           \
-    "};\n"                                                                              \
-    "mat4 model_matrix() {\n"                                                           \
-    "    return a_transform_id == 0u ? u_model_matrix : uModel[a_transform_id - 1u];\n" \
+#define OSTREL_MESH_INPUTS                                      \
+    OSTREL_MESH_ATTRIBUTES                                      \
+    "uniform mat4 u_model_matrix;\n"                            \
+    "layout(std140) uniform Transforms {\n"                     \
+    "    mat4 uModel[256];\n"                                   \
+    "};\n"                                                      \
+    "mat4 model_matrix(uint id) {\n"                            \
+    "    return id == 0u ? u_model_matrix : uModel[id - 1u];\n" \
+    "}\n"                                                       \
+    "mat4 model_matrix() {\n"                                   \
+    "    return model_matrix(a_transform_id);\n"                \
     "}\n"
 
 // Entries 12 and 13 take the model matrix of a draw whose vertices use at most two from two
 // uniforms: the same values in the same arithmetic, without a load from the block for every
 // vertex, which a software rasteriser's vertex stage pays per lane.
-#define OSTREL_TWO_MATRIX_INPUTS                                                            \
-    OSTREL_MESH_ATTRIBUTES                                                                  \
-    "uniform mat4 u_first_model;\n"                                                         \
-    "uniform mat4 u_second_model;\n"                                                        \
-    "uniform uint u_first_transform_id;\n"                                                  \
-    "mat4 model_matrix() {\n"                                                               \
-    "    return a_transform_id == u_first_transform_id ? u_first_model : u_second_model;\n" \
+#define OSTREL_TWO_MATRIX_INPUTS                                                \
+    OSTREL_MESH_ATTRIBUTES                                                      \
+    "uniform mat4 u_first_model;\n"                                             \
+    "uniform mat4 u_second_model;\n"                                            \
+    "uniform uint u_first_transform_id;\n"                                      \
+    "mat4 model_matrix(uint id) {\n"                                            \
+    "    return id == u_first_transform_id ? u_first_model : u_second_model;\n" \
     "}\n"
 
-#define OSTREL_COLOR_VERTEX_MAIN                                                  \
-    "out vec4 v_color;\n"                                                         \
-    "void main() {\n"                                                             \
-    "    gl_Position = u_view_projection_matrix * model_matrix() * a_position;\n" \
-    "    v_color = a_color;\n"                                                    \
+// The colour and texture programs also draw kept triangles that the renderer holds on its side:
+// a draw of them gives their move and transform id once, as its instance's attribute (x, y and z
+// the move, w the id; zero for the other draws, whose vertices carry their own ids and places).
+// The move is the same float add of position and move that writing the vertices moved does.
+#define OSTREL_MOVED_POSITION                                                                          \
+    "layout(location = 6) in vec4 a_move;\n"                                                           \
+    "vec4 moved_position() {\n"                                                                        \
+    "    mat4 model = model_matrix(a_transform_id + uint(a_move.w));\n"                                \
+    "    return u_view_projection_matrix * model * vec4(a_position.xyz + a_move.xyz, a_position.w);\n" \
     "}\n"
 
-#define OSTREL_TEXTURE_VERTEX_MAIN                                                \
-    "out vec4 v_color;\n"                                                         \
-    "out vec2 v_tex_coord;\n"                                                     \
-    "void main() {\n"                                                             \
-    "    gl_Position = u_view_projection_matrix * model_matrix() * a_position;\n" \
-    "    v_color = a_color;\n"                                                    \
-    "    v_tex_coord = a_tex_coord.xy;\n"                                         \
+#define OSTREL_COLOR_VERTEX_MAIN            \
+    OSTREL_MOVED_POSITION                   \
+    "out vec4 v_color;\n"                   \
+    "void main() {\n"                       \
+    "    gl_Position = moved_position();\n" \
+    "    v_color = a_color;\n"              \
+    "}\n"
+
+#define OSTREL_TEXTURE_VERTEX_MAIN          \
+    OSTREL_MOVED_POSITION                   \
+    "out vec4 v_color;\n"                   \
+    "out vec2 v_tex_coord;\n"               \
+    "void main() {\n"                       \
+    "    gl_Position = moved_position();\n" \
+    "    v_color = a_color;\n"              \
+    "    v_tex_coord = a_tex_coord.xy;\n"   \
     "}\n"
 
 const char color_vertex_source[] = OSTREL_MESH_INPUTS OSTREL_COLOR_VERTEX_MAIN;
@@ -62,6 +78,7 @@ const char texture_two_matrix_vertex_source[] = OSTREL_TWO_MATRIX_INPUTS OSTREL_
 
 #undef OSTREL_TEXTURE_VERTEX_MAIN
 #undef OSTREL_COLOR_VERTEX_MAIN
+#undef OSTREL_MOVED_POSITION
 #undef OSTREL_TWO_MATRIX_INPUTS
 
 const char color_fragment_source[] = R"(

@@ -15,6 +15,7 @@
 #include "graphics/RetainedGeometry.h"
 #include "graphics/drawing.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
+#include "graphics/opengl/UShapeRendererOpenGL_3.h"
 #include "runtime/OstrelSettings.h"
 #include "runtime/Subsystem.h"
 #include "tests/graphics/opengl/gl_fixture_support.h"
@@ -257,6 +258,57 @@ TEST_F(RetainedGeometryTest, WhatAMoveTakesWhollyBeyondTheCanvasIsLeftOut) {
     }
     ASSERT_GT(lit, 500u);
     EXPECT_LE(differing, lit / 500);
+}
+
+TEST_F(RetainedGeometryTest, KeptShapesDrawnFromTheRenderersCopiesReadBackAsWrittenMoved) {
+    auto* drawer = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
+    ASSERT_NE(drawer, nullptr);
+    ASSERT_TRUE(drawer->has_draw_commands) << "the context draws from copies";
+    const uint64_t storages = drawer->kept_copies.storage_count();
+    const auto keep = [&](RetainedGeometry& kept, size_t i, float size) {
+        kept.begin_recording(context.get());
+        noFill();
+        strokeWeight(1.0f + static_cast<float>(i % 3));
+        stroke(255.0f, 200.0f, 100.0f, i % 2 == 0 ? 255.0f : 128.0f);
+        circle(W * 0.5f, H * 0.5f, size);
+        noStroke();
+        fill(100.0f, 200.0f, 255.0f, 160.0f);
+        circle(W * 0.5f, H * 0.5f, 4.0f + static_cast<float>(i % 5));
+        return kept.end_recording(context.get(), W * 0.5f, H * 0.5f);
+    };
+    // Rings drawn in every frame, and in each frame rings of new sizes, dropped after it: the
+    // copies' room runs out over the frames and is renewed, and the copies drawn then are written
+    // again, the lasting ones too. The rings lie inside the canvas, across its edges and beyond.
+    std::vector<RetainedGeometry> lasting(10);
+    for (size_t i = 0; i < lasting.size(); ++i) ASSERT_TRUE(keep(lasting[i], i, 61.0f - static_cast<float>(i)));
+    for (int frame = 0; frame < 8; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        std::vector<RetainedGeometry> kept(40);
+        for (size_t i = 0; i < kept.size(); ++i)
+            ASSERT_TRUE(keep(kept[i], i, 20.0f + static_cast<float>(frame * 40 + static_cast<int>(i)) * 0.25f));
+        const auto draw = [&] {
+            for (size_t i = 0; i < kept.size() + lasting.size(); ++i) {
+                const float k = static_cast<float>(i);
+                RetainedGeometry& ring = i < kept.size() ? kept[i] : lasting[i - kept.size()];
+                ring.draw(context.get(), -20.0f + std::fmod(k * 37.3f + 5.1f * frame, W + 40.0f),
+                          -20.0f + std::fmod(k * 23.7f + 3.3f * frame, H + 40.0f));
+            }
+        };
+        drawer->draw_kept_from_copies = true;
+        const std::vector<uint32_t> copied = pixels(draw);
+        drawer->draw_kept_from_copies = false;
+        const std::vector<uint32_t> written = pixels(draw);
+        drawer->draw_kept_from_copies = true;
+        ASSERT_EQ(copied.size(), written.size());
+        size_t lit = 0, differing = 0;
+        for (size_t i = 0; i < copied.size(); ++i) {
+            lit += (written[i] & 0xFFFFFFu) != 0 ? 1 : 0;
+            differing += copied[i] != written[i] ? 1 : 0;
+        }
+        ASSERT_GT(lit, 1000u);
+        EXPECT_EQ(differing, 0u) << "the same bits";
+    }
+    EXPECT_GE(drawer->kept_copies.storage_count(), storages + 2);
 }
 
 TEST_F(RetainedGeometryTest, WhatCannotBeMovedIsRefused) {
