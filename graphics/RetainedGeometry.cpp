@@ -127,9 +127,7 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
         KeptBounds shape_bounds;
         shape_bounds.runs = ViewportEdges::run_boxes(shape.vertices.data(), shape.vertices.size());
         shape_bounds.view_projection = view_projection;
-        ViewportEdges::Box& box = boxes.emplace_back();
-        for (const ViewportEdges::Box& run : shape_bounds.runs) box.extend(run);
-        shape_bounds.whole = box;
+        for (const ViewportEdges::Box& run : shape_bounds.runs) shape_bounds.whole.extend(run);
         edges.emplace_back().set_matrices(view_projection, shape.model_matrix);
         moves.push_back(shape.model_matrix == MAT4_IDENTITY     ? MOVE_IN_WORLD
                         : shape.model_matrix == g->model_matrix ? MOVE_IN_PLANE
@@ -190,7 +188,7 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
         if (!moved || moves[i] != MOVE_BY_MATRIX) {
             float shift[3];
             shift_of(i, shift);
-            reaches[i] = edges[i].classify(boxes[i].moved(shift));
+            reaches[i] = edges[i].classify(kept[i]->bounds.whole.moved(shift));
         }
         if (reaches[i] != ViewportEdges::REACH_BEYOND) last_shown = i;
     }
@@ -221,7 +219,6 @@ void RetainedGeometry::draw(PGraphics* g, float x, float y) const {
 void RetainedGeometry::clear() {
     triangles.clear();
     kept.clear();
-    boxes.clear();
     edges.clear();
     move_scales.clear();
     moves.clear();

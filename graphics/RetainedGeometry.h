@@ -48,9 +48,7 @@ class RetainedGeometry {
     // shapes share.
     std::vector<UShape> triangles;
     std::vector<std::shared_ptr<const KeptShape>> kept;
-    // Per shape: the whole box of its vertices, and the viewport's edges under its model matrix
-    // (classify keeps its margins there).
-    std::vector<ViewportEdges::Box> boxes;
+    // Per shape, the viewport's edges under its model matrix (classify keeps its margins there).
     mutable std::vector<ViewportEdges> edges;
     // Per shape, how far its corners move for a unit move in the recorded plane: outlines lie
     // just in front of their strips, where the camera's perspective makes a move look larger.

@@ -303,17 +303,18 @@ ViewportEdges::Reach UShapeRendererOpenGL_3::find_reach(const DrawItem& item, ui
                 store4(boxes[run].high, high);
             }
         };
-        // A kept list's runs were bounded where it was kept.
+        // A kept list's runs, and their whole box, were bounded where it was kept.
         const ViewportEdges::Box* boxes = nullptr;
         ViewportEdges::Box whole;
         if (kept && item.first == 0 && shape.kept->bounds.runs.size() == runs) {
             boxes = shape.kept->bounds.runs.data();
+            whole = shape.kept->bounds.whole;
         } else {
             run_boxes.resize(runs);
             bound_runs(run_boxes.data());
             boxes = run_boxes.data();
+            for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
         }
-        for (uint32_t run = 0; run < runs; ++run) whole.extend(boxes[run]);
         // Kept vertices are written moved, and their bounds with them.
         const float* shift = kept ? shape.kept_shift : nullptr;
         const auto placed = [&](const ViewportEdges::Box& box) { return shift != nullptr ? box.moved(shift) : box; };
