@@ -190,6 +190,20 @@ void GLStateCache::forget_vertex_array(uint32_t id) {
     if (id != 0) forget_name(vertex_array, id);
 }
 
+void GLStateCache::delete_buffer(uint32_t& id) {
+    if (id == 0) return;
+    glDeleteBuffers(1, &id);
+    forget_buffer(id);
+    id = 0;
+}
+
+void GLStateCache::delete_vertex_array(uint32_t& id) {
+    if (id == 0) return;
+    glDeleteVertexArrays(1, &id);
+    forget_vertex_array(id);
+    id = 0;
+}
+
 void GLStateCache::forget_framebuffer(uint32_t id) {
     if (id == 0) return;
     forget_name(draw_framebuffer, id);

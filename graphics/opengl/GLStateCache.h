@@ -73,6 +73,9 @@ struct GLStateCache {
     void forget_buffer(uint32_t id);
     void forget_vertex_array(uint32_t id);
     void forget_framebuffer(uint32_t id);
+    // Deletes the object (where id is not 0), forgets it and sets id to 0.
+    void delete_buffer(uint32_t& id);
+    void delete_vertex_array(uint32_t& id);
 
     void invalidate_all();
 };

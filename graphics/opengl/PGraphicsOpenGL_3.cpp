@@ -67,21 +67,13 @@ PGraphicsOpenGL_3::~PGraphicsOpenGL_3() {
     if (debug_font_atlas != nullptr) delete_texture(debug_font_atlas.get());
     reset_gl_state_cache_full();
     delete_texture_name(staging_texture);
-    if (staging_buffer != 0) {
-        glDeleteBuffers(1, &staging_buffer);
-        gl_state_cache.forget_buffer(staging_buffer);
-        staging_buffer = 0;
-    }
+    gl_state_cache.delete_buffer(staging_buffer);
     framebuffer_readback.release();
     colorbuffer_readback.release();
     delete_framebuffer(texture_read_framebuffer);
     copy_target.release();
     read_scale_target.release();
-    if (fullscreen_vao != 0) {
-        glDeleteVertexArrays(1, &fullscreen_vao);
-        gl_state_cache.forget_vertex_array(fullscreen_vao);
-        fullscreen_vao = 0;
-    }
+    gl_state_cache.delete_vertex_array(fullscreen_vao);
     // The offscreen framebuffer and its colour texture are this context's too; the image part
     // does not own its texture, so nothing queues these names for a second deletion.
     delete_framebuffer(framebuffer.id);

@@ -144,9 +144,7 @@ void PGraphicsOpenGL_3::upload_colorbuffer(uint32_t* pixel_data) {
         restore_fbo_state();
     } else if (render_to_offscreen) {
         if (staging_buffer != 0 && (staging_buffer_width != w || staging_buffer_height != h)) {
-            glDeleteBuffers(1, &staging_buffer);
-            gl_state_cache.forget_buffer(staging_buffer);
-            staging_buffer = 0;
+            gl_state_cache.delete_buffer(staging_buffer);
         }
         if (staging_buffer == 0) glGenBuffers(1, &staging_buffer);
         staging_buffer_width = w;

@@ -23,11 +23,7 @@ PixelReadback::~PixelReadback() { release(); }
 void PixelReadback::release() {
     for (int i = 0; i < 2; ++i) {
         delete_fence(fence[i]);
-        if (pbo[i] != 0) {
-            glDeleteBuffers(1, &pbo[i]);
-            gl_state_cache.forget_buffer(pbo[i]);
-            pbo[i] = 0;
-        }
+        gl_state_cache.delete_buffer(pbo[i]);
     }
     write_index = 0;
     width = 0;

@@ -13,11 +13,7 @@ StreamBuffer::StreamBuffer(uint32_t buffer_target, uint32_t bytes_per_element, u
 
 StreamBuffer::~StreamBuffer() {
     drop_fences();
-    if (buffer != 0) {
-        glDeleteBuffers(1, &buffer);
-        gl_state_cache.forget_buffer(buffer);
-        buffer = 0;
-    }
+    gl_state_cache.delete_buffer(buffer);
 }
 
 void StreamBuffer::bind() { gl_state_cache.bind_buffer(target, buffer); }

@@ -106,13 +106,6 @@ bool warned_null_program = false;
 
 bool valid_location(int32_t location) { return location != -1 && location != -2; }
 
-// Deletes a vertex array and tells the state cache, which may hold it as the one bound.
-void delete_vertex_array(uint32_t array) {
-    if (array == 0) return;
-    glDeleteVertexArrays(1, &array);
-    gl_state_cache.forget_vertex_array(array);
-}
-
 }  // namespace
 
 const char* shader_role_name(uint32_t role) {
@@ -174,22 +167,16 @@ UShapeRendererOpenGL_3::~UShapeRendererOpenGL_3() {
     draw_items = {};
     shapes = {};
     for (InstanceMesh* mesh : {&circle_mesh, &quad_mesh}) {
-        if (mesh->buffer != 0) {
-            glDeleteBuffers(1, &mesh->buffer);
-            gl_state_cache.forget_buffer(mesh->buffer);
-        }
-        delete_vertex_array(mesh->vertex_array);
+        gl_state_cache.delete_buffer(mesh->buffer);
+        gl_state_cache.delete_vertex_array(mesh->vertex_array);
     }
     if (white_texture != 0) {
         glDeleteTextures(1, &white_texture);
         gl_state_cache.forget_texture(static_cast<int32_t>(white_texture));
     }
-    delete_vertex_array(vertex_array);
-    delete_vertex_array(flat_vertex_array);
-    if (no_move_buffer != 0) {
-        glDeleteBuffers(1, &no_move_buffer);
-        gl_state_cache.forget_buffer(no_move_buffer);
-    }
+    gl_state_cache.delete_vertex_array(vertex_array);
+    gl_state_cache.delete_vertex_array(flat_vertex_array);
+    gl_state_cache.delete_buffer(no_move_buffer);
     // The streams delete their fences and buffers as members.
 }
 
@@ -240,20 +227,14 @@ void UShapeRendererOpenGL_3::set_up_roles() {
 }
 
 void UShapeRendererOpenGL_3::replace_stream_buffer(StreamBuffer& stream) {
-    if (stream.buffer != 0) {
-        glDeleteBuffers(1, &stream.buffer);
-        gl_state_cache.forget_buffer(stream.buffer);
-    }
+    gl_state_cache.delete_buffer(stream.buffer);
     glGenBuffers(1, &stream.buffer);
 }
 
 void UShapeRendererOpenGL_3::create_instance_mesh(InstanceMesh& mesh, const std::vector<float>& vertices,
                                                   uint32_t gl_mode) {
-    if (mesh.buffer != 0) {
-        glDeleteBuffers(1, &mesh.buffer);
-        gl_state_cache.forget_buffer(mesh.buffer);
-    }
-    delete_vertex_array(mesh.vertex_array);
+    gl_state_cache.delete_buffer(mesh.buffer);
+    gl_state_cache.delete_vertex_array(mesh.vertex_array);
     glGenBuffers(1, &mesh.buffer);
     gl_state_cache.bind_array_buffer(mesh.buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(),
@@ -322,8 +303,8 @@ bool draws_commands() {
 
 void UShapeRendererOpenGL_3::create_gpu_objects() {
     glFrontFace(GL_CW);
-    delete_vertex_array(vertex_array);
-    delete_vertex_array(flat_vertex_array);
+    gl_state_cache.delete_vertex_array(vertex_array);
+    gl_state_cache.delete_vertex_array(flat_vertex_array);
     // A vertex array over its own stream of records; the flat items' records, for programs that
     // read no normal, are drawn with the same indices.
     const auto create_vertex_array = [&](uint32_t& array, StreamBuffer& stream, void (*set_layout)()) {
@@ -368,10 +349,7 @@ void UShapeRendererOpenGL_3::create_gpu_objects() {
     // The other arrays give the colour and texture programs no move, from one record of zeros
     // read as the copies' moves are, so that the driver's vertex stages of the flat records and
     // of the copies are one (compiled once).
-    if (no_move_buffer != 0) {
-        glDeleteBuffers(1, &no_move_buffer);
-        gl_state_cache.forget_buffer(no_move_buffer);
-    }
+    gl_state_cache.delete_buffer(no_move_buffer);
     glGenBuffers(1, &no_move_buffer);
     gl_state_cache.bind_array_buffer(no_move_buffer);
     const float zeros[4] = {0.0f, 0.0f, 0.0f, 0.0f};

@@ -105,9 +105,7 @@ void VertexBuffer::create() {
         glGenVertexArrays(1, &vao);
         if (vao == 0) {
             error("Failed to generate VAO");
-            glDeleteBuffers(1, &vbo);
-            gl_state_cache.forget_buffer(vbo);
-            vbo = 0;
+            gl_state_cache.delete_buffer(vbo);
             vao_supported = false;
             return;
         }

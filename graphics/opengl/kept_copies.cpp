@@ -118,17 +118,9 @@ void KeptCopies::create(void (*set_layout)(), uint32_t moves) {
 }
 
 void KeptCopies::destroy() {
-    for (uint32_t* buffer : {&vertex_buffer, &index_buffer}) {
-        if (*buffer == 0) continue;
-        glDeleteBuffers(1, buffer);
-        gl_state_cache.forget_buffer(*buffer);
-        *buffer = 0;
-    }
-    if (array != 0) {
-        glDeleteVertexArrays(1, &array);
-        gl_state_cache.forget_vertex_array(array);
-        array = 0;
-    }
+    gl_state_cache.delete_buffer(vertex_buffer);
+    gl_state_cache.delete_buffer(index_buffer);
+    gl_state_cache.delete_vertex_array(array);
     vertex_room = 0;
     index_room = 0;
     // The copies made so far lie in no storage any more.
