@@ -2,6 +2,7 @@
 // The base of every scene entity: identity, pickability, the positions copied once per frame
 // for drawing, and the virtual interface through which rooms, files and the editor reach it.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -96,6 +97,12 @@ inline void copy_point(float* to, const float* from) {
     to[0] = from[0];
     to[1] = from[1];
     to[2] = from[2];
+}
+
+// `v` within [lo, hi] (hi where they cross); NaN, which the comparisons would let through, is
+// `fallback`.
+inline float limited(float v, float lo, float hi, float fallback) {
+    return std::isnan(v) ? fallback : std::min(std::max(v, lo), hi);
 }
 
 inline float distance3(const float* a, const float* b) {

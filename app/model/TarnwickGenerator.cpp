@@ -15,7 +15,7 @@
 namespace {
 
 // NaN becomes the lower limit: a NaN filter setting would silence the generator for good.
-float clamp_float(float v, float lo, float hi) { return std::isnan(v) ? lo : std::min(std::max(v, lo), hi); }
+float clamp_float(float v, float lo, float hi) { return limited(v, lo, hi, lo); }
 
 // A setting shown in whole units; a loaded value beyond what an int holds (or NaN) must not
 // reach the conversion, whose result would be undefined.

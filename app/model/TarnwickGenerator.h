@@ -102,9 +102,6 @@ class TarnwickGenerator : public TarnwickEntity {
         static_assert(sizeof(FrameModulation) == 32, "no padding");
         return ostrel::same_32_bytes(&a, &b);
     }
-    // Whether the radius stays as it is while nothing modulates it, so that listeners may read
-    // it once for a whole block.
-    bool radius_settled() const { return radius.settled(); }
     // The base's share of a sample, inline for subclasses' process; the targets in `still` not stepped.
     void process_parameters(uint32_t still = 0) {
         if (step_settings(still)) filter.compute_coefficients();
@@ -224,10 +221,7 @@ class TarnwickGenerator : public TarnwickEntity {
         return std::min(c, 0.49f * filter.sample_rate);
     }
     // NaN becomes 0.5, like any setting below the range.
-    float effective_q() const {
-        float q = filter_q.effective();
-        return std::isnan(q) ? 0.5f : std::min(std::max(q, 0.5f), 20.0f);
-    }
+    float effective_q() const { return limited(filter_q.effective(), 0.5f, 20.0f, 0.5f); }
     void set_curve(float c);
     void set_playback(int32_t mode, bool reset_gate);
 

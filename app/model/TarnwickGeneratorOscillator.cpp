@@ -268,12 +268,9 @@ void TarnwickGeneratorOscillator::from_json(const ostrel::JSONObject& json) {
     TarnwickGenerator::from_json(json);
     modulated_parameter_from_json(json, "frequency", "pitch", pitch);
     set_waveform(label_from_json(json, "waveform", waveform_labels(), DEFAULT_WAVEFORM, "default"));
-    auto time = [](float v) { return std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 60.0f); };
+    auto time = [](float v) { return limited(v, 0.0f, 60.0f, 0.0f); };
     if (json.hasKey("attack")) envelope.attack = time(json.getFloat("attack"));
     if (json.hasKey("decay")) envelope.decay = time(json.getFloat("decay"));
-    if (json.hasKey("sustain")) {
-        float s = json.getFloat("sustain");
-        envelope.set_sustain(std::isnan(s) ? 0.0f : s);
-    }
+    if (json.hasKey("sustain")) envelope.set_sustain(limited(json.getFloat("sustain"), 0.0f, 1.0f, 0.0f));
     if (json.hasKey("release")) envelope.release = time(json.getFloat("release"));
 }

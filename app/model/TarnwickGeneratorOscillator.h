@@ -59,16 +59,13 @@ class TarnwickGeneratorOscillator : public TarnwickGenerator {
     bool set_waveform(int32_t index);
 
   private:
-    // The gate's rise would leave it where it is (or it does not rise).
-    bool gate_at_rest() const {
-        return playback != CONTINUOUS || (gate_step_rate == sample_rate && std::min(1.0f, gate + gate_step) == gate);
-    }
     // Whether envelope, gate and trigger latch would stay as they are, so that the voice's shape
     // holds: a continuous voice whose gate is up, or a triggered one between notes or sustaining.
     bool shape_at_rest() const {
         // Sustaining, the envelope's step leaves its level.
         if (envelope.state != ostrel::ADSR::IDLE && envelope.state != ostrel::ADSR::SUSTAIN) return false;
-        if (playback == CONTINUOUS) return gate_at_rest();
+        // The gate's rise would leave it where it is.
+        if (playback == CONTINUOUS) return gate_step_rate == sample_rate && std::min(1.0f, gate + gate_step) == gate;
         return !(gate > 0.0f) && trigger_at_rest();
     }
     // The frames of a voice at rest, its signal path alone; with `may_defer` the lanes may take

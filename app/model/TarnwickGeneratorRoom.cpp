@@ -58,7 +58,7 @@ void TarnwickGeneratorRoom::process() {
     // One frame under whatever the manipulators left, so never the settled block.
     const FrameModulation left = pending_modulation();
     float out = 0.0f;
-    render_frames(&out, 1, &left, transport.from(transport_frame++));
+    render_frames(&out, 1, &left, transport);
 }
 
 void TarnwickGeneratorRoom::render(float* out, uint32_t frames, const FrameModulation* modulation,

@@ -28,9 +28,8 @@ class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTex
     float gate = 0.0f;
     bool note_held = false;
     bool restart_pending = false;
-    // The transport of the frames the next steps take, and how many of them `process` took.
+    // The transport of the frames the next steps take.
     BlockContext transport;
-    uint32_t transport_frame = 0;
     bool clamp = false;
     bool nested_room_loaded = true;
     // The loader's lookup, kept only until the nested room has been loaded from it.
@@ -54,10 +53,7 @@ class TarnwickGeneratorRoom final : public TarnwickGenerator, public TarnwickTex
     void process() override;
     bool renders_blocks() override { return room.renders_blocks(); }
     void render(float* out, uint32_t frames, const FrameModulation* modulation, TarnwickGeneratorLanes& lanes) override;
-    void set_transport(const BlockContext& block) override {
-        transport = block;
-        transport_frame = 0;
-    }
+    void set_transport(const BlockContext& block) override { transport = block; }
     void reset_block() override { room.reset_block(); }
     void prepare() override;
     void reset() override;

@@ -8,16 +8,6 @@
 #include "documents/JSONObject.h"
 #include "util/formatting.h"
 
-namespace {
-
-// Values from files may be NaN, which the range checks below would let through.
-float limit(float v, float lo, float hi, float fallback) {
-    if (std::isnan(v)) v = fallback;
-    return std::min(std::max(v, lo), hi);
-}
-
-}  // namespace
-
 TarnwickGeneratorSampler::TarnwickGeneratorSampler(ostrel::SamplerT<float>* s, float sample_rate, std::string name)
     : TarnwickGenerator(sample_rate), sample(s), sample_name(std::move(name)) {
     modulated[PITCH] = &pitch;
@@ -191,12 +181,12 @@ float TarnwickGeneratorSampler::voice_sample() {
 }
 
 void TarnwickGeneratorSampler::set_section_in(float v) {
-    section_in = limit(v, 0.0f, section_out - 0.001f, 0.0f);
+    section_in = limited(v, 0.0f, section_out - 0.001f, 0.0f);
     apply_section();
 }
 
 void TarnwickGeneratorSampler::set_section_out(float v) {
-    section_out = limit(v, section_in + 0.001f, 1.0f, 1.0f);
+    section_out = limited(v, section_in + 0.001f, 1.0f, 1.0f);
     apply_section();
 }
 

@@ -13,7 +13,7 @@
 #include "util/formatting.h"
 
 void TarnwickManipulator::set_curve(float c) {
-    curve = std::isnan(c) ? 0.0f : std::clamp(c, -10.0f, 10.0f);
+    curve = limited(c, -10.0f, 10.0f, 0.0f);
     curve_norm = std::expm1(-curve);
 }
 
@@ -118,7 +118,7 @@ void TarnwickManipulator::prepare(size_t generators) {
 }
 
 std::string TarnwickManipulator::amount_text() {
-    if (amount_in_octaves())
+    if (modulating != nullptr && modulating->octaves)
         return std::string(max_offset > 0.0f ? "+" : "") + ostrel::formatNumber(max_offset, 1, 1) + "oct";
     const double scaled = static_cast<double>(max_offset) * 100.0;
     // Clamped first: the conversion of a huge value to an integer is undefined.

@@ -78,7 +78,6 @@ class TarnwickManipulator : public TarnwickEntity {
     void to_json(ostrel::JSONObject& json) override;
     void from_json(const ostrel::JSONObject& json) override;
 
-    int get_target_type() const { return modulation_target; }
     virtual void apply_to_transporters(std::vector<TarnwickTransporter*>& /*transporters*/) {}
     virtual void apply(const GatheredPositions& frame);
     // Tests the carried generators alone, and on a frame that draws them finds the links.
@@ -91,7 +90,6 @@ class TarnwickManipulator : public TarnwickEntity {
     void set_curve(float c);
     // Main thread, after every structural change: sizes what `apply` writes for `generators`.
     void prepare(size_t generators);
-    bool amount_in_octaves() const { return modulating != nullptr && modulating->octaves; }
 
   protected:
     // What a generator within reach takes at weight `w` (a number above 0): its offset of

@@ -181,7 +181,7 @@ void TarnwickRoom::plan_block(uint32_t frames) {
         TarnwickGenerator* g = generators[i];
         stepped[i] = g == nullptr           ? RENDERED_AHEAD
                      : in_order             ? STEPPED
-                     : !g->radius_settled() ? RADIUS_STEPPED
+                     : !g->radius.settled() ? RADIUS_STEPPED
                                             : RENDERED_AHEAD;
         // A nested room stepped within the frames could carry one of this room's generators.
         if (stepped[i] == STEPPED && g->nested_room() != nullptr) steps_rooms = true;
@@ -346,9 +346,6 @@ void TarnwickRoom::render_group(const BlockContext& block, uint32_t frames, size
 }
 
 void TarnwickRoom::sum_listeners(uint32_t frames, float* left, float* right, float* mono) {
-    std::fill_n(left, frames, 0.0f);
-    std::fill_n(right, frames, 0.0f);
-    std::fill_n(mono, frames, 0.0f);
     float l[max_block_frames];
     float r[max_block_frames];
     for (TarnwickListener* listener : listeners) {
@@ -368,16 +365,12 @@ void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, flo
     for (uint32_t first = 0; first < frames; first += max_block_frames) {
         const uint32_t n = std::min(max_block_frames, frames - first);
         const BlockContext part = first == 0 ? block : block.from(first);
-        if (prepared_for_block()) {
-            run_stages(part, n, left + first, right + first, mono + first, timing);
-        } else {
-            // The main thread prepares a room under the lock of every change to its lists, so
-            // only a room never prepared lands here: it has no scratch for the stages and stays
-            // silent and still.
-            std::fill_n(left + first, n, 0.0f);
-            std::fill_n(right + first, n, 0.0f);
-            std::fill_n(mono + first, n, 0.0f);
-        }
+        std::fill_n(left + first, n, 0.0f);
+        std::fill_n(right + first, n, 0.0f);
+        std::fill_n(mono + first, n, 0.0f);
+        // The main thread prepares a room under the lock of every change to its lists, so only a
+        // room never prepared fails here: it has no scratch for the stages and stays silent and still.
+        if (prepared_for_block()) run_stages(part, n, left + first, right + first, mono + first, timing);
         last_left = left[first + n - 1];
         last_right = right[first + n - 1];
         if (block.solo != nullptr && block.solo->room == this)
@@ -447,7 +440,7 @@ void TarnwickRoom::prepare() {
     for (TarnwickManipulator* m : manipulators) {
         if (m == nullptr) continue;
         m->prepare(generators.size());
-        const int target = m->get_target_type();
+        const int target = m->modulation_target;
         if (target >= 0 && target < modulation::TARGETS && ++sharing[target] > 2) sums_in_any_order = false;
     }
     if (block_outputs.size() < block_group * max_block_frames) block_outputs.resize(block_group * max_block_frames);

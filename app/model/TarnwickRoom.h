@@ -135,7 +135,7 @@ class TarnwickRoom {
     std::vector<uint64_t> block_visited;
     // The stages: the plan and the listeners' start, the control stage (frame by frame,
     // returning the nanoseconds its manipulators took on the timed frames), the audio stage of
-    // generators [first, last) into `block_outputs`, and the listeners' sums.
+    // generators [first, last) into `block_outputs`, and the listeners' sums added to the zeroed output.
     void run_stages(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                     BlockTiming* timing);
     void plan_block(uint32_t frames);

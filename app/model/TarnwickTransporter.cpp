@@ -136,7 +136,7 @@ void TarnwickTransporter::restart(double beat) {
 
 namespace {
 
-double clamp_unit(float v) { return std::isnan(v) ? 0.0 : std::clamp(static_cast<double>(v), 0.0, 1.0); }
+double clamp_unit(float v) { return limited(v, 0.0f, 1.0f, 0.0f); }
 
 // Takes the whole cycles off a phase; gives whether there were any. Inside (0, 1) the floor is
 // +0, and the phase stays as subtracting it would leave it.
@@ -346,7 +346,7 @@ TweakParameter TarnwickTransporter::speed_tweak_parameter() {
         "BEAT", [this] { return static_cast<float>(beat_index); },
         [this](float v) {
             // Rounded here so a huge or NaN value cannot reach the int conversion.
-            float r = std::isnan(v) ? 0.0f : std::clamp(std::round(v), 0.0f, 33.0f);
+            float r = limited(std::round(v), 0.0f, 33.0f, 0.0f);
             set_beat_index(static_cast<int32_t>(r));
         },
         1.0f, 3.0f, 0.0f, static_cast<float>(beat_lengths().size() - 1), [this] { return beat_row().label; });

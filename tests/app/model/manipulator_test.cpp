@@ -84,7 +84,7 @@ TEST(Manipulator, KindsAndDefaults) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.m->type_name(), c.type);
-        EXPECT_EQ(c.m->get_target_type(), c.target);
+        EXPECT_EQ(c.m->modulation_target, c.target);
         EXPECT_EQ(c.m->max_offset, c.max_offset);
         EXPECT_EQ(c.m->amount_text(), c.amount) << c.type;
         EXPECT_EQ(c.m->radius, 100.0f);
