@@ -354,25 +354,17 @@ TweakParameter TarnwickTransporter::speed_tweak_parameter() {
     return beat;
 }
 
-TweakParameter TarnwickTransporter::sync_tweak_parameter() {
-    return TweakParameter::make_bool(
-        "SYNC", [this] { return sync; }, [this](bool on) { set_sync(on); });
-}
-
-TweakParameter TarnwickTransporter::loop_tweak_parameter() {
-    return TweakParameter::make_bool(
-        "LOOP", [this] { return loop; }, [this](bool on) { set_loop(on); });
-}
-
-TweakParameter TarnwickTransporter::start_tweak_parameter() {
-    return TweakParameter(
-        "START", [this] { return start; }, [this](float v) { start = std::clamp(v, 0.0f, 1.0f); }, 0.01f, 0.1f, 0.0f,
-        1.0f, [this] { return ostrel::formatNumber(start, 2); });
-}
-
-TweakParameter TarnwickTransporter::mute_tweak_parameter() {
-    return TweakParameter::make_bool(
-        "MUTE", [this] { return muted; }, [this](bool on) { set_muted(on); });
+std::vector<TweakParameter> TarnwickTransporter::get_tweak_parameters() {
+    return {speed_tweak_parameter(),
+            TweakParameter::make_bool(
+                "SYNC", [this] { return sync; }, [this](bool on) { set_sync(on); }),
+            TweakParameter::make_bool(
+                "LOOP", [this] { return loop; }, [this](bool on) { set_loop(on); }),
+            TweakParameter(
+                "START", [this] { return start; }, [this](float v) { start = std::clamp(v, 0.0f, 1.0f); }, 0.01f, 0.1f,
+                0.0f, 1.0f, [this] { return ostrel::formatNumber(start, 2); }),
+            TweakParameter::make_bool(
+                "MUTE", [this] { return muted; }, [this](bool on) { set_muted(on); })};
 }
 
 void TarnwickTransporter::to_json(ostrel::JSONObject& json) {

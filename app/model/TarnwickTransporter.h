@@ -107,10 +107,8 @@ class TarnwickTransporter : public TarnwickEntity {
     void set_muted(bool on);
 
     TweakParameter speed_tweak_parameter();
-    TweakParameter sync_tweak_parameter();
-    TweakParameter loop_tweak_parameter();
-    TweakParameter start_tweak_parameter();
-    TweakParameter mute_tweak_parameter();
+    // SPEED (or BEAT), SYNC, LOOP, START and MUTE; a kind inserts its own settings among them.
+    std::vector<TweakParameter> get_tweak_parameters() override;
 
   protected:
     // Set while `step_run` places the frames after its first: the shape stands as it did.

@@ -22,11 +22,6 @@ void TarnwickTransporterAB::collect_children(std::vector<TarnwickEntity*>& out) 
     out.push_back(&handle_b);
 }
 
-std::vector<TweakParameter> TarnwickTransporterAB::get_tweak_parameters() {
-    return {speed_tweak_parameter(), sync_tweak_parameter(), loop_tweak_parameter(), start_tweak_parameter(),
-            mute_tweak_parameter()};
-}
-
 TarnwickEntity* TarnwickTransporterAB::hit_test(const float* point, float& best_distance) {
     // Only the nearer handle may be hit.
     const bool a = distance3(handle_a.icon_position, point) < distance3(handle_b.icon_position, point);

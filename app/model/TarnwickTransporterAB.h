@@ -22,7 +22,6 @@ class TarnwickTransporterAB final : public TarnwickTransporter {
     std::string display_name() override { return "TransporterAB"; }
     void draw_ring(TarnwickCanvas* g, float margin) override;
     void collect_children(std::vector<TarnwickEntity*>& out) override;
-    std::vector<TweakParameter> get_tweak_parameters() override;
     TarnwickEntity* hit_test(const float* point, float& best_distance) override;
     void position_to_json(ostrel::JSONObject& json) override;
     void position_from_json(const ostrel::JSONObject& json) override;

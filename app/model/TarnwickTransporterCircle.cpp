@@ -40,8 +40,9 @@ TweakParameter TarnwickTransporterCircle::rotation_tweak_parameter() {
 }
 
 std::vector<TweakParameter> TarnwickTransporterCircle::get_tweak_parameters() {
-    return {speed_tweak_parameter(),    sync_tweak_parameter(),   loop_tweak_parameter(), start_tweak_parameter(),
-            rotation_tweak_parameter(), radius_tweak_parameter(), mute_tweak_parameter()};
+    std::vector<TweakParameter> page = TarnwickTransporter::get_tweak_parameters();
+    page.insert(page.begin() + 4, {rotation_tweak_parameter(), radius_tweak_parameter()});
+    return page;
 }
 
 void TarnwickTransporterCircle::to_json(ostrel::JSONObject& json) {

@@ -34,13 +34,10 @@ void TarnwickTransporterPath::collect_children(std::vector<TarnwickEntity*>& out
 }
 
 std::vector<TweakParameter> TarnwickTransporterPath::get_tweak_parameters() {
-    return {speed_tweak_parameter(),
-            sync_tweak_parameter(),
-            loop_tweak_parameter(),
-            TweakParameter::make_bool(
-                "CLOSED", [this] { return closed; }, [this](bool c) { closed = c; }),
-            start_tweak_parameter(),
-            mute_tweak_parameter()};
+    std::vector<TweakParameter> page = TarnwickTransporter::get_tweak_parameters();
+    page.insert(page.begin() + 3, TweakParameter::make_bool(
+                                      "CLOSED", [this] { return closed; }, [this](bool c) { closed = c; }));
+    return page;
 }
 
 TarnwickEntity* TarnwickTransporterPath::hit_test(const float* point, float& best_distance) {

@@ -318,6 +318,37 @@ TEST_F(TransporterTest, CircleJsonAndPage) {
     EXPECT_EQ(source.rotation_tweak_parameter().shown_text(), "45deg");
 }
 
+TEST_F(TransporterTest, EachKindsPageHoldsItsOwnSettingsAmongTheShared) {
+    TarnwickTransporterCircle circle(48000.0f);
+    TarnwickTransporterAB ab(48000.0f);
+    TarnwickTransporterPath path(48000.0f);
+    const struct {
+        TarnwickTransporter* transporter;
+        std::vector<std::string> names;
+    } cases[] = {
+        {&circle, {"SPEED", "SYNC", "LOOP", "START", "ROTATION", "RADIUS", "MUTE"}},
+        {&ab, {"SPEED", "SYNC", "LOOP", "START", "MUTE"}},
+        {&path, {"SPEED", "SYNC", "LOOP", "CLOSED", "START", "MUTE"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> names;
+        for (const TweakParameter& p : c.transporter->get_tweak_parameters()) names.push_back(p.name);
+        EXPECT_EQ(names, c.names) << c.transporter->type_name();
+        c.transporter->set_sync(true);
+        EXPECT_EQ(c.transporter->get_tweak_parameters()[0].name, "BEAT") << c.transporter->type_name();
+    }
+    // The shared settings act on the transporter that shows them.
+    std::vector<TweakParameter> page = path.get_tweak_parameters();
+    page[2].set(0.0f);
+    page[4].set(2.0f);
+    page[5].set(1.0f);
+    page[3].set(0.0f);
+    EXPECT_FALSE(path.loop);
+    EXPECT_EQ(path.start, 1.0f);
+    EXPECT_TRUE(path.muted);
+    EXPECT_FALSE(path.closed);
+}
+
 TEST_F(TransporterTest, ABRunsFromAToBAndJumpsBack) {
     uint32_t first = next_entity_id;
     TarnwickTransporterAB ab(48000.0f);
