@@ -47,14 +47,10 @@ struct SpeechState {
     // In fiftieths of a sample at 22050 Hz. 64-bit so that pathological input cannot overflow it.
     int64_t output_position = 0;
 
-    // Indexed by 8-bit frame positions, so no index can leave them.
+    // Indexed by 8-bit frame positions, so no index can leave them; the three formants' apart.
     std::array<uint8_t, 256> frame_pitch{};
-    std::array<uint8_t, 256> frame_frequency_1{};
-    std::array<uint8_t, 256> frame_frequency_2{};
-    std::array<uint8_t, 256> frame_frequency_3{};
-    std::array<uint8_t, 256> frame_amplitude_1{};
-    std::array<uint8_t, 256> frame_amplitude_2{};
-    std::array<uint8_t, 256> frame_amplitude_3{};
+    std::array<std::array<uint8_t, 256>, 3> frame_frequency{};
+    std::array<std::array<uint8_t, 256>, 3> frame_amplitude{};
     std::array<uint8_t, 256> frame_flags{};
 
     uint8_t voiced_noise_position = 0;

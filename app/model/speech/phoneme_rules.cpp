@@ -148,10 +148,8 @@ void apply_phoneme_rules(SpeechState& s) {
 
         if (p == UW) {
             if (flags_2(previous) & ALVEOLAR) s.phoneme_index[pos] = UX;
-        } else if (p == CH) {
-            insert_phoneme(s, pos + 1, CH_PART, 0, s.stress[pos]);
-        } else if (p == J) {
-            insert_phoneme(s, pos + 1, J_PART, 0, s.stress[pos]);
+        } else if (p == CH || p == J) {
+            insert_phoneme(s, pos + 1, p == CH ? CH_PART : J_PART, 0, s.stress[pos]);
         } else if ((p == T || p == D) && (flags(previous) & VOWEL)) {
             const uint8_t after = at(s, pos + 2);
             const bool unstressed_vowel = (flags(next) & VOWEL) && stress_at(s, pos + 1) == 0;

@@ -52,6 +52,9 @@ void interpolate(std::array<uint8_t, 256>& table, uint8_t start, int width, int 
 }
 
 void make_frames(SpeechState& s) {
+    // The first two formants' frequencies as the mouth and throat set them.
+    const std::array<uint8_t, 80>* frequencies[3] = {&s.frequency_1, &s.frequency_2, &speech_frequency_3};
+    const std::array<uint8_t, 80>* amplitudes[3] = {&speech_amplitude_1, &speech_amplitude_2, &speech_amplitude_3};
     uint8_t x = 0;
     for (int j = 0; j < SPEECH_CHUNK_SIZE && s.chunk_index[j] != SPEECH_END; ++j) {
         const uint8_t p = s.chunk_index[j];
@@ -61,12 +64,10 @@ void make_frames(SpeechState& s) {
             static_cast<uint8_t>(s.pitch + entry(speech_stress_pitch_offsets, s.chunk_stress[j] + 1u));
         const int frames = s.chunk_length[j] == 0 ? 256 : s.chunk_length[j];
         for (int k = 0; k < frames; ++k, ++x) {
-            s.frame_frequency_1[x] = entry(s.frequency_1, p);
-            s.frame_frequency_2[x] = entry(s.frequency_2, p);
-            s.frame_frequency_3[x] = entry(speech_frequency_3, p);
-            s.frame_amplitude_1[x] = entry(speech_amplitude_1, p);
-            s.frame_amplitude_2[x] = entry(speech_amplitude_2, p);
-            s.frame_amplitude_3[x] = entry(speech_amplitude_3, p);
+            for (int n = 0; n < 3; ++n) {
+                s.frame_frequency[n][x] = entry(*frequencies[n], p);
+                s.frame_amplitude[n][x] = entry(*amplitudes[n], p);
+            }
             s.frame_flags[x] = entry(speech_sampled_consonant_flags, p);
             s.frame_pitch[x] = pitch;
         }
@@ -98,11 +99,19 @@ void make_transitions(SpeechState& s) {
         const auto pitch_delta = static_cast<int8_t>(s.frame_pitch[static_cast<uint8_t>(boundary + half_next)] -
                                                      s.frame_pitch[static_cast<uint8_t>(boundary - half_here)]);
         interpolate(s.frame_pitch, start, half_here + half_next, pitch_delta);
-        for (auto* table : {&s.frame_frequency_1, &s.frame_frequency_2, &s.frame_frequency_3, &s.frame_amplitude_1,
-                            &s.frame_amplitude_2, &s.frame_amplitude_3}) {
-            const auto delta = static_cast<int8_t>((*table)[end] - (*table)[start]);
-            interpolate(*table, start, width, delta);
-        }
+        for (auto* formants : {&s.frame_frequency, &s.frame_amplitude})
+            for (std::array<uint8_t, 256>& table : *formants)
+                interpolate(table, start, width, static_cast<int8_t>(table[end] - table[start]));
+    }
+}
+
+// A byte of noise from its top bit down: a set bit is a step of kind `on` at `high`, a clear one
+// of kind `off` at `low`.
+void noise_byte(SpeechState& s, uint8_t byte, int on, uint8_t high, int off, uint8_t low) {
+    for (int bit = 7; bit >= 0; --bit) {
+        const bool set = (byte >> bit) & 1;
+        const uint8_t value = set ? high : low;
+        output_step(s, set ? on : off, {value, value, value, value, value});
     }
 }
 
@@ -112,45 +121,25 @@ void render_noise(SpeechState& s, uint8_t flags, uint8_t frame) {
     const uint8_t* bits = speech_noise_bits.data() + 256 * page;
     if (flags & UNVOICED_NOISE) {
         const uint8_t level = static_cast<uint8_t>((speech_sampled_consonant_levels[page] & 0x0F) * 16);
-        for (int byte = (flags & UNVOICED_NOISE) ^ 0xFF; byte < 256; ++byte) {
-            for (int bit = 7; bit >= 0; --bit) {
-                if ((bits[byte] >> bit) & 1) {
-                    output_step(s, 2, {80, 80, 80, 80, 80});
-                } else {
-                    output_step(s, 1, {level, level, level, level, level});
-                }
-            }
-        }
+        for (int byte = (flags & UNVOICED_NOISE) ^ 0xFF; byte < 256; ++byte) noise_byte(s, bits[byte], 2, 80, 1, level);
         return;
     }
     const int count = s.frame_pitch[frame] / 16 + 1;
-    for (int n = 0; n < count; ++n) {
-        const uint8_t byte = bits[s.voiced_noise_position++];
-        for (int bit = 7; bit >= 0; --bit) {
-            if ((byte >> bit) & 1) {
-                output_step(s, 3, {160, 160, 160, 160, 160});
-            } else {
-                output_step(s, 4, {96, 96, 96, 96, 96});
-            }
-        }
-    }
+    for (int n = 0; n < count; ++n) noise_byte(s, bits[s.voiced_noise_position++], 3, 160, 4, 96);
 }
 
 // The third formant's wave: -112 on the first half of its period, 112 on the second.
 int rectangle(uint8_t phase) { return phase < 128 ? -112 : 112; }
 
-void formant_step(SpeechState& s, uint8_t frame, uint8_t phase_1, uint8_t phase_2, uint8_t phase_3) {
-    const int a1 = s.frame_amplitude_1[frame] & 0x0F;
-    const int a2 = s.frame_amplitude_2[frame] & 0x0F;
-    const int a3 = s.frame_amplitude_3[frame] & 0x0F;
-    const int f1 = s.frame_frequency_1[frame];
-    const int f2 = s.frame_frequency_2[frame];
-    const int f3 = s.frame_frequency_3[frame];
+// The sum of the three formants: two sines and the rectangle.
+void formant_step(SpeechState& s, uint8_t frame, const std::array<uint8_t, 3>& phase) {
     std::array<uint8_t, 5> values;
     for (int k = 0; k < 5; ++k) {
-        const int sum = a1 * speech_sine[static_cast<uint8_t>(phase_1 + k * f1 / 4)] +
-                        a2 * speech_sine[static_cast<uint8_t>(phase_2 + k * f2 / 4)] +
-                        a3 * rectangle(static_cast<uint8_t>(phase_3 + k * f3 / 4));
+        int sum = 0;
+        for (int n = 0; n < 3; ++n) {
+            const auto at = static_cast<uint8_t>(phase[n] + k * s.frame_frequency[n][frame] / 4);
+            sum += (s.frame_amplitude[n][frame] & 0x0F) * (n < 2 ? speech_sine[at] : rectangle(at));
+        }
         // Kept to 8 bits: loud frames wrap around rather than clip.
         values[k] = static_cast<uint8_t>(128 + sum / 32);
     }
@@ -162,9 +151,7 @@ void play_frames(SpeechState& s, uint8_t frames_to_play) {
     uint8_t steps_left = FIRST_FRAME_STEPS;
     uint8_t pulse = s.frame_pitch[0];
     uint8_t window = static_cast<uint8_t>(pulse - pulse / 4);
-    uint8_t phase_1 = 0;
-    uint8_t phase_2 = 0;
-    uint8_t phase_3 = 0;
+    std::array<uint8_t, 3> phase{};
     for (;;) {
         const uint8_t flags = s.frame_flags[frame];
         if (flags & UNVOICED_NOISE) {
@@ -175,7 +162,7 @@ void play_frames(SpeechState& s, uint8_t frames_to_play) {
             steps_left = s.speed;
             pulse = 1;  // the noise ends the glottal pulse
         } else {
-            formant_step(s, frame, phase_1, phase_2, phase_3);
+            formant_step(s, frame, phase);
             if (--steps_left == 0) {
                 ++frame;
                 if (frames_to_play == 1) return;
@@ -190,13 +177,11 @@ void play_frames(SpeechState& s, uint8_t frames_to_play) {
             if (noise) render_noise(s, flags, frame);
             pulse = s.frame_pitch[frame];
             window = static_cast<uint8_t>(pulse - pulse / 4);
-            phase_1 = phase_2 = phase_3 = 0;
+            phase = {};
             continue;
         }
         --window;
-        phase_1 = static_cast<uint8_t>(phase_1 + s.frame_frequency_1[frame]);
-        phase_2 = static_cast<uint8_t>(phase_2 + s.frame_frequency_2[frame]);
-        phase_3 = static_cast<uint8_t>(phase_3 + s.frame_frequency_3[frame]);
+        for (int n = 0; n < 3; ++n) phase[n] = static_cast<uint8_t>(phase[n] + s.frame_frequency[n][frame]);
     }
 }
 
@@ -230,10 +215,8 @@ void render_chunk(SpeechState& s) {
     for (int j = 0; j < SPEECH_CHUNK_SIZE && s.chunk_index[j] != SPEECH_END; ++j)
         frames_to_play = static_cast<uint8_t>(frames_to_play + s.chunk_length[j]);
     for (int x = 0; x < 256; ++x) {
-        if (!s.sing) s.frame_pitch[x] = static_cast<uint8_t>(s.frame_pitch[x] - s.frame_frequency_1[x] / 2);
-        s.frame_amplitude_1[x] = entry(speech_amplitude_rescale, s.frame_amplitude_1[x]);
-        s.frame_amplitude_2[x] = entry(speech_amplitude_rescale, s.frame_amplitude_2[x]);
-        s.frame_amplitude_3[x] = entry(speech_amplitude_rescale, s.frame_amplitude_3[x]);
+        if (!s.sing) s.frame_pitch[x] = static_cast<uint8_t>(s.frame_pitch[x] - s.frame_frequency[0][x] / 2);
+        for (std::array<uint8_t, 256>& a : s.frame_amplitude) a[x] = entry(speech_amplitude_rescale, a[x]);
     }
     play_frames(s, frames_to_play);
 }
