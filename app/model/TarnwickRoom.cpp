@@ -362,12 +362,12 @@ void TarnwickRoom::sum_listeners(uint32_t frames, float* left, float* right, flo
 
 void TarnwickRoom::process_block(const BlockContext& block, uint32_t frames, float* left, float* right, float* mono,
                                  BlockTiming* timing) {
+    std::fill_n(left, frames, 0.0f);
+    std::fill_n(right, frames, 0.0f);
+    std::fill_n(mono, frames, 0.0f);
     for (uint32_t first = 0; first < frames; first += max_block_frames) {
         const uint32_t n = std::min(max_block_frames, frames - first);
         const BlockContext part = first == 0 ? block : block.from(first);
-        std::fill_n(left + first, n, 0.0f);
-        std::fill_n(right + first, n, 0.0f);
-        std::fill_n(mono + first, n, 0.0f);
         // The main thread prepares a room under the lock of every change to its lists, so only a
         // room never prepared fails here: it has no scratch for the stages and stays silent and still.
         if (prepared_for_block()) run_stages(part, n, left + first, right + first, mono + first, timing);
