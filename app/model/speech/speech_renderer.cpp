@@ -109,9 +109,10 @@ void make_transitions(SpeechState& s) {
 // of kind `off` at `low`.
 void noise_byte(SpeechState& s, uint8_t byte, int on, uint8_t high, int off, uint8_t low) {
     for (int bit = 7; bit >= 0; --bit) {
-        const bool set = (byte >> bit) & 1;
-        const uint8_t value = set ? high : low;
-        output_step(s, set ? on : off, {value, value, value, value, value});
+        if ((byte >> bit) & 1)
+            output_step(s, on, {high, high, high, high, high});
+        else
+            output_step(s, off, {low, low, low, low, low});
     }
 }
 
@@ -181,7 +182,10 @@ void play_frames(SpeechState& s, uint8_t frames_to_play) {
             continue;
         }
         --window;
-        for (int n = 0; n < 3; ++n) phase[n] = static_cast<uint8_t>(phase[n] + s.frame_frequency[n][frame]);
+        // One by one: as a loop over the three, the compiler keeps the phases in memory.
+        phase[0] = static_cast<uint8_t>(phase[0] + s.frame_frequency[0][frame]);
+        phase[1] = static_cast<uint8_t>(phase[1] + s.frame_frequency[1][frame]);
+        phase[2] = static_cast<uint8_t>(phase[2] + s.frame_frequency[2][frame]);
     }
 }
 
