@@ -188,7 +188,7 @@ std::vector<StackCluster> cluster_entities(const std::vector<TarnwickEntity*>& e
         }
         if (last < placed.size() && placed[last].cx == cx && placed[last].cy == cy + 1)
             compare_runs(first, last, last, run_end(last));
-        const Placed row_above{cx + 1, cy - 1, 0};
+        const Placed row_above{cx + 1, cy - 1, 0, 0.0f, 0.0f};
         while (column < placed.size() && by_cell(placed[column], row_above)) ++column;
         for (size_t other = column;
              other < placed.size() && placed[other].cx == cx + 1 && placed[other].cy <= cy + 1;) {
