@@ -635,18 +635,41 @@ void UShapeRendererOpenGL_3::choose_ranges(DrawItem& item, ViewportEdges::Reach 
         command_ranges.push_back({0, end});
     } else {
         // The groups not wholly beyond an edge (whose triangles would all lie beyond it), in
-        // runs, in their order.
+        // runs, in their order. A span's bounds hold its groups' bounds, and each edge's least
+        // and greatest value over a box within another lie within those over the other (the
+        // products and sums round monotonically): a span inside or beyond takes its groups
+        // with it, and only the groups of a span that straddles are tested.
+        const std::vector<ViewportEdges::Box>& spans = kept_copies.spans_of(item.copy);
+        const float* shift = item.shape->kept_shift;
         bool open = false;
-        for (uint32_t g = 0; g < groups.size(); ++g) {
-            uint8_t beyond = 0;
-            if (viewport_edges.classify_part(groups[g].moved(item.shape->kept_shift), &beyond) ==
-                ViewportEdges::REACH_BEYOND) {
-                open = false;
-            } else if (open) {
-                command_ranges.back()[1] = std::min(end, (g + 1) * indices);
+        const auto take = [&](uint32_t first_group, uint32_t group_end) {
+            if (open) {
+                command_ranges.back()[1] = std::min(end, group_end * indices);
             } else {
-                command_ranges.push_back({g * indices, std::min(end, (g + 1) * indices)});
+                command_ranges.push_back({first_group * indices, std::min(end, group_end * indices)});
                 open = true;
+            }
+        };
+        const auto group_count = static_cast<uint32_t>(groups.size());
+        for (uint32_t span = 0; span < spans.size(); ++span) {
+            const uint32_t first = span * KeptCopies::SPAN_GROUPS;
+            const uint32_t last = std::min(group_count, first + KeptCopies::SPAN_GROUPS);
+            uint8_t beyond = 0;
+            const ViewportEdges::Reach span_reach = viewport_edges.classify_part(spans[span].moved(shift), &beyond);
+            if (span_reach == ViewportEdges::REACH_BEYOND) {
+                open = false;
+                continue;
+            }
+            if (span_reach == ViewportEdges::REACH_INSIDE) {
+                take(first, last);
+                continue;
+            }
+            for (uint32_t g = first; g < last; ++g) {
+                if (viewport_edges.classify_part(groups[g].moved(shift), &beyond) == ViewportEdges::REACH_BEYOND) {
+                    open = false;
+                } else {
+                    take(g, g + 1);
+                }
             }
         }
     }
