@@ -152,10 +152,9 @@ bool RetainedGeometry::end_recording(PGraphics* g, float x, float y) {
 bool RetainedGeometry::fits(const PGraphics& g) const {
     // The same bits (a stricter test than equal values, which may only make again what would
     // come out the same).
-    const auto same = [](const mat4& a, const mat4& b) { return std::memcmp(a.data(), b.data(), sizeof(mat4)) == 0; };
-    return same(g.model_matrix, model) && same(g.view_matrix, view) && same(g.projection_matrix, projection) &&
-           g.width == width && g.height == height && g.get_pixel_density() == density &&
-           g.shape_render_mode == render_mode;
+    return mat4_same_bits(g.model_matrix, model) && mat4_same_bits(g.view_matrix, view) &&
+           mat4_same_bits(g.projection_matrix, projection) && g.width == width && g.height == height &&
+           g.get_pixel_density() == density && g.shape_render_mode == render_mode;
 }
 
 void RetainedGeometry::draw(PGraphics* g, float x, float y) const {

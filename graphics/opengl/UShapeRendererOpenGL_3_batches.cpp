@@ -133,9 +133,7 @@ void UShapeRendererOpenGL_3::use_two_matrix_program(TwoMatrixProgram& two, const
     const uint32_t first_id = batch.transform_ids[0];
     const mat4& first = matrix(first_id);
     const mat4& second = matrix(batch.transform_id_count == 2 ? batch.transform_ids[1] : first_id);
-    const auto differs = [](const mat4& a, const mat4& b) {
-        return std::memcmp(a.data(), b.data(), sizeof(mat4)) != 0;
-    };
+    const auto differs = [](const mat4& a, const mat4& b) { return !mat4_same_bits(a, b); };
     if (!two.set || differs(two.first, first)) {
         glUniformMatrix4fv(two.first_model, 1, GL_FALSE, first.data());
         two.first = first;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "audio/dsp_vectors.h"
 #include "graphics/PGraphics.h"
@@ -76,7 +77,10 @@ void UShapeRendererOpenGL_3::flush(const mat4& view_matrix, const mat4& projecti
     if (graphics != nullptr) {
         // Backwards, so that the next flush's first shape takes the list of this one's first.
         for (std::vector<UShape>* list : {&triangle_shapes, &point_shapes, &line_shapes, &shapes}) {
-            for (auto s = list->rbegin(); s != list->rend(); ++s) graphics->keep_spare_vertices(std::move(s->vertices));
+            for (auto s = list->rbegin(); s != list->rend(); ++s) {
+                // Most shapes (the kept ones, and those moved out into the next list) hold none.
+                if (s->vertices.capacity() != 0) graphics->keep_spare_vertices(std::move(s->vertices));
+            }
         }
     }
     shapes.clear();
@@ -371,8 +375,7 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
         const size_t block = transforms.empty() ? 0 : (transforms.size() - 1) / matrices_per_block;
         for (size_t k = 0; k < recent_count; ++k) {
             const uint32_t at = recent[k];
-            if (at / matrices_per_block == block && std::memcmp(transforms[at].data(), m.data(), sizeof(mat4)) == 0)
-                return at;
+            if (at / matrices_per_block == block && mat4_same_bits(transforms[at], m)) return at;
         }
         transforms.push_back(m);
         const uint32_t at = static_cast<uint32_t>(transforms.size() - 1);
@@ -389,6 +392,9 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
     uint64_t instance_total = 0;
     uint32_t copied = 0;
     int64_t edges_matrix = -1;
+    // The edges of the matrix tested before the present one.
+    ViewportEdges spare_edges;
+    int64_t spare_edges_matrix = -1;
     const bool from_copies = draw_kept_from_copies && has_draw_commands;
     if (from_copies) kept_copies.begin();
     command_ranges.clear();
@@ -409,14 +415,19 @@ void UShapeRendererOpenGL_3::upload_geometry(const mat4& view_projection) {
             item.transform_id = index % matrices_per_block + 1;
             // Kept geometry found inside the viewport where it was kept, under this camera, is
             // not tested again.
-            const bool known_inside =
-                shape.kept && shape.kept_reach == ViewportEdges::REACH_INSIDE &&
-                std::memcmp(shape.kept->bounds.view_projection.data(), view_projection.data(), sizeof(mat4)) == 0;
+            const bool known_inside = shape.kept && shape.kept_reach == ViewportEdges::REACH_INSIDE &&
+                                      mat4_same_bits(shape.kept->bounds.view_projection, view_projection);
             const bool tested =
                 cull_beyond_viewport && !known_inside && item.batchable && item.program <= DRAW_PROGRAM_TEXTURE_LIGHTS;
             if (tested && edges_matrix != index) {
-                viewport_edges.set_matrices(view_projection, transforms[index]);
-                edges_matrix = index;
+                // Strokes (in the world) and fills (under the canvas's matrix) take turns: the
+                // edges of the matrix before are kept aside rather than made again.
+                std::swap(viewport_edges, spare_edges);
+                std::swap(edges_matrix, spare_edges_matrix);
+                if (edges_matrix != index) {
+                    viewport_edges.set_matrices(view_projection, transforms[index]);
+                    edges_matrix = index;
+                }
             }
             if (from_copies && shape.kept && draws_flat(item) && item.first == 0 &&
                 item.count == shape.kept->vertices.size()) {
@@ -624,18 +635,41 @@ void UShapeRendererOpenGL_3::choose_ranges(DrawItem& item, ViewportEdges::Reach 
         command_ranges.push_back({0, end});
     } else {
         // The groups not wholly beyond an edge (whose triangles would all lie beyond it), in
-        // runs, in their order.
+        // runs, in their order. A span's bounds hold its groups' bounds, and each edge's least
+        // and greatest value over a box within another lie within those over the other (the
+        // products and sums round monotonically): a span inside or beyond takes its groups
+        // with it, and only the groups of a span that straddles are tested.
+        const std::vector<ViewportEdges::Box>& spans = kept_copies.spans_of(item.copy);
+        const float* shift = item.shape->kept_shift;
         bool open = false;
-        for (uint32_t g = 0; g < groups.size(); ++g) {
-            uint8_t beyond = 0;
-            if (viewport_edges.classify_part(groups[g].moved(item.shape->kept_shift), &beyond) ==
-                ViewportEdges::REACH_BEYOND) {
-                open = false;
-            } else if (open) {
-                command_ranges.back()[1] = std::min(end, (g + 1) * indices);
+        const auto take = [&](uint32_t first_group, uint32_t group_end) {
+            if (open) {
+                command_ranges.back()[1] = std::min(end, group_end * indices);
             } else {
-                command_ranges.push_back({g * indices, std::min(end, (g + 1) * indices)});
+                command_ranges.push_back({first_group * indices, std::min(end, group_end * indices)});
                 open = true;
+            }
+        };
+        const auto group_count = static_cast<uint32_t>(groups.size());
+        for (uint32_t span = 0; span < spans.size(); ++span) {
+            const uint32_t first = span * KeptCopies::SPAN_GROUPS;
+            const uint32_t last = std::min(group_count, first + KeptCopies::SPAN_GROUPS);
+            uint8_t beyond = 0;
+            const ViewportEdges::Reach span_reach = viewport_edges.classify_part(spans[span].moved(shift), &beyond);
+            if (span_reach == ViewportEdges::REACH_BEYOND) {
+                open = false;
+                continue;
+            }
+            if (span_reach == ViewportEdges::REACH_INSIDE) {
+                take(first, last);
+                continue;
+            }
+            for (uint32_t g = first; g < last; ++g) {
+                if (viewport_edges.classify_part(groups[g].moved(shift), &beyond) == ViewportEdges::REACH_BEYOND) {
+                    open = false;
+                } else {
+                    take(g, g + 1);
+                }
             }
         }
     }

@@ -84,6 +84,7 @@ struct KeptCopies::Copy final : KeptCopy {
     uint32_t index_count = 0;
     Place place;
     std::vector<ViewportEdges::Box> groups;
+    std::vector<ViewportEdges::Box> spans;
 };
 
 namespace {
@@ -193,6 +194,8 @@ const KeptCopy* KeptCopies::use(const KeptShape& kept, const Form& form) {
             const std::array<float, 4>& p = kept.vertices.positions[drawn_index(kept, form.fan, i)];
             copy->groups[i / group_indices].extend(p.data(), 4);
         }
+        copy->spans.assign((copy->groups.size() + SPAN_GROUPS - 1) / SPAN_GROUPS, {});
+        for (size_t g = 0; g < copy->groups.size(); ++g) copy->spans[g / SPAN_GROUPS].extend(copy->groups[g]);
     }
     copy->used_in = book->flush;
     used.push_back(copy);
@@ -276,6 +279,10 @@ uint32_t KeptCopies::index_count_of(const KeptCopy* copy) const { return static_
 
 const std::vector<ViewportEdges::Box>& KeptCopies::groups_of(const KeptCopy* copy) const {
     return static_cast<const Copy*>(copy)->groups;
+}
+
+const std::vector<ViewportEdges::Box>& KeptCopies::spans_of(const KeptCopy* copy) const {
+    return static_cast<const Copy*>(copy)->spans;
 }
 
 uint64_t KeptCopies::take_written_bytes() { return std::exchange(written_bytes, 0); }

@@ -61,6 +61,10 @@ class KeptCopies {
     // edge of the viewport that do not lie wholly beyond it.
     static constexpr uint32_t GROUP_TRIANGLES = 8;
     const std::vector<ViewportEdges::Box>& groups_of(const KeptCopy* copy) const;
+    // The bounds of each span of SPAN_GROUPS groups in turn: a span wholly inside or beyond is
+    // so for each of its groups, which need not be tested one by one.
+    static constexpr uint32_t SPAN_GROUPS = 8;
+    const std::vector<ViewportEdges::Box>& spans_of(const KeptCopy* copy) const;
 
     // The bytes written into the buffers, for the frame's upload figure.
     uint64_t take_written_bytes();
