@@ -8,6 +8,19 @@
 
 namespace ostrel {
 
+namespace {
+
+// Waits for the fence, polling first so that only one not yet passed is waited for without a
+// time-out, and deletes it.
+void wait_and_delete(GLsync fence) {
+    if (glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED) {
+        glClientWaitSync(fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
+    }
+    glDeleteSync(fence);
+}
+
+}  // namespace
+
 StreamBuffer::StreamBuffer(uint32_t buffer_target, uint32_t bytes_per_element, uint64_t limit)
     : target(buffer_target), element_size(bytes_per_element), byte_limit(limit) {}
 
@@ -105,13 +118,23 @@ void StreamBuffer::wait_for_range(uint32_t begin, uint32_t end) {
             ++it;
             continue;
         }
-        // Poll first; only a fence that has not passed is waited for without a time-out.
-        if (glClientWaitSync(it->fence, GL_SYNC_FLUSH_COMMANDS_BIT, 0) == GL_TIMEOUT_EXPIRED) {
-            glClientWaitSync(it->fence, GL_SYNC_FLUSH_COMMANDS_BIT, GL_TIMEOUT_IGNORED);
-        }
-        glDeleteSync(it->fence);
+        wait_and_delete(it->fence);
         it = fences.erase(it);
     }
+}
+
+void FlushesInFlight::fence() {
+    DriverCall call;
+    fences.push_back(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0));
+    while (fences.size() > limit) {
+        wait_and_delete(fences.front());
+        fences.pop_front();
+    }
+}
+
+void FlushesInFlight::clear() {
+    for (GLsync f : fences) glDeleteSync(f);
+    fences.clear();
 }
 
 }  // namespace ostrel

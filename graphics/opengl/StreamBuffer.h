@@ -6,6 +6,7 @@
 // Per flush: map, write exactly count elements, unmap, issue the draws, fence. Streams of one
 // target may be mapped at once: each binds its buffer again to unmap.
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <utility>
@@ -54,6 +55,30 @@ struct StreamBuffer {
   private:
     void bind();
     void drop_fences();
+};
+
+// Keeps the flushes the driver has not yet drawn to a few. A software rasteriser holds each
+// flush's binned triangles until its threads have drawn them, so a drawing thread that issues
+// flushes faster than they are drawn holds that memory for every flush queued. The rings wait
+// only where they wrap, which flushes that stream few vertices (most of theirs drawn from kept
+// copies) seldom do.
+class FlushesInFlight {
+  public:
+    explicit FlushesInFlight(uint32_t most) : limit(most) {}
+    ~FlushesInFlight() { clear(); }
+    FlushesInFlight(const FlushesInFlight&) = delete;
+    FlushesInFlight& operator=(const FlushesInFlight&) = delete;
+
+    // After a flush's draws: fences them, then waits until at most the limit of flushes
+    // fenced so far may be undrawn.
+    void fence();
+    // Forgets the fences, as the context's objects are made again.
+    void clear();
+    size_t fenced() const { return fences.size(); }
+
+  private:
+    uint32_t limit;
+    std::deque<GLsync> fences;
 };
 
 }  // namespace ostrel

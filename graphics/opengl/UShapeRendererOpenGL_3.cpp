@@ -343,6 +343,7 @@ void UShapeRendererOpenGL_3::create_gpu_objects() {
     replace_stream_buffer(command_stream);
     command_stream.reallocate(0);
     command_stream.byte_limit = stream_limit_bytes;
+    flushes_in_flight.clear();
     has_draw_commands = draws_commands();
     kept_copies.destroy();
     if (has_draw_commands) kept_copies.create(set_vertex_layout<FlatVertex>, move_stream.buffer);

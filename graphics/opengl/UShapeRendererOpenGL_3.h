@@ -131,6 +131,9 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     // first vertex and the move's record).
     StreamBuffer move_stream;
     StreamBuffer command_stream;
+    // Two flushes undrawn at most while the next is issued: the rasteriser still has one queued,
+    // and each more held some 6 MB of binned triangles at a thousand moving voices.
+    FlushesInFlight flushes_in_flight{2};
     uint32_t no_move_buffer = 0;
     // Kept shapes drawn by the colour and texture programs from flat records are drawn from
     // copies the renderer holds, moved by the vertex stage, where the context draws lists of

@@ -829,6 +829,7 @@ void UShapeRendererOpenGL_3::fence_streams() {
     instance_stream.fence();
     move_stream.fence();
     command_stream.fence();
+    flushes_in_flight.fence();
 }
 
 }  // namespace ostrel

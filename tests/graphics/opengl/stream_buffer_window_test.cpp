@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "graphics/opengl/GLStateCache.h"
+#include "graphics/opengl/PShader.h"
 #include "graphics/opengl/StreamBuffer.h"
 #include "tests/graphics/opengl/gl_fixture_support.h"
 
@@ -139,4 +140,59 @@ TEST_F(StreamBufferTest, DestructionDeletesTheBufferAndForgetsItsBinding) {
     EXPECT_FALSE(glIsBuffer(name));
     EXPECT_EQ(gl_state_cache.array_buffer.valid, 1);
     EXPECT_EQ(gl_state_cache.array_buffer.value, 0u);
+}
+
+TEST_F(StreamBufferTest, AFlushBeyondTheLimitWaitsUntilTheOldestIsDrawn) {
+    // Flushes of many layers over a large target each, so that they take the rasteriser a
+    // while: a triangle that covers the target, drawn in instances, added up.
+    GLTestTarget target(2048, 2048);
+    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, target.fbo);
+    glViewport(0, 0, target.width, target.height);
+    PShader layer("layer");
+    // The triangle of corners (-1, -1), (3, -1) and (-1, 3).
+    constexpr const char* cover = R"(#version 330 core
+void main() { gl_Position = vec4(float((gl_VertexID & 1) * 4 - 1), float((gl_VertexID >> 1) * 4 - 1), 0, 1); }
+)";
+    constexpr const char* faint = R"(#version 330 core
+out vec4 colour;
+void main() { colour = vec4(1.0 / 256.0); }
+)";
+    ASSERT_TRUE(layer.load(cover, faint, ""));
+    GLuint array = 0;
+    glGenVertexArrays(1, &array);
+    gl_state_cache.bind_vertex_array(array);
+    layer.use();
+    gl_state_cache.set_blend_enabled(true);
+    gl_state_cache.set_blend_factors(GL_ONE, GL_ONE, GL_ONE, GL_ONE);
+    const auto layers = [] { glDrawArraysInstanced(GL_TRIANGLES, 0, 3, 64); };
+
+    FlushesInFlight flushes(2);
+    layers();
+    // Passed once the first flush is drawn.
+    GLsync first_drawn = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    flushes.fence();
+    EXPECT_EQ(flushes.fenced(), 1u);
+    layers();
+    flushes.fence();
+    EXPECT_EQ(flushes.fenced(), 2u);
+    layers();
+    flushes.fence();
+    EXPECT_EQ(flushes.fenced(), 2u);
+    EXPECT_EQ(glClientWaitSync(first_drawn, 0, 0), static_cast<GLenum>(GL_ALREADY_SIGNALED));
+    glDeleteSync(first_drawn);
+    flushes.clear();
+    EXPECT_EQ(flushes.fenced(), 0u);
+
+    // A limit of none waits for each flush at once.
+    FlushesInFlight none(0);
+    layers();
+    none.fence();
+    EXPECT_EQ(none.fenced(), 0u);
+    // Four flushes of 64 layers of 1/256 each add up to white.
+    EXPECT_EQ(target.pixel(1000, 1000), 0xFFFFFFFFu);
+    EXPECT_TRUE(gl_take_errors().empty());
+    gl_state_cache.set_blend_enabled(false);
+    layer.unuse();
+    gl_state_cache.delete_vertex_array(array);
+    gl_state_cache.bind_framebuffer(GL_FRAMEBUFFER, 0);
 }
