@@ -310,18 +310,18 @@ TEST(ListenerStereo, PanTableMatchesTheFormulaThroughFades) {
 // while their pans keep fading, voices that orbit it at a few rates, so that their pans glide
 // between points of the pan table both ways, and one at rest, each output silent on some frames:
 // the mix of every block, in each form, gives the samples of each frame's fades and pan look-ups
-// in turn.
+// in turn. The numbers of jumping voices fill the mix's groups of lanes in several ways.
 TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
     // Points at distance 60 with whole coordinates, so every distance is exactly the same.
     const float circle[][2] = {{60, 0},  {48, 36},   {36, 48},   {0, 60},  {-36, 48}, {-48, 36},
                                {-60, 0}, {-48, -36}, {-36, -48}, {0, -60}, {36, -48}, {48, -36}};
     for (ostrel::VectorForm form : {ostrel::VectorForm::portable, ostrel::VectorForm::avx2}) {
         if (!use_moving_mix_form(form)) continue;
-        for (uint32_t block : {64u, 37u}) {
-            SCOPED_TRACE(testing::Message() << "blocks of " << block << ", form " << static_cast<int>(form));
+        for (auto [block, jumping] : {std::pair{64u, 11u}, {37u, 11u}, {64u, 2u}, {37u, 14u}}) {
+            SCOPED_TRACE(testing::Message() << "blocks of " << block << ", form " << static_cast<int>(form)
+                                            << ", jumping voices " << jumping);
             // Radians per frame of the orbiting voices, which follow the jumping ones.
             const float orbits[] = {0.00002f, -0.00006f, 0.0003f};
-            const size_t jumping = 11;
             Scene scene;
             for (size_t i = 0; i < jumping + std::size(orbits); ++i) scene.add(circle[i % 12][0], circle[i % 12][1]);
             scene.add(30, 40);
