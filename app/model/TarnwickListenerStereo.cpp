@@ -141,11 +141,11 @@ using ostrel::ints4;
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 using ostrel::every_lane;
+using ostrel::floats8;
 using ostrel::lanes_of;
 using ostrel::load;
 using ostrel::mask_of;
 using ostrel::store;
-using ostrel::floats8;
 using ostrel::transpose;
 
 // Where the positions in q fall in the table: (q + 1) / 2 of it. q + 1 is 0 or at least 2^-24,
@@ -264,9 +264,7 @@ struct MovingLanes {
     alignas(32) float t[moving_width] = {}, tp[moving_width] = {}, gain[moving_width] = {}, pan[moving_width] = {};
     const float* out[moving_width];
     alignas(32) Step steps[max_block_frames];
-    // The frames on which each lane was heard: those of all lanes of a group, and those of one
-    // lane where not all of its group were.
-    uint64_t all_heard[2] = {};
+    // The frames on which each lane was heard.
     uint64_t heard[moving_width] = {};
 };
 
@@ -417,6 +415,8 @@ template <typename V, uint32_t used, bool steady>
     constexpr uint32_t width = lanes_of<V>;
     const uint32_t o = g * width, n = used != 0 ? used : b.n - o;
     const float* const* out = lanes.out + o;
+    // The frames on which every lane was heard, which each lane's own record leaves out.
+    uint64_t all_heard = 0;
     uint32_t f = 0;
     for (; f + width <= b.frames; f += width) {
         const MovingLanes::Step* step = lanes.steps + f;
@@ -431,10 +431,11 @@ template <typename V, uint32_t used, bool steady>
         }
         // Mostly every lane of all frames is heard, and every share is added.
         const bool all = every_lane(every);
-        if (all) lanes.all_heard[g] |= ((uint64_t{1} << width) - 1) << f;
+        if (all) all_heard |= ((uint64_t{1} << width) - 1) << f;
         add_shares(step, &MovingLanes::Step::lefts, o, sf, n, all, lanes.heard + o, f, b.left);
         add_shares(step, &MovingLanes::Step::rights, o, sf, n, all, nullptr, f, b.right);
     }
+    for (uint32_t j = o; j < o + n; ++j) lanes.heard[j] |= all_heard;
     for (; f < b.frames; ++f) {
         for (uint32_t j = o; j < o + n; ++j) {
             const float sf = lanes.out[j][f] * (steady ? lanes.gain[j] : lanes.steps[f].fades[j]);
@@ -505,9 +506,6 @@ constexpr void (*mix_avx2)(MovingLanes&, const MovingBlock&) = nullptr;
 // Chosen before main, so that the audio thread only reads it.
 ostrel::FormCode<void(MovingLanes&, const MovingBlock&)> moving_mix{mix_portable, mix_avx2};
 
-// The lanes of a group in the form that runs.
-uint32_t group_width() { return moving_mix.code == mix_portable ? 4 : 8; }
-
 }  // namespace
 
 bool use_moving_mix_form(ostrel::VectorForm form) { return moving_mix.use(form); }
@@ -531,7 +529,7 @@ void TarnwickListenerStereo::mix_range(size_t first, size_t last, const float* o
     // are added first, so every frame's sum keeps the order of the list.
     size_t moving[moving_width];
     const float* moving_outputs[moving_width];
-    const uint32_t width = 2 * group_width();
+    const uint32_t width = moving_mix.code == mix_portable ? 8 : moving_width;
     uint32_t pending = 0;
     const auto mix_pending = [&] {
         if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
@@ -600,7 +598,7 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
         target_pan[i] = lanes.tp[j];
         gains[i] = lanes.gain[j];
         pan[i] = lanes.pan[j];
-        const uint64_t frames_heard = lanes.all_heard[j / group_width()] | lanes.heard[j];
+        const uint64_t frames_heard = lanes.heard[j];
         if (frames_heard == 0) continue;
         const float before = pan_looked_up[i];
         const float seen =
