@@ -268,8 +268,8 @@ struct MovingLanes {
     uint64_t heard[moving_width] = {};
 };
 
-// One of a step's rows of lanes.
-using StepRow = float (MovingLanes::Step::*)[moving_width];
+// The floats from one frame's step to the next's.
+constexpr uint32_t step_floats = sizeof(MovingLanes::Step) / sizeof(float);
 
 // The block as the moving mix reads it: n generators in `slots`, the targets renewed on the
 // frames of `renew_frames` (rows of `renewed_gains` and `renewed_pan`, `count` slots each), and
@@ -285,10 +285,9 @@ struct MovingBlock {
     float *left, *right;
 };
 
-// The look-ups of frames [from, to) again from the pans kept in `steps`, the group from lane o,
+// The group from lane o's look-ups of frames [from, to) again from the pans kept in `steps`,
 // where those between two renewals left the pairs expected for them: a few frames at a time from
-// the pairs of their first and last frames' pans, or where even those are left, from each
-// frame's own.
+// the pairs of their first and last frames' pans, or where those are left too, frame by frame.
 template <typename V>
 [[gnu::always_inline]] inline void look_up_again(const PanPoint* table, MovingLanes::Step* steps, uint32_t o,
                                                  uint32_t from, uint32_t to, bool ordered) {
@@ -370,28 +369,26 @@ template <typename V, bool steady, uint32_t G>
     }
 }
 
-// The row `field` of the steps of a vector's width of frames from `step`, the group from lane
-// o, turned from frame-major to generator-major as the outputs and the sums (which add the
-// generators in turn) are: generator o + c's in v[c].
+// A group's row of the steps of a vector's width of frames from `row`, turned from frame-major
+// to generator-major as the outputs and the sums (which add the generators in turn) are: the
+// group's generator c's in v[c].
 template <typename V>
-[[gnu::always_inline]] inline void generator_major(const MovingLanes::Step* step, StepRow field, uint32_t o,
-                                                   V (&v)[lanes_of<V>]) {
+[[gnu::always_inline]] inline void generator_major(const float* row, V (&v)[lanes_of<V>]) {
 #pragma GCC unroll 8
-    for (uint32_t c = 0; c < lanes_of<V>; ++c) v[c] = load<V>(step[c].*field + o);
+    for (uint32_t c = 0; c < lanes_of<V>; ++c) v[c] = load<V>(row + c * step_floats);
     transpose(v);
 }
 
-// One channel's shares of a vector's width of frames from `step` (the pan gains in `field`, the
-// group from lane o, the faded outputs in sf) added to `sums` in list order: where `all`, every
-// lane of every frame is heard; elsewhere each share is added where it is heard, which `heard`
-// (the group's) records unless null.
+// One channel's shares of a vector's width of frames (the pan gains in the steps' rows from
+// `row`, the faded outputs in sf) added to `sums` in list order: where `all`, every lane of
+// every frame is heard; elsewhere each share is added where it is heard, which `heard` records
+// unless null.
 template <typename V>
-[[gnu::always_inline]] inline void add_shares(const MovingLanes::Step* step, StepRow field, uint32_t o, const V* sf,
-                                              uint32_t n, bool all, uint64_t* heard, uint32_t f,
-                                              float* __restrict sums) {
+[[gnu::always_inline]] inline void add_shares(const float* row, const V* sf, uint32_t n, bool all, uint64_t* heard,
+                                              uint32_t f, float* __restrict sums) {
     V sum = load<V>(sums + f);
     V pan_gain[lanes_of<V>];
-    generator_major(step, field, o, pan_gain);
+    generator_major(row, pan_gain);
 #pragma GCC unroll 8
     for (uint32_t j = 0; j < lanes_of<V>; ++j) {
         if (j >= n) break;
@@ -419,9 +416,9 @@ template <typename V, uint32_t used, bool steady>
     uint64_t all_heard = 0;
     uint32_t f = 0;
     for (; f + width <= b.frames; f += width) {
-        const MovingLanes::Step* step = lanes.steps + f;
+        const MovingLanes::Step& step = lanes.steps[f];
         V gi[width], sf[width];
-        if constexpr (!steady) generator_major(step, &MovingLanes::Step::fades, o, gi);
+        if constexpr (!steady) generator_major(step.fades + o, gi);
         mask_of<V> every = ~mask_of<V>{};
 #pragma GCC unroll 8
         for (uint32_t j = 0; j < width; ++j) {
@@ -432,8 +429,8 @@ template <typename V, uint32_t used, bool steady>
         // Mostly every lane of all frames is heard, and every share is added.
         const bool all = every_lane(every);
         if (all) all_heard |= ((uint64_t{1} << width) - 1) << f;
-        add_shares(step, &MovingLanes::Step::lefts, o, sf, n, all, lanes.heard + o, f, b.left);
-        add_shares(step, &MovingLanes::Step::rights, o, sf, n, all, nullptr, f, b.right);
+        add_shares(step.lefts + o, sf, n, all, lanes.heard + o, f, b.left);
+        add_shares(step.rights + o, sf, n, all, nullptr, f, b.right);
     }
     for (uint32_t j = o; j < o + n; ++j) lanes.heard[j] |= all_heard;
     for (; f < b.frames; ++f) {
@@ -601,8 +598,7 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
         const uint64_t frames_heard = lanes.heard[j];
         if (frames_heard == 0) continue;
         const float before = pan_looked_up[i];
-        const float seen =
-            last_looked_up(&lanes.steps[0].pans[j], sizeof(lanes.steps[0]) / sizeof(float), frames_heard, before);
+        const float seen = last_looked_up(&lanes.steps[0].pans[j], step_floats, frames_heard, before);
         if (std::memcmp(&seen, &before, sizeof seen) == 0) continue;
         pan_looked_up[i] = seen;
         if (frames_heard >> (frames - 1) != 0) {
