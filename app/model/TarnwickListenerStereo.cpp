@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -187,9 +188,11 @@ template <typename V>
 }
 
 // The gain of one channel at table position x (at least 0) from whichever point of the pair
-// lies at its whole part, as if it were one of them.
-template <typename V>
+// lies at its whole part, as if it were one of them. A pair held at the point of x's whole part
+// (see hold_points) needs neither the whole part nor the choice.
+template <typename V, bool at_point = false>
 [[gnu::always_inline]] inline V interpolate(const PointPair<V>& pair, const V& x) {
+    if constexpr (at_point) return pair.value[0] + pair.rise[0] * (x - pair.middle);
     V w;
     ostrel::truncate_lanes(x, w);
     const mask_of<V> upper = w > pair.middle;
@@ -214,12 +217,12 @@ template <typename V>
 
 // Whether every lane's pans `first` and `last` fall in their pairs in both channels: where a
 // table position is at least 0 and its whole part is a pair's point, that part less the pair's
-// middle is -0.5 or 0.5. The pan law's limits need no look at the pans: a pan below -1 or NaN
-// puts x below 0 or makes it NaN, and one above 1 puts its mirror below 0 or gives x = 1024 as
-// 1 does.
+// middle is -0.5 or 0.5 (or 0 for pairs held at one point, whose middle is its index: `apart`).
+// The pan law's limits need no look at the pans: a pan below -1 or NaN puts x below 0 or makes
+// it NaN, and one above 1 puts its mirror below 0 or gives x = 1024 as 1 does.
 template <typename V>
 [[gnu::always_inline]] inline bool in_pairs(const PointPair<V>& left, const PointPair<V>& right, const V& first,
-                                            const V& last) {
+                                            const V& last, float apart = 0.5f) {
     mask_of<V> strays{};
     for (const V* q : {&first, &last}) {
         const V x = table_position(*q), mirrored = pan_table_size - x;
@@ -229,7 +232,26 @@ template <typename V>
         strays |= ~((x >= 0.0f) & (mirrored >= 0.0f)) | (mask_of<V>)(whole - left.middle) |
                   (mask_of<V>)(mirrored_whole - right.middle);
     }
-    return every_lane((strays & 0x7fffffff) == 0x3f000000);
+    return every_lane((strays & 0x7fffffff) == std::bit_cast<int32_t>(apart));
+}
+
+// Whether every lane's pans of a run from q that goes no further than `bound` stay at one point
+// in both channels, a point of the lane's pairs (left and right): then `held` holds those
+// points, each in its first place with its index as the middle, so that looking up at it needs
+// no choice.
+template <typename V>
+[[gnu::always_inline]] inline bool hold_points(const V& q, const V& bound, const PointPair<V> (&pairs)[2],
+                                               PointPair<V> (&held)[2]) {
+    if (!in_pairs(pairs[0], pairs[1], q, q)) return false;
+    const V x = table_position(q);
+    ostrel::truncate_lanes(x, held[0].middle);
+    ostrel::truncate_lanes(pan_table_size - x, held[1].middle);
+    for (uint32_t c = 0; c < 2; ++c) {
+        const mask_of<V> upper = held[c].middle > pairs[c].middle;
+        held[c].value[0] = upper ? pairs[c].value[1] : pairs[c].value[0];
+        held[c].rise[0] = upper ? pairs[c].rise[1] : pairs[c].rise[0];
+    }
+    return in_pairs(held[0], held[1], q, bound, 0.0f);
 }
 
 // The pan left looked up after a block in which the generator was heard on the frames of
@@ -306,10 +328,31 @@ template <typename V>
     }
 }
 
+// The first pass's frames [from, to) between two renewals, G groups in one frame loop, so that
+// one group's fades run while another's wait for the step before (each fade is a multiply and
+// an add that waits for the last), looked up in their pairs (left and right), or `at_point` in
+// points held by hold_points.
+template <typename V, bool steady, uint32_t G, bool at_point>
+[[gnu::always_inline]] inline void step_run(MovingLanes& lanes, uint32_t from, uint32_t to, const V& keep,
+                                            const V (&kt)[G], const V (&ktp)[G], V (&gi)[G], V (&q)[G],
+                                            const PointPair<V> (&pairs)[G][2]) {
+    for (uint32_t f = from; f < to; ++f) {
+        MovingLanes::Step& step = lanes.steps[f];
+#pragma GCC unroll 2
+        for (uint32_t g = 0, o = 0; g < G; ++g, o += lanes_of<V>) {
+            if constexpr (!steady) gi[g] = keep * gi[g] + kt[g];
+            if constexpr (!steady) store(step.fades + o, gi[g]);
+            q[g] = keep * q[g] + ktp[g];
+            const V x = table_position(q[g]);
+            store(step.lefts + o, interpolate<V, at_point>(pairs[g][0], x));
+            store(step.rights + o, interpolate<V, at_point>(pairs[g][1], static_cast<float>(pan_table_size) - x));
+            store(step.pans + o, q[g]);
+        }
+    }
+}
+
 // The first pass: each frame's fades, pan gains and pan, the lanes side by side, the targets
-// renewed on their frames. G groups step in one frame loop, so that one group's fades run while
-// another's wait for the step before (each fade is a multiply and an add that waits for the
-// last). Steady fades are neither stepped nor kept per frame.
+// renewed on their frames. Steady fades are neither stepped nor kept per frame.
 template <typename V, bool steady, uint32_t G>
 [[gnu::always_inline]] inline void step_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
     constexpr uint32_t width = lanes_of<V>;
@@ -317,13 +360,13 @@ template <typename V, bool steady, uint32_t G>
     const V k = V{} + b.k, keep = V{} + (1.0f - b.k);
     // k * t and k * tp, as each frame's fade takes them, change only with the targets.
     V kt[G], ktp[G], gi[G], q[G];
-    PointPair<V> left_pair[G], right_pair[G];
+    PointPair<V> pairs[G][2], points[G][2];
     for (uint32_t g = 0; g < G; ++g) {
         kt[g] = k * load<V>(lanes.t + g * width);
         ktp[g] = k * load<V>(lanes.tp + g * width);
         gi[g] = load<V>(lanes.gain + g * width);
         q[g] = load<V>(lanes.pan + g * width);
-        expect_pairs(table, q[g], load<V>(lanes.tp + g * width), left_pair[g], right_pair[g]);
+        expect_pairs(table, q[g], load<V>(lanes.tp + g * width), pairs[g][0], pairs[g][1]);
     }
     // With keep at least 0 a frame's step keeps the order of pans, so between renewals each
     // lane's pan, its table positions and their whole parts move one way: where those of a
@@ -333,22 +376,24 @@ template <typename V, bool steady, uint32_t G>
     for (uint32_t f = 0, renew = 0; f < b.frames; ++renew) {
         const uint32_t next = renew < b.renews ? b.renew_frames[renew] : b.frames;
         const uint32_t first = f;
-        for (; f < next; ++f) {
-            MovingLanes::Step& step = lanes.steps[f];
-#pragma GCC unroll 2
-            for (uint32_t g = 0, o = 0; g < G; ++g, o += width) {
-                if constexpr (!steady) gi[g] = keep * gi[g] + kt[g];
-                if constexpr (!steady) store(step.fades + o, gi[g]);
-                q[g] = keep * q[g] + ktp[g];
-                const V x = table_position(q[g]);
-                store(step.lefts + o, interpolate(left_pair[g], x));
-                store(step.rights + o, interpolate(right_pair[g], static_cast<float>(pan_table_size) - x));
-                store(step.pans + o, q[g]);
-            }
+        // Mostly a run's pans stay at one point: over m frames a pan goes at most m * k of the
+        // way to its target.
+        bool held = ordered;
+        const float most = std::min(1.0f, static_cast<float>(next - f) * b.k);
+        for (uint32_t g = 0; g < G; ++g) {
+            const V bound = q[g] + (load<V>(lanes.tp + g * width) - q[g]) * most;
+            held = held && hold_points(q[g], bound, pairs[g], points[g]);
         }
+        if (held)
+            step_run<V, steady, G, true>(lanes, f, next, keep, kt, ktp, gi, q, points);
+        else
+            step_run<V, steady, G, false>(lanes, f, next, keep, kt, ktp, gi, q, pairs);
+        f = std::max(f, next);
+        const PointPair<V>(&looked_up)[G][2] = held ? points : pairs;
         for (uint32_t g = 0, o = 0; g < G; ++g, o += width)
-            if (f > first && !(ordered && in_pairs(left_pair[g], right_pair[g], load<V>(lanes.steps[first].pans + o),
-                                                   q[g]))) [[unlikely]]
+            if (f > first && !(ordered && in_pairs(looked_up[g][0], looked_up[g][1],
+                                                   load<V>(lanes.steps[first].pans + o), q[g], held ? 0.0f : 0.5f)))
+                [[unlikely]]
                 look_up_again<V>(table, lanes.steps, o, first, f, ordered);
         if (renew < b.renews) {
             const float* row = b.renewed_gains + renew * b.count;
@@ -414,6 +459,9 @@ template <typename V, uint32_t used, bool steady>
     const float* const* out = lanes.out + o;
     // The frames on which every lane was heard, which each lane's own record leaves out.
     uint64_t all_heard = 0;
+    // Steady fades, the same on every frame.
+    V gain[width];
+    for (uint32_t j = 0; j < width; ++j) gain[j] = V{} + lanes.gain[o + j];
     uint32_t f = 0;
     for (; f + width <= b.frames; f += width) {
         const MovingLanes::Step& step = lanes.steps[f];
@@ -422,7 +470,7 @@ template <typename V, uint32_t used, bool steady>
         mask_of<V> every = ~mask_of<V>{};
 #pragma GCC unroll 8
         for (uint32_t j = 0; j < width; ++j) {
-            if constexpr (steady) gi[j] = V{} + lanes.gain[o + j];
+            if constexpr (steady) gi[j] = gain[j];
             sf[j] = load<V>(out[j] + f) * gi[j];
             if (j < n) every &= sf[j] != V{};
         }

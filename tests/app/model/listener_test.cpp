@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <tuple>
 
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickRoom.h"
@@ -310,18 +311,27 @@ TEST(ListenerStereo, PanTableMatchesTheFormulaThroughFades) {
 // while their pans keep fading, voices that orbit it at a few rates, so that their pans glide
 // between points of the pan table both ways, and one at rest, each output silent on some frames:
 // the mix of every block, in each form, gives the samples of each frame's fades and pan look-ups
-// in turn. The numbers of jumping voices fill the mix's groups of lanes in several ways.
+// in turn. The numbers of jumping voices fill the mix's groups of lanes in several ways; where
+// the voices are slow (jumps far apart, orbits at a tenth of the rates) every pan of a group
+// mostly stays at one point of the table for a while, and sometimes passes one.
 TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
     // Points at distance 60 with whole coordinates, so every distance is exactly the same.
     const float circle[][2] = {{60, 0},  {48, 36},   {36, 48},   {0, 60},  {-36, 48}, {-48, 36},
                                {-60, 0}, {-48, -36}, {-36, -48}, {0, -60}, {36, -48}, {48, -36}};
     for (ostrel::VectorForm form : {ostrel::VectorForm::portable, ostrel::VectorForm::avx2}) {
         if (!use_moving_mix_form(form)) continue;
-        for (auto [block, jumping] : {std::pair{64u, 11u}, {37u, 11u}, {64u, 2u}, {37u, 14u}}) {
+        for (auto [block, jumping, slow] : {std::tuple{64u, 11u, false},
+                                            {37u, 11u, false},
+                                            {64u, 2u, false},
+                                            {37u, 14u, false},
+                                            {64u, 13u, true},
+                                            {37u, 5u, true}}) {
             SCOPED_TRACE(testing::Message() << "blocks of " << block << ", form " << static_cast<int>(form)
-                                            << ", jumping voices " << jumping);
+                                            << ", jumping voices " << jumping << (slow ? ", slow" : ""));
             // Radians per frame of the orbiting voices, which follow the jumping ones.
-            const float orbits[] = {0.00002f, -0.00006f, 0.0003f};
+            const float rate = slow ? 0.1f : 1.0f;
+            const float orbits[] = {0.00002f * rate, -0.00006f * rate, 0.0003f * rate};
+            const uint32_t jumps = slow ? 15000 : 700;
             Scene scene;
             for (size_t i = 0; i < jumping + std::size(orbits); ++i) scene.add(circle[i % 12][0], circle[i % 12][1]);
             scene.add(30, 40);
@@ -335,9 +345,9 @@ TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
                 listener.begin_block(scene.room.generators, block);
                 for (uint32_t f = 0; f < block; ++f) {
                     const uint32_t n = start + f;
-                    if (n % 700 == 0)
+                    if (n % jumps == 0)
                         for (size_t i = 0; i < jumping; ++i) {
-                            const float* p = circle[(i + n / 700) % 12];
+                            const float* p = circle[(i + n / jumps) % 12];
                             place(*scene.room.generators[i], p[0], p[1]);
                         }
                     for (size_t i = 0; i < std::size(orbits); ++i) {
