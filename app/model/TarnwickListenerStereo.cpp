@@ -358,12 +358,9 @@ template <typename V, bool steady, uint32_t G>
     constexpr uint32_t width = lanes_of<V>;
     const PanPoint* table = quarter_cosine().data();
     const V k = V{} + b.k, keep = V{} + (1.0f - b.k);
-    // k * t and k * tp, as each frame's fade takes them, change only with the targets.
-    V kt[G], ktp[G], gi[G], q[G];
+    V gi[G], q[G];
     PointPair<V> pairs[G][2], points[G][2];
     for (uint32_t g = 0; g < G; ++g) {
-        kt[g] = k * load<V>(lanes.t + g * width);
-        ktp[g] = k * load<V>(lanes.tp + g * width);
         gi[g] = load<V>(lanes.gain + g * width);
         q[g] = load<V>(lanes.pan + g * width);
         expect_pairs(table, q[g], load<V>(lanes.tp + g * width), pairs[g][0], pairs[g][1]);
@@ -376,11 +373,15 @@ template <typename V, bool steady, uint32_t G>
     for (uint32_t f = 0, renew = 0; f < b.frames; ++renew) {
         const uint32_t next = renew < b.renews ? b.renew_frames[renew] : b.frames;
         const uint32_t first = f;
+        // k * t and k * tp, as each frame's fade takes them, change only with the targets.
         // Mostly a run's pans stay at one point: over m frames a pan goes at most m * k of the
         // way to its target.
+        V kt[G], ktp[G];
         bool held = ordered;
         const float most = std::min(1.0f, static_cast<float>(next - f) * b.k);
         for (uint32_t g = 0; g < G; ++g) {
+            kt[g] = k * load<V>(lanes.t + g * width);
+            ktp[g] = k * load<V>(lanes.tp + g * width);
             const V bound = q[g] + (load<V>(lanes.tp + g * width) - q[g]) * most;
             held = held && hold_points(q[g], bound, pairs[g], points[g]);
         }
@@ -401,10 +402,6 @@ template <typename V, bool steady, uint32_t G>
             for (uint32_t j = 0; j < b.n; ++j) {
                 lanes.t[j] = row[b.slots[j]];
                 lanes.tp[j] = row_position[b.slots[j]];
-            }
-            for (uint32_t g = 0; g < G; ++g) {
-                kt[g] = k * load<V>(lanes.t + g * width);
-                ktp[g] = k * load<V>(lanes.tp + g * width);
             }
         }
     }
