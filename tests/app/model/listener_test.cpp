@@ -313,7 +313,9 @@ TEST(ListenerStereo, PanTableMatchesTheFormulaThroughFades) {
 // the mix of every block, in each form, gives the samples of each frame's fades and pan look-ups
 // in turn. The numbers of jumping voices fill the mix's groups of lanes in several ways; where
 // the voices are slow (jumps far apart, orbits at a tenth of the rates) every pan of a group
-// mostly stays at one point of the table for a while, and sometimes passes one.
+// mostly stays at one point of the table for a while, and sometimes passes one. Blocks of 37
+// renew the targets within a vector's width of frames; blocks of 40 renew them at a different
+// whole width of frames in each block of four.
 TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
     // Points at distance 60 with whole coordinates, so every distance is exactly the same.
     const float circle[][2] = {{60, 0},  {48, 36},   {36, 48},   {0, 60},  {-36, 48}, {-48, 36},
@@ -325,7 +327,8 @@ TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
                                             {64u, 2u, false},
                                             {37u, 14u, false},
                                             {64u, 13u, true},
-                                            {37u, 5u, true}}) {
+                                            {37u, 5u, true},
+                                            {40u, 16u, true}}) {
             SCOPED_TRACE(testing::Message() << "blocks of " << block << ", form " << static_cast<int>(form)
                                             << ", jumping voices " << jumping << (slow ? ", slow" : ""));
             // Radians per frame of the orbiting voices, which follow the jumping ones.
@@ -383,6 +386,13 @@ TEST(ListenerStereo, MovingMixGivesTheSamplesOfEveryFrameInTurn) {
                 for (uint32_t f = 0; f < block; ++f)
                     mismatches += std::memcmp(&l[f], &expected_left[f], sizeof(float)) != 0 ||
                                   std::memcmp(&r[f], &expected_right[f], sizeof(float)) != 0;
+                // The gains kept for the next block are those of the pan they were looked up for.
+                for (size_t i = 0; i < count; ++i) {
+                    if (std::isnan(listener.pan_looked_up[i])) continue;
+                    float gl, gr;
+                    equal_power_pan(listener.pan_looked_up[i], gl, gr);
+                    mismatches += gl != listener.pan_left[i] || gr != listener.pan_right[i];
+                }
             }
             EXPECT_EQ(mismatches, 0u);
             EXPECT_EQ(listener.gains, gain);
