@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -18,7 +19,7 @@ namespace {
 
 constexpr int pan_table_size = 1024;
 // Generators whose fades or pan move within the block are mixed at most this many side by side.
-constexpr uint32_t moving_width = 8;
+constexpr uint32_t moving_width = 16;
 
 // A point of the table and the rise to the next, kept side by side so that one read fetches
 // both; the rise is the difference the interpolation would take, so the result is the same.
@@ -32,13 +33,13 @@ struct PanPoint {
 // has one after it to read beside it.
 const std::array<PanPoint, pan_table_size + 2>& quarter_cosine() {
     static const std::array<PanPoint, pan_table_size + 2> table = [] {
-        std::array<float, pan_table_size + 3> t{};
-        for (int i = 0; i <= pan_table_size; ++i)
-            t[static_cast<size_t>(i)] =
-                static_cast<float>(std::cos(std::numbers::pi / 2.0 * i / static_cast<double>(pan_table_size)));
-        t[pan_table_size + 2] = t[pan_table_size + 1] = t[pan_table_size];
+        const auto point = [](int i) {
+            const double x = std::numbers::pi / 2.0 * std::min(i, pan_table_size) / static_cast<double>(pan_table_size);
+            return static_cast<float>(std::cos(x));
+        };
         std::array<PanPoint, pan_table_size + 2> points{};
-        for (size_t i = 0; i < points.size(); ++i) points[i] = {t[i], t[i + 1] - t[i]};
+        for (int i = 0; i < pan_table_size + 2; ++i)
+            points[static_cast<size_t>(i)] = {point(i), point(i + 1) - point(i)};
         return points;
     }();
     return table;
@@ -141,14 +142,12 @@ using ostrel::ints4;
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 using ostrel::every_lane;
+using ostrel::floats8;
 using ostrel::lanes_of;
 using ostrel::load;
 using ostrel::mask_of;
 using ostrel::store;
 using ostrel::transpose;
-#if defined(__x86_64__)
-using ostrel::floats8;
-#endif
 
 // Where the positions in q fall in the table: (q + 1) / 2 of it. q + 1 is 0 or at least 2^-24,
 // so no product is subnormal.
@@ -189,9 +188,11 @@ template <typename V>
 }
 
 // The gain of one channel at table position x (at least 0) from whichever point of the pair
-// lies at its whole part, as if it were one of them.
-template <typename V>
+// lies at its whole part, as if it were one of them. A pair held at the point of x's whole part
+// (see hold_points) needs neither the whole part nor the choice.
+template <typename V, bool at_point = false>
 [[gnu::always_inline]] inline V interpolate(const PointPair<V>& pair, const V& x) {
+    if constexpr (at_point) return pair.value[0] + pair.rise[0] * (x - pair.middle);
     V w;
     ostrel::truncate_lanes(x, w);
     const mask_of<V> upper = w > pair.middle;
@@ -216,12 +217,12 @@ template <typename V>
 
 // Whether every lane's pans `first` and `last` fall in their pairs in both channels: where a
 // table position is at least 0 and its whole part is a pair's point, that part less the pair's
-// middle is -0.5 or 0.5. The pan law's limits need no look at the pans: a pan below -1 or NaN
-// puts x below 0 or makes it NaN, and one above 1 puts its mirror below 0 or gives x = 1024 as
-// 1 does.
+// middle is -0.5 or 0.5 (or 0 for pairs held at one point, whose middle is its index: `apart`).
+// The pan law's limits need no look at the pans: a pan below -1 or NaN puts x below 0 or makes
+// it NaN, and one above 1 puts its mirror below 0 or gives x = 1024 as 1 does.
 template <typename V>
 [[gnu::always_inline]] inline bool in_pairs(const PointPair<V>& left, const PointPair<V>& right, const V& first,
-                                            const V& last) {
+                                            const V& last, float apart = 0.5f) {
     mask_of<V> strays{};
     for (const V* q : {&first, &last}) {
         const V x = table_position(*q), mirrored = pan_table_size - x;
@@ -231,7 +232,26 @@ template <typename V>
         strays |= ~((x >= 0.0f) & (mirrored >= 0.0f)) | (mask_of<V>)(whole - left.middle) |
                   (mask_of<V>)(mirrored_whole - right.middle);
     }
-    return every_lane((strays & 0x7fffffff) == 0x3f000000);
+    return every_lane((strays & 0x7fffffff) == std::bit_cast<int32_t>(apart));
+}
+
+// Whether every lane's pans of a run from q that goes no further than `bound` stay at one point
+// in both channels, a point of the lane's pairs (left and right): then `held` holds those
+// points, each in its first place with its index as the middle, so that looking up at it needs
+// no choice.
+template <typename V>
+[[gnu::always_inline]] inline bool hold_points(const V& q, const V& bound, const PointPair<V> (&pairs)[2],
+                                               PointPair<V> (&held)[2]) {
+    if (!in_pairs(pairs[0], pairs[1], q, q)) return false;
+    const V x = table_position(q);
+    ostrel::truncate_lanes(x, held[0].middle);
+    ostrel::truncate_lanes(pan_table_size - x, held[1].middle);
+    for (uint32_t c = 0; c < 2; ++c) {
+        const mask_of<V> upper = held[c].middle > pairs[c].middle;
+        held[c].value[0] = upper ? pairs[c].value[1] : pairs[c].value[0];
+        held[c].rise[0] = upper ? pairs[c].rise[1] : pairs[c].rise[0];
+    }
+    return in_pairs(held[0], held[1], q, bound, 0.0f);
 }
 
 // The pan left looked up after a block in which the generator was heard on the frames of
@@ -256,8 +276,9 @@ float last_looked_up(const float* pan, uint32_t stride, uint64_t heard, float be
 // moved; they are those of the pan (a table look-up is a function of it), so here they are taken
 // on every frame, and what the listener keeps of its look-ups (the pan and its gains) is set
 // once at the end from the frames on which the generator was heard.
-// Up to eight generators side by side in the moving mix, a lane each: their outputs, targets,
-// fades and pans, each frame's fades, pan gains and pan, and the frames on which each was heard.
+// Up to sixteen generators side by side in the moving mix, a lane each, in one or two groups of
+// a vector's lanes: their outputs, targets, fades and pans, each frame's fades, pan gains and
+// pan, and the frames on which each was heard.
 struct MovingLanes {
     struct Step {
         float fades[moving_width], lefts[moving_width], rights[moving_width], pans[moving_width];
@@ -265,14 +286,12 @@ struct MovingLanes {
     alignas(32) float t[moving_width] = {}, tp[moving_width] = {}, gain[moving_width] = {}, pan[moving_width] = {};
     const float* out[moving_width];
     alignas(32) Step steps[max_block_frames];
-    // The frames on which each lane was heard: those of all lanes, and those of one lane where
-    // not all were.
-    uint64_t all_heard = 0;
+    // The frames on which each lane was heard.
     uint64_t heard[moving_width] = {};
 };
 
-// One of a step's rows of lanes.
-using StepRow = float (MovingLanes::Step::*)[moving_width];
+// The floats from one frame's step to the next's.
+constexpr uint32_t step_floats = sizeof(MovingLanes::Step) / sizeof(float);
 
 // The block as the moving mix reads it: n generators in `slots`, the targets renewed on the
 // frames of `renew_frames` (rows of `renewed_gains` and `renewed_pan`, `count` slots each), and
@@ -288,38 +307,64 @@ struct MovingBlock {
     float *left, *right;
 };
 
-// The look-ups of frames [from, to) again from the pans kept in `steps`, where those between
-// two renewals left the pairs expected for them: a few frames at a time from the pairs of their
-// first and last frames' pans, or where even those are left, from each frame's own.
+// The group from lane o's look-ups of frames [from, to) again from the pans kept in `steps`,
+// where those between two renewals left the pairs expected for them: a few frames at a time from
+// the pairs of their first and last frames' pans, or where those are left too, frame by frame.
 template <typename V>
-[[gnu::always_inline]] inline void look_up_again(const PanPoint* table, MovingLanes::Step* steps, uint32_t from,
-                                                 uint32_t to, bool ordered) {
+[[gnu::always_inline]] inline void look_up_again(const PanPoint* table, MovingLanes::Step* steps, uint32_t o,
+                                                 uint32_t from, uint32_t to, bool ordered) {
     for (uint32_t run = from; run < to; run += 8) {
         const uint32_t end = std::min(run + 8, to);
-        const V first = load<V>(steps[run].pans), last = load<V>(steps[end - 1].pans);
+        const V first = load<V>(steps[run].pans + o), last = load<V>(steps[end - 1].pans + o);
         PointPair<V> left_pair, right_pair;
         expect_pairs(table, first, last, left_pair, right_pair);
         const bool paired = ordered && in_pairs(left_pair, right_pair, first, last);
         for (uint32_t f = run; f < end; ++f) {
-            const V q = load<V>(steps[f].pans), x = limited_position(q);
+            const V q = load<V>(steps[f].pans + o), x = limited_position(q);
             if (!paired) expect_pairs(table, q, q, left_pair, right_pair);
-            store(steps[f].lefts, interpolate(left_pair, x));
-            store(steps[f].rights, interpolate(right_pair, static_cast<float>(pan_table_size) - x));
+            store(steps[f].lefts + o, interpolate(left_pair, x));
+            store(steps[f].rights + o, interpolate(right_pair, static_cast<float>(pan_table_size) - x));
+        }
+    }
+}
+
+// The first pass's frames [from, to) between two renewals, G groups in one frame loop, so that
+// one group's fades run while another's wait for the step before (each fade is a multiply and
+// an add that waits for the last), looked up in their pairs (left and right), or `at_point` in
+// points held by hold_points.
+template <typename V, bool steady, uint32_t G, bool at_point>
+[[gnu::always_inline]] inline void step_run(MovingLanes& lanes, uint32_t from, uint32_t to, const V& keep,
+                                            const V (&kt)[G], const V (&ktp)[G], V (&gi)[G], V (&q)[G],
+                                            const PointPair<V> (&pairs)[G][2]) {
+    for (uint32_t f = from; f < to; ++f) {
+        MovingLanes::Step& step = lanes.steps[f];
+#pragma GCC unroll 2
+        for (uint32_t g = 0, o = 0; g < G; ++g, o += lanes_of<V>) {
+            if constexpr (!steady) gi[g] = keep * gi[g] + kt[g];
+            if constexpr (!steady) store(step.fades + o, gi[g]);
+            q[g] = keep * q[g] + ktp[g];
+            const V x = table_position(q[g]);
+            store(step.lefts + o, interpolate<V, at_point>(pairs[g][0], x));
+            store(step.rights + o, interpolate<V, at_point>(pairs[g][1], static_cast<float>(pan_table_size) - x));
+            store(step.pans + o, q[g]);
         }
     }
 }
 
 // The first pass: each frame's fades, pan gains and pan, the lanes side by side, the targets
 // renewed on their frames. Steady fades are neither stepped nor kept per frame.
-template <typename V, bool steady>
+template <typename V, bool steady, uint32_t G>
 [[gnu::always_inline]] inline void step_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
+    constexpr uint32_t width = lanes_of<V>;
     const PanPoint* table = quarter_cosine().data();
     const V k = V{} + b.k, keep = V{} + (1.0f - b.k);
-    // k * t and k * tp, as each frame's fade takes them, change only with the targets.
-    V kt = k * load<V>(lanes.t), ktp = k * load<V>(lanes.tp);
-    V gi = load<V>(lanes.gain), q = load<V>(lanes.pan);
-    PointPair<V> left_pair, right_pair;
-    expect_pairs(table, q, load<V>(lanes.tp), left_pair, right_pair);
+    V gi[G], q[G];
+    PointPair<V> pairs[G][2], points[G][2];
+    for (uint32_t g = 0; g < G; ++g) {
+        gi[g] = load<V>(lanes.gain + g * width);
+        q[g] = load<V>(lanes.pan + g * width);
+        expect_pairs(table, q[g], load<V>(lanes.tp + g * width), pairs[g][0], pairs[g][1]);
+    }
     // With keep at least 0 a frame's step keeps the order of pans, so between renewals each
     // lane's pan, its table positions and their whole parts move one way: where those of a
     // run's first and last frames fall in their pairs, so do those of every frame between.
@@ -328,18 +373,29 @@ template <typename V, bool steady>
     for (uint32_t f = 0, renew = 0; f < b.frames; ++renew) {
         const uint32_t next = renew < b.renews ? b.renew_frames[renew] : b.frames;
         const uint32_t first = f;
-        for (; f < next; ++f) {
-            if constexpr (!steady) gi = keep * gi + kt;
-            if constexpr (!steady) store(lanes.steps[f].fades, gi);
-            q = keep * q + ktp;
-            const V x = table_position(q);
-            store(lanes.steps[f].lefts, interpolate(left_pair, x));
-            store(lanes.steps[f].rights, interpolate(right_pair, static_cast<float>(pan_table_size) - x));
-            store(lanes.steps[f].pans, q);
+        // k * t and k * tp, as each frame's fade takes them, change only with the targets.
+        // Mostly a run's pans stay at one point: over m frames a pan goes at most m * k of the
+        // way to its target.
+        V kt[G], ktp[G];
+        bool held = ordered;
+        const float most = std::min(1.0f, static_cast<float>(next - f) * b.k);
+        for (uint32_t g = 0; g < G; ++g) {
+            kt[g] = k * load<V>(lanes.t + g * width);
+            ktp[g] = k * load<V>(lanes.tp + g * width);
+            const V bound = q[g] + (load<V>(lanes.tp + g * width) - q[g]) * most;
+            held = held && hold_points(q[g], bound, pairs[g], points[g]);
         }
-        if (f > first && !(ordered && in_pairs(left_pair, right_pair, load<V>(lanes.steps[first].pans), q)))
-            [[unlikely]]
-            look_up_again<V>(table, lanes.steps, first, f, ordered);
+        if (held)
+            step_run<V, steady, G, true>(lanes, f, next, keep, kt, ktp, gi, q, points);
+        else
+            step_run<V, steady, G, false>(lanes, f, next, keep, kt, ktp, gi, q, pairs);
+        f = std::max(f, next);
+        const PointPair<V>(&looked_up)[G][2] = held ? points : pairs;
+        for (uint32_t g = 0, o = 0; g < G; ++g, o += width)
+            if (f > first && !(ordered && in_pairs(looked_up[g][0], looked_up[g][1],
+                                                   load<V>(lanes.steps[first].pans + o), q[g], held ? 0.0f : 0.5f)))
+                [[unlikely]]
+                look_up_again<V>(table, lanes.steps, o, first, f, ordered);
         if (renew < b.renews) {
             const float* row = b.renewed_gains + renew * b.count;
             const float* row_position = b.renewed_pan + renew * b.count;
@@ -347,33 +403,34 @@ template <typename V, bool steady>
                 lanes.t[j] = row[b.slots[j]];
                 lanes.tp[j] = row_position[b.slots[j]];
             }
-            kt = k * load<V>(lanes.t);
-            ktp = k * load<V>(lanes.tp);
         }
     }
-    store(lanes.gain, gi);
-    store(lanes.pan, q);
+    for (uint32_t g = 0; g < G; ++g) {
+        store(lanes.gain + g * width, gi[g]);
+        store(lanes.pan + g * width, q[g]);
+    }
 }
 
-// The row `field` of the steps of a vector's width of frames from `step`, turned from
-// frame-major to generator-major as the outputs and the sums (which add the generators in
-// turn) are: generator c's in v[c].
+// A group's row of the steps of a vector's width of frames from `row`, turned from frame-major
+// to generator-major as the outputs and the sums (which add the generators in turn) are: the
+// group's generator c's in v[c].
 template <typename V>
-[[gnu::always_inline]] inline void generator_major(const MovingLanes::Step* step, StepRow field, V (&v)[lanes_of<V>]) {
+[[gnu::always_inline]] inline void generator_major(const float* row, V (&v)[lanes_of<V>]) {
 #pragma GCC unroll 8
-    for (uint32_t c = 0; c < lanes_of<V>; ++c) v[c] = load<V>(step[c].*field);
+    for (uint32_t c = 0; c < lanes_of<V>; ++c) v[c] = load<V>(row + c * step_floats);
     transpose(v);
 }
 
-// One channel's shares of a vector's width of frames from `step` (the pan gains in `field`, the
-// faded outputs in sf) added to `sums` in list order: where `all`, every lane of every frame is
-// heard; elsewhere each share is added where it is heard, which `heard` records unless null.
+// One channel's shares of a vector's width of frames (the pan gains in the steps' rows from
+// `row`, the faded outputs in sf) added to `sums` in list order: where `all`, every lane of
+// every frame is heard; elsewhere each share is added where it is heard, which `heard` records
+// unless null.
 template <typename V>
-[[gnu::always_inline]] inline void add_shares(const MovingLanes::Step* step, StepRow field, const V* sf, uint32_t n,
-                                              bool all, uint64_t* heard, uint32_t f, float* __restrict sums) {
+[[gnu::always_inline]] inline void add_shares(const float* row, const V* sf, uint32_t n, bool all, uint64_t* heard,
+                                              uint32_t f, float* __restrict sums) {
     V sum = load<V>(sums + f);
     V pan_gain[lanes_of<V>];
-    generator_major(step, field, pan_gain);
+    generator_major(row, pan_gain);
 #pragma GCC unroll 8
     for (uint32_t j = 0; j < lanes_of<V>; ++j) {
         if (j >= n) break;
@@ -389,32 +446,40 @@ template <typename V>
     store(sums + f, sum);
 }
 
-// The second pass: a vector's width of frames at a time, the outputs through the steps into
-// the sums, the share of each lane added in list order. `used` lanes, or b.n where 0.
+// The second pass for group g: a vector's width of frames at a time, the outputs through the
+// steps into the sums, the share of each lane added in list order. `used` lanes of the group, or
+// the rest of the n where 0.
 template <typename V, uint32_t used, bool steady>
-[[gnu::always_inline]] inline void add_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
+[[gnu::always_inline]] inline void add_moving_lanes(MovingLanes& lanes, const MovingBlock& b, uint32_t g) {
     constexpr uint32_t width = lanes_of<V>;
-    const uint32_t n = used != 0 ? used : b.n;
+    const uint32_t o = g * width, n = used != 0 ? used : b.n - o;
+    const float* const* out = lanes.out + o;
+    // The frames on which every lane was heard, which each lane's own record leaves out.
+    uint64_t all_heard = 0;
+    // Steady fades, the same on every frame.
+    V gain[width];
+    for (uint32_t j = 0; j < width; ++j) gain[j] = V{} + lanes.gain[o + j];
     uint32_t f = 0;
     for (; f + width <= b.frames; f += width) {
-        const MovingLanes::Step* step = lanes.steps + f;
+        const MovingLanes::Step& step = lanes.steps[f];
         V gi[width], sf[width];
-        if constexpr (!steady) generator_major(step, &MovingLanes::Step::fades, gi);
+        if constexpr (!steady) generator_major(step.fades + o, gi);
         mask_of<V> every = ~mask_of<V>{};
 #pragma GCC unroll 8
         for (uint32_t j = 0; j < width; ++j) {
-            if constexpr (steady) gi[j] = V{} + lanes.gain[j];
-            sf[j] = load<V>(lanes.out[j] + f) * gi[j];
+            if constexpr (steady) gi[j] = gain[j];
+            sf[j] = load<V>(out[j] + f) * gi[j];
             if (j < n) every &= sf[j] != V{};
         }
         // Mostly every lane of all frames is heard, and every share is added.
         const bool all = every_lane(every);
-        if (all) lanes.all_heard |= ((uint64_t{1} << width) - 1) << f;
-        add_shares(step, &MovingLanes::Step::lefts, sf, n, all, lanes.heard, f, b.left);
-        add_shares(step, &MovingLanes::Step::rights, sf, n, all, nullptr, f, b.right);
+        if (all) all_heard |= ((uint64_t{1} << width) - 1) << f;
+        add_shares(step.lefts + o, sf, n, all, lanes.heard + o, f, b.left);
+        add_shares(step.rights + o, sf, n, all, nullptr, f, b.right);
     }
+    for (uint32_t j = o; j < o + n; ++j) lanes.heard[j] |= all_heard;
     for (; f < b.frames; ++f) {
-        for (uint32_t j = 0; j < n; ++j) {
+        for (uint32_t j = o; j < o + n; ++j) {
             const float sf = lanes.out[j][f] * (steady ? lanes.gain[j] : lanes.steps[f].fades[j]);
             if (sf != 0.0f) {
                 lanes.heard[j] |= uint64_t{1} << f;
@@ -425,44 +490,56 @@ template <typename V, uint32_t used, bool steady>
     }
 }
 
-// Both passes for up to a vector's width of lanes; all lanes in use, as mostly, need no check
-// of which are.
-template <typename V, bool steady>
+// Both passes for G groups of a vector's width of lanes, the groups' shares added in turn; a
+// group with all lanes in use, as mostly, needs no check of which are.
+template <typename V, bool steady, uint32_t G>
 [[gnu::always_inline]] inline void mix_moving_lanes(MovingLanes& lanes, const MovingBlock& block) {
-    step_moving_lanes<V, steady>(lanes, block);
-    if (block.n == lanes_of<V>)
-        add_moving_lanes<V, lanes_of<V>, steady>(lanes, block);
-    else
-        add_moving_lanes<V, 0, steady>(lanes, block);
+    step_moving_lanes<V, steady, G>(lanes, block);
+    for (uint32_t g = 0; g < G; ++g) {
+        if (block.n >= (g + 1) * lanes_of<V>)
+            add_moving_lanes<V, lanes_of<V>, steady>(lanes, block, g);
+        else
+            add_moving_lanes<V, 0, steady>(lanes, block, g);
+    }
 }
 
 // Mostly the pans move while every fade has settled on its gain and the targets renewed within
 // the block are that gain's (lanes beyond n fade 0 to 0): then each frame's fade is the gain.
-template <typename V>
+template <typename V, uint32_t G>
 [[gnu::always_inline]] inline void mix_moving_lanes(MovingLanes& lanes, const MovingBlock& b) {
-    const V t = load<V>(lanes.t), gi = load<V>(lanes.gain);
-    mask_of<V> steady = (1.0f - b.k) * gi + b.k * t == gi;
-    for (uint32_t renew = 0; renew < b.renews; ++renew) {
-        V renewed = t;
-        for (uint32_t j = 0; j < b.n; ++j) renewed[j] = b.renewed_gains[renew * b.count + b.slots[j]];
-        steady &= renewed == t;
+    mask_of<V> steady = ~mask_of<V>{};
+    for (uint32_t o = 0; o < G * lanes_of<V>; o += lanes_of<V>) {
+        const V t = load<V>(lanes.t + o), gi = load<V>(lanes.gain + o);
+        steady &= (1.0f - b.k) * gi + b.k * t == gi;
+        for (uint32_t renew = 0; renew < b.renews; ++renew) {
+            V renewed = t;
+            for (uint32_t j = o; j < std::min(b.n, o + lanes_of<V>); ++j)
+                renewed[j - o] = b.renewed_gains[renew * b.count + b.slots[j]];
+            steady &= renewed == t;
+        }
     }
     if (every_lane(steady))
-        mix_moving_lanes<V, true>(lanes, b);
+        mix_moving_lanes<V, true, G>(lanes, b);
     else
-        mix_moving_lanes<V, false>(lanes, b);
+        mix_moving_lanes<V, false, G>(lanes, b);
 }
 
+// Each form takes up to two groups of its widest vector's lanes.
 [[gnu::flatten]] void mix_portable(MovingLanes& lanes, const MovingBlock& block) {
-    mix_moving_lanes<floats4>(lanes, block);
+    if (block.n > 4)
+        mix_moving_lanes<floats4, 2>(lanes, block);
+    else
+        mix_moving_lanes<floats4, 1>(lanes, block);
 }
 
 #if defined(__x86_64__)
 [[gnu::flatten, gnu::target("avx2")]] void mix_avx2(MovingLanes& lanes, const MovingBlock& block) {
-    if (block.n <= 4)
-        mix_moving_lanes<floats4>(lanes, block);
+    if (block.n > 8)
+        mix_moving_lanes<floats8, 2>(lanes, block);
+    else if (block.n > 4)
+        mix_moving_lanes<floats8, 1>(lanes, block);
     else
-        mix_moving_lanes<floats8>(lanes, block);
+        mix_moving_lanes<floats4, 1>(lanes, block);
 }
 #else
 constexpr void (*mix_avx2)(MovingLanes&, const MovingBlock&) = nullptr;
@@ -494,7 +571,7 @@ void TarnwickListenerStereo::mix_range(size_t first, size_t last, const float* o
     // are added first, so every frame's sum keeps the order of the list.
     size_t moving[moving_width];
     const float* moving_outputs[moving_width];
-    const uint32_t width = moving_mix.code == mix_portable ? 4 : moving_width;
+    const uint32_t width = moving_mix.code == mix_portable ? 8 : moving_width;
     uint32_t pending = 0;
     const auto mix_pending = [&] {
         if (pending > 0) mix_moving(count, moving, moving_outputs, pending);
@@ -563,11 +640,10 @@ void TarnwickListenerStereo::mix_moving(size_t count, const size_t* slots, const
         target_pan[i] = lanes.tp[j];
         gains[i] = lanes.gain[j];
         pan[i] = lanes.pan[j];
-        const uint64_t frames_heard = lanes.all_heard | lanes.heard[j];
+        const uint64_t frames_heard = lanes.heard[j];
         if (frames_heard == 0) continue;
         const float before = pan_looked_up[i];
-        const float seen =
-            last_looked_up(&lanes.steps[0].pans[j], sizeof(lanes.steps[0]) / sizeof(float), frames_heard, before);
+        const float seen = last_looked_up(&lanes.steps[0].pans[j], step_floats, frames_heard, before);
         if (std::memcmp(&seen, &before, sizeof seen) == 0) continue;
         pan_looked_up[i] = seen;
         if (frames_heard >> (frames - 1) != 0) {

@@ -50,7 +50,7 @@ class TarnwickListenerStereo final : public TarnwickListener {
 
     void carry_slots(const std::vector<int32_t>& from) override;
     void renew_targets(uint32_t row) override;
-    // mix_range's share for n (at most eight) generators whose fades or pan move within the
+    // mix_range's share for n (at most sixteen) generators whose fades or pan move within the
     // block: their slots, and their outputs for the block.
     void mix_moving(size_t count, const size_t* slots, const float* const* outputs, uint32_t n);
 };
