@@ -21,8 +21,8 @@ void wait_and_delete(GLsync fence) {
 
 }  // namespace
 
-StreamBuffer::StreamBuffer(uint32_t buffer_target, uint32_t bytes_per_element, uint64_t limit)
-    : target(buffer_target), element_size(bytes_per_element), byte_limit(limit) {}
+StreamBuffer::StreamBuffer(uint32_t buffer_target, uint32_t bytes_per_element, uint64_t limit, uint32_t growth)
+    : target(buffer_target), element_size(bytes_per_element), growth_factor(growth), byte_limit(limit) {}
 
 StreamBuffer::~StreamBuffer() {
     drop_fences();

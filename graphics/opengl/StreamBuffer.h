@@ -25,7 +25,7 @@ struct StreamFence {
 
 struct StreamBuffer {
     StreamBuffer() = default;
-    StreamBuffer(uint32_t target, uint32_t element_size, uint64_t byte_limit);
+    StreamBuffer(uint32_t target, uint32_t element_size, uint64_t byte_limit, uint32_t growth_factor = 8);
     ~StreamBuffer();
     StreamBuffer(const StreamBuffer&) = delete;
     StreamBuffer& operator=(const StreamBuffer&) = delete;

@@ -123,30 +123,6 @@ uint32_t transforms_block_stride_for(int32_t alignment) {
 }
 
 UShapeRendererOpenGL_3::UShapeRendererOpenGL_3() : last_frame_time(steady_clock_nanoseconds()) {
-    vertex_stream.target = GL_ARRAY_BUFFER;
-    vertex_stream.element_size = 64;
-    // The rings of vertices and indices hold four parts: a part is up to two corners (six
-    // indices) for each of the early flush's recorded vertices, and eight such parts held some
-    // 30 MB more at a thousand moving voices for no less driver time.
-    vertex_stream.growth_factor = 4;
-    flat_stream.target = GL_ARRAY_BUFFER;
-    flat_stream.element_size = sizeof(FlatVertex);
-    flat_stream.growth_factor = 4;
-    index_stream.target = GL_ELEMENT_ARRAY_BUFFER;
-    index_stream.element_size = 4;
-    index_stream.growth_factor = 4;
-    transforms_stream.target = GL_UNIFORM_BUFFER;
-    transforms_stream.growth_factor = 8;
-    transforms_stream.byte_limit = 0;
-    instance_stream.target = GL_ARRAY_BUFFER;
-    instance_stream.element_size = 96;
-    instance_stream.growth_factor = 8;
-    move_stream.target = GL_ARRAY_BUFFER;
-    move_stream.element_size = 16;
-    move_stream.growth_factor = 8;
-    command_stream.target = GL_DRAW_INDIRECT_BUFFER;
-    command_stream.element_size = 20;
-    command_stream.growth_factor = 8;
     quad_mesh.gl_mode = GL_TRIANGLE_STRIP;
     circle_mesh.gl_mode = GL_TRIANGLE_STRIP;
     // The upload writes the flush's outlines from the processor's store.
@@ -226,9 +202,11 @@ void UShapeRendererOpenGL_3::set_up_roles() {
     }
 }
 
-void UShapeRendererOpenGL_3::replace_stream_buffer(StreamBuffer& stream) {
+void UShapeRendererOpenGL_3::renew_stream(StreamBuffer& stream, uint32_t capacity, uint64_t byte_limit) {
     gl_state_cache.delete_buffer(stream.buffer);
     glGenBuffers(1, &stream.buffer);
+    stream.reallocate(capacity);
+    stream.byte_limit = byte_limit;
 }
 
 void UShapeRendererOpenGL_3::create_instance_mesh(InstanceMesh& mesh, const std::vector<float>& vertices,
@@ -310,18 +288,14 @@ void UShapeRendererOpenGL_3::create_gpu_objects() {
     const auto create_vertex_array = [&](uint32_t& array, StreamBuffer& stream, void (*set_layout)()) {
         glGenVertexArrays(1, &array);
         gl_state_cache.bind_vertex_array(array);
-        replace_stream_buffer(stream);
-        stream.reallocate(0);
-        stream.byte_limit = stream_limit_bytes;
+        renew_stream(stream, 0, stream_limit_bytes);
         gl_state_cache.bind_array_buffer(stream.buffer);
         set_layout();
     };
     create_vertex_array(flat_vertex_array, flat_stream, set_vertex_layout<FlatVertex>);
     create_vertex_array(vertex_array, vertex_stream, set_vertex_layout<Vertex>);
     // The index stream is bound to the vertex arrays (the binding is an array's state).
-    replace_stream_buffer(index_stream);
-    index_stream.reallocate(0);
-    index_stream.byte_limit = stream_limit_bytes;
+    renew_stream(index_stream, 0, stream_limit_bytes);
     gl_state_cache.bind_vertex_array(flat_vertex_array);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, index_stream.buffer);
 
@@ -329,20 +303,13 @@ void UShapeRendererOpenGL_3::create_gpu_objects() {
     glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
     transforms_block_stride = transforms_block_stride_for(alignment);
     transforms_stream.element_size = transforms_block_stride;
-    replace_stream_buffer(transforms_stream);
-    transforms_stream.reallocate(4);
+    renew_stream(transforms_stream, 4, 0);
     gl_state_cache.bind_uniform_buffer_range(transforms_stream.buffer, 0, 256 * 64);
 
-    replace_stream_buffer(instance_stream);
-    instance_stream.reallocate(0);
-    instance_stream.byte_limit = stream_limit_bytes;
+    renew_stream(instance_stream, 0, stream_limit_bytes);
 
-    replace_stream_buffer(move_stream);
-    move_stream.reallocate(0);
-    move_stream.byte_limit = stream_limit_bytes;
-    replace_stream_buffer(command_stream);
-    command_stream.reallocate(0);
-    command_stream.byte_limit = stream_limit_bytes;
+    renew_stream(move_stream, 0, stream_limit_bytes);
+    renew_stream(command_stream, 0, stream_limit_bytes);
     flushes_in_flight.clear();
     has_draw_commands = draws_commands();
     kept_copies.destroy();

@@ -118,19 +118,24 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     std::vector<PShader*> shader_programs;
     // The roles set_shader_program gave another program than the one init was given.
     std::array<bool, SHADER_ROLE_COUNT> replaced_roles{};
-    StreamBuffer vertex_stream;
+    // The streams' limits are set as the context's objects are made. The rings of vertices and
+    // indices hold four parts: a part is up to two corners (six indices) for each of the early
+    // flush's recorded vertices, and eight such parts held some 30 MB more at a thousand moving
+    // voices for no less driver time.
+    StreamBuffer vertex_stream{GL_ARRAY_BUFFER, 64, 0, 4};
     // The flat items' vertices (FlatVertex), drawn through flat_vertex_array.
-    StreamBuffer flat_stream;
+    StreamBuffer flat_stream{GL_ARRAY_BUFFER, sizeof(FlatVertex), 0, 4};
     // The triangles of the fill programs' items, as 32-bit positions in vertex_stream or, for
     // flat items, in flat_stream.
-    StreamBuffer index_stream;
-    StreamBuffer transforms_stream;
-    StreamBuffer instance_stream;
+    StreamBuffer index_stream{GL_ELEMENT_ARRAY_BUFFER, 4, 0, 4};
+    // Its element, a block of transforms, is sized by the context's alignment.
+    StreamBuffer transforms_stream{GL_UNIFORM_BUFFER, 1, 0, 8};
+    StreamBuffer instance_stream{GL_ARRAY_BUFFER, 96, 0, 8};
     // The moves and transform ids of the kept shapes drawn from copies, a 16-byte record each,
     // and their draw commands (five words each: indices, one instance, the first index, the
     // first vertex and the move's record).
-    StreamBuffer move_stream;
-    StreamBuffer command_stream;
+    StreamBuffer move_stream{GL_ARRAY_BUFFER, 16, 0, 8};
+    StreamBuffer command_stream{GL_DRAW_INDIRECT_BUFFER, 20, 0, 8};
     // Two flushes undrawn at most while the next is issued: the rasteriser still has one queued,
     // and each more held some 6 MB of binned triangles at a thousand moving voices.
     FlushesInFlight flushes_in_flight{2};
@@ -223,7 +228,8 @@ class UShapeRendererOpenGL_3 : public UShapeRenderer {
     void set_up_roles();
     void create_gpu_objects();
     void create_instance_mesh(InstanceMesh& mesh, const std::vector<float>& vertices, uint32_t gl_mode);
-    void replace_stream_buffer(StreamBuffer& stream);
+    // A new buffer for the stream, of capacity elements, which grows up to byte_limit.
+    void renew_stream(StreamBuffer& stream, uint32_t capacity, uint64_t byte_limit);
     void reset_program_state();
     void use_role_program(uint32_t role);
     void set_view_uniforms(const ShaderProgram& program, const mat4& view, const mat4& projection, bool viewport,
