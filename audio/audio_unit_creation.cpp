@@ -73,6 +73,29 @@ SDL_AudioDeviceID open_device(SDL_AudioDeviceID device, const AudioUnitInfo& uni
     return opened;
 }
 
+// Logs both sides of a bound stream. An input stream's source is the device, an output
+// stream's is the application.
+void report_stream_format(SDL_AudioStream* stream, SDL_AudioDeviceID device, bool input) {
+    const char* const driver_side = "    driver side channels ( physical or 'dst' )   : ";
+    const char* const client_side = "    client side channels ( application or 'src' ): ";
+    const char* const direction = input ? "input" : "output";
+    SDL_AudioSpec src{};
+    SDL_AudioSpec dst{};
+    if (SDL_GetAudioStreamFormat(stream, &src, &dst)) {
+        console("audio ", direction, " stream info:");
+        console(input ? driver_side : client_side, src.channels, ", ", src.freq, ", ",
+                SDL_GetAudioFormatName(src.format));
+        console(input ? client_side : driver_side, dst.channels, ", ", dst.freq, ", ",
+                SDL_GetAudioFormatName(dst.format));
+    } else if (input) {
+        error("could not read audio stream channels: ", SDL_GetError());
+    }
+    console("binding audio ", direction, " stream to device: [", device, "]");
+    if (src.freq != dst.freq) {
+        warning("sample rate conversion from ", src.freq, " to ", dst.freq, " not working ... ATM");
+    }
+}
+
 void open_input(AudioStreamBinding& binding, AudioUnitInfo& unit) {
     binding.input_device = open_device(binding.input_device, unit, "input device block size");
     const SDL_AudioSpec app{SDL_AUDIO_F32LE, unit.input_channels, static_cast<int>(unit.sample_rate)};
@@ -85,21 +108,7 @@ void open_input(AudioStreamBinding& binding, AudioUnitInfo& unit) {
     if (!SDL_BindAudioStream(binding.input_device, binding.input_stream)) {
         error("could not bind input stream to device: ", SDL_GetError());
     } else {
-        SDL_AudioSpec src{};
-        SDL_AudioSpec dst{};
-        if (SDL_GetAudioStreamFormat(binding.input_stream, &src, &dst)) {
-            console("audio input stream info:");
-            console("    driver side channels ( physical or 'dst' )   : ", src.channels, ", ", src.freq, ", ",
-                    SDL_GetAudioFormatName(src.format));
-            console("    client side channels ( application or 'src' ): ", dst.channels, ", ", dst.freq, ", ",
-                    SDL_GetAudioFormatName(dst.format));
-        } else {
-            error("could not read audio stream channels: ", SDL_GetError());
-        }
-        console("binding audio input stream to device: [", binding.input_device, "]");
-        if (src.freq != dst.freq) {
-            warning("sample rate conversion from ", src.freq, " to ", dst.freq, " not working ... ATM");
-        }
+        report_stream_format(binding.input_stream, binding.input_device, true);
     }
     SDL_ResumeAudioDevice(binding.input_device);
 }
@@ -117,19 +126,7 @@ void open_output(AudioStreamBinding& binding, AudioUnitInfo& unit) {
         error("could not bind output stream to device: ", SDL_GetError());
         return;
     }
-    SDL_AudioSpec src{};
-    SDL_AudioSpec dst{};
-    if (SDL_GetAudioStreamFormat(binding.output_stream, &src, &dst)) {
-        console("audio output stream info:");
-        console("    client side channels ( application or 'src' ): ", src.channels, ", ", src.freq, ", ",
-                SDL_GetAudioFormatName(src.format));
-        console("    driver side channels ( physical or 'dst' )   : ", dst.channels, ", ", dst.freq, ", ",
-                SDL_GetAudioFormatName(dst.format));
-    }
-    console("binding audio output stream to device: [", binding.output_device, "]");
-    if (src.freq != dst.freq) {
-        warning("sample rate conversion from ", src.freq, " to ", dst.freq, " not working ... ATM");
-    }
+    report_stream_format(binding.output_stream, binding.output_device, false);
 }
 
 }  // namespace

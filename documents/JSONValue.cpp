@@ -20,20 +20,8 @@ JSONValue::JSONValue(const JSONValue& other)
       object(other.object ? std::make_unique<JSONObject>(*other.object) : nullptr),
       array(other.array ? std::make_unique<JSONArray>(*other.array) : nullptr) {}
 
-JSONValue::JSONValue(JSONValue&& other) noexcept
-    : type(other.type),
-      bool_value(other.bool_value),
-      int_value(other.int_value),
-      float_value(other.float_value),
-      string_value(std::move(other.string_value)),
-      object(std::move(other.object)),
-      array(std::move(other.array)) {
-    other.type = JSON_NULL;
-    other.bool_value = false;
-    other.int_value = 0;
-    other.float_value = 0.0;
-    other.string_value.clear();
-}
+// Moves as the assignment does, which leaves `other` a null value.
+JSONValue::JSONValue(JSONValue&& other) noexcept { *this = std::move(other); }
 
 JSONValue& JSONValue::operator=(const JSONValue& other) {
     if (this != &other) {

@@ -73,6 +73,14 @@ std::string format_floating(T value, int precision) {
     return out.str();
 }
 
+// A cell that holds no number reads as zero.
+template <typename T>
+T cell_or_zero(std::string_view text, bool (*read)(std::string_view, T&, size_t&)) {
+    T value{};
+    size_t used = 0;
+    return read(text, value, used) ? value : T{};
+}
+
 }  // namespace
 
 bool read_int32(std::string_view text, int32_t& value, size_t& used) { return read_integer(text, value, used); }
@@ -80,26 +88,10 @@ bool read_int64(std::string_view text, int64_t& value, size_t& used) { return re
 bool read_float(std::string_view text, float& value, size_t& used) { return read_floating(text, value, used); }
 bool read_double(std::string_view text, double& value, size_t& used) { return read_floating(text, value, used); }
 
-int32_t cell_to_int32(std::string_view text) {
-    int32_t value = 0;
-    size_t used = 0;
-    return read_int32(text, value, used) ? value : 0;
-}
-int64_t cell_to_int64(std::string_view text) {
-    int64_t value = 0;
-    size_t used = 0;
-    return read_int64(text, value, used) ? value : 0;
-}
-float cell_to_float(std::string_view text) {
-    float value = 0;
-    size_t used = 0;
-    return read_float(text, value, used) ? value : 0.0f;
-}
-double cell_to_double(std::string_view text) {
-    double value = 0;
-    size_t used = 0;
-    return read_double(text, value, used) ? value : 0.0;
-}
+int32_t cell_to_int32(std::string_view text) { return cell_or_zero(text, read_int32); }
+int64_t cell_to_int64(std::string_view text) { return cell_or_zero(text, read_int64); }
+float cell_to_float(std::string_view text) { return cell_or_zero(text, read_float); }
+double cell_to_double(std::string_view text) { return cell_or_zero(text, read_double); }
 
 std::string float_to_cell(float value) { return format_floating(value, 9); }
 std::string double_to_cell(double value) { return format_floating(value, 17); }

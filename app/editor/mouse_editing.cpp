@@ -31,14 +31,6 @@
 
 namespace {
 
-constexpr int CREATE_PATH = 4;
-constexpr int DRAG = 10;
-constexpr int COPY = 11;
-constexpr int ATTACH = 12;
-constexpr int VIEW = 22;
-constexpr uint16_t SHIFT_MASK = 0x0003;
-constexpr uint16_t ALT_MASK = 0x0300;
-
 bool contains(const std::vector<TarnwickEntity*>& list, const TarnwickEntity* e) {
     return std::find(list.begin(), list.end(), e) != list.end();
 }
@@ -68,7 +60,7 @@ bool was_dragging = false;
 void editor_mouse_pressed() {
     if (ostrel::isKeyPressed && current_text_target() == nullptr) {
         std::lock_guard<std::mutex> lock(scene_mutex);
-        if (key_binding_pressed(CREATE_PATH)) add_path_point();
+        if (key_binding_pressed(ACTION_CREATE_PATH)) add_path_point();
     }
     if (current_text_target() == nullptr) {
         std::unique_lock<std::mutex> lock(scene_mutex);
@@ -91,8 +83,8 @@ void editor_mouse_pressed() {
             return;
         }
         const SDL_Keymod mods = SDL_GetModState();
-        const bool shift = (mods & SHIFT_MASK) != 0;
-        const bool alt = (mods & ALT_MASK) != 0;
+        const bool shift = (mods & SDL_KMOD_SHIFT) != 0;
+        const bool alt = (mods & SDL_KMOD_ALT) != 0;
         if (shift || alt) {
             std::vector<TarnwickEntity*> entities;
             current_room->collect_entities(entities);
@@ -190,7 +182,7 @@ bool finish_released_operations() {
 
 void run_held_operations() {
     if (!ostrel::isKeyPressed || current_text_target() != nullptr) return;
-    if (key_binding_pressed(DRAG)) {
+    if (key_binding_pressed(ACTION_DRAG)) {
         if (!multi_selection.empty()) {
             if (pending_kind != PENDING_MOVE) {
                 const size_t n = multi_selection.size();
@@ -214,7 +206,7 @@ void run_held_operations() {
             held_action_label = "DRAG";
         }
     }
-    if (key_binding_pressed(COPY) && placing_copy != nullptr) {
+    if (key_binding_pressed(ACTION_COPY) && placing_copy != nullptr) {
         selected_entity = placing_copy;
         drag_active = true;
         TarnwickEntity* t = placing_copy->owner() != nullptr ? placing_copy->owner() : placing_copy;
@@ -224,7 +216,7 @@ void run_held_operations() {
         move_entity_group(t, offset, false);
         held_action_label = "COPY";
     }
-    if (key_binding_pressed(ATTACH)) {
+    if (key_binding_pressed(ACTION_ATTACH)) {
         if (carried_in_room(selected_entity)) {
             held_action_label = "ATTACH ( ATTACHED )";
         } else if (selected_entity != nullptr) {
@@ -235,11 +227,11 @@ void run_held_operations() {
             held_action_label = "ATTACH";
         }
     }
-    if (key_binding_pressed(VIEW)) {
+    if (key_binding_pressed(ACTION_VIEW)) {
         view_active = true;
         held_action_label = "VIEW";
     }
-    if (key_binding_pressed(CREATE_PATH)) held_action_label = "CREATE PATH";
+    if (key_binding_pressed(ACTION_CREATE_PATH)) held_action_label = "CREATE PATH";
     if (rect_select_active) {
         held_action_label = rect_select_subtract ? "SELECT ( SUBTRACT )"
                             : rect_select_add    ? "SELECT ( ADD )"

@@ -22,7 +22,6 @@ constexpr float two_pi = 6.2831855f;
 constexpr float half_pi = 1.5707964f;
 constexpr size_t max_exploded = 12;
 constexpr size_t crowded_limit = 13;
-constexpr int UNSTACK_BINDING = 24;
 
 float icon() { return clamped_icon_size(48.0f); }
 
@@ -324,7 +323,7 @@ void update_stacks(const std::vector<TarnwickEntity*>& draw_list) {
             if (distance3(mouse_world, centre) >= reach) exploded_stack.clear();
         }
         const bool unstack =
-            ostrel::isKeyPressed && current_text_target() == nullptr && key_binding_pressed(UNSTACK_BINDING);
+            ostrel::isKeyPressed && current_text_target() == nullptr && key_binding_pressed(ACTION_UNSTACK);
         if (exploded_stack.empty() && hovered != nullptr && !explode_suppressed &&
             (unstack || global_settings().explode_on_hover)) {
             explode_stack(hovered);

@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <locale>
 #include <sstream>
+#include <utility>
 
 #include "app/shell/allocation_counting.h"
+#include "app/shell/app_globals.h"
 #include "runtime/logging.h"
 #include "util/formatting.h"
 
@@ -54,6 +57,20 @@ const char* phase_name(int32_t phase) {
         default:
             return "startup";
     }
+}
+
+// The summaries of an object's members, one to a line; `closing` leaves the comma off the last
+// line, which ends the object.
+std::string summary_lines(const char* indent, std::initializer_list<std::pair<const char*, const Series*>> named,
+                          bool closing = true) {
+    std::string lines;
+    std::size_t left = named.size();
+    for (const auto& [name, series] : named) {
+        --left;
+        lines += std::string(indent) + "\"" + name + "\": " + benchmark_summary_json(*series) +
+                 (left == 0 && closing ? "\n" : ",\n");
+    }
+    return lines;
 }
 
 }  // namespace
@@ -221,7 +238,7 @@ std::string Benchmark::report_text() const {
     std::string r;
     r += "{\n";
     r += "  \"mode\": " + json_quote(offline ? "offline" : "benchmark") + ",\n";
-    r += "  \"version\": " + json_quote("0.5.1") + ",\n";
+    r += "  \"version\": " + json_quote(TARNWICK_VERSION) + ",\n";
     r += "  \"project\": " + json_quote(project) + ",\n";
     r += "  \"build\": " + json_quote("release") + ",\n";
     r += "  \"seconds\": " + general(static_cast<double>(seconds)) + ",\n";
@@ -234,29 +251,28 @@ std::string Benchmark::report_text() const {
     r += "  \"audio_config\": {\"buffer_size\": " + std::to_string(buffer_size) +
          ", \"sample_rate\": " + std::to_string(sample_rate) + ", \"block_ms\": " + general(block_ms) + "},\n";
     r += "  \"frames\": {\n";
-    r += "    \"interval\": " + benchmark_summary_json(frame_interval) + ",\n";
-    r += "    \"draw\": " + benchmark_summary_json(frame_draw) + ",\n";
-    r += "    \"draw_cpu\": " + benchmark_summary_json(frame_draw_cpu) + ",\n";
-    r += "    \"lock_wait\": " + benchmark_summary_json(frame_lock_wait) + ",\n";
-    r += "    \"lock_held\": " + benchmark_summary_json(frame_lock_held) + ",\n";
-    r += "    \"update\": " + benchmark_summary_json(frame_update) + ",\n";
-    r += "    \"scene\": " + benchmark_summary_json(frame_scene) + ",\n";
-    r += "    \"blit\": " + benchmark_summary_json(frame_blit) + ",\n";
-    r += "    \"osd\": " + benchmark_summary_json(frame_osd) + ",\n";
-    r += "    \"second_window\": " + benchmark_summary_json(frame_second_window) + ",\n";
-    r += "    \"main_cpu\": " + benchmark_summary_json(frame_main_cpu) + ",\n";
-    r += "    \"build_cpu\": " + benchmark_summary_json(frame_build_cpu) + ",\n";
-    r += "    \"driver_cpu\": " + benchmark_summary_json(frame_driver_cpu) + "\n";
+    r += summary_lines("    ", {{"interval", &frame_interval},
+                                {"draw", &frame_draw},
+                                {"draw_cpu", &frame_draw_cpu},
+                                {"lock_wait", &frame_lock_wait},
+                                {"lock_held", &frame_lock_held},
+                                {"update", &frame_update},
+                                {"scene", &frame_scene},
+                                {"blit", &frame_blit},
+                                {"osd", &frame_osd},
+                                {"second_window", &frame_second_window},
+                                {"main_cpu", &frame_main_cpu},
+                                {"build_cpu", &frame_build_cpu},
+                                {"driver_cpu", &frame_driver_cpu}});
     r += "  },\n";
     r += "  \"audio\": {\n";
-    r += "    \"lock_wait\": " + benchmark_summary_json(audio_lock_wait) + ",\n";
-    r += "    \"compute\": " + benchmark_summary_json(audio_compute) + ",\n";
+    r += summary_lines("    ", {{"lock_wait", &audio_lock_wait}, {"compute", &audio_compute}}, false);
     r += "    \"split\": {\n";
-    r += "      \"transporters\": " + benchmark_summary_json(audio_transporters) + ",\n";
-    r += "      \"manipulators\": " + benchmark_summary_json(audio_manipulators) + ",\n";
-    r += "      \"generators\": " + benchmark_summary_json(audio_generators) + ",\n";
-    r += "      \"listeners\": " + benchmark_summary_json(audio_listeners) + ",\n";
-    r += "      \"reverb\": " + benchmark_summary_json(audio_reverb) + "\n";
+    r += summary_lines("      ", {{"transporters", &audio_transporters},
+                                  {"manipulators", &audio_manipulators},
+                                  {"generators", &audio_generators},
+                                  {"listeners", &audio_listeners},
+                                  {"reverb", &audio_reverb}});
     r += "    }\n";
     r += "  },\n";
     r += "  \"underruns\": {\"total\": " + std::to_string(stored) +

@@ -116,9 +116,9 @@ bool key_binding_pressed(int32_t action) {
         case MODIFIER_CTRL:
             return ctrl_held;
         case MODIFIER_SHIFT:
-            return !ctrl_held && (SDL_GetModState() & 0x0003) != 0;
+            return !ctrl_held && (SDL_GetModState() & SDL_KMOD_SHIFT) != 0;
         case MODIFIER_ALT:
-            return !ctrl_held && (SDL_GetModState() & 0x0300) != 0;
+            return !ctrl_held && (SDL_GetModState() & SDL_KMOD_ALT) != 0;
         default:
             return !ctrl_held;
     }
