@@ -3,15 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "runtime/logging.h"
+#include "quiet_logs.h"
 #include "util/data_uri.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        ostrel::set_warning_log_hook([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    silence_warnings_once();
     const std::string text(reinterpret_cast<const char*>(data), size);
     std::vector<uint8_t> bytes;
     ostrel::decode_data_uri("data:" + text, bytes);

@@ -8,17 +8,7 @@
 
 #include "documents/JSONObject.h"
 #include "documents/json_parser.h"
-#include "runtime/logging.h"
-
-// Warnings and console lines of every run would drown the fuzzer's own output.
-inline void silence_logs_once() {
-    static const bool quiet = [] {
-        ostrel::set_warning_log_hook([](const std::string&) {});
-        ostrel::set_console_log_hook([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
-}
+#include "quiet_logs.h"
 
 // The input as a JSON object, or null when it is not one.
 inline std::unique_ptr<ostrel::JSONObject> parse_fuzz_object(const uint8_t* data, size_t size) {

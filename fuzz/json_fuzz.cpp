@@ -7,7 +7,7 @@
 
 #include "documents/documents.h"
 #include "documents/json_parser.h"
-#include "runtime/logging.h"
+#include "quiet_logs.h"
 
 namespace {
 
@@ -27,11 +27,7 @@ void check_round_trip(const std::string& text, Parse parse) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        ostrel::set_warning_log_hook([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    silence_warnings_once();
     const std::string text(reinterpret_cast<const char*>(data), size);
     check_round_trip(text, [](const std::string& t) { return ostrel::json_parser(t).parse_root_object(); });
     check_round_trip(text, [](const std::string& t) { return ostrel::json_parser(t).parse_root_array(); });

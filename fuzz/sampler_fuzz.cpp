@@ -10,7 +10,7 @@
 
 #include "app/model/TarnwickGeneratorSampler.h"
 #include "documents/json_parser.h"
-#include "runtime/logging.h"
+#include "quiet_logs.h"
 
 namespace {
 
@@ -77,11 +77,7 @@ void load_generator(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        ostrel::set_warning_log_hook([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    silence_warnings_once();
     if (size < 1) return 0;
     if (data[0] & 1) {
         play_raw_fields(Reader{data + 1, size - 1});

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "runtime/logging.h"
+#include "quiet_logs.h"
 #include "tables/tables.h"
 
 namespace {
@@ -23,8 +23,7 @@ void check_shape(const ostrel::Table& table) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Bad columns on odd tables warn on every row; the lines are of no interest here.
-    static const bool quiet = (ostrel::set_warning_log_hook([](const std::string&) {}), true);
-    (void)quiet;
+    silence_warnings_once();
     if (size == 0) return 0;
     static const char* const option_sets[] = {"", "header", "tsv", "header, tsv"};
     const std::string options = option_sets[data[0] & 3];

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "documents/XML.h"
-#include "runtime/logging.h"
+#include "quiet_logs.h"
 
 namespace {
 
@@ -27,11 +27,7 @@ void walk(const ostrel::XML& node, int depth, std::size_t& visited) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const bool quiet = [] {
-        ostrel::set_warning_log_hook([](const std::string&) {});
-        return true;
-    }();
-    (void)quiet;
+    silence_warnings_once();
     const std::string text(reinterpret_cast<const char*>(data), size);
     const ostrel::XML root = ostrel::XML::parse(text);
     if (!root) return 0;

@@ -19,6 +19,14 @@ struct CountingListener : SamplerListener {
     void playback_finished() override { ++count; }
 };
 
+// Loops the voice from `start` to `end`, with a seam of `crossfade` frames.
+void loop_over(SamplerT<float>& v, int start, int end, int crossfade = 0) {
+    v.loop = true;
+    v.loop_start = start;
+    v.loop_end = end;
+    v.crossfade = crossfade;
+}
+
 // Frame k holds the value k, so every output names the frame it came from.
 struct Ramp {
     std::vector<float> frames;
@@ -104,9 +112,7 @@ TEST(SamplerPlayback, BackwardStopsAfterStart) {
 
 TEST(SamplerPlayback, ValidLoopNeverStopsAndWraps) {
     Ramp r(10);
-    r.voice.loop = true;
-    r.voice.loop_start = 2;
-    r.voice.loop_end = 5;
+    loop_over(r.voice, 2, 5);
     EXPECT_THAT(r.run(10), ElementsAreArray({0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 2.0f, 3.0f, 4.0f, 5.0f}));
     EXPECT_TRUE(r.voice.playing);
     EXPECT_EQ(r.listener.count, 0);
@@ -118,9 +124,7 @@ TEST(SamplerPlayback, ValidLoopNeverStopsAndWraps) {
 
     // Backwards the wrap goes from loop_start to loop_end.
     Ramp back(10);
-    back.voice.loop = true;
-    back.voice.loop_start = 2;
-    back.voice.loop_end = 5;
+    loop_over(back.voice, 2, 5);
     back.voice.forward = false;
     back.voice.position = 3;
     EXPECT_THAT(back.run(4), ElementsAreArray({3.0f, 2.0f, 5.0f, 4.0f}));
@@ -128,9 +132,7 @@ TEST(SamplerPlayback, ValidLoopNeverStopsAndWraps) {
 
 TEST(SamplerPlayback, InvertedLoopIsNotALoop) {
     Ramp r(6);
-    r.voice.loop = true;
-    r.voice.loop_start = 4;
-    r.voice.loop_end = 2;
+    loop_over(r.voice, 4, 2);
     EXPECT_THAT(r.run(8), ElementsAreArray({0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, 0.0f, 0.0f}));
     EXPECT_EQ(r.listener.count, 1);
 }
@@ -141,10 +143,7 @@ TEST(SamplerPlayback, SeamMixesWithTheFramesBeforeTheLoop) {
         std::vector<float> frames(16, 1.0f);
         for (int k = 1; k <= 5; ++k) frames[static_cast<size_t>(k)] = -1.0f;
         SamplerT<float> v(frames.data(), 16, 48000.0f);
-        v.loop = true;
-        v.loop_start = 6;
-        v.loop_end = 15;
-        v.crossfade = 5;
+        loop_over(v, 6, 15, 5);
         v.equal_power = equal_power;
         v.playing = true;
         v.position = 13;  // the seam's midpoint, t = 0.5
@@ -160,10 +159,7 @@ TEST(SamplerPlayback, SeamMixesWithTheFramesBeforeTheLoop) {
     std::vector<float> only_partner(16, 0.0f);
     only_partner[3] = 1.0f;
     SamplerT<float> v(only_partner.data(), 16, 48000.0f);
-    v.loop = true;
-    v.loop_start = 6;
-    v.loop_end = 15;
-    v.crossfade = 5;
+    loop_over(v, 6, 15, 5);
     v.playing = true;
     v.position = 13;
     EXPECT_NEAR(v.process(), 0.7071f, 1e-4f);
@@ -178,10 +174,7 @@ TEST(SamplerPlayback, CrossfadeNeverReachesBeforeTheSection) {
     frames[0] = 100.0f;  // outside the section; must never sound
     SamplerT<float> v(frames.data(), 12, 48000.0f);
     v.start = 1;
-    v.loop = true;
-    v.loop_start = 3;
-    v.loop_end = 11;
-    v.crossfade = 8;
+    loop_over(v, 3, 11, 8);
     v.playing = true;
     for (int i = 0; i < 40; ++i) EXPECT_LE(std::fabs(v.process()), 1.0f + 1e-6f);
 }
@@ -204,9 +197,7 @@ TEST(SamplerPlayback, EdgeFadesAtTheSectionEnds) {
     EXPECT_EQ(out[200], 0.0f);
 
     // With a loop the fade-in ends at loop_start and the fade-out is never reached.
-    v.loop = true;
-    v.loop_start = 120;
-    v.loop_end = 300;
+    loop_over(v, 120, 300);
     v.position = 120;
     EXPECT_EQ(v.process(), 1.0f);
     v.position = 300;
@@ -260,45 +251,33 @@ TEST(SamplerPlayback, RenderGivesTheSamplesOfProcessBitForBit) {
         const char* name;
         void (*set)(SamplerT<float>&);
     };
+    // Each case starts from a playing voice with linear interpolation.
     const Case cases[] = {
-        {"one shot to its end", [](SamplerT<float>& v) { v.interpolation = 1; }},
+        {"one shot to its end", [](SamplerT<float>&) {}},
         {"crossfaded loop, fractional step",
          [](SamplerT<float>& v) {
-             v.interpolation = 1;
              v.step = 1.37;
-             v.loop = true;
-             v.loop_start = 200;
-             v.loop_end = 700;
-             v.crossfade = 120;
+             loop_over(v, 200, 700, 120);
          }},
         {"loop without crossfade, step above a frame",
          [](SamplerT<float>& v) {
-             v.interpolation = 1;
              v.step = 2.5;
-             v.loop = true;
-             v.loop_start = 100;
-             v.loop_end = 350;
+             loop_over(v, 100, 350);
          }},
         {"linear crossfade, loop reaching the end",
          [](SamplerT<float>& v) {
-             v.interpolation = 1;
              v.step = 0.75;
-             v.loop = true;
-             v.loop_start = 300;
-             v.loop_end = 999;
-             v.crossfade = 64;
+             loop_over(v, 300, 999, 64);
              v.equal_power = false;
          }},
         {"backwards",
          [](SamplerT<float>& v) {
-             v.interpolation = 1;
              v.forward = false;
              v.position = 990.5;
              v.step = 1.1;
          }},
         {"section with edge fades",
          [](SamplerT<float>& v) {
-             v.interpolation = 1;
              v.start = 100;
              v.end = 800;
              v.position = 100.0;
@@ -311,18 +290,10 @@ TEST(SamplerPlayback, RenderGivesTheSamplesOfProcessBitForBit) {
          }},
         {"range repaired on the first sample",
          [](SamplerT<float>& v) {
-             v.interpolation = 1;
              v.end = 5000;
-             v.loop = true;
-             v.loop_start = 400;
-             v.loop_end = 5000;
-             v.crossfade = 50;
+             loop_over(v, 400, 5000, 50);
          }},
-        {"playhead far off",
-         [](SamplerT<float>& v) {
-             v.interpolation = 1;
-             v.position = 1.0e16;
-         }},
+        {"playhead far off", [](SamplerT<float>& v) { v.position = 1.0e16; }},
     };
     std::vector<float> frames = wave(1000);
     for (const Case& c : cases) {
@@ -334,6 +305,7 @@ TEST(SamplerPlayback, RenderGivesTheSamplesOfProcessBitForBit) {
             for (SamplerT<float>* v : {&a, &b}) {
                 v->playing = true;
                 v->amplitude = 0.7f;
+                v->interpolation = 1;
                 c.set(*v);
             }
             std::vector<float> expected, got;

@@ -4,14 +4,12 @@
 
 #include <limits>
 
+#include "app/model/model_test_support.h"
 #include "app/model/test_entities.h"
 #include "documents/JSONObject.h"
-#include "documents/json_parser.h"
 #include "support/log_capture.h"
 
 namespace {
-
-ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
 
 class FlatCanvas : public RecordingCanvas {
   public:

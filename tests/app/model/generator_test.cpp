@@ -7,23 +7,14 @@
 #include <limits>
 
 #include "app/model/TarnwickRoom.h"
+#include "app/model/model_test_support.h"
 #include "app/model/scene_drawing.h"
 #include "app/model/test_entities.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/JSONObject.h"
-#include "documents/json_parser.h"
 #include "support/log_capture.h"
 
 namespace {
-
-ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
-
-TweakParameter find(std::vector<TweakParameter> page, const std::string& name) {
-    for (TweakParameter& p : page)
-        if (p.name == name) return p;
-    ADD_FAILURE() << "no parameter " << name;
-    return {};
-}
 
 void run(TarnwickGenerator& g, int samples) {
     for (int i = 0; i < samples; ++i) g.process();

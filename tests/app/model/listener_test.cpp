@@ -11,15 +11,13 @@
 
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickRoom.h"
+#include "app/model/model_test_support.h"
 #include "app/model/test_entities.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "documents/JSONObject.h"
-#include "documents/json_parser.h"
 #include "support/log_capture.h"
 
 namespace {
-
-ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
 
 // A room that owns its generators; listeners are kept by the test.
 struct Scene {

@@ -12,14 +12,12 @@
 #include "app/model/TarnwickManipulatorTrigger.h"
 #include "app/model/TarnwickRoom.h"
 #include "app/model/TarnwickTransporterCircle.h"
+#include "app/model/model_test_support.h"
 #include "app/model/test_entities.h"
 #include "documents/JSONObject.h"
-#include "documents/json_parser.h"
 #include "support/log_capture.h"
 
 namespace {
-
-ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
 
 void place(TarnwickEntity& e, float x, float y) {
     const float p[3] = {x, y, 0};

@@ -8,27 +8,18 @@
 #include <vector>
 
 #include "app/model/TarnwickGeneratorLanes.h"
+#include "app/model/model_test_support.h"
 #include "app/shell/TarnwickGlobalSettings.h"
 #include "audio/waveforms.h"
 #include "documents/JSONObject.h"
-#include "documents/json_parser.h"
 #include "support/log_capture.h"
 
 namespace {
-
-ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
 
 std::vector<std::string> names(const std::vector<TweakParameter>& page) {
     std::vector<std::string> out;
     for (const TweakParameter& p : page) out.push_back(p.name);
     return out;
-}
-
-TweakParameter find(std::vector<TweakParameter> page, const std::string& name) {
-    for (TweakParameter& p : page)
-        if (p.name == name) return p;
-    ADD_FAILURE() << "no parameter " << name;
-    return {};
 }
 
 TEST(Oscillator, NewOscillatorIsA110HzHarmonicSawtooth) {

@@ -8,14 +8,12 @@
 #include "app/model/TarnwickListener.h"
 #include "app/model/TarnwickManipulator.h"
 #include "app/model/TarnwickTransporterCircle.h"
+#include "app/model/model_test_support.h"
 #include "app/model/test_entities.h"
 #include "documents/JSONObject.h"
-#include "documents/json_parser.h"
 #include "support/log_capture.h"
 
 namespace {
-
-ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
 
 // A listener that hears a fixed mono value, so the nested room's mix is known exactly.
 struct FixedListener : TarnwickListener {

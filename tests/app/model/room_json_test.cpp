@@ -20,6 +20,7 @@
 #include "app/model/TarnwickTransporterCircle.h"
 #include "app/model/TarnwickTransporterPath.h"
 #include "app/model/entity_factories.h"
+#include "app/model/model_test_support.h"
 #include "app/model/test_entities.h"
 #include "documents/JSONObject.h"
 #include "documents/json_files.h"
@@ -29,8 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
 
 EntityLoadContext context() { return EntityLoadContext{48000.0f, {}}; }
 

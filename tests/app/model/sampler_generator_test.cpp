@@ -13,18 +13,16 @@
 #include "app/model/TarnwickGeneratorOscillator.h"
 #include "app/model/TarnwickListenerStereo.h"
 #include "app/model/TarnwickRoom.h"
+#include "app/model/model_test_support.h"
 #include "app/model/test_entities.h"
 #include "app/shell/app_globals.h"
 #include "app/shell/sample_library.h"
 #include "audio/denormals.h"
 #include "documents/JSONObject.h"
-#include "documents/json_parser.h"
 
 using ostrel::SamplerT;
 
 namespace {
-
-ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
 
 SamplerT<float>* make_sample(int frames, float rate, const std::string& name, float value = 0.5f) {
     float* buffer = new float[static_cast<size_t>(frames)];
@@ -33,13 +31,6 @@ SamplerT<float>* make_sample(int frames, float rate, const std::string& name, fl
     s->owns_buffer = true;
     s->name = name;
     return s;
-}
-
-TweakParameter find(std::vector<TweakParameter> page, const std::string& name) {
-    for (TweakParameter& p : page)
-        if (p.name == name) return p;
-    ADD_FAILURE() << "no parameter " << name;
-    return {};
 }
 
 TEST(SamplerGenerator, NewSamplerLoopsAtOnceWithAQuarterAtMost) {

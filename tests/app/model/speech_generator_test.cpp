@@ -9,19 +9,10 @@
 #include <vector>
 
 #include "app/model/entity_factories.h"
+#include "app/model/model_test_support.h"
 #include "documents/JSONObject.h"
-#include "documents/json_parser.h"
 
 namespace {
-
-ostrel::JSONObject parse(const std::string& text) { return *ostrel::json_parser(text).parse_root_object(); }
-
-TweakParameter find(std::vector<TweakParameter> page, const std::string& name) {
-    for (TweakParameter& p : page)
-        if (p.name == name) return p;
-    ADD_FAILURE() << "no parameter " << name;
-    return {};
-}
 
 std::vector<float> frames(const TarnwickGeneratorSAM& g) {
     return std::vector<float>(g.sample->buffer, g.sample->buffer + g.sample->length);

@@ -78,17 +78,6 @@ struct HeldPort {
     ~HeldPort() { close(fd); }
 };
 
-bool port_is_free(int port) {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    at.sin_port = htons(static_cast<uint16_t>(port));
-    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
-    close(fd);
-    return free;
-}
-
 TEST(TarnwickOSC, CommandsFromAnotherProcessAreQueued) {
     Captured log;
     TarnwickOSC osc;
@@ -176,15 +165,15 @@ TEST(TarnwickOSC, OpeningAgainReleasesTheFirstSocketAndEmptiesTheQueue) {
     int second = free_udp_port();
     while (second == first) second = free_udp_port();
     ASSERT_TRUE(osc.open(second, "127.0.0.1"));
-    EXPECT_TRUE(port_is_free(first));
-    EXPECT_FALSE(port_is_free(second));
+    EXPECT_TRUE(udp_port_bindable(INADDR_LOOPBACK, first));
+    EXPECT_FALSE(udp_port_bindable(INADDR_LOOPBACK, second));
     EXPECT_TRUE(osc.take_commands().empty());
     // Stopping right after starting must not lose the stop request.
     for (int i = 0; i < 50; ++i) {
         ASSERT_TRUE(osc.receiver.listen(second, "127.0.0.1"));
         osc.receiver.stop();
     }
-    EXPECT_TRUE(port_is_free(second));
+    EXPECT_TRUE(udp_port_bindable(INADDR_LOOPBACK, second));
 }
 
 TEST(TarnwickOSC, MulticastAddressesCanBeShared) {

@@ -11,18 +11,18 @@
 #include <fstream>
 #include <string>
 
-namespace {
-
-bool bindable(int port) {
+bool udp_port_bindable(in_addr_t address, int port) {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(address);
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
     close(fd);
     return free;
 }
+
+namespace {
 
 // The lowest port the kernel hands out to sockets that bind port 0 or send unbound.
 int ephemeral_low() {
@@ -48,7 +48,7 @@ int free_udp_port() {
         // Held open (and so locked) until the process ends.
         const int claim = open((folder / std::to_string(port)).c_str(), O_CREAT | O_RDWR | O_CLOEXEC, 0600);
         if (claim < 0) continue;
-        if (flock(claim, LOCK_EX | LOCK_NB) != 0 || !bindable(port)) {
+        if (flock(claim, LOCK_EX | LOCK_NB) != 0 || !udp_port_bindable(INADDR_ANY, port)) {
             close(claim);
             continue;
         }

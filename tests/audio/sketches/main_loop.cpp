@@ -3,17 +3,15 @@
 #include <SDL3/SDL.h>
 
 #include "ostrel.h"
+#include "tests/audio/sketches/block_threads.h"
 
 namespace {
-int blocks_on_main = 0;
-int blocks_elsewhere = 0;
-SDL_ThreadID main_thread = 0;
 uint64_t start = 0;
 }  // namespace
 
 void settings() {
     ostrel::verbose_startup = false;
-    main_thread = SDL_GetCurrentThreadID();
+    block_threads::note_main_thread();
     // A frame loop without any renderer record.
     ostrel::default_record_factories.graphics_opengl33 = nullptr;
     ostrel::config.enable_graphics(true);
@@ -23,20 +21,15 @@ void settings() {
 
 void setup() { start = SDL_GetTicks(); }
 
-void audioEvent(ostrel::AudioUnitInfo&) {
-    if (SDL_GetCurrentThreadID() == main_thread) {
-        ++blocks_on_main;
-    } else {
-        ++blocks_elsewhere;
-    }
-}
+void audioEvent(ostrel::AudioUnitInfo&) { block_threads::count_block(); }
 
 void update() {
     // A loaded machine may run the loop less often: the blocks told of have to have come, within
     // a generous cap.
     const uint64_t waited = SDL_GetTicks() - start;
-    if (waited < 300 || (blocks_on_main <= 2 && waited < 20000)) return;
-    ostrel::console("blocks on the main thread: ", blocks_on_main > 2 ? "more than two" : "two or fewer");
-    ostrel::console("blocks elsewhere: ", blocks_elsewhere);
+    if (waited < 300 || (block_threads::on_main.load() <= 2 && waited < 20000)) return;
+    ostrel::console("blocks on the main thread: ",
+                    block_threads::on_main.load() > 2 ? "more than two" : "two or fewer");
+    ostrel::console("blocks elsewhere: ", block_threads::elsewhere.load());
     ostrel::exit();
 }

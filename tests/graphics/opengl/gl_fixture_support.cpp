@@ -3,8 +3,10 @@
 #include <SDL3/SDL.h>
 
 #include <string>
+#include <utility>
 
 #include "graphics/opengl/GLStateCache.h"
+#include "runtime/Subsystem.h"
 
 namespace {
 
@@ -59,6 +61,12 @@ void gl_swap_window() {
 GLint gl_get_int(GLenum name) {
     GLint v = 0;
     glGetIntegerv(name, &v);
+    return v;
+}
+
+std::vector<GLint> gl_viewport() {
+    std::vector<GLint> v(4);
+    glGetIntegerv(GL_VIEWPORT, v.data());
     return v;
 }
 
@@ -134,4 +142,42 @@ void GLTest::TearDown() {
         EXPECT_TRUE(gl_take_errors().empty()) << "GL errors left by the test";
     }
     ostrel::reset_gl_state_cache_full();
+}
+
+void GLContextTest::SetUp() {
+    GLTest::SetUp();
+    saved_config = ostrel::config;
+    saved_g = ostrel::g;
+    ostrel::config = ostrel::OstrelSettings{};
+}
+
+void GLContextTest::TearDown() {
+    ostrel::g = saved_g;
+    context.reset();
+    ostrel::config = saved_config;
+    GLTest::TearDown();
+}
+
+std::unique_ptr<ostrel::PGraphicsOpenGL_3> GLContextTest::make(int w, int h, bool offscreen) {
+    auto made = std::make_unique<ostrel::PGraphicsOpenGL_3>(offscreen);
+    made->init(nullptr, w, h, false);
+    return made;
+}
+
+std::unique_ptr<ostrel::PGraphicsOpenGL_3> GLContextTest::make_sampled(int w, int h, int samples, bool offscreen) {
+    ostrel::config = ostrel::OstrelSettings{};
+    ostrel::config.antialiasing(samples);
+    return make(w, h, offscreen);
+}
+
+void GLContextTest::use_as_main(std::unique_ptr<ostrel::PGraphicsOpenGL_3> made) {
+    context = std::move(made);
+    context->set_initialized(true);
+    ostrel::g = context.get();
+}
+
+std::vector<uint32_t> GLContextTest::rows(int w, std::initializer_list<uint32_t> colors) {
+    std::vector<uint32_t> pixels;
+    for (uint32_t c : colors) pixels.insert(pixels.end(), static_cast<size_t>(w), c);
+    return pixels;
 }

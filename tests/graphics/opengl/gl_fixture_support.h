@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/PGraphicsOpenGL.h"
+#include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/gl_api.h"
+#include "runtime/OstrelSettings.h"
 
 // Makes the window and context on the first call; false (with the reason in error) when none
 // can be made.
@@ -22,6 +26,8 @@ const char* gl_context_error();
 void gl_swap_window();
 
 GLint gl_get_int(GLenum name);
+// The viewport as x, y, width, height.
+std::vector<GLint> gl_viewport();
 // Every pending GL error, oldest first; empties the error queue.
 std::vector<GLenum> gl_take_errors();
 
@@ -79,4 +85,28 @@ class GLTest : public ::testing::Test {
   protected:
     void SetUp() override;
     void TearDown() override;
+};
+
+// A test of the framework's own OpenGL 3.3 contexts. It starts from the default settings; the
+// settings and the current graphics it changes are put back afterwards, once `context` is gone.
+class GLContextTest : public GLTest {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A context of w x h pixels made from the settings as they stand.
+    static std::unique_ptr<ostrel::PGraphicsOpenGL_3> make(int w, int h, bool offscreen = true);
+    // The same from the default settings with `samples` a pixel; below 2 it is single-sample.
+    static std::unique_ptr<ostrel::PGraphicsOpenGL_3> make_sampled(int w, int h, int samples, bool offscreen = true);
+    // Makes `made` the main context, initialised as start-up leaves it and current as g.
+    void use_as_main(std::unique_ptr<ostrel::PGraphicsOpenGL_3> made);
+
+    // An image of w pixels a row, a row of each colour, top row first.
+    static std::vector<uint32_t> rows(int w, std::initializer_list<uint32_t> colors);
+
+    std::unique_ptr<ostrel::PGraphicsOpenGL_3> context;
+
+  private:
+    ostrel::OstrelSettings saved_config;
+    ostrel::PGraphics* saved_g = nullptr;
 };

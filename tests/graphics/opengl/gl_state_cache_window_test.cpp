@@ -25,12 +25,6 @@ BlendState current_blend() {
             gl_get_int(GL_BLEND_DST_RGB),      gl_get_int(GL_BLEND_SRC_ALPHA),      gl_get_int(GL_BLEND_DST_ALPHA)};
 }
 
-std::vector<GLint> current_viewport() {
-    std::vector<GLint> v(4);
-    glGetIntegerv(GL_VIEWPORT, v.data());
-    return v;
-}
-
 }  // namespace
 
 using GLStateCacheTest = GLTest;
@@ -121,7 +115,7 @@ TEST_F(GLStateCacheTest, BeginDrawSetsTheWholeBaselineEveryFrame) {
         EXPECT_GT(framebuffer_change_counter, counter);
         EXPECT_EQ(gl_get_int(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(target.fbo));
         EXPECT_EQ(gl_get_int(GL_READ_FRAMEBUFFER_BINDING), static_cast<GLint>(target.fbo));
-        EXPECT_EQ(current_viewport(), (std::vector<GLint>{0, 0, 16, 8}));
+        EXPECT_EQ(gl_viewport(), (std::vector<GLint>{0, 0, 16, 8}));
         EXPECT_FALSE(glIsEnabled(GL_BLEND));
         EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
@@ -154,18 +148,18 @@ TEST_F(GLStateCacheTest, FlushRebindsOnlyAnotherContext) {
     first.ensure_bound();
     glViewport(1, 1, 2, 2);
     first.flush();
-    EXPECT_EQ(current_viewport(), (std::vector<GLint>{1, 1, 2, 2})) << "the bound context rebinds nothing";
+    EXPECT_EQ(gl_viewport(), (std::vector<GLint>{1, 1, 2, 2})) << "the bound context rebinds nothing";
 
     second.flush();
     EXPECT_EQ(bound_graphics, &second);
     EXPECT_EQ(gl_get_int(GL_DRAW_FRAMEBUFFER_BINDING), static_cast<GLint>(second_target.fbo));
-    EXPECT_EQ(current_viewport(), (std::vector<GLint>{0, 0, 4, 2}));
+    EXPECT_EQ(gl_viewport(), (std::vector<GLint>{0, 0, 4, 2}));
 
     glViewport(1, 1, 2, 2);
     reset_gl_state_cache();
     EXPECT_EQ(bound_graphics, nullptr);
     second.ensure_bound();
-    EXPECT_EQ(current_viewport(), (std::vector<GLint>{0, 0, 4, 2})) << "a reset cache binds the same context again";
+    EXPECT_EQ(gl_viewport(), (std::vector<GLint>{0, 0, 4, 2})) << "a reset cache binds the same context again";
 }
 
 TEST_F(GLStateCacheTest, BackgroundClearsDepthAndKeepsKnownDepthWritesOff) {

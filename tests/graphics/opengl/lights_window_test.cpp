@@ -10,19 +10,11 @@
 namespace ostrel {
 namespace {
 
-class LitDrawing : public GLTest {
+class LitDrawing : public GLContextTest {
   protected:
     void SetUp() override {
-        GLTest::SetUp();
-        saved_config = config;
-        config = OstrelSettings{};
-        context = std::make_unique<PGraphicsOpenGL_3>(true);
-        context->init(nullptr, 64, 64, false);
-    }
-    void TearDown() override {
-        context.reset();
-        config = saved_config;
-        GLTest::TearDown();
+        GLContextTest::SetUp();
+        context = make(64, 64);
     }
 
     // Red channel of a sphere drawn in the middle, at its centre and near its rim (rows bottom-up).
@@ -40,9 +32,6 @@ class LitDrawing : public GLTest {
         c.read_framebuffer(pixels);
         return {static_cast<int>(pixels[32 * 64 + 32] & 0xff), static_cast<int>(pixels[32 * 64 + 53] & 0xff)};
     }
-
-    OstrelSettings saved_config;
-    std::unique_ptr<PGraphicsOpenGL_3> context;
 };
 
 TEST_F(LitDrawing, LightsShadeASphereTowardsItsRim) {

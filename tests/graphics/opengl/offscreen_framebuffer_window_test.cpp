@@ -42,12 +42,6 @@ void delete_description(OffscreenFramebuffer& fb) {
     reset_gl_state_cache_full();
 }
 
-std::vector<GLint> current_viewport() {
-    std::vector<GLint> v(4);
-    glGetIntegerv(GL_VIEWPORT, v.data());
-    return v;
-}
-
 }  // namespace
 
 using OffscreenFramebufferTest = GLTest;
@@ -63,7 +57,7 @@ TEST_F(OffscreenFramebufferTest, CreateBuildsAClearedSingleSampleFramebufferAndR
         ASSERT_NE(fb.texture_id, 0u);
         EXPECT_TRUE(gl.resolve_stale);
         EXPECT_EQ(gl_get_int(GL_DRAW_FRAMEBUFFER_BINDING), 0);
-        EXPECT_EQ(current_viewport(), (std::vector<GLint>{0, 0, 8, 4}));
+        EXPECT_EQ(gl_viewport(), (std::vector<GLint>{0, 0, 8, 4}));
         EXPECT_EQ(pixel_of(fb.id, 7, 3), 0u);
         EXPECT_EQ(gl.depth_stencil_renderbuffer, 0u) << "made when depth testing needs it";
         EXPECT_EQ(gl.resolve(fb), fb.id);
@@ -188,7 +182,7 @@ TEST_F(OffscreenFramebufferTest, AnIncompleteFramebufferIsReportedAndTheStepsGoO
         const std::string message = log.errors()[0];
         EXPECT_EQ(message.rfind("'create' :: framebuffer is not complete: ", 0), 0u) << message;
         EXPECT_NE(message.find(" :: rendering will be broken (typically a black window)."), std::string::npos);
-        EXPECT_EQ(current_viewport(), (std::vector<GLint>{0, 0, 0, 0}));
+        EXPECT_EQ(gl_viewport(), (std::vector<GLint>{0, 0, 0, 0}));
         EXPECT_EQ(gl_get_int(GL_DRAW_FRAMEBUFFER_BINDING), 0);
         EXPECT_TRUE(gl.resolve_stale);
     }

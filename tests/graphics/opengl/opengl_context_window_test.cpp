@@ -16,38 +16,13 @@ constexpr uint32_t RED = 0xff0000ffu;
 constexpr uint32_t GREEN = 0xff00ff00u;
 constexpr uint32_t BLUE = 0xffff0000u;
 
-class OpenGLContext : public GLTest {
+class OpenGLContext : public GLContextTest {
   protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        saved_config = config;
-    }
-    void TearDown() override {
-        config = saved_config;
-        GLTest::TearDown();
-    }
-
-    // A context at w x h pixels; samples below 2 make it single-sample.
-    std::unique_ptr<PGraphicsOpenGL_3> make(int w, int h, bool offscreen = true, int samples = 4) {
-        config = OstrelSettings{};
-        config.antialiasing(samples);
-        auto c = std::make_unique<PGraphicsOpenGL_3>(offscreen);
-        c->init(nullptr, w, h, false);
-        return c;
-    }
-
-    static std::vector<uint32_t> rows_top_down(int w, const std::vector<uint32_t>& top_colors) {
-        std::vector<uint32_t> pixels;
-        for (uint32_t c : top_colors) pixels.insert(pixels.end(), static_cast<size_t>(w), c);
-        return pixels;
-    }
-
-    OstrelSettings saved_config;
     LogCapture log;
 };
 
 TEST_F(OpenGLContext, MultisampledFrameIsResolvedOnceAndReadBottomUp) {
-    auto c = make(8, 4);
+    auto c = make_sampled(8, 4, 4);
     ASSERT_TRUE(c->framebuffer.msaa);
     EXPECT_NE(c->framebuffer.id, 0u);
     EXPECT_EQ(c->texture_id, static_cast<int>(c->framebuffer.texture_id));
@@ -69,13 +44,13 @@ TEST_F(OpenGLContext, MultisampledFrameIsResolvedOnceAndReadBottomUp) {
 }
 
 TEST_F(OpenGLContext, ColourBufferRoundTripKeepsImageOrderInMemoryAndGLOrderInTheFramebuffer) {
-    auto c = make(4, 3, true, 1);
+    auto c = make_sampled(4, 3, 1);
     ASSERT_FALSE(c->framebuffer.msaa);
-    std::vector<uint32_t> image = rows_top_down(4, {RED, GREEN, BLUE});
+    std::vector<uint32_t> image = rows(4, {RED, GREEN, BLUE});
     c->upload_colorbuffer(image.data());
     std::vector<uint32_t> gl_rows;
     c->read_framebuffer(gl_rows);
-    EXPECT_EQ(gl_rows, rows_top_down(4, {BLUE, GREEN, RED}));
+    EXPECT_EQ(gl_rows, rows(4, {BLUE, GREEN, RED}));
     std::vector<uint32_t> down(12, 0);
     c->download_colorbuffer(down.data(), true);
     EXPECT_EQ(down, image);
@@ -83,7 +58,7 @@ TEST_F(OpenGLContext, ColourBufferRoundTripKeepsImageOrderInMemoryAndGLOrderInTh
 }
 
 TEST_F(OpenGLContext, RepeatedDownloadIsSkippedUntilSomethingIsDrawn) {
-    auto c = make(4, 2, true, 1);
+    auto c = make_sampled(4, 2, 1);
     c->beginDraw();
     c->background(255.0f, 0.0f, 0.0f);
     std::vector<uint32_t> down(8, 0);
@@ -105,7 +80,7 @@ TEST_F(OpenGLContext, RepeatedDownloadIsSkippedUntilSomethingIsDrawn) {
 }
 
 TEST_F(OpenGLContext, AsynchronousFrameReadIsOneCallBehind) {
-    auto c = make(4, 2);
+    auto c = make_sampled(4, 2, 4);
     std::vector<uint32_t> pixels;
     c->beginDraw();
     c->background(255.0f, 0.0f, 0.0f);
@@ -124,7 +99,7 @@ TEST_F(OpenGLContext, AsynchronousFrameReadIsOneCallBehind) {
 }
 
 TEST_F(OpenGLContext, RectangleUploadWritesFromTheTopLeft) {
-    auto c = make(4, 4, true, 1);
+    auto c = make_sampled(4, 4, 1);
     c->beginDraw();
     c->background(0.0f, 0.0f, 255.0f);
     c->endDraw();
@@ -146,7 +121,7 @@ TEST_F(OpenGLContext, RectangleUploadWritesFromTheTopLeft) {
 }
 
 TEST_F(OpenGLContext, LogicalSizeReadIsAScaledCopy) {
-    auto c = make(8, 4, true, 1);
+    auto c = make_sampled(8, 4, 1);
     c->beginDraw();
     c->background(255.0f, 0.0f, 0.0f);
     c->endDraw();
@@ -162,7 +137,7 @@ TEST_F(OpenGLContext, LogicalSizeReadIsAScaledCopy) {
 }
 
 TEST_F(OpenGLContext, ResizeKeepsNamesAndRejectsEmptySizes) {
-    auto c = make(8, 4);
+    auto c = make_sampled(8, 4, 4);
     const uint32_t fbo = c->framebuffer.id;
     c->beginDraw();
     c->endDraw();
@@ -190,7 +165,7 @@ TEST_F(OpenGLContext, ResizeKeepsNamesAndRejectsEmptySizes) {
 TEST_F(OpenGLContext, WindowModeHasNoFramebufferAndWarnsOncePerOperation) {
     GLTestTarget window(8, 4);
     glBindFramebuffer(GL_FRAMEBUFFER, window.fbo);
-    auto c = make(8, 4, false);
+    auto c = make_sampled(8, 4, 4, false);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     reset_gl_state_cache_full();
     EXPECT_EQ(c->framebuffer.id, 0u);
@@ -214,8 +189,8 @@ TEST_F(OpenGLContext, WindowModeHasNoFramebufferAndWarnsOncePerOperation) {
 }
 
 TEST_F(OpenGLContext, CanvasFrameInsideTheMainFrameRestoresItsBindings) {
-    auto main = make(8, 8);
-    auto canvas = make(4, 4);
+    auto main = make_sampled(8, 8, 4);
+    auto canvas = make_sampled(4, 4, 4);
     main->beginDraw();
     main->background(255.0f, 0.0f, 0.0f);
     const GLint draw_before = gl_get_int(GL_DRAW_FRAMEBUFFER_BINDING);
@@ -239,7 +214,7 @@ TEST_F(OpenGLContext, CanvasFrameInsideTheMainFrameRestoresItsBindings) {
 }
 
 TEST_F(OpenGLContext, LineSmoothingHintAndName) {
-    auto c = make(4, 4);
+    auto c = make_sampled(4, 4, 4);
     EXPECT_EQ(c->name(), "PGraphicsOpenGL_3");
     c->hint(160);
     EXPECT_TRUE(glIsEnabled(GL_LINE_SMOOTH));
@@ -251,7 +226,7 @@ TEST_F(OpenGLContext, LineSmoothingHintAndName) {
 }
 
 TEST_F(OpenGLContext, RepeatedInitReplacesRendererAndPrograms) {
-    auto c = make(4, 4, true, 1);
+    auto c = make_sampled(4, 4, 1);
     c->init(nullptr, 6, 2, false);
     ASSERT_NE(c->shape_renderer, nullptr);
     ASSERT_NE(c->texture_quad_shader, nullptr);
@@ -283,7 +258,7 @@ TEST_F(OpenGLContext, FloatColourBuffersDrawAndReadBackAsBytes) {
 }
 
 TEST_F(OpenGLContext, FrameStartsWithoutLights) {
-    auto c = make(4, 4);
+    auto c = make_sampled(4, 4, 4);
     c->beginDraw();
     c->lights();
     EXPECT_EQ(c->light_state.light_count, 2);
@@ -295,7 +270,7 @@ TEST_F(OpenGLContext, FrameStartsWithoutLights) {
 }
 
 TEST_F(OpenGLContext, TextureTransferChecksItsArguments) {
-    auto c = make(4, 4);
+    auto c = make_sampled(4, 4, 4);
     PImage image(2, 2);
     uint32_t pixels[4] = {};
     c->upload_texture(nullptr, pixels, 1, 1, 0, 0);

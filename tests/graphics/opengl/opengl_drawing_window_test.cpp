@@ -48,29 +48,12 @@ std::string hex(uint32_t v) {
 
 int red_of(uint32_t c) { return static_cast<int>(c & 0xff); }
 
-class OpenGLDrawing : public GLTest {
+class OpenGLDrawing : public GLContextTest {
   protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        saved_config = config;
-        saved_g = g;
-    }
-    void TearDown() override {
-        g = saved_g;
-        context.reset();
-        config = saved_config;
-        GLTest::TearDown();
-    }
-
     // A main context of w x h pixels (single-sample unless samples are asked for), initialised
     // as start-up leaves it.
     void start(int w, int h, int samples = 1) {
-        config = OstrelSettings{};
-        config.antialiasing(samples);
-        context = std::make_unique<PGraphicsOpenGL_3>(true);
-        context->init(nullptr, w, h, false);
-        context->set_initialized(true);
-        g = context.get();
+        use_as_main(make_sampled(w, h, samples));
         log.clear();
     }
 
@@ -86,9 +69,6 @@ class OpenGLDrawing : public GLTest {
                       static_cast<size_t>(x)];
     }
 
-    OstrelSettings saved_config;
-    PGraphics* saved_g = nullptr;
-    std::unique_ptr<PGraphicsOpenGL_3> context;
     LogCapture log;
 };
 

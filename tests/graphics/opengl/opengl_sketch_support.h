@@ -6,12 +6,25 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
+#include "runtime/OstrelSettings.h"
 #include "runtime/logging.h"
 
 namespace opengl_sketch {
+
+// For settings(): a main window of w x h pixels with graphics, on the test display, without the
+// start-up report. Xvfb is an X server; probing Wayland first only prints complaints about a
+// missing session.
+inline void window_settings(int w, int h) {
+    setenv("SDL_VIDEO_DRIVER", "x11", 0);
+    ostrel::verbose_startup = false;
+    ostrel::width = static_cast<float>(w);
+    ostrel::height = static_cast<float>(h);
+    ostrel::config.enable_graphics(true);
+}
 
 inline bool machine_dependent(const std::string& line) {
     for (const char* key :

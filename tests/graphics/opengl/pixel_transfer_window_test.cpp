@@ -12,20 +12,12 @@
 namespace ostrel {
 namespace {
 
-class PixelTransfer : public GLTest {
+class PixelTransfer : public GLContextTest {
   protected:
     void SetUp() override {
-        GLTest::SetUp();
-        saved_config = config;
-        config = OstrelSettings{};
-        context = std::make_unique<PGraphicsOpenGL_3>(true);
-        context->init(nullptr, 8, 8, false);
+        GLContextTest::SetUp();
+        context = make(8, 8);
         log.clear();
-    }
-    void TearDown() override {
-        context.reset();
-        config = saved_config;
-        GLTest::TearDown();
     }
 
     static uint32_t fill_value(int x, int y) { return static_cast<uint32_t>(x + 10 * y + 1) | 0xff000000u; }
@@ -37,9 +29,7 @@ class PixelTransfer : public GLTest {
         }
     }
 
-    OstrelSettings saved_config;
     LogCapture log;
-    std::unique_ptr<PGraphicsOpenGL_3> context;
 };
 
 TEST_F(PixelTransfer, FirstUploadCreatesTheTextureAndIgnoresTheOffset) {
@@ -91,13 +81,11 @@ TEST_F(PixelTransfer, CanvasTextureArrivesInImageOrder) {
 
 TEST_F(PixelTransfer, BlitCopiesBetweenContextsAndWithinOne) {
     config.antialiasing(1);
-    auto source = std::make_unique<PGraphicsOpenGL_3>(true);
-    source->init(nullptr, 4, 4, false);
+    auto source = make(4, 4);
     std::vector<uint32_t> image(16, 0xff0000ffu);
     image[0] = 0xff00ff00u;  // top-left green
     source->upload_colorbuffer(image.data());
-    auto destination = std::make_unique<PGraphicsOpenGL_3>(true);
-    destination->init(nullptr, 4, 4, false);
+    auto destination = make(4, 4);
     destination->upload_colorbuffer(std::vector<uint32_t>(16, 0xffff0000u).data());
 
     EXPECT_TRUE(destination->copy_by_blit(source.get(), 0, 0, 1, 1, 3, 3, 1, 1));
@@ -119,11 +107,9 @@ TEST_F(PixelTransfer, BlitCopiesBetweenContextsAndWithinOne) {
 
 TEST_F(PixelTransfer, CopyThroughTheImagePartBlitsBetweenContexts) {
     config.antialiasing(1);
-    auto source = std::make_unique<PGraphicsOpenGL_3>(true);
-    source->init(nullptr, 4, 4, false);
+    auto source = make(4, 4);
     source->upload_colorbuffer(std::vector<uint32_t>(16, 0xff00ff00u).data());
-    auto destination = std::make_unique<PGraphicsOpenGL_3>(true);
-    destination->init(nullptr, 4, 4, false);
+    auto destination = make(4, 4);
     destination->upload_colorbuffer(std::vector<uint32_t>(16, 0xffff0000u).data());
 
     PImage& image_part = *destination;

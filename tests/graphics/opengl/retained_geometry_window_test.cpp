@@ -64,18 +64,11 @@ void rings(float x, float y) {
     circle(x, y, 8.0f);
 }
 
-class RetainedGeometryTest : public GLTest {
+class RetainedGeometryTest : public GLContextTest {
   protected:
     void SetUp() override {
-        GLTest::SetUp();
-        saved_config = config;
-        saved_g = g;
-        config = OstrelSettings{};
-        config.antialiasing(1);
-        context = std::make_unique<PGraphicsOpenGL_3>(true);
-        context->init(nullptr, W, H, false);
-        context->set_initialized(true);
-        g = context.get();
+        GLContextTest::SetUp();
+        use_as_main(make_sampled(W, H, 1));
         context->beginDraw();
         background(0.0f);
         strokeJoin(MITER_FAST);
@@ -84,10 +77,7 @@ class RetainedGeometryTest : public GLTest {
     void TearDown() override {
         if (context->shape_renderer == &submitted) context->shape_renderer = renderer;
         context->endDraw();
-        g = saved_g;
-        context.reset();
-        config = saved_config;
-        GLTest::TearDown();
+        GLContextTest::TearDown();
     }
 
     // What the renderer would draw of `draw`: submitted through the capture and converted.
@@ -112,9 +102,6 @@ class RetainedGeometryTest : public GLTest {
         return out;
     }
 
-    OstrelSettings saved_config;
-    PGraphics* saved_g = nullptr;
-    std::unique_ptr<PGraphicsOpenGL_3> context;
     UShapeRenderer* renderer = nullptr;
     Submitted submitted;
 };

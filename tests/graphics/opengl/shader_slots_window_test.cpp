@@ -28,37 +28,13 @@ uniform vec4 u_color;
 out vec4 FragColor;
 void main() { FragColor = u_color; })";
 
-class ShaderSlots : public GLTest {
+class ShaderSlots : public GLContextTest {
   protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        saved_config = config;
-    }
-    void TearDown() override {
-        config = saved_config;
-        GLTest::TearDown();
-    }
-
-    std::unique_ptr<PGraphicsOpenGL_3> make(int w, int h, int samples, bool offscreen = true) {
-        config = OstrelSettings{};
-        config.antialiasing(samples);
-        auto c = std::make_unique<PGraphicsOpenGL_3>(offscreen);
-        c->init(nullptr, w, h, false);
-        return c;
-    }
-
-    static std::vector<uint32_t> rows(int w, std::initializer_list<uint32_t> colors) {
-        std::vector<uint32_t> pixels;
-        for (uint32_t c : colors) pixels.insert(pixels.end(), static_cast<size_t>(w), c);
-        return pixels;
-    }
-
-    OstrelSettings saved_config;
     LogCapture log;
 };
 
 TEST_F(ShaderSlots, FailedProgramIsReportedWithItsThreeSources) {
-    auto c = make(4, 4, 4);
+    auto c = make_sampled(4, 4, 4);
     log.clear();
     PShader* s = c->loadShader(FULLSCREEN_VERTEX, "#version 330 core\nvoid main() { broken }", "");
     EXPECT_EQ(s, nullptr);
@@ -70,7 +46,7 @@ TEST_F(ShaderSlots, FailedProgramIsReportedWithItsThreeSources) {
 }
 
 TEST_F(ShaderSlots, ShaderSelectionGoesThroughTheCache) {
-    auto c = make(4, 4, 4);
+    auto c = make_sampled(4, 4, 4);
     std::unique_ptr<PShader> s(c->loadShader(FULLSCREEN_VERTEX, SOLID_FRAGMENT, ""));
     ASSERT_NE(s, nullptr);
     c->shader(s.get());
@@ -82,7 +58,7 @@ TEST_F(ShaderSlots, ShaderSelectionGoesThroughTheCache) {
 }
 
 TEST_F(ShaderSlots, FullScreenPassFillsTheCanvasAndCountsAsAChange) {
-    auto c = make(4, 4, 1);
+    auto c = make_sampled(4, 4, 1);
     std::unique_ptr<PShader> s(c->loadShader(FULLSCREEN_VERTEX, SOLID_FRAGMENT, ""));
     ASSERT_NE(s, nullptr);
     s->use();
@@ -98,7 +74,7 @@ TEST_F(ShaderSlots, FullScreenPassFillsTheCanvasAndCountsAsAChange) {
 }
 
 TEST_F(ShaderSlots, MultisampledUploadIsDrawnUprightAndResolvedOutsideAFrame) {
-    auto c = make(4, 3, 4);
+    auto c = make_sampled(4, 3, 4);
     ASSERT_TRUE(c->framebuffer.msaa);
     ASSERT_NE(c->texture_quad_shader, nullptr);
     std::vector<uint32_t> image = rows(4, {RED, GREEN, BLUE});
@@ -118,7 +94,7 @@ TEST_F(ShaderSlots, PresentingWithAndWithoutBlitShowsTheFrameUpright) {
             SCOPED_TRACE(testing::Message() << (blit ? "blit, " : "texture quad, ") << samples << " samples");
             GLTestTarget window(4, 3);
             glBindFramebuffer(GL_FRAMEBUFFER, window.fbo);
-            auto c = make(4, 3, samples);
+            auto c = make_sampled(4, 3, samples);
             glBindFramebuffer(GL_FRAMEBUFFER, 0);
             reset_gl_state_cache_full();
             std::vector<uint32_t> image = rows(4, {RED, GREEN, BLUE});
@@ -135,7 +111,7 @@ TEST_F(ShaderSlots, PresentingWithAndWithoutBlitShowsTheFrameUpright) {
 TEST_F(ShaderSlots, WindowModeUploadDrawsIntoTheBoundFramebuffer) {
     GLTestTarget window(4, 3);
     glBindFramebuffer(GL_FRAMEBUFFER, window.fbo);
-    auto c = make(4, 3, 4, false);
+    auto c = make_sampled(4, 3, 4, false);
     reset_gl_state_cache_full();
     c->beginDraw();
     std::vector<uint32_t> image = rows(4, {RED, GREEN, BLUE});

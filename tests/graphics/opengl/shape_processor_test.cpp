@@ -7,6 +7,7 @@
 
 #include "graphics/PGraphics.h"
 #include "graphics/VertexBuffer.h"
+#include "graphics/opengl/shape_processor_fixture.h"
 #include "graphics/opengl/shape_test_support.h"
 #include "support/log_capture.h"
 
@@ -14,15 +15,7 @@ using namespace ostrel;
 
 namespace {
 
-struct Processor : ::testing::Test {
-    Processor() {
-        graphics.width = 200;
-        graphics.height = 100;
-        graphics.reset_view();
-        processor.graphics = &graphics;
-    }
-    PGraphics graphics{true};
-    ShapeProcessor processor;
+struct Processor : ShapeProcessorTest {
     std::vector<UShape> points, lines, triangles;
 };
 

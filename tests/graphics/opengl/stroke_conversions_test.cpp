@@ -10,6 +10,7 @@
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/ShapeProcessor.h"
+#include "graphics/opengl/shape_processor_fixture.h"
 #include "graphics/opengl/shape_test_support.h"
 #include "graphics/stroke_outline.h"
 #include "support/log_capture.h"
@@ -165,16 +166,7 @@ TEST(GeometryForm, LinePairs) {
 
 namespace {
 
-struct Outline : ::testing::Test {
-    Outline() {
-        graphics.width = 200;
-        graphics.height = 100;
-        graphics.reset_view();
-        processor.graphics = &graphics;
-    }
-    PGraphics graphics{true};
-    ShapeProcessor processor;
-};
+struct Outline : ShapeProcessorTest {};
 
 }  // namespace
 

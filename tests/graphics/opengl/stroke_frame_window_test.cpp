@@ -30,13 +30,10 @@ namespace {
 constexpr int W = 160;
 constexpr int H = 120;
 
-class StrokeFrame : public GLTest {
+class StrokeFrame : public GLContextTest {
   protected:
     void SetUp() override {
-        GLTest::SetUp();
-        saved_config = config;
-        saved_g = g;
-        config = OstrelSettings{};
+        GLContextTest::SetUp();
         config.antialiasing(1);
         icon = std::make_unique<PImage>(8, 8);
         icon->loadPixels();
@@ -44,19 +41,14 @@ class StrokeFrame : public GLTest {
         icon->updatePixels();
     }
     void TearDown() override {
-        g = saved_g;
-        context.reset();
+        GLContextTest::TearDown();
+        // Not before g is put back: the image hands its texture to g, which named the context.
         icon.reset();
-        config = saved_config;
-        GLTest::TearDown();
     }
 
     // A fresh main context whose renderer flushes early once it holds part_vertices.
     UShapeRendererOpenGL_3* start(uint64_t part_vertices) {
-        context = std::make_unique<PGraphicsOpenGL_3>(true);
-        context->init(nullptr, W, H, false);
-        context->set_initialized(true);
-        g = context.get();
+        use_as_main(make(W, H));
         auto* renderer = dynamic_cast<UShapeRendererOpenGL_3*>(context->shape_renderer);
         if (renderer != nullptr) {
             renderer->flush_part_vertices = part_vertices;
@@ -117,9 +109,6 @@ class StrokeFrame : public GLTest {
     bool join_opaque_colour = true;
     bool join_fills_into_texture = true;
     bool two_matrix_programs = true;
-    OstrelSettings saved_config;
-    PGraphics* saved_g = nullptr;
-    std::unique_ptr<PGraphicsOpenGL_3> context;
     std::unique_ptr<PImage> icon;
 };
 

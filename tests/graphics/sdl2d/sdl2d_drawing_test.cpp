@@ -27,8 +27,17 @@ struct Canvas : ::testing::Test {
         return static_cast<uint32_t>(r) | static_cast<uint32_t>(g) << 8 | static_cast<uint32_t>(b) << 16 |
                static_cast<uint32_t>(a) << 24;
     }
+    // The renderer of a context, for shapes given to it directly, over a target cleared to black.
+    UShapeRendererSDL2D* shapes_on_black(PGraphicsSDL2D& graphics) {
+        SDL_SetRenderDrawColorFloat(renderer, 0, 0, 0, 1);
+        SDL_RenderClear(renderer);
+        return static_cast<UShapeRendererSDL2D*>(graphics.shape_renderer);
+    }
     LogCapture log;
 };
+
+// The target's pixels to clip space, rows from the top.
+const mat4 PIXELS_TO_CLIP{2.0f / 64, 0, 0, 0, 0, -2.0f / 32, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
 
 Vertex at(float x, float y) {
     Vertex v{};
@@ -142,16 +151,13 @@ TEST_F(Canvas, LimitsDropOrCutShapesAndWarnOnce) {
 TEST_F(Canvas, VerticesMapThroughProjectionViewAndModel) {
     PGraphicsSDL2D graphics(renderer, false);
     graphics.init(nullptr, 64, 32, false);
-    auto* shapes = static_cast<UShapeRendererSDL2D*>(graphics.shape_renderer);
-    SDL_SetRenderDrawColorFloat(renderer, 0, 0, 0, 1);
-    SDL_RenderClear(renderer);
-    // Pixels to clip space, a view that moves by (5, 0) and a model that scales by 2.
-    const mat4 projection{2.0f / 64, 0, 0, 0, 0, -2.0f / 32, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    auto* shapes = shapes_on_black(graphics);
+    // A view that moves by (5, 0) and a model that scales by 2.
     const mat4 view{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
     UShape point = stroke_of(POINTS, {at(10, 7.2f)});
     point.model_matrix = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     shapes->submit_shape(std::move(point));
-    shapes->flush(view, projection);
+    shapes->flush(view, PIXELS_TO_CLIP);
     EXPECT_EQ(pixel_of(surface, 25, 14), 0xffffffffu);
     EXPECT_EQ(pixel_of(surface, 24, 14), 0xff000000u);
 }
@@ -159,12 +165,9 @@ TEST_F(Canvas, VerticesMapThroughProjectionViewAndModel) {
 TEST_F(Canvas, PointsLightThePixelTheyName) {
     PGraphicsSDL2D graphics(renderer, false);
     graphics.init(nullptr, 64, 32, false);
-    auto* shapes = static_cast<UShapeRendererSDL2D*>(graphics.shape_renderer);
-    SDL_SetRenderDrawColorFloat(renderer, 0, 0, 0, 1);
-    SDL_RenderClear(renderer);
-    const mat4 projection{2.0f / 64, 0, 0, 0, 0, -2.0f / 32, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+    auto* shapes = shapes_on_black(graphics);
     shapes->submit_shape(stroke_of(POINTS, {at(10.4f, 20.6f), at(36, 15)}));
-    shapes->flush(MAT4_IDENTITY, projection);
+    shapes->flush(MAT4_IDENTITY, PIXELS_TO_CLIP);
     EXPECT_EQ(pixel_of(surface, 10, 21), 0xffffffffu);
     EXPECT_EQ(pixel_of(surface, 36, 15), 0xffffffffu);
     EXPECT_EQ(pixel_of(surface, 37, 15), 0xff000000u);

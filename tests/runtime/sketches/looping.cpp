@@ -3,14 +3,13 @@
 #include <atomic>
 
 #include "ostrel.h"
+#include "tests/runtime/sketches/update_loop_listener.h"
 
 namespace {
 std::atomic<int> updates{0};
 
-struct StepCounter : ostrel::LibraryListener {
+struct StepCounter : UpdateLoopListener {
     int steps = 0;
-    void setup_pre() override {}
-    void setup_post() override {}
     void update_loop() override {
         ++steps;
         if (steps == 10 || steps == 20) ostrel::redraw();
@@ -19,11 +18,6 @@ struct StepCounter : ostrel::LibraryListener {
             ostrel::exit();
         }
     }
-    void draw_pre() override {}
-    void draw_post() override {}
-    void event(const ostrel::FrameworkEvent*) override {}
-    void event_in_update_loop(ostrel::FrameworkEvent*) override {}
-    void shutdown() override {}
 } counter;
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "ostrel.h"
+#include "tests/runtime/sketches/update_loop_listener.h"
+#include "tests/runtime/sketches/window_events.h"
 
 namespace {
 
@@ -24,28 +26,14 @@ void push_key(uint32_t window_id, SDL_Scancode scancode) {
     SDL_PushEvent(&e);
 }
 
-void push_close(uint32_t window_id) {
-    SDL_Event e{};
-    e.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
-    e.window.windowID = window_id;
-    SDL_PushEvent(&e);
-}
-
-struct StepsAfterClose : ostrel::LibraryListener {
+struct StepsAfterClose : UpdateLoopListener {
     int steps = 0;
-    void setup_pre() override {}
-    void setup_post() override {}
     void update_loop() override {
         if (!closed || ++steps < 5) return;
         ostrel::console("after close: g ", ostrel::g == nullptr ? "null" : "set", ", draws ", draws_after_close,
                         ", HID record ", ostrel::subsystem_hid_events == nullptr ? "gone" : "still there");
         ostrel::exit();
     }
-    void draw_pre() override {}
-    void draw_post() override {}
-    void event(const ostrel::FrameworkEvent*) override {}
-    void event_in_update_loop(ostrel::FrameworkEvent*) override {}
-    void shutdown() override {}
 } listener;
 
 }  // namespace
@@ -92,8 +80,8 @@ void draw() {
 
 void keyPressed() {
     ostrel::console("keyPressed ", ostrel::keyCode);
-    push_close(ostrel::get_main_window_id() + 100);
-    push_close(ostrel::get_main_window_id());
+    push_close_request(ostrel::get_main_window_id() + 100);
+    push_close_request(ostrel::get_main_window_id());
 }
 
 void windowClosed() {

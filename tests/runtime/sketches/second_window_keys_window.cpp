@@ -3,36 +3,22 @@
 // keyPressed and keyReleased through the normal event path.
 #include <SDL3/SDL.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "ostrel.h"
 #include "tests/graphics/opengl/opengl_sketch_support.h"
+#include "tests/runtime/sketches/window_events.h"
 
 namespace {
 
 int frames = 0;
 ostrel::PWindow* mirror = nullptr;
 
-void push_key(uint32_t type, uint32_t window_id) {
-    SDL_Event event{};
-    event.type = type;
-    event.key.windowID = window_id;
-    event.key.scancode = SDL_SCANCODE_Q;
-    event.key.key = SDLK_Q;
-    event.key.down = type == SDL_EVENT_KEY_DOWN;
-    SDL_PushEvent(&event);
-}
-
 }  // namespace
 
 void settings() {
-    setenv("SDL_VIDEO_DRIVER", "x11", 0);
-    ostrel::verbose_startup = false;
-    ostrel::width = 200;
-    ostrel::height = 100;
-    ostrel::config.enable_graphics(true);
+    opengl_sketch::window_settings(200, 100);
     ostrel::set_console_log_hook([](const std::string& line) {
         if (line.find("keys: ") != std::string::npos) std::cout << line << '\n';
     });
@@ -55,12 +41,12 @@ void keyReleased() {
 void draw() {
     ++frames;
     if (frames == 1) {
-        push_key(SDL_EVENT_KEY_DOWN, mirror->window_id);
-        push_key(SDL_EVENT_KEY_UP, mirror->window_id);
+        push_q_key(SDL_EVENT_KEY_DOWN, mirror->window_id);
+        push_q_key(SDL_EVENT_KEY_UP, mirror->window_id);
     }
     if (frames == 3) {
         // A window that is not the sketch's at all plays nothing.
-        push_key(SDL_EVENT_KEY_DOWN, mirror->window_id + 1000);
+        push_q_key(SDL_EVENT_KEY_DOWN, mirror->window_id + 1000);
     }
     if (frames == 5) ostrel::exit();
 }

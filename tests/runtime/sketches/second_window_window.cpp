@@ -3,12 +3,12 @@
 // and destroyed at the end of the frame after a close.
 #include <SDL3/SDL.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "ostrel.h"
 #include "tests/graphics/opengl/opengl_sketch_support.h"
+#include "tests/runtime/sketches/window_events.h"
 
 namespace {
 
@@ -19,11 +19,7 @@ bool sketch_key = false;
 }  // namespace
 
 void settings() {
-    setenv("SDL_VIDEO_DRIVER", "x11", 0);
-    ostrel::verbose_startup = false;
-    ostrel::width = 200;
-    ostrel::height = 100;
-    ostrel::config.enable_graphics(true);
+    opengl_sketch::window_settings(200, 100);
     // Only this sketch's own lines and the refusals: the start-up report names the machine.
     ostrel::set_console_log_hook([](const std::string& line) {
         if (line.find("win: ") != std::string::npos) std::cout << line << '\n';
@@ -51,19 +47,10 @@ void draw() {
     ++frames;
     if (second != nullptr && frames < 4) second->canvas->background(0.0f, 0.0f, 255.0f);
     if (frames == 1) {
-        SDL_Event event{};
-        event.type = SDL_EVENT_KEY_DOWN;
-        event.key.windowID = second->window_id;
-        event.key.scancode = SDL_SCANCODE_Q;
-        event.key.key = SDLK_Q;
-        event.key.down = true;
-        SDL_PushEvent(&event);
+        push_q_key(SDL_EVENT_KEY_DOWN, second->window_id);
     }
     if (frames == 3) {
-        SDL_Event event{};
-        event.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
-        event.window.windowID = second->window_id;
-        SDL_PushEvent(&event);
+        push_close_request(second->window_id);
     }
     if (frames == 6) {
         ostrel::console("win: windows left ", ostrel::get_windows().size(), ", sketch saw the key ",

@@ -9,6 +9,8 @@
 
 #include "ostrel.h"
 #include "tests/graphics/opengl/opengl_sketch_support.h"
+#include "tests/runtime/sketches/update_loop_listener.h"
+#include "tests/runtime/sketches/window_events.h"
 
 namespace {
 
@@ -18,20 +20,13 @@ bool main_closed = false;
 ostrel::PWindow* first = nullptr;
 ostrel::PWindow* second = nullptr;
 
-struct AfterClose : ostrel::LibraryListener {
-    void setup_pre() override {}
-    void setup_post() override {}
+struct AfterClose : UpdateLoopListener {
     void update_loop() override {
         if (!main_closed || ++steps_after_close < 4) return;
         ostrel::createWindow(100, 100, "too late");
         ostrel::console("win: after the main window, windows left ", ostrel::get_windows().size());
         ostrel::exit();
     }
-    void draw_pre() override {}
-    void draw_post() override {}
-    void event(const ostrel::FrameworkEvent*) override {}
-    void event_in_update_loop(ostrel::FrameworkEvent*) override {}
-    void shutdown() override {}
 } after_close;
 
 }  // namespace
@@ -66,10 +61,7 @@ void draw() {
     if (frames == 2) first->close();
     if (frames == 4) {
         ostrel::console("win: before the main window closes, windows left ", ostrel::get_windows().size());
-        SDL_Event event{};
-        event.type = SDL_EVENT_WINDOW_CLOSE_REQUESTED;
-        event.window.windowID = ostrel::get_main_window_id();
-        SDL_PushEvent(&event);
+        push_close_request(ostrel::get_main_window_id());
     }
 }
 

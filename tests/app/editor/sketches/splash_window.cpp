@@ -3,7 +3,6 @@
 #include <SDL3/SDL.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,11 +25,7 @@ const char* made(const void* p) { return p != nullptr ? "kept" : "released"; }
 }  // namespace
 
 void settings() {
-    setenv("SDL_VIDEO_DRIVER", "x11", 0);
-    ostrel::verbose_startup = false;
-    ostrel::width = 320;
-    ostrel::height = 240;
-    ostrel::config.enable_graphics(true);
+    opengl_sketch::window_settings(320, 240);
     opengl_sketch::filter_machine_lines();
 }
 

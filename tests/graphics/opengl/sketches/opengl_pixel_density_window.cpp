@@ -32,11 +32,7 @@ uint32_t framebuffer_pixel(int x, int y) {
 }  // namespace
 
 void settings() {
-    setenv("SDL_VIDEO_DRIVER", "x11", 0);
-    ostrel::verbose_startup = false;
-    ostrel::width = 60;
-    ostrel::height = 40;
-    ostrel::config.enable_graphics(true);
+    opengl_sketch::window_settings(60, 40);
     ostrel::config.antialiasing(1);
     opengl_sketch::filter_machine_lines();
 }

@@ -2,7 +2,6 @@
 // drawing context at the framebuffer size, a few bracketed frames, the window's own framebuffer
 // (without samples or depth, as the frame is drawn offscreen and copied in) and the shutdown
 // that leaves no context behind.
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -19,11 +18,7 @@ int frames = 0;
 }  // namespace
 
 void settings() {
-    setenv("SDL_VIDEO_DRIVER", "x11", 0);
-    ostrel::verbose_startup = false;
-    ostrel::width = 320;
-    ostrel::height = 240;
-    ostrel::config.enable_graphics(true);
+    opengl_sketch::window_settings(320, 240);
     ostrel::config.display_index(0);  // an index that exists: centred there, no message
     opengl_sketch::filter_machine_lines();
 }

@@ -31,11 +31,7 @@ std::string hex(uint32_t v) {
 }  // namespace
 
 void settings() {
-    setenv("SDL_VIDEO_DRIVER", "x11", 0);
-    ostrel::verbose_startup = false;
-    ostrel::width = 200;
-    ostrel::height = 100;
-    ostrel::config.enable_graphics(true);
+    opengl_sketch::window_settings(200, 100);
     opengl_sketch::filter_machine_lines();
 }
 

@@ -3,7 +3,6 @@
 // drawing context and the sketch size before the next frame.
 #include <SDL3/SDL.h>
 
-#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -25,11 +24,7 @@ void report(const char* moment) {
 }  // namespace
 
 void settings() {
-    setenv("SDL_VIDEO_DRIVER", "x11", 0);
-    ostrel::verbose_startup = false;
-    ostrel::width = 160;
-    ostrel::height = 120;
-    ostrel::config.enable_graphics(true);
+    opengl_sketch::window_settings(160, 120);
     ostrel::config.antialiasing(1);
     ostrel::config.display_index(3);
     ostrel::config.vsync(false);
