@@ -1,6 +1,7 @@
 // Draw items, batches and passes of the OpenGL 3.3 shape renderer.
 
 #include <cstring>
+#include <iterator>
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/GLStateCache.h"
@@ -21,50 +22,40 @@ bool same_batch_keys(const DrawItem& a, const DrawItem& b) {
            a.flat == b.flat;
 }
 
+constexpr ConvertedDraw converted_draws[] = {
+    {DRAW_PROGRAM_LINE, GL_TRIANGLES, 3},
+    {DRAW_PROGRAM_POINT, GL_TRIANGLES, 3},
+    {DRAW_PROGRAM_LINE_BARYCENTRIC, GL_TRIANGLES, 3},
+    {DRAW_PROGRAM_LINE_GEOMETRY, GL_LINES, 2},
+    {DRAW_PROGRAM_POINT_GEOMETRY, GL_POINTS, 1},
+};
+
 }  // namespace
+
+const ConvertedDraw* converted_draw(uint8_t shader_conversion) {
+    if (shader_conversion < 1 || shader_conversion > std::size(converted_draws)) return nullptr;
+    return &converted_draws[shader_conversion - 1];
+}
 
 bool UShapeRendererOpenGL_3::classify_shape(DrawItem& item, UShape& shape) {
     if (shape.shader != nullptr || shape.vertex_buffer != nullptr) return false;
-    switch (shape.shader_conversion) {
-        case 1:
-            item.gl_mode = GL_TRIANGLES;
+    if (const ConvertedDraw* converted = converted_draw(shape.shader_conversion)) {
+        item.gl_mode = converted->gl_mode;
+        item.count = round_down(item.count, converted->primitive_size);
+        item.program = converted->program;
+    } else {
+        const int32_t kind = shape.draw_kind == SHAPE_KIND_AS_MODE ? shape.mode : shape.draw_kind;
+        if (kind != TRIANGLES) return false;
+        item.gl_mode = GL_TRIANGLES;
+        // An indexed shape's vertices are not triangles of their own: all are uploaded.
+        if (shape.stored_outline >= 0) {
+            const OutlineStore::Outline& outline = stored_outline(shape);
+            item.count = outline.corner_end - outline.first_corner;
+        } else if (shape.drawn_indices().empty() && !shape.fan_indexed) {
             item.count = round_down(item.count, 3);
-            item.program = DRAW_PROGRAM_LINE;
-            break;
-        case 2:
-            item.gl_mode = GL_TRIANGLES;
-            item.count = round_down(item.count, 3);
-            item.program = DRAW_PROGRAM_POINT;
-            break;
-        case 3:
-            item.gl_mode = GL_TRIANGLES;
-            item.count = round_down(item.count, 3);
-            item.program = DRAW_PROGRAM_LINE_BARYCENTRIC;
-            break;
-        case 4:
-            item.gl_mode = GL_LINES;
-            item.count = round_down(item.count, 2);
-            item.program = DRAW_PROGRAM_LINE_GEOMETRY;
-            break;
-        case 5:
-            item.gl_mode = GL_POINTS;
-            item.program = DRAW_PROGRAM_POINT_GEOMETRY;
-            break;
-        default: {
-            const int32_t kind = shape.draw_kind == SHAPE_KIND_AS_MODE ? shape.mode : shape.draw_kind;
-            if (kind != TRIANGLES) return false;
-            item.gl_mode = GL_TRIANGLES;
-            // An indexed shape's vertices are not triangles of their own: all are uploaded.
-            if (shape.stored_outline >= 0) {
-                const OutlineStore::Outline& outline = stored_outline(shape);
-                item.count = outline.corner_end - outline.first_corner;
-            } else if (shape.drawn_indices().empty() && !shape.fan_indexed) {
-                item.count = round_down(item.count, 3);
-            }
-            if (shape.lighting) item.light_state = static_cast<uint32_t>(shape.light_state_index);
-            item.program = DRAW_PROGRAM_COLOR + (shape.texture_id != 0 ? 1 : 0) + (shape.lighting ? 2 : 0);
-            break;
         }
+        if (shape.lighting) item.light_state = static_cast<uint32_t>(shape.light_state_index);
+        item.program = DRAW_PROGRAM_COLOR + (shape.texture_id != 0 ? 1 : 0) + (shape.lighting ? 2 : 0);
     }
     item.texture = static_cast<uint32_t>(shape.texture_id);
     item.transparent = shape.transparent ? 1 : 0;
