@@ -131,15 +131,20 @@ void main() {
 
 #undef OSTREL_WIDENED_INPUTS
 
-const char line_geometry_geometry_source[] = R"(
-layout(lines) in;
-layout(triangle_strip, max_vertices = 4) out;
+// The geometry stages take what extent_vertex_source hands on and emit one strip of four corners.
+#define OSTREL_STRIP_OF_FOUR                          \
+    OSTREL_PIXEL_SIZE                                 \
+    "layout(triangle_strip, max_vertices = 4) out;\n" \
+    "in vec4 v_color[];\n"                            \
+    "in float v_extent[];\n"                          \
+    "out vec4 g_color;\n"                             \
+    "void emit(vec4 color, vec4 position) {\n"        \
+    "    g_color = color;\n"                          \
+    "    gl_Position = position;\n"                   \
+    "    EmitVertex();\n"                             \
+    "}\n"
 
-in vec4 v_color[];
-in float v_extent[];
-)" OSTREL_PIXEL_SIZE R"(
-out vec4 g_color;
-
+const char line_geometry_geometry_source[] = "layout(lines) in;\n" OSTREL_STRIP_OF_FOUR R"(
 void main() {
     vec4 p0 = gl_in[0].gl_Position;
     vec4 p1 = gl_in[1].gl_Position;
@@ -148,50 +153,27 @@ void main() {
     vec2 n = vec2(-t.y, t.x);
     vec2 off0 = n * v_extent[0] * pixel_size(p0.w);
     vec2 off1 = n * v_extent[1] * pixel_size(p1.w);
-    g_color = v_color[0];
-    gl_Position = vec4(p0.xy + off0, p0.zw);
-    EmitVertex();
-    g_color = v_color[0];
-    gl_Position = vec4(p0.xy - off0, p0.zw);
-    EmitVertex();
-    g_color = v_color[1];
-    gl_Position = vec4(p1.xy + off1, p1.zw);
-    EmitVertex();
-    g_color = v_color[1];
-    gl_Position = vec4(p1.xy - off1, p1.zw);
-    EmitVertex();
+    emit(v_color[0], vec4(p0.xy + off0, p0.zw));
+    emit(v_color[0], vec4(p0.xy - off0, p0.zw));
+    emit(v_color[1], vec4(p1.xy + off1, p1.zw));
+    emit(v_color[1], vec4(p1.xy - off1, p1.zw));
     EndPrimitive();
 }
 )";
 
-const char point_geometry_geometry_source[] = R"(
-layout(points) in;
-layout(triangle_strip, max_vertices = 4) out;
-
-in vec4 v_color[];
-in float v_extent[];
-)" OSTREL_PIXEL_SIZE R"(
-out vec4 g_color;
-
+const char point_geometry_geometry_source[] = "layout(points) in;\n" OSTREL_STRIP_OF_FOUR R"(
 void main() {
     vec4 p = gl_in[0].gl_Position;
     vec2 half_extent = (0.5 * v_extent[0]) * pixel_size(p.w);
-    g_color = v_color[0];
-    gl_Position = vec4(p.x - half_extent.x, p.y - half_extent.y, p.z, p.w);
-    EmitVertex();
-    g_color = v_color[0];
-    gl_Position = vec4(p.x + half_extent.x, p.y - half_extent.y, p.z, p.w);
-    EmitVertex();
-    g_color = v_color[0];
-    gl_Position = vec4(p.x - half_extent.x, p.y + half_extent.y, p.z, p.w);
-    EmitVertex();
-    g_color = v_color[0];
-    gl_Position = vec4(p.x + half_extent.x, p.y + half_extent.y, p.z, p.w);
-    EmitVertex();
+    emit(v_color[0], vec4(p.x - half_extent.x, p.y - half_extent.y, p.z, p.w));
+    emit(v_color[0], vec4(p.x + half_extent.x, p.y - half_extent.y, p.z, p.w));
+    emit(v_color[0], vec4(p.x - half_extent.x, p.y + half_extent.y, p.z, p.w));
+    emit(v_color[0], vec4(p.x + half_extent.x, p.y + half_extent.y, p.z, p.w));
     EndPrimitive();
 }
 )";
 
+#undef OSTREL_STRIP_OF_FOUR
 #undef OSTREL_PIXEL_SIZE
 
 }  // namespace ostrel
