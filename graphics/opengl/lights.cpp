@@ -73,6 +73,17 @@ void set_shining_colour(PGraphics& g, int i, float r, float gr, float b) {
     set3(s.light_specular[i], s.current_light_specular);
 }
 
+// A light that shines from a place, with the current falloff; its entry, or -1 as next_light.
+int place_light(PGraphics& g, LightType type, float r, float gr, float b, float x, float y, float z) {
+    const int i = next_light(g, type);
+    if (i < 0) return -1;
+    LightState& s = g.light_state;
+    view_point(g, x, y, z, s.light_position[i]);
+    set_shining_colour(g, i, r, gr, b);
+    set3(s.light_falloff[i], s.current_light_falloff);
+    return i;
+}
+
 }  // namespace
 
 void lights(PGraphics& g) {
@@ -111,23 +122,15 @@ void directional_light(PGraphics& g, float r, float gr, float b, float nx, float
 }
 
 void point_light(PGraphics& g, float r, float gr, float b, float x, float y, float z) {
-    const int i = next_light(g, POINT);
-    if (i < 0) return;
-    LightState& s = g.light_state;
-    view_point(g, x, y, z, s.light_position[i]);
-    set_shining_colour(g, i, r, gr, b);
-    set3(s.light_falloff[i], s.current_light_falloff);
+    place_light(g, POINT, r, gr, b, x, y, z);
 }
 
 void spot_light(PGraphics& g, float r, float gr, float b, float x, float y, float z, float nx, float ny, float nz,
                 float angle, float concentration) {
-    const int i = next_light(g, SPOT);
+    const int i = place_light(g, SPOT, r, gr, b, x, y, z);
     if (i < 0) return;
     LightState& s = g.light_state;
-    view_point(g, x, y, z, s.light_position[i]);
     view_direction(g, nx, ny, nz, s.light_normal[i]);
-    set_shining_colour(g, i, r, gr, b);
-    set3(s.light_falloff[i], s.current_light_falloff);
     s.light_spot[i][0] = std::max(std::cos(angle), 0.0f);
     s.light_spot[i][1] = concentration;
 }
