@@ -52,6 +52,9 @@ class ShapeProcessor {
   private:
     // Whether the flush in progress indexes shared corners.
     bool indexing_flush = false;
+    // Hands every shape to its conversion; an instanced shape goes to the triangles as it is.
+    void process_each(std::vector<UShape>& shapes, std::vector<UShape>& points, std::vector<UShape>& lines,
+                      std::vector<UShape>& triangles, bool submission_order);
     void process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order);
 };
 
