@@ -14,8 +14,6 @@ namespace {
 
 uint32_t round_down(uint32_t count, uint32_t multiple) { return count - count % multiple; }
 
-bool valid_location(int32_t location) { return location != -1 && location != -2; }
-
 bool same_batch_keys(const DrawItem& a, const DrawItem& b) {
     return a.pass == b.pass && a.program == b.program && a.texture == b.texture && a.light_state == b.light_state &&
            a.gl_mode == b.gl_mode && a.transparent == b.transparent && a.transforms_block == b.transforms_block &&
@@ -179,7 +177,7 @@ void UShapeRendererOpenGL_3::set_frame_uniforms(const mat4& view_projection, con
         gl_state_cache.use_program(p.id);
         set_view_uniforms(p, view, graphics->projection_matrix, true, true, false);
         const int32_t at = p.slot(ShaderProgram::U_TEXTURE_UNIT).location;
-        if (valid_location(at)) glUniform1i(at, 0);
+        if (UniformSlot::found(at)) glUniform1i(at, 0);
     }
 }
 
@@ -331,7 +329,7 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
         case DRAW_PROGRAM_POINT: {
             select_program(item.program);
             const int32_t at = roles[SHADER_ROLE_POINT].slot(ShaderProgram::U_USE_TEXTURE).location;
-            if (valid_location(at)) glUniform1i(at, item.texture != 0 ? 1 : 0);
+            if (UniformSlot::found(at)) glUniform1i(at, item.texture != 0 ? 1 : 0);
             OGL_bind_texture(item.texture != 0 ? item.texture : white_texture, false);
             break;
         }

@@ -95,11 +95,11 @@ void UShapeRendererOpenGL_3::render_shape(UShape& shape, uint32_t first_vertex, 
         select_program(code);
         if (code == DRAW_PROGRAM_POINT) {
             const int32_t at = roles[SHADER_ROLE_POINT].slot(ShaderProgram::U_USE_TEXTURE).location;
-            if (at != -1 && at != -2) glUniform1i(at, textured ? 1 : 0);
+            if (UniformSlot::found(at)) glUniform1i(at, textured ? 1 : 0);
         }
         if (!has_transform_block) {
             const int32_t at = current_program.slot(ShaderProgram::U_MODEL_MATRIX).location;
-            if (at != -1 && at != -2) glUniformMatrix4fv(at, 1, GL_FALSE, shape.model_matrix.data());
+            if (UniformSlot::found(at)) glUniformMatrix4fv(at, 1, GL_FALSE, shape.model_matrix.data());
         }
     }
 
