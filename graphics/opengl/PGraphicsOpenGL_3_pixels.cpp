@@ -280,18 +280,8 @@ bool PGraphicsOpenGL_3::copy_by_blit(PGraphicsOpenGL_3* source, int sx, int sy, 
     if (framebuffer.msaa && !same_size) return false;
     source->flush();
     flush();
-    const GLStateCache& c = gl_state_cache;
-    GLint value = 0;
-    uint32_t saved_read = c.read_framebuffer.value;
-    if (!c.read_framebuffer.valid) {
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &value);
-        saved_read = static_cast<uint32_t>(value);
-    }
-    uint32_t saved_draw = c.draw_framebuffer.value;
-    if (!c.draw_framebuffer.valid) {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &value);
-        saved_draw = static_cast<uint32_t>(value);
-    }
+    const uint32_t saved_read = cached_or_queried(gl_state_cache.read_framebuffer, GL_READ_FRAMEBUFFER_BINDING);
+    const uint32_t saved_draw = cached_or_queried(gl_state_cache.draw_framebuffer, GL_DRAW_FRAMEBUFFER_BINDING);
     const uint32_t read_fbo =
         source->render_to_offscreen ? source->gl_framebuffer.resolve(source->framebuffer) : source->default_framebuffer;
     const uint32_t draw_fbo = render_to_offscreen ? framebuffer.id : default_framebuffer;
