@@ -199,6 +199,13 @@ void UShapeRendererOpenGL_3::begin_pass(uint8_t pass, bool has_batches, const ma
         OGL_enable_depth_write();
         gl_state_cache.set_blend_enabled(false);
     };
+    // A point or line program, which widens by the viewport and, where its vertex stage widens,
+    // by the perspective switch and for lines the scale; it blends.
+    auto widening_program = [&](uint32_t role, bool perspective, bool scale) {
+        use_role_program(role);
+        set_view_uniforms(current_program, view, projection, true, perspective, scale);
+        blend_on();
+    };
     switch (pass) {
         case DRAW_PASS_OPAQUE:
             if (has_batches) opaque_state();
@@ -209,27 +216,20 @@ void UShapeRendererOpenGL_3::begin_pass(uint8_t pass, bool has_batches, const ma
                 point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
                 opaque_state();
                 if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
-                    use_role_program(SHADER_ROLE_POINT_GEOMETRY);
-                    set_view_uniforms(current_program, view, projection, true, false, false);
-                    blend_on();
+                    widening_program(SHADER_ROLE_POINT_GEOMETRY, false, false);
                 } else if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
-                    use_role_program(SHADER_ROLE_POINT);
-                    set_view_uniforms(current_program, view, projection, true, true, false);
-                    blend_on();
+                    widening_program(SHADER_ROLE_POINT, true, false);
                 }
             }
             break;
         case DRAW_PASS_LINES:
             if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
-                use_role_program(SHADER_ROLE_LINE_GEOMETRY);
-                set_view_uniforms(current_program, view, projection, true, false, false);
-                blend_on();
+                widening_program(SHADER_ROLE_LINE_GEOMETRY, false, false);
             } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ||
                        stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
-                use_role_program(stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? SHADER_ROLE_LINE
-                                                                               : SHADER_ROLE_LINE_BARYCENTRIC);
-                set_view_uniforms(current_program, view, projection, true, true, true);
-                blend_on();
+                widening_program(
+                    stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? SHADER_ROLE_LINE : SHADER_ROLE_LINE_BARYCENTRIC,
+                    true, true);
             }
             break;
         default:
