@@ -14,13 +14,6 @@ namespace ostrel {
 
 namespace {
 
-// Conditions that cannot change while the program runs are reported once per process.
-void warn_once(bool& given, const char* operation, const char* text) {
-    if (given) return;
-    given = true;
-    warning("'", operation, "' :: ", text);
-}
-
 bool warned_native_texture = false;
 bool warned_point_shader = false;
 bool warned_point_geometry = false;
@@ -29,6 +22,12 @@ bool warned_native_points = false;
 bool warned_not_triangles = false;
 
 }  // namespace
+
+void warn_once(bool& given, const char* operation, const char* text) {
+    if (given) return;
+    given = true;
+    warning("'", operation, "' :: ", text);
+}
 
 void ShapeProcessor::process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order) {
     if (shape.mode == TRIANGLES && (shape.fan_indexed || !shape.indices.empty() || shape.kept)) {

@@ -15,6 +15,10 @@ namespace ostrel {
 
 class PGraphics;
 
+// Conditions that cannot change while the program runs are reported once per process: `given`
+// records that this one was.
+void warn_once(bool& given, const char* operation, const char* text);
+
 class ShapeProcessor {
   public:
     // Sorted mode: every shape goes to one of three lists (appended to).

@@ -9,7 +9,6 @@
 #include "graphics/primitive_conversions.h"
 #include "graphics/stroke_outline.h"
 #include "graphics/tessellation.h"
-#include "runtime/logging.h"
 
 namespace ostrel {
 
@@ -251,12 +250,8 @@ void convert_stroke_shape_to_triangles_3D_tube(std::vector<UShape>& out, UShape&
         piece.transparent = transparent;
         out.push_back(std::move(piece));
     }
-    if (!warned_tube) {
-        warned_tube = true;
-        warning(
-            "'convert_stroke_shape_to_triangles_3D_tube' :: stroke render mode 'STROKE_RENDER_MODE_TUBE_3D' is "
-            "not tested ...");
-    }
+    warn_once(warned_tube, "convert_stroke_shape_to_triangles_3D_tube",
+              "stroke render mode 'STROKE_RENDER_MODE_TUBE_3D' is not tested ...");
 }
 
 void convert_stroke_shape_for_line_shader(std::vector<UShape>& out, UShape& shape) {
@@ -334,12 +329,9 @@ bool for_each_primitive_edge(int mode, size_t n, Edge edge) {
 
 void convert_stroke_shape_for_geometry_shader(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape) {
     if (!processor.supports_geometry_shader) {
-        if (!warned_geometry_fallback) {
-            warned_geometry_fallback = true;
-            warning(
-                "'convert_stroke_shape_for_geometry_shader' :: STROKE_RENDER_MODE_GEOMETRY_SHADER unavailable in "
-                "this renderer, falling back to STROKE_RENDER_MODE_LINE_SHADER");
-        }
+        warn_once(warned_geometry_fallback, "convert_stroke_shape_for_geometry_shader",
+                  "STROKE_RENDER_MODE_GEOMETRY_SHADER unavailable in this renderer, falling back to "
+                  "STROKE_RENDER_MODE_LINE_SHADER");
         convert_stroke_shape_for_line_shader(out, shape);
         return;
     }
