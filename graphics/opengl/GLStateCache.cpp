@@ -268,6 +268,13 @@ int32_t OGL_get_draw_mode(int32_t kind) {
     }
 }
 
+uint32_t cached_or_queried(const GLCachedValue<uint32_t>& cached, uint32_t query) {
+    if (cached.valid) return cached.value;
+    GLint value = 0;
+    glGetIntegerv(query, &value);
+    return static_cast<uint32_t>(value);
+}
+
 void reset_gl_state_cache() {
     invalidate(gl_state_cache.draw_framebuffer);
     invalidate(gl_state_cache.read_framebuffer);

@@ -96,6 +96,10 @@ void OGL_bind_texture(uint32_t id, bool force);
 // The OpenGL primitive of a shape kind; kinds core OpenGL cannot draw come back unchanged.
 int32_t OGL_get_draw_mode(int32_t kind);
 
+// A binding as the cache holds it or, where the cache does not know it, as GL gives it for
+// `query` (GL_CURRENT_PROGRAM, GL_READ_FRAMEBUFFER_BINDING, ...).
+uint32_t cached_or_queried(const GLCachedValue<uint32_t>& cached, uint32_t query);
+
 // Forgets the framebuffer bindings and the viewport (after binding around the cache).
 void reset_gl_state_cache();
 void reset_gl_state_cache_full();

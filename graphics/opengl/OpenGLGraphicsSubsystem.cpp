@@ -1,5 +1,6 @@
 #include "graphics/opengl/OpenGLGraphicsSubsystem.h"
 #include "graphics/driver_time.h"
+#include "graphics/main_window_setup.h"
 
 #include <SDL3/SDL.h>
 
@@ -65,11 +66,6 @@ std::string antialiasing_text(const OptionalSetting<int32_t>& antialiasing) {
     return samples == 0 ? std::string("disabled ( set to < 2x )") : text(samples, "x");
 }
 
-std::string display_index_error_text(int index, int count) {
-    return text("display index '", index, "' out of range. ", count, " display", count >= 2 ? "s are" : " is",
-                " available. using default display.");
-}
-
 uint64_t opengl_window_flags(const WindowFlags& flags) {
     WindowFlags f = flags;
     f.hidden = true;  // shown once the context is current
@@ -118,20 +114,7 @@ bool init(SDL_Window*& window, SDL_GLContextState*& context, const OpenGLContext
     }
     set_main_window(created);
 
-    int position = SDL_WINDOWPOS_CENTERED;
-    const OptionalSetting<int32_t>& display_index = config.display_index();
-    if (display_index.is_set() && display_index.value != -1) {
-        int count = 0;
-        SDL_DisplayID* displays = SDL_GetDisplays(&count);
-        const int index = display_index.value;
-        if (displays != nullptr && index >= 0 && index < count) {
-            position = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(displays[index]));
-        } else {
-            error(display_index_error_text(index, count));
-        }
-        SDL_free(displays);
-    }
-    SDL_SetWindowPosition(created, position, position);
+    place_on_configured_display(created);
 
     SDL_GLContextState* created_context = SDL_GL_CreateContext(created);
     if (created_context == nullptr) {
@@ -197,10 +180,8 @@ void setup_pre() {
 
 void init_graphics_surface(SDL_Window* window) {
     const SurfaceMetrics m = OGL_resolve_surface_metrics(window);
-    report_value("renderer", g->name());
-    report_value("render to offscreen", g->render_to_offscreen ? "true" : "false");
-    report_value("framebuffer size", text(m.framebuffer_width, " x ", m.framebuffer_height, " px"));
-    report_value("graphics size", text(m.graphics_width, " x ", m.graphics_height, " px"));
+    report_main_surface(*g, m.framebuffer_width, m.framebuffer_height, static_cast<float>(m.graphics_width),
+                        static_cast<float>(m.graphics_height));
     print_pixel_density(m);
     ostrel::width = static_cast<float>(m.graphics_width);
     ostrel::height = static_cast<float>(m.graphics_height);

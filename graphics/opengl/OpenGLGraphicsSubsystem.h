@@ -60,7 +60,6 @@ SubsystemGraphics* create_subsystem_graphics_opengl33();
 // Samples of the default framebuffer: 0 for none (a setting below 2), else the setting or 4.
 int multisample_samples(const OptionalSetting<int32_t>& antialiasing);
 std::string antialiasing_text(const OptionalSetting<int32_t>& antialiasing);
-std::string display_index_error_text(int index, int count);
 uint64_t opengl_window_flags(const WindowFlags& flags);
 
 bool install_default_graphics_record();

@@ -235,30 +235,14 @@ void PGraphicsOpenGL_3::store_fbo_state() {
         return;
     }
     const GLStateCache& c = gl_state_cache;
-    GLint value = 0;
-    if (c.program.valid) {
-        saved_program = c.program.value;
-    } else {
-        glGetIntegerv(GL_CURRENT_PROGRAM, &value);
-        saved_program = static_cast<uint32_t>(value);
-    }
+    saved_program = cached_or_queried(c.program, GL_CURRENT_PROGRAM);
     if (c.viewport.valid) {
         std::copy(c.viewport.value.begin(), c.viewport.value.end(), saved_viewport);
     } else {
         glGetIntegerv(GL_VIEWPORT, saved_viewport);
     }
-    if (c.read_framebuffer.valid) {
-        saved_read_framebuffer = c.read_framebuffer.value;
-    } else {
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &value);
-        saved_read_framebuffer = static_cast<uint32_t>(value);
-    }
-    if (c.draw_framebuffer.valid) {
-        saved_draw_framebuffer = c.draw_framebuffer.value;
-    } else {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &value);
-        saved_draw_framebuffer = static_cast<uint32_t>(value);
-    }
+    saved_read_framebuffer = cached_or_queried(c.read_framebuffer, GL_READ_FRAMEBUFFER_BINDING);
+    saved_draw_framebuffer = cached_or_queried(c.draw_framebuffer, GL_DRAW_FRAMEBUFFER_BINDING);
 }
 
 void PGraphicsOpenGL_3::restore_fbo_state() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "graphics/opengl/GLFramebuffer.h"
@@ -120,6 +121,9 @@ class PGraphicsOpenGL_3 : public PGraphicsOpenGL {
     int32_t staging_texture_height = 0;
 
   private:
+    // The size of a read of the framebuffer: its own or, read at the logical size while the
+    // density is 2 or more, the sketch's.
+    std::pair<int, int> read_size(bool logical_size) const;
     void bind_fullscreen_vao_and_draw();
     void push_texture();
     void pop_texture();

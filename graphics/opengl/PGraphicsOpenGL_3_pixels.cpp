@@ -2,6 +2,7 @@
 // hold rows top-down; framebuffers and the textures written here hold them bottom-up.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "graphics/opengl/GLStateCache.h"
@@ -32,17 +33,17 @@ bool PGraphicsOpenGL_3::bind_read_source(int w, int h, bool flip) {
     return flipped;
 }
 
+std::pair<int, int> PGraphicsOpenGL_3::read_size(bool logical_size) const {
+    if (logical_size && get_pixel_density() >= 2) return {static_cast<int>(width), static_cast<int>(height)};
+    return {framebuffer.width, framebuffer.height};
+}
+
 bool PGraphicsOpenGL_3::read_framebuffer(std::vector<uint32_t>& pixels_out) {
     return read_framebuffer(pixels_out, false);
 }
 
 bool PGraphicsOpenGL_3::read_framebuffer(std::vector<uint32_t>& pixels_out, bool logical_size) {
-    int w = framebuffer.width;
-    int h = framebuffer.height;
-    if (logical_size && get_pixel_density() >= 2) {
-        w = static_cast<int>(width);
-        h = static_cast<int>(height);
-    }
+    const auto [w, h] = read_size(logical_size);
     if (w < 1 || h < 1) {
         pixels_out.clear();
         return true;
@@ -55,12 +56,7 @@ bool PGraphicsOpenGL_3::read_framebuffer(std::vector<uint32_t>& pixels_out, bool
 }
 
 bool PGraphicsOpenGL_3::read_framebuffer_async(std::vector<uint32_t>& pixels_out, bool logical_size) {
-    int w = framebuffer.width;
-    int h = framebuffer.height;
-    if (logical_size && get_pixel_density() >= 2) {
-        w = static_cast<int>(width);
-        h = static_cast<int>(height);
-    }
+    const auto [w, h] = read_size(logical_size);
     if (w < 1 || h < 1) return false;
     pixels_out.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
     const bool flipped = bind_read_source(w, h, true);
@@ -280,18 +276,8 @@ bool PGraphicsOpenGL_3::copy_by_blit(PGraphicsOpenGL_3* source, int sx, int sy, 
     if (framebuffer.msaa && !same_size) return false;
     source->flush();
     flush();
-    const GLStateCache& c = gl_state_cache;
-    GLint value = 0;
-    uint32_t saved_read = c.read_framebuffer.value;
-    if (!c.read_framebuffer.valid) {
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &value);
-        saved_read = static_cast<uint32_t>(value);
-    }
-    uint32_t saved_draw = c.draw_framebuffer.value;
-    if (!c.draw_framebuffer.valid) {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &value);
-        saved_draw = static_cast<uint32_t>(value);
-    }
+    const uint32_t saved_read = cached_or_queried(gl_state_cache.read_framebuffer, GL_READ_FRAMEBUFFER_BINDING);
+    const uint32_t saved_draw = cached_or_queried(gl_state_cache.draw_framebuffer, GL_DRAW_FRAMEBUFFER_BINDING);
     const uint32_t read_fbo =
         source->render_to_offscreen ? source->gl_framebuffer.resolve(source->framebuffer) : source->default_framebuffer;
     const uint32_t draw_fbo = render_to_offscreen ? framebuffer.id : default_framebuffer;

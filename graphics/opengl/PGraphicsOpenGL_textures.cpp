@@ -15,6 +15,28 @@ std::array<float, 4> unpack_color(uint32_t c) {
             static_cast<float>((c >> 16) & 0xff) / 255.0f, static_cast<float>((c >> 24) & 0xff) / 255.0f};
 }
 
+// A texture setting of the context's texture image: set on its texture at once, bound for it,
+// or, while the image has no texture, marked to be set when it is made.
+template <typename Apply>
+void set_texture_setting(PGraphicsOpenGL& context, int32_t PImage::*mode, bool PImage::*changed, int value,
+                         Apply apply) {
+    PImage* img = context.texture_image;
+    if (img == nullptr) return;
+    context.texture_update_and_bind(img);
+    if (img->texture_id <= 0) {
+        img->*mode = value;
+        img->*changed = true;
+        return;
+    }
+    gl_state_cache.bind_texture_2d(0, static_cast<uint32_t>(img->texture_id), true);
+    if (value != img->*mode) {
+        img->*mode = value;
+        img->*changed = true;
+    }
+    apply();
+    img->*changed = false;
+}
+
 }  // namespace
 
 int PGraphicsOpenGL::texture_update_and_bind(PImage* img) {
@@ -66,41 +88,15 @@ void PGraphicsOpenGL::image_part(PImage* img, float x, float y, float w, float h
 }
 
 void PGraphicsOpenGL::texture_filter(int filter) {
-    PImage* img = texture_image;
-    if (img == nullptr) return;
-    texture_update_and_bind(img);
-    if (img->texture_id <= 0) {
-        img->texture_filter_mode = filter;
-        img->texture_filter_changed = true;
-        return;
-    }
-    gl_state_cache.bind_texture_2d(0, static_cast<uint32_t>(img->texture_id), true);
-    if (filter != img->texture_filter_mode) {
-        img->texture_filter_mode = filter;
-        img->texture_filter_changed = true;
-    }
-    OGL_texture_filter(filter);
-    img->texture_filter_changed = false;
+    set_texture_setting(*this, &PImage::texture_filter_mode, &PImage::texture_filter_changed, filter,
+                        [&] { OGL_texture_filter(filter); });
 }
 
 void PGraphicsOpenGL::texture_wrap(int wrap, uint32_t border_color) { texture_wrap(wrap, unpack_color(border_color)); }
 
 void PGraphicsOpenGL::texture_wrap(int wrap, const std::array<float, 4>& border_color) {
-    PImage* img = texture_image;
-    if (img == nullptr) return;
-    texture_update_and_bind(img);
-    if (img->texture_id <= 0) {
-        img->texture_wrap_mode = wrap;
-        img->texture_wrap_changed = true;
-        return;
-    }
-    gl_state_cache.bind_texture_2d(0, static_cast<uint32_t>(img->texture_id), true);
-    if (wrap != img->texture_wrap_mode) {
-        img->texture_wrap_mode = wrap;
-        img->texture_wrap_changed = true;
-    }
-    OGL_texture_wrap(wrap, border_color);
-    img->texture_wrap_changed = false;
+    set_texture_setting(*this, &PImage::texture_wrap_mode, &PImage::texture_wrap_changed, wrap,
+                        [&] { OGL_texture_wrap(wrap, border_color); });
 }
 
 void PGraphicsOpenGL::delete_texture(PImage* img) {

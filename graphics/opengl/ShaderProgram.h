@@ -10,6 +10,8 @@ namespace ostrel {
 struct UniformSlot {
     static constexpr int32_t NOT_LOOKED_UP = -2;
     static constexpr int32_t NOT_FOUND = -1;
+    // A location that was looked up and found.
+    static constexpr bool found(int32_t location) { return location != NOT_FOUND && location != NOT_LOOKED_UP; }
 
     int32_t location = NOT_LOOKED_UP;
     const char* name = nullptr;

@@ -14,13 +14,6 @@ namespace ostrel {
 
 namespace {
 
-// Conditions that cannot change while the program runs are reported once per process.
-void warn_once(bool& given, const char* operation, const char* text) {
-    if (given) return;
-    given = true;
-    warning("'", operation, "' :: ", text);
-}
-
 bool warned_native_texture = false;
 bool warned_point_shader = false;
 bool warned_point_geometry = false;
@@ -29,6 +22,12 @@ bool warned_native_points = false;
 bool warned_not_triangles = false;
 
 }  // namespace
+
+void warn_once(bool& given, const char* operation, const char* text) {
+    if (given) return;
+    given = true;
+    warning("'", operation, "' :: ", text);
+}
 
 void ShapeProcessor::process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order) {
     if (shape.mode == TRIANGLES && (shape.fan_indexed || !shape.indices.empty() || shape.kept)) {
@@ -62,32 +61,27 @@ void ShapeProcessor::process_shapes(std::vector<UShape>& shapes, std::vector<USh
                                     std::vector<UShape>& line_shapes, std::vector<UShape>& triangle_shapes) {
     if (shapes.empty() || graphics == nullptr) return;
     indexing_flush = false;
-    for (UShape& shape : shapes) {
-        if (shape.instance_kind != 0) {
-            triangle_shapes.push_back(std::move(shape));
-        } else if (shape.filled) {
-            process_fill_shape(triangle_shapes, shape, false);
-        } else if (shape.mode == POINTS) {
-            process_point_shape(triangle_shapes, point_shapes, shape);
-        } else {
-            process_stroke_shape(triangle_shapes, line_shapes, shape);
-        }
-    }
+    process_each(shapes, point_shapes, line_shapes, triangle_shapes, false);
 }
 
 void ShapeProcessor::process_shapes_submission_order(std::vector<UShape>& shapes, std::vector<UShape>& out) {
     if (shapes.empty() || graphics == nullptr) return;
     indexing_flush = index_shared_corners;
     outlines.clear();
+    process_each(shapes, out, out, out, true);
+}
+
+void ShapeProcessor::process_each(std::vector<UShape>& shapes, std::vector<UShape>& points, std::vector<UShape>& lines,
+                                  std::vector<UShape>& triangles, bool submission_order) {
     for (UShape& shape : shapes) {
         if (shape.instance_kind != 0) {
-            out.push_back(std::move(shape));
+            triangles.push_back(std::move(shape));
         } else if (shape.filled) {
-            process_fill_shape(out, shape, true);
+            process_fill_shape(triangles, shape, submission_order);
         } else if (shape.mode == POINTS) {
-            process_point_shape(out, out, shape);
+            process_point_shape(triangles, points, shape);
         } else {
-            process_stroke_shape(out, out, shape);
+            process_stroke_shape(triangles, lines, shape);
         }
     }
 }

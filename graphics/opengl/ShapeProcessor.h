@@ -15,6 +15,10 @@ namespace ostrel {
 
 class PGraphics;
 
+// Conditions that cannot change while the program runs are reported once per process: `given`
+// records that this one was.
+void warn_once(bool& given, const char* operation, const char* text);
+
 class ShapeProcessor {
   public:
     // Sorted mode: every shape goes to one of three lists (appended to).
@@ -52,6 +56,9 @@ class ShapeProcessor {
   private:
     // Whether the flush in progress indexes shared corners.
     bool indexing_flush = false;
+    // Hands every shape to its conversion; an instanced shape goes to the triangles as it is.
+    void process_each(std::vector<UShape>& shapes, std::vector<UShape>& points, std::vector<UShape>& lines,
+                      std::vector<UShape>& triangles, bool submission_order);
     void process_fill_shape(std::vector<UShape>& triangles, UShape& shape, bool submission_order);
 };
 

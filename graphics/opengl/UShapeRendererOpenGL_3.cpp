@@ -104,8 +104,6 @@ constexpr uint32_t program_roles[DRAW_PROGRAM_NONE] = {SHADER_ROLE_INSTANCED_COL
 
 bool warned_null_program = false;
 
-bool valid_location(int32_t location) { return location != -1 && location != -2; }
-
 }  // namespace
 
 const char* shader_role_name(uint32_t role) {
@@ -404,21 +402,21 @@ void UShapeRendererOpenGL_3::set_view_uniforms(const ShaderProgram& program, con
                                                bool viewport, bool perspective, bool scale) {
     const int32_t view_at = program.slot(ShaderProgram::U_VIEW_MATRIX).location;
     const int32_t projection_at = program.slot(ShaderProgram::U_PROJECTION_MATRIX).location;
-    if (valid_location(view_at)) glUniformMatrix4fv(view_at, 1, GL_FALSE, view.data());
-    if (valid_location(projection_at)) glUniformMatrix4fv(projection_at, 1, GL_FALSE, projection.data());
+    if (UniformSlot::found(view_at)) glUniformMatrix4fv(view_at, 1, GL_FALSE, view.data());
+    if (UniformSlot::found(projection_at)) glUniformMatrix4fv(projection_at, 1, GL_FALSE, projection.data());
     if (viewport) {
         const int32_t at = program.slot(ShaderProgram::U_VIEWPORT).location;
         const float w = graphics != nullptr ? graphics->width : 0.0f;
         const float h = graphics != nullptr ? graphics->height : 0.0f;
-        if (valid_location(at)) glUniform4f(at, 0, 0, w, h);
+        if (UniformSlot::found(at)) glUniform4f(at, 0, 0, w, h);
     }
     if (perspective) {
         const int32_t at = program.slot(ShaderProgram::U_PERSPECTIVE).location;
-        if (valid_location(at)) glUniform1i(at, 0);
+        if (UniformSlot::found(at)) glUniform1i(at, 0);
     }
     if (scale) {
         const int32_t at = program.slot(ShaderProgram::U_SCALE).location;
-        if (valid_location(at)) glUniform3f(at, 0.99f, 0.99f, 0.99f);
+        if (UniformSlot::found(at)) glUniform3f(at, 0.99f, 0.99f, 0.99f);
     }
 }
 
@@ -443,7 +441,7 @@ void UShapeRendererOpenGL_3::select_program(uint32_t draw_program) {
         case DRAW_PROGRAM_POINT: {
             set_view_uniforms(p, flush_view, flush_projection, true, true, false);
             const int32_t at = p.slot(ShaderProgram::U_TEXTURE_UNIT).location;
-            if (valid_location(at)) glUniform1i(at, 0);
+            if (UniformSlot::found(at)) glUniform1i(at, 0);
             break;
         }
         case DRAW_PROGRAM_POINT_GEOMETRY:
@@ -480,18 +478,18 @@ void UShapeRendererOpenGL_3::upload_light_state(uint32_t role, const LightState&
     const ShaderProgram& p = roles[role];
     auto at = [&](Slot s) { return p.slot(s).location; };
     auto vec4s = [&](Slot s, int count, const float* v) {
-        if (valid_location(at(s))) glUniform4fv(at(s), count, v);
+        if (UniformSlot::found(at(s))) glUniform4fv(at(s), count, v);
     };
     auto vec3s = [&](Slot s, int count, const float* v) {
-        if (valid_location(at(s))) glUniform3fv(at(s), count, v);
+        if (UniformSlot::found(at(s))) glUniform3fv(at(s), count, v);
     };
     vec4s(ShaderProgram::AMBIENT, 1, state.material_ambient);
     vec4s(ShaderProgram::SPECULAR, 1, state.material_specular);
     vec4s(ShaderProgram::EMISSIVE, 1, state.material_emissive);
-    if (valid_location(at(ShaderProgram::SHININESS)))
+    if (UniformSlot::found(at(ShaderProgram::SHININESS)))
         glUniform1f(at(ShaderProgram::SHININESS), state.material_shininess);
     const int32_t n = std::clamp(state.light_count, 0, LightState::MAX_LIGHTS);
-    if (valid_location(at(ShaderProgram::LIGHT_COUNT))) glUniform1i(at(ShaderProgram::LIGHT_COUNT), n);
+    if (UniformSlot::found(at(ShaderProgram::LIGHT_COUNT))) glUniform1i(at(ShaderProgram::LIGHT_COUNT), n);
     if (n < 1) return;
     vec4s(ShaderProgram::LIGHT_POSITION, n, &state.light_position[0][0]);
     vec3s(ShaderProgram::LIGHT_NORMAL, n, &state.light_normal[0][0]);
@@ -499,7 +497,7 @@ void UShapeRendererOpenGL_3::upload_light_state(uint32_t role, const LightState&
     vec3s(ShaderProgram::LIGHT_DIFFUSE, n, &state.light_diffuse[0][0]);
     vec3s(ShaderProgram::LIGHT_SPECULAR, n, &state.light_specular[0][0]);
     vec3s(ShaderProgram::LIGHT_FALLOFF, n, &state.light_falloff[0][0]);
-    if (valid_location(at(ShaderProgram::LIGHT_SPOT)))
+    if (UniformSlot::found(at(ShaderProgram::LIGHT_SPOT)))
         glUniform2fv(at(ShaderProgram::LIGHT_SPOT), n, &state.light_spot[0][0]);
 }
 

@@ -48,6 +48,15 @@ const char* shader_role_name(uint32_t role);
 // Bytes from one block of 256 model matrices to the next: 16,384 rounded up to the alignment.
 uint32_t transforms_block_stride_for(int32_t alignment);
 
+// How the stream of a converted stroke or point (a shape's shader_conversion, 1 to 5) is drawn:
+// its program, its GL primitive and the vertices of one. Null for the other shapes.
+struct ConvertedDraw {
+    uint32_t program;
+    uint32_t gl_mode;
+    uint32_t primitive_size;
+};
+const ConvertedDraw* converted_draw(uint8_t shader_conversion);
+
 // Base geometry of instanced shapes: vertices of (x, y, u, v).
 struct InstanceMesh {
     uint32_t vertex_array = 0;

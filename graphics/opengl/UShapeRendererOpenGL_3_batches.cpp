@@ -1,6 +1,7 @@
 // Draw items, batches and passes of the OpenGL 3.3 shape renderer.
 
 #include <cstring>
+#include <iterator>
 
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/GLStateCache.h"
@@ -13,58 +14,46 @@ namespace {
 
 uint32_t round_down(uint32_t count, uint32_t multiple) { return count - count % multiple; }
 
-bool valid_location(int32_t location) { return location != -1 && location != -2; }
-
 bool same_batch_keys(const DrawItem& a, const DrawItem& b) {
     return a.pass == b.pass && a.program == b.program && a.texture == b.texture && a.light_state == b.light_state &&
            a.gl_mode == b.gl_mode && a.transparent == b.transparent && a.transforms_block == b.transforms_block &&
            a.flat == b.flat;
 }
 
+constexpr ConvertedDraw converted_draws[] = {
+    {DRAW_PROGRAM_LINE, GL_TRIANGLES, 3},
+    {DRAW_PROGRAM_POINT, GL_TRIANGLES, 3},
+    {DRAW_PROGRAM_LINE_BARYCENTRIC, GL_TRIANGLES, 3},
+    {DRAW_PROGRAM_LINE_GEOMETRY, GL_LINES, 2},
+    {DRAW_PROGRAM_POINT_GEOMETRY, GL_POINTS, 1},
+};
+
 }  // namespace
+
+const ConvertedDraw* converted_draw(uint8_t shader_conversion) {
+    if (shader_conversion < 1 || shader_conversion > std::size(converted_draws)) return nullptr;
+    return &converted_draws[shader_conversion - 1];
+}
 
 bool UShapeRendererOpenGL_3::classify_shape(DrawItem& item, UShape& shape) {
     if (shape.shader != nullptr || shape.vertex_buffer != nullptr) return false;
-    switch (shape.shader_conversion) {
-        case 1:
-            item.gl_mode = GL_TRIANGLES;
+    if (const ConvertedDraw* converted = converted_draw(shape.shader_conversion)) {
+        item.gl_mode = converted->gl_mode;
+        item.count = round_down(item.count, converted->primitive_size);
+        item.program = converted->program;
+    } else {
+        const int32_t kind = shape.draw_kind == SHAPE_KIND_AS_MODE ? shape.mode : shape.draw_kind;
+        if (kind != TRIANGLES) return false;
+        item.gl_mode = GL_TRIANGLES;
+        // An indexed shape's vertices are not triangles of their own: all are uploaded.
+        if (shape.stored_outline >= 0) {
+            const OutlineStore::Outline& outline = stored_outline(shape);
+            item.count = outline.corner_end - outline.first_corner;
+        } else if (shape.drawn_indices().empty() && !shape.fan_indexed) {
             item.count = round_down(item.count, 3);
-            item.program = DRAW_PROGRAM_LINE;
-            break;
-        case 2:
-            item.gl_mode = GL_TRIANGLES;
-            item.count = round_down(item.count, 3);
-            item.program = DRAW_PROGRAM_POINT;
-            break;
-        case 3:
-            item.gl_mode = GL_TRIANGLES;
-            item.count = round_down(item.count, 3);
-            item.program = DRAW_PROGRAM_LINE_BARYCENTRIC;
-            break;
-        case 4:
-            item.gl_mode = GL_LINES;
-            item.count = round_down(item.count, 2);
-            item.program = DRAW_PROGRAM_LINE_GEOMETRY;
-            break;
-        case 5:
-            item.gl_mode = GL_POINTS;
-            item.program = DRAW_PROGRAM_POINT_GEOMETRY;
-            break;
-        default: {
-            const int32_t kind = shape.draw_kind == SHAPE_KIND_AS_MODE ? shape.mode : shape.draw_kind;
-            if (kind != TRIANGLES) return false;
-            item.gl_mode = GL_TRIANGLES;
-            // An indexed shape's vertices are not triangles of their own: all are uploaded.
-            if (shape.stored_outline >= 0) {
-                const OutlineStore::Outline& outline = stored_outline(shape);
-                item.count = outline.corner_end - outline.first_corner;
-            } else if (shape.drawn_indices().empty() && !shape.fan_indexed) {
-                item.count = round_down(item.count, 3);
-            }
-            if (shape.lighting) item.light_state = static_cast<uint32_t>(shape.light_state_index);
-            item.program = DRAW_PROGRAM_COLOR + (shape.texture_id != 0 ? 1 : 0) + (shape.lighting ? 2 : 0);
-            break;
         }
+        if (shape.lighting) item.light_state = static_cast<uint32_t>(shape.light_state_index);
+        item.program = DRAW_PROGRAM_COLOR + (shape.texture_id != 0 ? 1 : 0) + (shape.lighting ? 2 : 0);
     }
     item.texture = static_cast<uint32_t>(shape.texture_id);
     item.transparent = shape.transparent ? 1 : 0;
@@ -188,7 +177,7 @@ void UShapeRendererOpenGL_3::set_frame_uniforms(const mat4& view_projection, con
         gl_state_cache.use_program(p.id);
         set_view_uniforms(p, view, graphics->projection_matrix, true, true, false);
         const int32_t at = p.slot(ShaderProgram::U_TEXTURE_UNIT).location;
-        if (valid_location(at)) glUniform1i(at, 0);
+        if (UniformSlot::found(at)) glUniform1i(at, 0);
     }
 }
 
@@ -210,6 +199,13 @@ void UShapeRendererOpenGL_3::begin_pass(uint8_t pass, bool has_batches, const ma
         OGL_enable_depth_write();
         gl_state_cache.set_blend_enabled(false);
     };
+    // A point or line program, which widens by the viewport and, where its vertex stage widens,
+    // by the perspective switch and for lines the scale; it blends.
+    auto widening_program = [&](uint32_t role, bool perspective, bool scale) {
+        use_role_program(role);
+        set_view_uniforms(current_program, view, projection, true, perspective, scale);
+        blend_on();
+    };
     switch (pass) {
         case DRAW_PASS_OPAQUE:
             if (has_batches) opaque_state();
@@ -220,27 +216,20 @@ void UShapeRendererOpenGL_3::begin_pass(uint8_t pass, bool has_batches, const ma
                 point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
                 opaque_state();
                 if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
-                    use_role_program(SHADER_ROLE_POINT_GEOMETRY);
-                    set_view_uniforms(current_program, view, projection, true, false, false);
-                    blend_on();
+                    widening_program(SHADER_ROLE_POINT_GEOMETRY, false, false);
                 } else if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
-                    use_role_program(SHADER_ROLE_POINT);
-                    set_view_uniforms(current_program, view, projection, true, true, false);
-                    blend_on();
+                    widening_program(SHADER_ROLE_POINT, true, false);
                 }
             }
             break;
         case DRAW_PASS_LINES:
             if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
-                use_role_program(SHADER_ROLE_LINE_GEOMETRY);
-                set_view_uniforms(current_program, view, projection, true, false, false);
-                blend_on();
+                widening_program(SHADER_ROLE_LINE_GEOMETRY, false, false);
             } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ||
                        stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
-                use_role_program(stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? SHADER_ROLE_LINE
-                                                                               : SHADER_ROLE_LINE_BARYCENTRIC);
-                set_view_uniforms(current_program, view, projection, true, true, true);
-                blend_on();
+                widening_program(
+                    stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? SHADER_ROLE_LINE : SHADER_ROLE_LINE_BARYCENTRIC,
+                    true, true);
             }
             break;
         default:
@@ -340,7 +329,7 @@ void UShapeRendererOpenGL_3::draw_batch(const DrawBatch& batch, bool force) {
         case DRAW_PROGRAM_POINT: {
             select_program(item.program);
             const int32_t at = roles[SHADER_ROLE_POINT].slot(ShaderProgram::U_USE_TEXTURE).location;
-            if (valid_location(at)) glUniform1i(at, item.texture != 0 ? 1 : 0);
+            if (UniformSlot::found(at)) glUniform1i(at, item.texture != 0 ? 1 : 0);
             OGL_bind_texture(item.texture != 0 ? item.texture : white_texture, false);
             break;
         }

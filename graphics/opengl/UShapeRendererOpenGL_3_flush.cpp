@@ -93,8 +93,6 @@ void UShapeRendererOpenGL_3::draw_sorted(std::vector<UShape>& points, std::vecto
     if (points.empty() && lines.empty() && triangles.empty()) return;
     mat4 vp;
     mat4_multiply(vp, projection, view);
-    const int32_t stroke_mode = graphics->stroke_render_mode;
-    const int32_t point_mode = graphics->point_render_mode;
     draw_items.clear();
 
     for (UShape& shape : triangles) {
@@ -144,40 +142,24 @@ void UShapeRendererOpenGL_3::draw_sorted(std::vector<UShape>& points, std::vecto
             draw_items.push_back(item);
         }
     }
-    for (UShape& shape : points) {
-        DrawItem item(&shape);
-        item.pass = DRAW_PASS_POINTS;
-        if (point_mode == POINT_RENDER_MODE_POINT_SHADER) {
-            item.texture = static_cast<uint32_t>(shape.texture_id);
-            item.count = round_down(item.count, 3);
-            item.gl_mode = GL_TRIANGLES;
-            item.program = DRAW_PROGRAM_POINT;
-            item.batchable = 1;
-        } else if (point_mode == POINT_RENDER_MODE_GEOMETRY_SHADER) {
-            item.gl_mode = GL_POINTS;
-            item.program = DRAW_PROGRAM_POINT_GEOMETRY;
-            item.batchable = 1;
+    // Converted points and strokes are drawn by their programs, native ones by render_shape.
+    const auto add_points_or_lines = [&](std::vector<UShape>& shapes, uint8_t pass) {
+        for (UShape& shape : shapes) {
+            DrawItem item(&shape);
+            item.pass = pass;
+            if (const ConvertedDraw* converted = converted_draw(shape.shader_conversion)) {
+                // Of these programs only the point program draws a texture.
+                if (converted->program == DRAW_PROGRAM_POINT) item.texture = static_cast<uint32_t>(shape.texture_id);
+                item.count = round_down(item.count, converted->primitive_size);
+                item.gl_mode = converted->gl_mode;
+                item.program = converted->program;
+                item.batchable = 1;
+            }
+            draw_items.push_back(item);
         }
-        draw_items.push_back(item);
-    }
-    for (UShape& shape : lines) {
-        DrawItem item(&shape);
-        item.pass = DRAW_PASS_LINES;
-        if (stroke_mode == STROKE_RENDER_MODE_GEOMETRY_SHADER) {
-            item.count = round_down(item.count, 2);
-            item.gl_mode = GL_LINES;
-            item.program = DRAW_PROGRAM_LINE_GEOMETRY;
-            item.batchable = 1;
-        } else if (stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ||
-                   stroke_mode == STROKE_RENDER_MODE_BARYCENTRIC_SHADER) {
-            item.count = round_down(item.count, 3);
-            item.gl_mode = GL_TRIANGLES;
-            item.program =
-                stroke_mode == STROKE_RENDER_MODE_LINE_SHADER ? DRAW_PROGRAM_LINE : DRAW_PROGRAM_LINE_BARYCENTRIC;
-            item.batchable = 1;
-        }
-        draw_items.push_back(item);
-    }
+    };
+    add_points_or_lines(points, DRAW_PASS_POINTS);
+    add_points_or_lines(lines, DRAW_PASS_LINES);
 
     sort_draw_items(draw_items);
     upload_geometry(vp);

@@ -89,35 +89,17 @@ void UShapeRendererOpenGL_3::render_shape(UShape& shape, uint32_t first_vertex, 
         }
         shape.shader->update_matrices(shape.model_matrix, graphics->view_matrix, graphics->projection_matrix, 0);
     } else {
-        uint32_t code;
-        switch (shape.shader_conversion) {
-            case 1:
-                code = DRAW_PROGRAM_LINE;
-                break;
-            case 2:
-                code = DRAW_PROGRAM_POINT;
-                break;
-            case 3:
-                code = DRAW_PROGRAM_LINE_BARYCENTRIC;
-                break;
-            case 4:
-                code = DRAW_PROGRAM_LINE_GEOMETRY;
-                break;
-            case 5:
-                code = DRAW_PROGRAM_POINT_GEOMETRY;
-                break;
-            default:
-                code = DRAW_PROGRAM_COLOR + (textured ? 1 : 0) + (shape.lighting ? 2 : 0);
-                break;
-        }
+        const ConvertedDraw* converted = converted_draw(shape.shader_conversion);
+        const uint32_t code = converted != nullptr ? converted->program
+                                                   : DRAW_PROGRAM_COLOR + (textured ? 1 : 0) + (shape.lighting ? 2 : 0);
         select_program(code);
         if (code == DRAW_PROGRAM_POINT) {
             const int32_t at = roles[SHADER_ROLE_POINT].slot(ShaderProgram::U_USE_TEXTURE).location;
-            if (at != -1 && at != -2) glUniform1i(at, textured ? 1 : 0);
+            if (UniformSlot::found(at)) glUniform1i(at, textured ? 1 : 0);
         }
         if (!has_transform_block) {
             const int32_t at = current_program.slot(ShaderProgram::U_MODEL_MATRIX).location;
-            if (at != -1 && at != -2) glUniformMatrix4fv(at, 1, GL_FALSE, shape.model_matrix.data());
+            if (UniformSlot::found(at)) glUniformMatrix4fv(at, 1, GL_FALSE, shape.model_matrix.data());
         }
     }
 

@@ -1,6 +1,7 @@
 #include "graphics/opengl/builtin_shaders.h"
 
 #include "graphics/opengl/line_point_shaders.h"
+#include "graphics/opengl/model_matrix_glsl.h"
 
 namespace ostrel {
 
@@ -15,19 +16,11 @@ namespace {
     "layout(location = 5) in uint a_user_data;\n"    \
     "uniform mat4 u_view_projection_matrix;\n"
 
-// Every vertex stage of entries 0 to 8 picks its model matrix the same way: transform id 0 is
-// u_model_matrix, id k the block's matrix k - 1.
-#define OSTREL_MESH_INPUTS                                      \
-    OSTREL_MESH_ATTRIBUTES                                      \
-    "uniform mat4 u_model_matrix;\n"                            \
-    "layout(std140) uniform Transforms {\n"                     \
-    "    mat4 uModel[256];\n"                                   \
-    "};\n"                                                      \
-    "mat4 model_matrix(uint id) {\n"                            \
-    "    return id == 0u ? u_model_matrix : uModel[id - 1u];\n" \
-    "}\n"                                                       \
-    "mat4 model_matrix() {\n"                                   \
-    "    return model_matrix(a_transform_id);\n"                \
+#define OSTREL_MESH_INPUTS                       \
+    OSTREL_MESH_ATTRIBUTES                       \
+    OSTREL_GLSL_MODEL_MATRIX                     \
+    "mat4 model_matrix() {\n"                    \
+    "    return model_matrix(a_transform_id);\n" \
     "}\n"
 
 // Entries 12 and 13 take the model matrix of a draw whose vertices use at most two from two
@@ -302,8 +295,8 @@ const ShaderSource builtin_shader_sources[BUILTIN_SHADER_COUNT] = {
     {point_vertex_source, point_fragment_source, nullptr},
     {line_vertex_source, color_fragment_source, nullptr},
     {line_barycentric_vertex_source, line_barycentric_fragment_source, nullptr},
-    {line_geometry_vertex_source, geometry_color_fragment_source, line_geometry_geometry_source},
-    {point_geometry_vertex_source, geometry_color_fragment_source, point_geometry_geometry_source},
+    {extent_vertex_source, geometry_color_fragment_source, line_geometry_geometry_source},
+    {extent_vertex_source, geometry_color_fragment_source, point_geometry_geometry_source},
     {instanced_color_vertex_source, color_fragment_source, nullptr},
     {instanced_texture_vertex_source, instanced_texture_fragment_source, nullptr},
     {texture_quad_vertex_source, texture_quad_fragment_source, nullptr},

@@ -47,12 +47,13 @@ void set3(float* out, float a, float b, float c) {
 
 void set3(float* out, const float* in) { std::copy(in, in + 3, out); }
 
-// Claims the next free light entry, cleared; -1 once all eight are in use.
-int next_light(PGraphics& g) {
+// Claims the next free light entry, cleared and of the given type; -1 once all eight are in use.
+int next_light(PGraphics& g, LightType type) {
     g.lights_enabled = true;
     LightState& s = g.light_state;
     if (s.light_count >= LightState::MAX_LIGHTS) return -1;
-    const int i = s.light_count;
+    const int i = s.light_count++;
+    s.light_type[i] = type;
     std::fill(s.light_position[i], s.light_position[i] + 4, 0.0f);
     set3(s.light_normal[i], 0, 0, 0);
     set3(s.light_ambient[i], 0, 0, 0);
@@ -61,6 +62,25 @@ int next_light(PGraphics& g) {
     set3(s.light_falloff[i], 0, 0, 0);
     s.light_spot[i][0] = -1;
     s.light_spot[i][1] = 0;
+    return i;
+}
+
+// A light that shines on surfaces: its colour is diffuse, its specular the current one.
+void set_shining_colour(PGraphics& g, int i, float r, float gr, float b) {
+    LightState& s = g.light_state;
+    const RGB c = convert(g, r, gr, b);
+    set3(s.light_diffuse[i], c.r, c.g, c.b);
+    set3(s.light_specular[i], s.current_light_specular);
+}
+
+// A light that shines from a place, with the current falloff; its entry, or -1 as next_light.
+int place_light(PGraphics& g, LightType type, float r, float gr, float b, float x, float y, float z) {
+    const int i = next_light(g, type);
+    if (i < 0) return -1;
+    LightState& s = g.light_state;
+    view_point(g, x, y, z, s.light_position[i]);
+    set_shining_colour(g, i, r, gr, b);
+    set3(s.light_falloff[i], s.current_light_falloff);
     return i;
 }
 
@@ -83,58 +103,36 @@ void no_lights(PGraphics& g) {
 }
 
 void ambient_light(PGraphics& g, float r, float gr, float b, float x, float y, float z) {
-    const int i = next_light(g);
+    const int i = next_light(g, AMBIENT);
     if (i < 0) return;
     LightState& s = g.light_state;
     const RGB c = convert(g, r, gr, b);
-    s.light_type[i] = AMBIENT;
     view_point(g, x, y, z, s.light_position[i]);
     set3(s.light_ambient[i], c.r, c.g, c.b);
     set3(s.light_falloff[i], s.current_light_falloff);
-    ++s.light_count;
 }
 
 void directional_light(PGraphics& g, float r, float gr, float b, float nx, float ny, float nz) {
-    const int i = next_light(g);
+    const int i = next_light(g, DIRECTIONAL);
     if (i < 0) return;
     LightState& s = g.light_state;
-    const RGB c = convert(g, r, gr, b);
-    s.light_type[i] = DIRECTIONAL;
     view_direction(g, nx, ny, nz, s.light_normal[i]);
-    set3(s.light_diffuse[i], c.r, c.g, c.b);
-    set3(s.light_specular[i], s.current_light_specular);
+    set_shining_colour(g, i, r, gr, b);
     set3(s.light_falloff[i], 1, 0, 0);
-    ++s.light_count;
 }
 
 void point_light(PGraphics& g, float r, float gr, float b, float x, float y, float z) {
-    const int i = next_light(g);
-    if (i < 0) return;
-    LightState& s = g.light_state;
-    const RGB c = convert(g, r, gr, b);
-    s.light_type[i] = POINT;
-    view_point(g, x, y, z, s.light_position[i]);
-    set3(s.light_diffuse[i], c.r, c.g, c.b);
-    set3(s.light_specular[i], s.current_light_specular);
-    set3(s.light_falloff[i], s.current_light_falloff);
-    ++s.light_count;
+    place_light(g, POINT, r, gr, b, x, y, z);
 }
 
 void spot_light(PGraphics& g, float r, float gr, float b, float x, float y, float z, float nx, float ny, float nz,
                 float angle, float concentration) {
-    const int i = next_light(g);
+    const int i = place_light(g, SPOT, r, gr, b, x, y, z);
     if (i < 0) return;
     LightState& s = g.light_state;
-    const RGB c = convert(g, r, gr, b);
-    s.light_type[i] = SPOT;
-    view_point(g, x, y, z, s.light_position[i]);
     view_direction(g, nx, ny, nz, s.light_normal[i]);
-    set3(s.light_diffuse[i], c.r, c.g, c.b);
-    set3(s.light_specular[i], s.current_light_specular);
-    set3(s.light_falloff[i], s.current_light_falloff);
     s.light_spot[i][0] = std::max(std::cos(angle), 0.0f);
     s.light_spot[i][1] = concentration;
-    ++s.light_count;
 }
 
 void light_falloff(PGraphics& g, float constant, float linear, float quadratic) {

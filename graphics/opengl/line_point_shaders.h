@@ -10,9 +10,9 @@ extern const char point_fragment_source[];
 extern const char line_vertex_source[];
 extern const char line_barycentric_vertex_source[];
 extern const char line_barycentric_fragment_source[];
-extern const char line_geometry_vertex_source[];
+// The vertex stage of both "line_geometry" and "point_geometry".
+extern const char extent_vertex_source[];
 extern const char line_geometry_geometry_source[];
-extern const char point_geometry_vertex_source[];
 extern const char point_geometry_geometry_source[];
 
 }  // namespace ostrel

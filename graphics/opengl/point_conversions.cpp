@@ -3,7 +3,6 @@
 #include <utility>
 
 #include "graphics/opengl/ShapeProcessor.h"
-#include "runtime/logging.h"
 
 namespace ostrel {
 
@@ -103,12 +102,9 @@ void convert_point_shape_for_point_shader(std::vector<UShape>& out, UShape& shap
 
 void convert_point_shape_for_geometry_shader(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape) {
     if (!processor.supports_geometry_shader) {
-        if (!warned_geometry_fallback) {
-            warned_geometry_fallback = true;
-            warning(
-                "'convert_point_shape_for_geometry_shader' :: POINT_RENDER_MODE_GEOMETRY_SHADER unavailable in "
-                "this renderer, falling back to POINT_RENDER_MODE_POINT_SHADER");
-        }
+        warn_once(warned_geometry_fallback, "convert_point_shape_for_geometry_shader",
+                  "POINT_RENDER_MODE_GEOMETRY_SHADER unavailable in this renderer, falling back to "
+                  "POINT_RENDER_MODE_POINT_SHADER");
         convert_point_shape_for_point_shader(out, shape);
         return;
     }

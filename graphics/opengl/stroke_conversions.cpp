@@ -9,7 +9,6 @@
 #include "graphics/primitive_conversions.h"
 #include "graphics/stroke_outline.h"
 #include "graphics/tessellation.h"
-#include "runtime/logging.h"
 
 namespace ostrel {
 
@@ -41,15 +40,23 @@ Vertex join_vertex(const Vertex& corner, vec3 direction, float w) {
     return v;
 }
 
-void append_miter_join(const Vertex& previous, const Vertex& corner, const Vertex& next, float h,
-                       std::vector<Vertex>& out) {
-    vec3 in = difference(corner, previous);
-    vec3 outward = difference(next, corner);
+// The unit directions into and out of a corner; false where either side has no length.
+bool corner_directions(const Vertex& previous, const Vertex& corner, const Vertex& next, vec3& in, vec3& outward) {
+    in = difference(corner, previous);
+    outward = difference(next, corner);
     const float in_length = length(in);
     const float out_length = length(outward);
-    if (in_length < tiny_length || out_length < tiny_length) return;
+    if (in_length < tiny_length || out_length < tiny_length) return false;
     in = scaled(in, 1.0f / in_length);
     outward = scaled(outward, 1.0f / out_length);
+    return true;
+}
+
+void append_miter_join(const Vertex& previous, const Vertex& corner, const Vertex& next, float h,
+                       std::vector<Vertex>& out) {
+    vec3 in;
+    vec3 outward;
+    if (!corner_directions(previous, corner, next, in, outward)) return;
     vec3 b{in[0] + outward[0], in[1] + outward[1], in[2] + outward[2]};
     const float b_length = length(b);
     // Opposite directions, or a turn sharper than 160 degrees: the corner stays open.
@@ -70,13 +77,9 @@ void append_miter_join(const Vertex& previous, const Vertex& corner, const Verte
 
 void append_round_join(const Vertex& previous, const Vertex& corner, const Vertex& next, float h,
                        std::vector<Vertex>& out) {
-    vec3 in = difference(corner, previous);
-    vec3 outward = difference(next, corner);
-    const float in_length = length(in);
-    const float out_length = length(outward);
-    if (in_length < tiny_length || out_length < tiny_length) return;
-    in = scaled(in, 1.0f / in_length);
-    outward = scaled(outward, 1.0f / out_length);
+    vec3 in;
+    vec3 outward;
+    if (!corner_directions(previous, corner, next, in, outward)) return;
     const float cosine = std::clamp(in[0] * outward[0] + in[1] * outward[1] + in[2] * outward[2], -1.0f, 1.0f);
     if (std::acos(cosine) < 0.0001f) return;
     auto direction = [&](float t) {
@@ -247,12 +250,8 @@ void convert_stroke_shape_to_triangles_3D_tube(std::vector<UShape>& out, UShape&
         piece.transparent = transparent;
         out.push_back(std::move(piece));
     }
-    if (!warned_tube) {
-        warned_tube = true;
-        warning(
-            "'convert_stroke_shape_to_triangles_3D_tube' :: stroke render mode 'STROKE_RENDER_MODE_TUBE_3D' is "
-            "not tested ...");
-    }
+    warn_once(warned_tube, "convert_stroke_shape_to_triangles_3D_tube",
+              "stroke render mode 'STROKE_RENDER_MODE_TUBE_3D' is not tested ...");
 }
 
 void convert_stroke_shape_for_line_shader(std::vector<UShape>& out, UShape& shape) {
@@ -330,12 +329,9 @@ bool for_each_primitive_edge(int mode, size_t n, Edge edge) {
 
 void convert_stroke_shape_for_geometry_shader(ShapeProcessor& processor, std::vector<UShape>& out, UShape& shape) {
     if (!processor.supports_geometry_shader) {
-        if (!warned_geometry_fallback) {
-            warned_geometry_fallback = true;
-            warning(
-                "'convert_stroke_shape_for_geometry_shader' :: STROKE_RENDER_MODE_GEOMETRY_SHADER unavailable in "
-                "this renderer, falling back to STROKE_RENDER_MODE_LINE_SHADER");
-        }
+        warn_once(warned_geometry_fallback, "convert_stroke_shape_for_geometry_shader",
+                  "STROKE_RENDER_MODE_GEOMETRY_SHADER unavailable in this renderer, falling back to "
+                  "STROKE_RENDER_MODE_LINE_SHADER");
         convert_stroke_shape_for_line_shader(out, shape);
         return;
     }

@@ -2,6 +2,7 @@
 
 #include <SDL3/SDL.h>
 
+#include "graphics/main_window_setup.h"
 #include "graphics/sdl2d/PGraphicsSDL2D.h"
 #include "runtime/FrameworkEvent.h"
 #include "runtime/OstrelSettings.h"
@@ -64,20 +65,7 @@ bool init() {
     console(format_label("renderer name", 39), renderer_name != nullptr ? renderer_name : "");
     console(format_label("renderer property", 39), SDL_GetRendererProperties(sdl_renderer));
 
-    int position = SDL_WINDOWPOS_CENTERED;
-    const int index = config.display_index().value_or(-1);
-    if (index != -1) {
-        int count = 0;
-        SDL_DisplayID* displays = SDL_GetDisplays(&count);
-        if (displays != nullptr && index >= 0 && index < count) {
-            position = static_cast<int>(SDL_WINDOWPOS_CENTERED_DISPLAY(displays[index]));
-        } else {
-            error("display index '", index, "' out of range. ", count, " display", count >= 2 ? "s are" : " is",
-                  " available. using default display.");
-        }
-        SDL_free(displays);
-    }
-    SDL_SetWindowPosition(sdl_window, position, position);
+    place_on_configured_display(sdl_window);
     SDL_ShowWindow(sdl_window);
     return true;
 }
@@ -100,10 +88,7 @@ void setup_pre() {
         warning("failed to get valid pixel density: ", pixel_density, " defaulting to 1.0");
         pixel_density = 1.0f;
     }
-    console(format_label("renderer", 39), g->name());
-    console(format_label("render to offscreen", 39), g->render_to_offscreen ? "true" : "false");
-    console(format_label("framebuffer size", 39), pixel_w, " x ", pixel_h, " px");
-    console(format_label("graphics size", 39), width, " x ", height, " px");
+    report_main_surface(*g, pixel_w, pixel_h, width, height);
     console(format_label("pixel_density", 39), pixel_density);
     if (!apply_presentation(width, height, pixel_density)) {
         warning("failed to set render logical presentation: ", SDL_GetError());

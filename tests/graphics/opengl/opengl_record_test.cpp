@@ -1,6 +1,7 @@
 #include <SDL3/SDL.h>
 #include <gtest/gtest.h>
 
+#include "graphics/main_window_setup.h"
 #include "graphics/opengl/OpenGLGraphicsSubsystem.h"
 #include "runtime/FrameworkEvent.h"
 
