@@ -65,14 +65,7 @@ void PShape::addChild(PShape* child) {
         warning("PShape::addChild() child already has a parent; ignoring (single-parent invariant)");
         return;
     }
-    if (is_ancestor_or_self(child)) {
-        warning("PShape::addChild() child is this shape or one of its ancestors; ignoring (cycle)");
-        return;
-    }
-    family = GROUP;
-    child->parent = this;
-    children.push_back(child);
-    mark_changed();
+    insert_child(child, children.size());
 }
 
 void PShape::addChild(PShape* who, int index) {
@@ -80,17 +73,17 @@ void PShape::addChild(PShape* who, int index) {
         warning("PShape::addChild(who,index): null or already-parented child");
         return;
     }
-    if (is_ancestor_or_self(who)) {
+    insert_child(who, in_range(index, children.size()) ? static_cast<size_t>(index) : children.size());
+}
+
+void PShape::insert_child(PShape* child, size_t at) {
+    if (is_ancestor_or_self(child)) {
         warning("PShape::addChild() child is this shape or one of its ancestors; ignoring (cycle)");
         return;
     }
     family = GROUP;
-    who->parent = this;
-    if (in_range(index, children.size())) {
-        children.insert(children.begin() + index, who);
-    } else {
-        children.push_back(who);
-    }
+    child->parent = this;
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), child);
     mark_changed();
 }
 
