@@ -36,6 +36,19 @@ bool fits_decoding(int w, int h, const std::string& named) {
     return false;
 }
 
+// Whether colours can be copied into an image's pixel array; an error says why not.
+bool can_copy_pixels(const uint32_t* colors, const uint32_t* pixels) {
+    if (colors == nullptr) {
+        error("invalid pixel data");
+        return false;
+    }
+    if (pixels == nullptr) {
+        error("pixel array not initialized");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 PImage::PImage() = default;
@@ -295,27 +308,13 @@ void PImage::update(PGraphics* graphics) {
 }
 
 void PImage::update(PGraphics* graphics, const uint32_t* colors) {
-    if (colors == nullptr) {
-        error("invalid pixel data");
-        return;
-    }
-    if (pixels == nullptr) {
-        error("pixel array not initialized");
-        return;
-    }
+    if (!can_copy_pixels(colors, pixels)) return;
     std::copy(colors, colors + pixel_count(width, height), pixels);
     update(graphics);
 }
 
 void PImage::update(PGraphics* graphics, const uint32_t* colors, int w, int h, int x, int y) {
-    if (colors == nullptr) {
-        error("invalid pixel data");
-        return;
-    }
-    if (pixels == nullptr) {
-        error("pixel array not initialized");
-        return;
-    }
+    if (!can_copy_pixels(colors, pixels)) return;
     const int64_t iw = static_cast<int>(width);
     const int64_t ih = static_cast<int>(height);
     // Negative sizes are refused too, so the copy below never runs backwards.
