@@ -454,6 +454,11 @@ class PGraphics : public virtual PImage {
     void build_unit_meshes();
     // Colour-mode values to 0..1 channels; false for colour modes without a conversion.
     bool convert_color(float c1, float c2, float c3, float a, color4& out) const;
+    // As convert_color, reading colour modes without a conversion as RGB.
+    color4 color_or_rgb(float c1, float c2, float c3, float a) const;
+    // Sets a style colour from colour-mode values (kept under modes without a conversion) and
+    // turns the style on.
+    void set_style_color(color4& color, bool& enabled, float c1, float c2, float c3, float a);
     void record_vertex(const Vertex& v);
     // Whether a vertex recorded now also goes to the fill: points and lines have no inside, so
     // they are recorded as strokes only.
