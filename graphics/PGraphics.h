@@ -20,6 +20,7 @@
 #include "graphics/Vertex.h"
 #include "graphics/drawing_constants.h"
 #include "graphics/mat4.h"
+#include "graphics/stroke_style.h"
 #include "util/colors.h"
 
 namespace ostrel {
@@ -43,7 +44,7 @@ struct FillState {
     bool enabled;
 };
 
-class PGraphics : public virtual PImage {
+class PGraphics : public virtual PImage, public StrokeStyle {
   public:
     using ShapeCallback = void (*)(const UShape& shape, PGraphics* graphics);
 
@@ -365,12 +366,6 @@ class PGraphics : public virtual PImage {
     PImage* saved_texture_image = nullptr;
     bool texture_image_pushed = false;
     float point_size = 1;
-    float stroke_weight = 1;
-    int32_t stroke_join = BEVEL_FAST;
-    int32_t stroke_cap = FLAT;
-    float join_round_resolution = DEFAULT_ROUND_RESOLUTION;
-    float cap_round_resolution = DEFAULT_ROUND_RESOLUTION;
-    float miter_angle_limit = DEFAULT_MITER_ANGLE_LIMIT;
     color4 saved_stroke_color{0, 0, 0, 0};
     bool saved_stroke_enabled = false;
     bool stroke_pushed = false;

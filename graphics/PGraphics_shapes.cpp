@@ -206,12 +206,7 @@ void PGraphics::submit_stroke_shape(bool close, bool force) {
     UShape s;
     s.mode = shape_kind;
     s.point_size = point_size;
-    s.stroke_weight = stroke_weight;
-    s.stroke_join = stroke_join;
-    s.stroke_cap = stroke_cap;
-    s.join_round_resolution = join_round_resolution;
-    s.cap_round_resolution = cap_round_resolution;
-    s.miter_angle_limit = miter_angle_limit;
+    static_cast<StrokeStyle&>(s) = *this;
     s.filled = false;
     s.vertices = std::move(stroke_vertices);
     stroke_vertices.clear();
