@@ -470,6 +470,9 @@ class PGraphics : public virtual PImage, public StrokeStyle {
     // vertex(x, y, 0) records them.
     void record_ellipse_points(float cx, float cy, float rx, float ry, size_t count);
     int light_state_index_for_current();
+    // A shape of one recorded list (left empty) under the current kind, matrix, texture and
+    // shader, for submit_fill_shape and submit_stroke_shape to finish.
+    UShape recorded_shape(std::vector<Vertex>& list, bool filled, bool close);
 };
 
 }  // namespace ostrel
