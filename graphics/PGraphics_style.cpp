@@ -34,14 +34,8 @@ std::atomic<bool> tint_warned{false};
 std::atomic<bool> tint_gray_warned{false};
 std::atomic<bool> background_warned{false};
 
-color4 unpack(uint32_t c) {
-    color4 out;
-    color_unpack_f(c, out[0], out[1], out[2], out[3]);
-    return out;
-}
-
 std::array<float, 3> hsb_of(uint32_t c) {
-    const color4 u = unpack(c);
+    const color4 u = color_unpack_f(c);
     std::array<float, 3> hsb{0, 0, 0};
     rgb_to_hsb(u[0], u[1], u[2], hsb[0], hsb[1], hsb[2]);
     return hsb;
@@ -96,7 +90,7 @@ void PGraphics::fill_f(float r, float g, float b, float a) {
 
 void PGraphics::fill_f(float gray, float alpha) { fill_f(gray, gray, gray, alpha); }
 void PGraphics::fill(uint32_t c) {
-    fill_color = unpack(c);
+    fill_color = color_unpack_f(c);
     fill_enabled = true;
 }
 
@@ -113,7 +107,7 @@ void PGraphics::stroke_f(float gray, float alpha) {
 }
 
 void PGraphics::stroke(uint32_t c) {
-    stroke_color = unpack(c);
+    stroke_color = color_unpack_f(c);
     stroke_enabled = true;
 }
 
@@ -130,7 +124,7 @@ void PGraphics::tint_f(float gray, float alpha) {
 }
 
 void PGraphics::tint(uint32_t c) {
-    tint_color = unpack(c);
+    tint_color = color_unpack_f(c);
     tint_enabled = true;
 }
 
@@ -215,8 +209,8 @@ void PGraphics::normalize_color(float* out, float a, float b, float c, float d) 
 }
 
 uint32_t PGraphics::lerpColor(uint32_t c1, uint32_t c2, float amount) {
-    const color4 a = unpack(c1);
-    const color4 b = unpack(c2);
+    const color4 a = color_unpack_f(c1);
+    const color4 b = color_unpack_f(c2);
     const float t = std::clamp(amount, 0.0f, 1.0f);
     color4 m;
     for (int i = 0; i < 4; ++i) m[i] = (1 - t) * a[i] + t * b[i];
@@ -230,7 +224,7 @@ void PGraphics::background_f(float r, float g, float b, float a) {
 void PGraphics::background_f(float gray) { background_f(gray, gray, gray, 1); }
 
 void PGraphics::background(uint32_t c) {
-    const color4 u = unpack(c);
+    const color4 u = color_unpack_f(c);
     background_f(u[0], u[1], u[2], u[3]);
 }
 

@@ -14,12 +14,6 @@ namespace {
 
 using rgba = std::array<float, 4>;
 
-rgba unpack(uint32_t c) {
-    rgba out;
-    color_unpack_f(c, out[0], out[1], out[2], out[3]);
-    return out;
-}
-
 uint32_t pack(const float* c) { return color_pack_f(c[0], c[1], c[2], c[3]); }
 uint32_t pack(const rgba& c) { return pack(c.data()); }
 
@@ -422,14 +416,14 @@ void PShape::fill(float r, float g, float b, float alpha) {
 }
 
 void PShape::setFill(uint32_t c) {
-    fill_color = unpack(c);
+    fill_color = color_unpack_f(c);
     fill_enabled = true;
     apply_fill_to_vertices();
 }
 
 void PShape::setFill(int index, uint32_t c) {
     if (!in_range(index, vertices.size())) return;
-    const rgba v = unpack(c);
+    const rgba v = color_unpack_f(c);
     std::copy(v.begin(), v.end(), vertices[static_cast<size_t>(index)].color);
     geometry_dirty = true;
 }
@@ -452,14 +446,14 @@ void PShape::stroke(float r, float g, float b, float alpha) {
 }
 
 void PShape::setStroke(uint32_t c) {
-    stroke_color = unpack(c);
+    stroke_color = color_unpack_f(c);
     stroke_enabled = true;
     vertex_stroke_colors.clear();
 }
 
 void PShape::setStroke(int index, uint32_t c) {
     if (!in_range(index, vertices.size())) return;
-    set_per_vertex(vertex_stroke_colors, vertices.size(), stroke_color, index, unpack(c));
+    set_per_vertex(vertex_stroke_colors, vertices.size(), stroke_color, index, color_unpack_f(c));
     stroke_enabled = true;
 }
 
@@ -484,13 +478,13 @@ void PShape::tint(float r, float g, float b, float alpha) {
 }
 
 void PShape::setTint(uint32_t c) {
-    tint_color = unpack(c);
+    tint_color = color_unpack_f(c);
     tint_enabled = true;
 }
 
 void PShape::setTint(int index, uint32_t c) {
     if (!in_range(index, vertices.size())) return;
-    set_per_vertex(vertex_tint_colors, vertices.size(), tint_color, index, unpack(c));
+    set_per_vertex(vertex_tint_colors, vertices.size(), tint_color, index, color_unpack_f(c));
     tint_enabled = true;
 }
 
@@ -508,21 +502,21 @@ void PShape::emissive(float r, float g, float b) {
     emissive_color = mode_color(r, g, b, color_maximum);
     emissive_color[3] = 1;
 }
-void PShape::setAmbient(uint32_t c) { ambient_color = unpack(c); }
-void PShape::setSpecular(uint32_t c) { specular_color = unpack(c); }
-void PShape::setEmissive(uint32_t c) { emissive_color = unpack(c); }
+void PShape::setAmbient(uint32_t c) { ambient_color = color_unpack_f(c); }
+void PShape::setSpecular(uint32_t c) { specular_color = color_unpack_f(c); }
+void PShape::setEmissive(uint32_t c) { emissive_color = color_unpack_f(c); }
 void PShape::setAmbient(int index, uint32_t c) {
     if (in_range(index, vertices.size()))
-        set_per_vertex(vertex_ambient_colors, vertices.size(), ambient_color, index, unpack(c));
+        set_per_vertex(vertex_ambient_colors, vertices.size(), ambient_color, index, color_unpack_f(c));
 }
 void PShape::setSpecular(int index, uint32_t c) {
     if (in_range(index, vertices.size())) {
-        set_per_vertex(vertex_specular_colors, vertices.size(), specular_color, index, unpack(c));
+        set_per_vertex(vertex_specular_colors, vertices.size(), specular_color, index, color_unpack_f(c));
     }
 }
 void PShape::setEmissive(int index, uint32_t c) {
     if (in_range(index, vertices.size())) {
-        set_per_vertex(vertex_emissive_colors, vertices.size(), emissive_color, index, unpack(c));
+        set_per_vertex(vertex_emissive_colors, vertices.size(), emissive_color, index, color_unpack_f(c));
     }
 }
 uint32_t PShape::getAmbient(int index) const {

@@ -44,6 +44,12 @@ void color_unpack_f(uint32_t packed, float& red, float& green, float& blue, floa
     alpha = alpha_f(packed);
 }
 
+std::array<float, 4> color_unpack_f(uint32_t packed) {
+    std::array<float, 4> channels;
+    color_unpack_f(packed, channels[0], channels[1], channels[2], channels[3]);
+    return channels;
+}
+
 float red_f(uint32_t packed) { return channel_f(packed, 0); }
 float green_f(uint32_t packed) { return channel_f(packed, 8); }
 float blue_f(uint32_t packed) { return channel_f(packed, 16); }

@@ -1,6 +1,7 @@
 #pragma once
 // Packed colours: R | G<<8 | B<<16 | A<<24, so an array of them is an RGBA byte image.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <utility>
@@ -36,6 +37,8 @@ void as_color_argument(T value, Apply&& apply) {
 
 void color_unpack(uint32_t packed, uint8_t& red, uint8_t& green, uint8_t& blue, uint8_t& alpha);
 void color_unpack_f(uint32_t packed, float& red, float& green, float& blue, float& alpha);
+// The four channels in one array, red first.
+std::array<float, 4> color_unpack_f(uint32_t packed);
 float red_f(uint32_t packed);
 float green_f(uint32_t packed);
 float blue_f(uint32_t packed);

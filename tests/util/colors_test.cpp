@@ -21,6 +21,7 @@ TEST(Colors, Packing) {
     EXPECT_FLOAT_EQ(fg, 0);
     EXPECT_FLOAT_EQ(fb, 1);
     EXPECT_FLOAT_EQ(fa, 128.0f / 255.0f);
+    EXPECT_EQ(color_unpack_f(0x80FF0000u), (std::array<float, 4>{fr, fg, fb, fa}));
     EXPECT_FLOAT_EQ(alpha_f(0x80FF0000u), 128.0f / 255.0f);
     EXPECT_FLOAT_EQ(blue_f(0x80FF0000u), 1.0f);
 }
