@@ -54,26 +54,13 @@ void as_gray_or_packed(int value, float gray_max, Apply&& apply) {
 }  // namespace
 
 bool PGraphics::convert_color(float c1, float c2, float c3, float a, color4& out) const {
-    const float alpha = a / color_max[3];
-    if (color_mode == 0 || color_mode == 1) {
-        out = {c1 / color_max[0], c2 / color_max[1], c3 / color_max[2], alpha};
-        return true;
-    }
-    if (color_mode == HSB) {
-        float r = 0;
-        float g = 0;
-        float b = 0;
-        hsb_to_rgb(c1 / color_max[0] * 360.0f, c2 / color_max[1], c3 / color_max[2], r, g, b);
-        out = {r, g, b, alpha};
-        return true;
-    }
-    return false;
+    if (color_mode != 0 && color_mode != 1 && color_mode != HSB) return false;
+    out = color_or_rgb(c1, c2, c3, a);
+    return true;
 }
 
 color4 PGraphics::color_or_rgb(float c1, float c2, float c3, float a) const {
-    color4 c;
-    if (!convert_color(c1, c2, c3, a, c)) c = {c1 / color_max[0], c2 / color_max[1], c3 / color_max[2], a / color_max[3]};
-    return c;
+    return mode_channels(c1, c2, c3, a, color_max, color_mode == HSB);
 }
 
 void PGraphics::set_style_color(color4& color, bool& enabled, float c1, float c2, float c3, float a) {

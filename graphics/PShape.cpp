@@ -398,12 +398,8 @@ void PShape::colorMode(int mode, float maximum) {
 }
 
 std::array<float, 4> PShape::mode_color(float r, float g, float b, float alpha) const {
-    if (color_mode == HSB) {
-        rgba out{0, 0, 0, alpha / color_maximum};
-        hsb_to_rgb(r / color_maximum * 360.0f, g / color_maximum, b / color_maximum, out[0], out[1], out[2]);
-        return out;
-    }
-    return {r / color_maximum, g / color_maximum, b / color_maximum, alpha / color_maximum};
+    const float m = color_maximum;
+    return mode_channels(r, g, b, alpha, {m, m, m, m}, color_mode == HSB);
 }
 
 void PShape::fill(float gray) { fill(gray, gray, gray, color_maximum); }

@@ -47,5 +47,9 @@ float alpha_f(uint32_t packed);
 void rgb_to_hsb(float red, float green, float blue, float& hue, float& saturation, float& brightness);
 void hsb_to_rgb(float hue, float saturation, float brightness, float& red, float& green, float& blue);
 uint32_t hsb_to_color(float hue, float saturation, float brightness, float alpha);
+// Values a colour mode gives, read against its maxima, as 0..1 channels: as they are for RGB,
+// and for HSB converted, the hue's maximum being a full turn.
+std::array<float, 4> mode_channels(float c1, float c2, float c3, float alpha, const std::array<float, 4>& maxima,
+                                   bool hsb);
 
 }  // namespace ostrel
