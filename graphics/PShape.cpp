@@ -20,11 +20,13 @@ uint32_t pack(const rgba& c) { return pack(c.data()); }
 bool in_range(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
 // A per-vertex list in use has one entry per vertex; the first setter fills it with the
-// shape-wide value.
+// shape-wide value. An index that is no vertex's sets nothing (false).
 template <typename T>
-void set_per_vertex(std::vector<T>& list, size_t count, const T& shape_wide, int index, const T& value) {
+bool set_per_vertex(std::vector<T>& list, size_t count, const T& shape_wide, int index, const T& value) {
+    if (!in_range(index, count)) return false;
     if (list.size() != count) list.assign(count, shape_wide);
     list[static_cast<size_t>(index)] = value;
+    return true;
 }
 
 template <typename T>
@@ -448,9 +450,9 @@ void PShape::setStroke(uint32_t c) {
 }
 
 void PShape::setStroke(int index, uint32_t c) {
-    if (!in_range(index, vertices.size())) return;
-    set_per_vertex(vertex_stroke_colors, vertices.size(), stroke_color, index, color_unpack_f(c));
-    stroke_enabled = true;
+    if (set_per_vertex(vertex_stroke_colors, vertices.size(), stroke_color, index, color_unpack_f(c))) {
+        stroke_enabled = true;
+    }
 }
 
 uint32_t PShape::getStroke(int index) const { return pack(get_per_vertex(vertex_stroke_colors, index, stroke_color)); }
@@ -461,8 +463,7 @@ void PShape::setStrokeWeight(float weight) {
 }
 
 void PShape::setStrokeWeight(int index, float weight) {
-    if (in_range(index, vertices.size()))
-        set_per_vertex(vertex_stroke_weights, vertices.size(), stroke_weight, index, weight);
+    set_per_vertex(vertex_stroke_weights, vertices.size(), stroke_weight, index, weight);
 }
 
 float PShape::getStrokeWeight(int index) const { return get_per_vertex(vertex_stroke_weights, index, stroke_weight); }
@@ -479,9 +480,7 @@ void PShape::setTint(uint32_t c) {
 }
 
 void PShape::setTint(int index, uint32_t c) {
-    if (!in_range(index, vertices.size())) return;
-    set_per_vertex(vertex_tint_colors, vertices.size(), tint_color, index, color_unpack_f(c));
-    tint_enabled = true;
+    if (set_per_vertex(vertex_tint_colors, vertices.size(), tint_color, index, color_unpack_f(c))) tint_enabled = true;
 }
 
 uint32_t PShape::getTint(int index) const { return pack(get_per_vertex(vertex_tint_colors, index, tint_color)); }
@@ -502,18 +501,13 @@ void PShape::setAmbient(uint32_t c) { ambient_color = color_unpack_f(c); }
 void PShape::setSpecular(uint32_t c) { specular_color = color_unpack_f(c); }
 void PShape::setEmissive(uint32_t c) { emissive_color = color_unpack_f(c); }
 void PShape::setAmbient(int index, uint32_t c) {
-    if (in_range(index, vertices.size()))
-        set_per_vertex(vertex_ambient_colors, vertices.size(), ambient_color, index, color_unpack_f(c));
+    set_per_vertex(vertex_ambient_colors, vertices.size(), ambient_color, index, color_unpack_f(c));
 }
 void PShape::setSpecular(int index, uint32_t c) {
-    if (in_range(index, vertices.size())) {
-        set_per_vertex(vertex_specular_colors, vertices.size(), specular_color, index, color_unpack_f(c));
-    }
+    set_per_vertex(vertex_specular_colors, vertices.size(), specular_color, index, color_unpack_f(c));
 }
 void PShape::setEmissive(int index, uint32_t c) {
-    if (in_range(index, vertices.size())) {
-        set_per_vertex(vertex_emissive_colors, vertices.size(), emissive_color, index, color_unpack_f(c));
-    }
+    set_per_vertex(vertex_emissive_colors, vertices.size(), emissive_color, index, color_unpack_f(c));
 }
 uint32_t PShape::getAmbient(int index) const {
     return pack(get_per_vertex(vertex_ambient_colors, index, ambient_color));
@@ -525,7 +519,7 @@ uint32_t PShape::getEmissive(int index) const {
     return pack(get_per_vertex(vertex_emissive_colors, index, emissive_color));
 }
 void PShape::setShininess(int index, float s) {
-    if (in_range(index, vertices.size())) set_per_vertex(vertex_shininess, vertices.size(), shininess, index, s);
+    set_per_vertex(vertex_shininess, vertices.size(), shininess, index, s);
 }
 float PShape::getShininess(int index) const { return get_per_vertex(vertex_shininess, index, shininess); }
 
