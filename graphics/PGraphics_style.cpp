@@ -34,6 +34,14 @@ std::atomic<bool> tint_warned{false};
 std::atomic<bool> tint_gray_warned{false};
 std::atomic<bool> background_warned{false};
 
+// The float forms of the style take 0..1 channels as they are.
+void set_unit_color(color4& color, bool& enabled, std::atomic<bool>& warned, const char* operation, float r, float g,
+                    float b, float a) {
+    check_range(warned, operation, r, g, b, a);
+    color = {r, g, b, a};
+    enabled = true;
+}
+
 std::array<float, 3> hsb_of(uint32_t c) {
     const color4 u = color_unpack_f(c);
     std::array<float, 3> hsb{0, 0, 0};
@@ -70,9 +78,7 @@ void PGraphics::set_style_color(color4& color, bool& enabled, float c1, float c2
 }
 
 void PGraphics::fill_f(float r, float g, float b, float a) {
-    check_range(fill_warned, "fill_f", r, g, b, a);
-    fill_color = {r, g, b, a};
-    fill_enabled = true;
+    set_unit_color(fill_color, fill_enabled, fill_warned, "fill_f", r, g, b, a);
 }
 
 void PGraphics::fill_f(float gray, float alpha) { fill_f(gray, gray, gray, alpha); }
@@ -82,15 +88,11 @@ void PGraphics::fill(uint32_t c) {
 }
 
 void PGraphics::stroke_f(float r, float g, float b, float a) {
-    check_range(stroke_warned, "stroke_f", r, g, b, a);
-    stroke_color = {r, g, b, a};
-    stroke_enabled = true;
+    set_unit_color(stroke_color, stroke_enabled, stroke_warned, "stroke_f", r, g, b, a);
 }
 
 void PGraphics::stroke_f(float gray, float alpha) {
-    check_range(stroke_gray_warned, "stroke_f", gray, gray, gray, alpha);
-    stroke_color = {gray, gray, gray, alpha};
-    stroke_enabled = true;
+    set_unit_color(stroke_color, stroke_enabled, stroke_gray_warned, "stroke_f", gray, gray, gray, alpha);
 }
 
 void PGraphics::stroke(uint32_t c) {
@@ -99,15 +101,11 @@ void PGraphics::stroke(uint32_t c) {
 }
 
 void PGraphics::tint_f(float r, float g, float b, float a) {
-    check_range(tint_warned, "tint_f", r, g, b, a);
-    tint_color = {r, g, b, a};
-    tint_enabled = true;
+    set_unit_color(tint_color, tint_enabled, tint_warned, "tint_f", r, g, b, a);
 }
 
 void PGraphics::tint_f(float gray, float alpha) {
-    check_range(tint_gray_warned, "tint_f", gray, gray, gray, alpha);
-    tint_color = {gray, gray, gray, alpha};
-    tint_enabled = true;
+    set_unit_color(tint_color, tint_enabled, tint_gray_warned, "tint_f", gray, gray, gray, alpha);
 }
 
 void PGraphics::tint(uint32_t c) {
