@@ -159,7 +159,7 @@ PImage::~PImage() {
     release_texture();
 }
 
-void PImage::copy_fields_from(const PImage& other) {
+void PImage::copy_settings_from(const PImage& other) {
     width = other.width;
     height = other.height;
     flip_vertically = other.flip_vertically;
@@ -168,6 +168,10 @@ void PImage::copy_fields_from(const PImage& other) {
     texture_wrap_changed = other.texture_wrap_changed;
     texture_filter_mode = other.texture_filter_mode;
     texture_filter_changed = other.texture_filter_changed;
+}
+
+void PImage::copy_fields_from(const PImage& other) {
+    copy_settings_from(other);
     pixels_changed = false;
     texture_id = -1;
     owns_pixels = true;
@@ -182,17 +186,10 @@ void PImage::copy_fields_from(const PImage& other) {
 }
 
 void PImage::take_fields_from(PImage& other) {
-    width = other.width;
-    height = other.height;
+    copy_settings_from(other);
     pixels = other.pixels;
-    flip_vertically = other.flip_vertically;
     texture_id = other.texture_id;
-    generate_mipmaps = other.generate_mipmaps;
     owns_pixels = other.owns_pixels;
-    texture_wrap_mode = other.texture_wrap_mode;
-    texture_wrap_changed = other.texture_wrap_changed;
-    texture_filter_mode = other.texture_filter_mode;
-    texture_filter_changed = other.texture_filter_changed;
     pixels_changed = other.pixels_changed;
     resize_filter = RESIZE_FILTER_DEFAULT;
     other.width = 0;
