@@ -445,6 +445,8 @@ class PGraphics : public virtual PImage, public StrokeStyle {
     void construct(bool without_extras);
     // The fast path of rect and ellipse: one vertex-less instanced fill shape.
     bool instanced_fill_allowed() const;
+    // An instanced shape in the fill colour (the debug font's glyphs are instances too).
+    UShape instance_shape(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect) const;
     void submit_instance(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect);
     void build_unit_meshes();
     // Colour-mode values to 0..1 channels; false for colour modes without a conversion.

@@ -76,7 +76,7 @@ bool PGraphics::instanced_fill_allowed() const {
            custom_shader == nullptr && !force_transparent && texture_image == nullptr && fill_color[3] >= 1.0f;
 }
 
-void PGraphics::submit_instance(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect) {
+UShape PGraphics::instance_shape(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect) const {
     UShape s;
     s.mode = POLYGON;
     s.filled = true;
@@ -85,7 +85,11 @@ void PGraphics::submit_instance(uint8_t kind, const mat4& transform, const std::
     s.instance_transform = transform;
     s.instance_color = fill_color;
     s.instance_uv_rect = uv_rect;
-    submit_shape(std::move(s));
+    return s;
+}
+
+void PGraphics::submit_instance(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect) {
+    submit_shape(instance_shape(kind, transform, uv_rect));
 }
 
 void PGraphics::rect(float x, float y, float w, float h) { rect(x, y, w, h, false); }
