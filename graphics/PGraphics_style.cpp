@@ -121,9 +121,7 @@ void PGraphics::tint(double gray) { tint(static_cast<float>(gray)); }
 void PGraphics::tint(float gray, float alpha) { tint(gray, gray, gray, alpha); }
 void PGraphics::tint(float r, float g, float b) { tint(r, g, b, color_max[3]); }
 
-void PGraphics::tint(float r, float g, float b, float a) {
-    set_style_color(tint_color, tint_enabled, r, g, b, a);
-}
+void PGraphics::tint(float r, float g, float b, float a) { set_style_color(tint_color, tint_enabled, r, g, b, a); }
 
 void PGraphics::fill(float gray) { fill(gray, gray, gray, color_max[3]); }
 void PGraphics::fill(int value) {
@@ -132,9 +130,7 @@ void PGraphics::fill(int value) {
 void PGraphics::fill(float gray, float alpha) { fill(gray, gray, gray, alpha); }
 void PGraphics::fill(float r, float g, float b) { fill(r, g, b, color_max[3]); }
 
-void PGraphics::fill(float r, float g, float b, float a) {
-    set_style_color(fill_color, fill_enabled, r, g, b, a);
-}
+void PGraphics::fill(float r, float g, float b, float a) { set_style_color(fill_color, fill_enabled, r, g, b, a); }
 
 void PGraphics::stroke(float gray) { stroke(gray, gray, gray, color_max[3]); }
 void PGraphics::stroke(int value) {
@@ -203,7 +199,8 @@ uint32_t PGraphics::lerpColor(uint32_t c1, uint32_t c2, float amount) {
 }
 
 void PGraphics::background_f(float r, float g, float b, float a) {
-    if (first_out_of_range(background_warned, r, g, b, a)) warning("`background_f()` values should be in range [0, 1].");
+    if (first_out_of_range(background_warned, r, g, b, a))
+        warning("`background_f()` values should be in range [0, 1].");
 }
 
 void PGraphics::background_f(float gray) { background_f(gray, gray, gray, 1); }
