@@ -44,6 +44,8 @@ struct FillState {
     bool enabled;
 };
 
+// Its StrokeStyle is the one strokeWeight, strokeJoin, strokeCap and stroke_properties set; each
+// stroke shape it submits takes a copy.
 class PGraphics : public virtual PImage, public StrokeStyle {
   public:
     using ShapeCallback = void (*)(const UShape& shape, PGraphics* graphics);

@@ -51,7 +51,7 @@ struct KeptShape {
     mutable std::unique_ptr<KeptCopy> copy;
 };
 
-// The stroke style is that of the context that submitted the shape.
+// Its StrokeStyle is what the stroke outliner reads when the shape is drawn as a stroke.
 struct UShape : StrokeStyle {
     int32_t mode = POLYGON;
     int32_t draw_kind = SHAPE_KIND_AS_MODE;
