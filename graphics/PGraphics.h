@@ -20,6 +20,7 @@
 #include "graphics/Vertex.h"
 #include "graphics/drawing_constants.h"
 #include "graphics/mat4.h"
+#include "graphics/stroke_style.h"
 #include "util/colors.h"
 
 namespace ostrel {
@@ -43,7 +44,9 @@ struct FillState {
     bool enabled;
 };
 
-class PGraphics : public virtual PImage {
+// Its StrokeStyle is the one strokeWeight, strokeJoin, strokeCap and stroke_properties set; each
+// stroke shape it submits takes a copy.
+class PGraphics : public virtual PImage, public StrokeStyle {
   public:
     using ShapeCallback = void (*)(const UShape& shape, PGraphics* graphics);
 
@@ -365,12 +368,6 @@ class PGraphics : public virtual PImage {
     PImage* saved_texture_image = nullptr;
     bool texture_image_pushed = false;
     float point_size = 1;
-    float stroke_weight = 1;
-    int32_t stroke_join = BEVEL_FAST;
-    int32_t stroke_cap = FLAT;
-    float join_round_resolution = DEFAULT_ROUND_RESOLUTION;
-    float cap_round_resolution = DEFAULT_ROUND_RESOLUTION;
-    float miter_angle_limit = DEFAULT_MITER_ANGLE_LIMIT;
     color4 saved_stroke_color{0, 0, 0, 0};
     bool saved_stroke_enabled = false;
     bool stroke_pushed = false;
@@ -450,10 +447,17 @@ class PGraphics : public virtual PImage {
     void construct(bool without_extras);
     // The fast path of rect and ellipse: one vertex-less instanced fill shape.
     bool instanced_fill_allowed() const;
+    // An instanced shape in the fill colour (the debug font's glyphs are instances too).
+    UShape instance_shape(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect) const;
     void submit_instance(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect);
     void build_unit_meshes();
     // Colour-mode values to 0..1 channels; false for colour modes without a conversion.
     bool convert_color(float c1, float c2, float c3, float a, color4& out) const;
+    // As convert_color, reading colour modes without a conversion as RGB.
+    color4 color_or_rgb(float c1, float c2, float c3, float a) const;
+    // Sets a style colour from colour-mode values (kept under modes without a conversion) and
+    // turns the style on.
+    void set_style_color(color4& color, bool& enabled, float c1, float c2, float c3, float a);
     void record_vertex(const Vertex& v);
     // Whether a vertex recorded now also goes to the fill: points and lines have no inside, so
     // they are recorded as strokes only.
@@ -470,6 +474,9 @@ class PGraphics : public virtual PImage {
     // vertex(x, y, 0) records them.
     void record_ellipse_points(float cx, float cy, float rx, float ry, size_t count);
     int light_state_index_for_current();
+    // A shape of one recorded list (left empty) under the current kind, matrix, texture and
+    // shader, for submit_fill_shape and submit_stroke_shape to finish.
+    UShape recorded_shape(std::vector<Vertex>& list, bool filled, bool close);
 };
 
 }  // namespace ostrel

@@ -76,7 +76,7 @@ bool PGraphics::instanced_fill_allowed() const {
            custom_shader == nullptr && !force_transparent && texture_image == nullptr && fill_color[3] >= 1.0f;
 }
 
-void PGraphics::submit_instance(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect) {
+UShape PGraphics::instance_shape(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect) const {
     UShape s;
     s.mode = POLYGON;
     s.filled = true;
@@ -85,7 +85,11 @@ void PGraphics::submit_instance(uint8_t kind, const mat4& transform, const std::
     s.instance_transform = transform;
     s.instance_color = fill_color;
     s.instance_uv_rect = uv_rect;
-    submit_shape(std::move(s));
+    return s;
+}
+
+void PGraphics::submit_instance(uint8_t kind, const mat4& transform, const std::array<float, 4>& uv_rect) {
+    submit_shape(instance_shape(kind, transform, uv_rect));
 }
 
 void PGraphics::rect(float x, float y, float w, float h) { rect(x, y, w, h, false); }
@@ -108,26 +112,25 @@ void PGraphics::rect(float x, float y, float w, float h, bool flip_texture_verti
         y2 = y + h / 2;
     }
     const float t = flip_texture_vertically ? 1.0f : 0.0f;
+    const auto quad = [&] {
+        beginShape(QUADS);
+        vertex(x1, y1, 0, 0, t);
+        vertex(x2, y1, 0, 1, t);
+        vertex(x2, y2, 0, 1, 1 - t);
+        vertex(x1, y2, 0, 0, 1 - t);
+        endShape(false);
+    };
     if (instanced_fill_allowed()) {
         submit_instance(1, placed_unit(model_matrix, x1, y1, x2 - x1, y2 - y1), {0, t, 1, 1 - t});
+        // The instance is the fill; the outline is drawn as a shape of its own.
         if (stroke_enabled) {
             fill_enabled = false;
-            beginShape(QUADS);
-            vertex(x1, y1, 0, 0, t);
-            vertex(x2, y1, 0, 1, t);
-            vertex(x2, y2, 0, 1, 1 - t);
-            vertex(x1, y2, 0, 0, 1 - t);
-            endShape(false);
+            quad();
             fill_enabled = true;
         }
         return;
     }
-    beginShape(QUADS);
-    vertex(x1, y1, 0, 0, t);
-    vertex(x2, y1, 0, 1, t);
-    vertex(x2, y2, 0, 1, 1 - t);
-    vertex(x1, y2, 0, 0, 1 - t);
-    endShape(false);
+    quad();
 }
 
 void PGraphics::square(float x, float y, float extent) { rect(x, y, extent, extent); }

@@ -182,19 +182,24 @@ int PGraphics::light_state_index_for_current() {
     return static_cast<int>(light_states.size() - 1);
 }
 
-void PGraphics::submit_fill_shape(bool close, bool force) {
-    if (shape_renderer == nullptr || fill_vertices.empty()) return;
+UShape PGraphics::recorded_shape(std::vector<Vertex>& list, bool filled, bool close) {
     UShape s;
     s.mode = shape_kind;
-    s.filled = true;
-    s.vertices = std::move(fill_vertices);
-    fill_vertices.clear();
+    s.filled = filled;
+    s.vertices = std::move(list);
+    list.clear();
     s.model_matrix = model_matrix;
     s.closed = close;
-    s.closed_mesh = closed_mesh;
     s.texture_id = current_texture_id();
-    s.lighting = lights_enabled;
     s.shader = custom_shader;
+    return s;
+}
+
+void PGraphics::submit_fill_shape(bool close, bool force) {
+    if (shape_renderer == nullptr || fill_vertices.empty()) return;
+    UShape s = recorded_shape(fill_vertices, true, close);
+    s.closed_mesh = closed_mesh;
+    s.lighting = lights_enabled;
     // Every textured fill counts as transparent: the framework has no setting that says otherwise.
     s.transparent = force || texture_image != nullptr || (fill_enabled && fill_color[3] < 1) || has_transparent_vertex;
     if (s.lighting) s.light_state_index = light_state_index_for_current();
@@ -203,22 +208,9 @@ void PGraphics::submit_fill_shape(bool close, bool force) {
 
 void PGraphics::submit_stroke_shape(bool close, bool force) {
     if (shape_renderer == nullptr || stroke_vertices.empty()) return;
-    UShape s;
-    s.mode = shape_kind;
+    UShape s = recorded_shape(stroke_vertices, false, close);
     s.point_size = point_size;
-    s.stroke_weight = stroke_weight;
-    s.stroke_join = stroke_join;
-    s.stroke_cap = stroke_cap;
-    s.join_round_resolution = join_round_resolution;
-    s.cap_round_resolution = cap_round_resolution;
-    s.miter_angle_limit = miter_angle_limit;
-    s.filled = false;
-    s.vertices = std::move(stroke_vertices);
-    stroke_vertices.clear();
-    s.model_matrix = model_matrix;
-    s.closed = close;
-    s.texture_id = current_texture_id();
-    s.shader = custom_shader;
+    static_cast<StrokeStyle&>(s) = *this;
     s.transparent = force || stroke_render_mode == STROKE_RENDER_MODE_TRIANGULATE_2D ||
                     (stroke_enabled && stroke_color[3] < 1) || has_transparent_vertex;
     shape_renderer->submit_shape(std::move(s));

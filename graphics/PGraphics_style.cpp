@@ -16,12 +16,15 @@ namespace {
 bool out_of_range(float v) { return v > 1 || v < 0; }
 
 // Each float colour operation warns at its first call with a value outside [0, 1], once per
-// process; NaN passes.
+// process; NaN passes. True for the call that is to warn.
+bool first_out_of_range(std::atomic<bool>& warned, float r, float g, float b, float a) {
+    if (warned.load(std::memory_order_relaxed)) return false;
+    if (!(out_of_range(r) || out_of_range(g) || out_of_range(b) || out_of_range(a))) return false;
+    return !warned.exchange(true);
+}
+
 void check_range(std::atomic<bool>& warned, const char* operation, float r, float g, float b, float a) {
-    if (warned.load(std::memory_order_relaxed)) return;
-    if (!(out_of_range(r) || out_of_range(g) || out_of_range(b) || out_of_range(a))) return;
-    if (warned.exchange(true)) return;
-    warning("'", operation, "' :: values should be in range [0, 1].");
+    if (first_out_of_range(warned, r, g, b, a)) warning("'", operation, "' :: values should be in range [0, 1].");
 }
 
 std::atomic<bool> fill_warned{false};
@@ -31,127 +34,113 @@ std::atomic<bool> tint_warned{false};
 std::atomic<bool> tint_gray_warned{false};
 std::atomic<bool> background_warned{false};
 
-color4 unpack(uint32_t c) {
-    color4 out;
-    color_unpack_f(c, out[0], out[1], out[2], out[3]);
-    return out;
+// The float forms of the style take 0..1 channels as they are.
+void set_unit_color(color4& color, bool& enabled, std::atomic<bool>& warned, const char* operation, float r, float g,
+                    float b, float a) {
+    check_range(warned, operation, r, g, b, a);
+    color = {r, g, b, a};
+    enabled = true;
+}
+
+std::array<float, 3> hsb_of(uint32_t c) {
+    const color4 u = color_unpack_f(c);
+    std::array<float, 3> hsb{0, 0, 0};
+    rgb_to_hsb(u[0], u[1], u[2], hsb[0], hsb[1], hsb[2]);
+    return hsb;
+}
+
+// One int given to fill, stroke, background or tint: a gray level or a packed colour.
+template <class Apply>
+void as_gray_or_packed(int value, float gray_max, Apply&& apply) {
+    if (is_gray_level(value, gray_max)) {
+        apply(static_cast<float>(value));
+    } else {
+        apply(static_cast<uint32_t>(value));
+    }
 }
 
 }  // namespace
 
 bool PGraphics::convert_color(float c1, float c2, float c3, float a, color4& out) const {
-    const float alpha = a / color_max[3];
-    if (color_mode == 0 || color_mode == 1) {
-        out = {c1 / color_max[0], c2 / color_max[1], c3 / color_max[2], alpha};
-        return true;
-    }
-    if (color_mode == HSB) {
-        float r = 0;
-        float g = 0;
-        float b = 0;
-        hsb_to_rgb(c1 / color_max[0] * 360.0f, c2 / color_max[1], c3 / color_max[2], r, g, b);
-        out = {r, g, b, alpha};
-        return true;
-    }
-    return false;
+    if (color_mode != 0 && color_mode != 1 && color_mode != HSB) return false;
+    out = color_or_rgb(c1, c2, c3, a);
+    return true;
+}
+
+color4 PGraphics::color_or_rgb(float c1, float c2, float c3, float a) const {
+    return mode_channels(c1, c2, c3, a, color_max, color_mode == HSB);
+}
+
+void PGraphics::set_style_color(color4& color, bool& enabled, float c1, float c2, float c3, float a) {
+    color4 c;
+    if (convert_color(c1, c2, c3, a, c)) color = c;
+    enabled = true;
 }
 
 void PGraphics::fill_f(float r, float g, float b, float a) {
-    check_range(fill_warned, "fill_f", r, g, b, a);
-    fill_color = {r, g, b, a};
-    fill_enabled = true;
+    set_unit_color(fill_color, fill_enabled, fill_warned, "fill_f", r, g, b, a);
 }
 
 void PGraphics::fill_f(float gray, float alpha) { fill_f(gray, gray, gray, alpha); }
 void PGraphics::fill(uint32_t c) {
-    fill_color = unpack(c);
+    fill_color = color_unpack_f(c);
     fill_enabled = true;
 }
 
 void PGraphics::stroke_f(float r, float g, float b, float a) {
-    check_range(stroke_warned, "stroke_f", r, g, b, a);
-    stroke_color = {r, g, b, a};
-    stroke_enabled = true;
+    set_unit_color(stroke_color, stroke_enabled, stroke_warned, "stroke_f", r, g, b, a);
 }
 
 void PGraphics::stroke_f(float gray, float alpha) {
-    check_range(stroke_gray_warned, "stroke_f", gray, gray, gray, alpha);
-    stroke_color = {gray, gray, gray, alpha};
-    stroke_enabled = true;
+    set_unit_color(stroke_color, stroke_enabled, stroke_gray_warned, "stroke_f", gray, gray, gray, alpha);
 }
 
 void PGraphics::stroke(uint32_t c) {
-    stroke_color = unpack(c);
+    stroke_color = color_unpack_f(c);
     stroke_enabled = true;
 }
 
 void PGraphics::tint_f(float r, float g, float b, float a) {
-    check_range(tint_warned, "tint_f", r, g, b, a);
-    tint_color = {r, g, b, a};
-    tint_enabled = true;
+    set_unit_color(tint_color, tint_enabled, tint_warned, "tint_f", r, g, b, a);
 }
 
 void PGraphics::tint_f(float gray, float alpha) {
-    check_range(tint_gray_warned, "tint_f", gray, gray, gray, alpha);
-    tint_color = {gray, gray, gray, alpha};
-    tint_enabled = true;
+    set_unit_color(tint_color, tint_enabled, tint_gray_warned, "tint_f", gray, gray, gray, alpha);
 }
 
 void PGraphics::tint(uint32_t c) {
-    tint_color = unpack(c);
+    tint_color = color_unpack_f(c);
     tint_enabled = true;
 }
 
 void PGraphics::tint(float gray) { tint(gray, gray, gray, color_max[3]); }
 void PGraphics::tint(int value) {
-    if (is_gray_level(value, color_max[0])) {
-        tint(static_cast<float>(value));
-    } else {
-        tint(static_cast<uint32_t>(value));
-    }
+    as_gray_or_packed(value, color_max[0], [this](auto c) { tint(c); });
 }
 void PGraphics::tint(double gray) { tint(static_cast<float>(gray)); }
 void PGraphics::tint(float gray, float alpha) { tint(gray, gray, gray, alpha); }
 void PGraphics::tint(float r, float g, float b) { tint(r, g, b, color_max[3]); }
 
-void PGraphics::tint(float r, float g, float b, float a) {
-    color4 c;
-    if (convert_color(r, g, b, a, c)) tint_color = c;
-    tint_enabled = true;
-}
+void PGraphics::tint(float r, float g, float b, float a) { set_style_color(tint_color, tint_enabled, r, g, b, a); }
 
 void PGraphics::fill(float gray) { fill(gray, gray, gray, color_max[3]); }
 void PGraphics::fill(int value) {
-    if (is_gray_level(value, color_max[0])) {
-        fill(static_cast<float>(value));
-    } else {
-        fill(static_cast<uint32_t>(value));
-    }
+    as_gray_or_packed(value, color_max[0], [this](auto c) { fill(c); });
 }
 void PGraphics::fill(float gray, float alpha) { fill(gray, gray, gray, alpha); }
 void PGraphics::fill(float r, float g, float b) { fill(r, g, b, color_max[3]); }
 
-void PGraphics::fill(float r, float g, float b, float a) {
-    color4 c;
-    if (convert_color(r, g, b, a, c)) fill_color = c;
-    fill_enabled = true;
-}
+void PGraphics::fill(float r, float g, float b, float a) { set_style_color(fill_color, fill_enabled, r, g, b, a); }
 
 void PGraphics::stroke(float gray) { stroke(gray, gray, gray, color_max[3]); }
 void PGraphics::stroke(int value) {
-    if (is_gray_level(value, color_max[0])) {
-        stroke(static_cast<float>(value));
-    } else {
-        stroke(static_cast<uint32_t>(value));
-    }
+    as_gray_or_packed(value, color_max[0], [this](auto c) { stroke(c); });
 }
 void PGraphics::stroke(float gray, float alpha) { stroke(gray, gray, gray, alpha); }
 void PGraphics::stroke(float r, float g, float b) { stroke(r, g, b, color_max[3]); }
 
 void PGraphics::stroke(float r, float g, float b, float a) {
-    color4 c;
-    if (convert_color(r, g, b, a, c)) stroke_color = c;
-    stroke_enabled = true;
+    set_style_color(stroke_color, stroke_enabled, r, g, b, a);
 }
 
 void PGraphics::noFill() { fill_enabled = false; }
@@ -171,8 +160,7 @@ void PGraphics::colorMode(int mode, float max1, float max2, float max3, float ma
 
 // Colour modes without a conversion of their own pack as RGB.
 uint32_t PGraphics::color(float r, float g, float b, float a) const {
-    color4 c;
-    if (!convert_color(r, g, b, a, c)) c = {r / color_max[0], g / color_max[1], b / color_max[2], a / color_max[3]};
+    const color4 c = color_or_rgb(r, g, b, a);
     return color_pack_f(c[0], c[1], c[2], c[3]);
 }
 
@@ -189,26 +177,11 @@ float PGraphics::green(uint32_t c) const { return static_cast<float>((c >> 8) & 
 float PGraphics::blue(uint32_t c) const { return static_cast<float>((c >> 16) & 0xFFu) / 255.0f * color_max[2]; }
 float PGraphics::alpha(uint32_t c) const { return static_cast<float>((c >> 24) & 0xFFu) / 255.0f * color_max[3]; }
 
-float PGraphics::hue(uint32_t c) const {
-    const color4 u = unpack(c);
-    float h = 0, s = 0, b = 0;
-    rgb_to_hsb(u[0], u[1], u[2], h, s, b);
-    return h / 360.0f * color_max[0];
-}
+float PGraphics::hue(uint32_t c) const { return hsb_of(c)[0] / 360.0f * color_max[0]; }
 
-float PGraphics::saturation(uint32_t c) const {
-    const color4 u = unpack(c);
-    float h = 0, s = 0, b = 0;
-    rgb_to_hsb(u[0], u[1], u[2], h, s, b);
-    return s * color_max[1];
-}
+float PGraphics::saturation(uint32_t c) const { return hsb_of(c)[1] * color_max[1]; }
 
-float PGraphics::brightness(uint32_t c) const {
-    const color4 u = unpack(c);
-    float h = 0, s = 0, b = 0;
-    rgb_to_hsb(u[0], u[1], u[2], h, s, b);
-    return b * color_max[2];
-}
+float PGraphics::brightness(uint32_t c) const { return hsb_of(c)[2] * color_max[2]; }
 
 void PGraphics::normalize_color(float* out, float a, float b, float c, float d) const {
     color4 v;
@@ -217,8 +190,8 @@ void PGraphics::normalize_color(float* out, float a, float b, float c, float d) 
 }
 
 uint32_t PGraphics::lerpColor(uint32_t c1, uint32_t c2, float amount) {
-    const color4 a = unpack(c1);
-    const color4 b = unpack(c2);
+    const color4 a = color_unpack_f(c1);
+    const color4 b = color_unpack_f(c2);
     const float t = std::clamp(amount, 0.0f, 1.0f);
     color4 m;
     for (int i = 0; i < 4; ++i) m[i] = (1 - t) * a[i] + t * b[i];
@@ -226,32 +199,26 @@ uint32_t PGraphics::lerpColor(uint32_t c1, uint32_t c2, float amount) {
 }
 
 void PGraphics::background_f(float r, float g, float b, float a) {
-    if (background_warned.load(std::memory_order_relaxed)) return;
-    if (!(out_of_range(r) || out_of_range(g) || out_of_range(b) || out_of_range(a))) return;
-    if (!background_warned.exchange(true)) warning("`background_f()` values should be in range [0, 1].");
+    if (first_out_of_range(background_warned, r, g, b, a))
+        warning("`background_f()` values should be in range [0, 1].");
 }
 
 void PGraphics::background_f(float gray) { background_f(gray, gray, gray, 1); }
 
 void PGraphics::background(uint32_t c) {
-    const color4 u = unpack(c);
+    const color4 u = color_unpack_f(c);
     background_f(u[0], u[1], u[2], u[3]);
 }
 
 void PGraphics::background(float gray) { background(gray, gray, gray, color_max[3]); }
 void PGraphics::background(int value) {
-    if (is_gray_level(value, color_max[0])) {
-        background(static_cast<float>(value));
-    } else {
-        background(static_cast<uint32_t>(value));
-    }
+    as_gray_or_packed(value, color_max[0], [this](auto c) { background(c); });
 }
 void PGraphics::background(float gray, float alpha) { background(gray, gray, gray, alpha); }
 void PGraphics::background(float r, float g, float b) { background(r, g, b, color_max[3]); }
 
 void PGraphics::background(float r, float g, float b, float a) {
-    color4 c;
-    if (!convert_color(r, g, b, a, c)) c = {r / color_max[0], g / color_max[1], b / color_max[2], a / color_max[3]};
+    const color4 c = color_or_rgb(r, g, b, a);
     background_f(c[0], c[1], c[2], c[3]);
 }
 

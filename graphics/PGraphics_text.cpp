@@ -98,17 +98,11 @@ void PGraphics::debug_text(const std::string& s, float x, float y) {
         }
         const std::array<float, 4> uv = debug_font_uv_rect(debug_font_glyph(code_point));
         if (instanced) {
-            UShape glyph;
-            glyph.mode = POLYGON;
-            glyph.filled = true;
-            glyph.model_matrix = model_matrix;
-            glyph.transparent = false;
-            glyph.texture_id = texture;
-            glyph.instance_kind = 3;
             const mat4 placed{DEBUG_FONT_ADVANCE, 0, 0, 0, 0, DEBUG_FONT_LINE_HEIGHT, 0, 0, 0, 0, 1, 0, px, py, 0, 1};
-            mat4_multiply(glyph.instance_transform, model_matrix, placed);
-            glyph.instance_color = fill_color;
-            glyph.instance_uv_rect = uv;
+            mat4 transform;
+            mat4_multiply(transform, model_matrix, placed);
+            UShape glyph = instance_shape(3, transform, uv);
+            glyph.texture_id = texture;
             shape_renderer->submit_shape(std::move(glyph));
         } else {
             const float right = px + DEBUG_FONT_ADVANCE;

@@ -36,6 +36,19 @@ bool fits_decoding(int w, int h, const std::string& named) {
     return false;
 }
 
+// Whether colours can be copied into an image's pixel array; an error says why not.
+bool can_copy_pixels(const uint32_t* colors, const uint32_t* pixels) {
+    if (colors == nullptr) {
+        error("invalid pixel data");
+        return false;
+    }
+    if (pixels == nullptr) {
+        error("pixel array not initialized");
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 PImage::PImage() = default;
@@ -146,7 +159,7 @@ PImage::~PImage() {
     release_texture();
 }
 
-void PImage::copy_fields_from(const PImage& other) {
+void PImage::copy_settings_from(const PImage& other) {
     width = other.width;
     height = other.height;
     flip_vertically = other.flip_vertically;
@@ -155,6 +168,10 @@ void PImage::copy_fields_from(const PImage& other) {
     texture_wrap_changed = other.texture_wrap_changed;
     texture_filter_mode = other.texture_filter_mode;
     texture_filter_changed = other.texture_filter_changed;
+}
+
+void PImage::copy_fields_from(const PImage& other) {
+    copy_settings_from(other);
     pixels_changed = false;
     texture_id = -1;
     owns_pixels = true;
@@ -169,17 +186,10 @@ void PImage::copy_fields_from(const PImage& other) {
 }
 
 void PImage::take_fields_from(PImage& other) {
-    width = other.width;
-    height = other.height;
+    copy_settings_from(other);
     pixels = other.pixels;
-    flip_vertically = other.flip_vertically;
     texture_id = other.texture_id;
-    generate_mipmaps = other.generate_mipmaps;
     owns_pixels = other.owns_pixels;
-    texture_wrap_mode = other.texture_wrap_mode;
-    texture_wrap_changed = other.texture_wrap_changed;
-    texture_filter_mode = other.texture_filter_mode;
-    texture_filter_changed = other.texture_filter_changed;
     pixels_changed = other.pixels_changed;
     resize_filter = RESIZE_FILTER_DEFAULT;
     other.width = 0;
@@ -295,27 +305,13 @@ void PImage::update(PGraphics* graphics) {
 }
 
 void PImage::update(PGraphics* graphics, const uint32_t* colors) {
-    if (colors == nullptr) {
-        error("invalid pixel data");
-        return;
-    }
-    if (pixels == nullptr) {
-        error("pixel array not initialized");
-        return;
-    }
+    if (!can_copy_pixels(colors, pixels)) return;
     std::copy(colors, colors + pixel_count(width, height), pixels);
     update(graphics);
 }
 
 void PImage::update(PGraphics* graphics, const uint32_t* colors, int w, int h, int x, int y) {
-    if (colors == nullptr) {
-        error("invalid pixel data");
-        return;
-    }
-    if (pixels == nullptr) {
-        error("pixel array not initialized");
-        return;
-    }
+    if (!can_copy_pixels(colors, pixels)) return;
     const int64_t iw = static_cast<int>(width);
     const int64_t ih = static_cast<int>(height);
     // Negative sizes are refused too, so the copy below never runs backwards.

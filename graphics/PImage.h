@@ -113,6 +113,8 @@ class PImage {
   protected:
     void release_pixels();
     void release_texture();
+    // The size and the texture settings, which a copy and a move both take as they are.
+    void copy_settings_from(const PImage& other);
     void copy_fields_from(const PImage& other);
     void take_fields_from(PImage& other);
     // Decoded bytes of the given channel count into a new owned array of w x h packed colours.

@@ -14,23 +14,19 @@ namespace {
 
 using rgba = std::array<float, 4>;
 
-rgba unpack(uint32_t c) {
-    rgba out;
-    color_unpack_f(c, out[0], out[1], out[2], out[3]);
-    return out;
-}
-
 uint32_t pack(const float* c) { return color_pack_f(c[0], c[1], c[2], c[3]); }
 uint32_t pack(const rgba& c) { return pack(c.data()); }
 
 bool in_range(int index, size_t size) { return index >= 0 && static_cast<size_t>(index) < size; }
 
 // A per-vertex list in use has one entry per vertex; the first setter fills it with the
-// shape-wide value.
+// shape-wide value. An index that is no vertex's sets nothing (false).
 template <typename T>
-void set_per_vertex(std::vector<T>& list, size_t count, const T& shape_wide, int index, const T& value) {
+bool set_per_vertex(std::vector<T>& list, size_t count, const T& shape_wide, int index, const T& value) {
+    if (!in_range(index, count)) return false;
     if (list.size() != count) list.assign(count, shape_wide);
     list[static_cast<size_t>(index)] = value;
+    return true;
 }
 
 template <typename T>
@@ -65,14 +61,7 @@ void PShape::addChild(PShape* child) {
         warning("PShape::addChild() child already has a parent; ignoring (single-parent invariant)");
         return;
     }
-    if (is_ancestor_or_self(child)) {
-        warning("PShape::addChild() child is this shape or one of its ancestors; ignoring (cycle)");
-        return;
-    }
-    family = GROUP;
-    child->parent = this;
-    children.push_back(child);
-    mark_changed();
+    insert_child(child, children.size());
 }
 
 void PShape::addChild(PShape* who, int index) {
@@ -80,17 +69,17 @@ void PShape::addChild(PShape* who, int index) {
         warning("PShape::addChild(who,index): null or already-parented child");
         return;
     }
-    if (is_ancestor_or_self(who)) {
+    insert_child(who, in_range(index, children.size()) ? static_cast<size_t>(index) : children.size());
+}
+
+void PShape::insert_child(PShape* child, size_t at) {
+    if (is_ancestor_or_self(child)) {
         warning("PShape::addChild() child is this shape or one of its ancestors; ignoring (cycle)");
         return;
     }
     family = GROUP;
-    who->parent = this;
-    if (in_range(index, children.size())) {
-        children.insert(children.begin() + index, who);
-    } else {
-        children.push_back(who);
-    }
+    child->parent = this;
+    children.insert(children.begin() + static_cast<std::ptrdiff_t>(at), child);
     mark_changed();
 }
 
@@ -411,12 +400,8 @@ void PShape::colorMode(int mode, float maximum) {
 }
 
 std::array<float, 4> PShape::mode_color(float r, float g, float b, float alpha) const {
-    if (color_mode == HSB) {
-        rgba out{0, 0, 0, alpha / color_maximum};
-        hsb_to_rgb(r / color_maximum * 360.0f, g / color_maximum, b / color_maximum, out[0], out[1], out[2]);
-        return out;
-    }
-    return {r / color_maximum, g / color_maximum, b / color_maximum, alpha / color_maximum};
+    const float m = color_maximum;
+    return mode_channels(r, g, b, alpha, {m, m, m, m}, color_mode == HSB);
 }
 
 void PShape::fill(float gray) { fill(gray, gray, gray, color_maximum); }
@@ -429,14 +414,14 @@ void PShape::fill(float r, float g, float b, float alpha) {
 }
 
 void PShape::setFill(uint32_t c) {
-    fill_color = unpack(c);
+    fill_color = color_unpack_f(c);
     fill_enabled = true;
     apply_fill_to_vertices();
 }
 
 void PShape::setFill(int index, uint32_t c) {
     if (!in_range(index, vertices.size())) return;
-    const rgba v = unpack(c);
+    const rgba v = color_unpack_f(c);
     std::copy(v.begin(), v.end(), vertices[static_cast<size_t>(index)].color);
     geometry_dirty = true;
 }
@@ -459,15 +444,15 @@ void PShape::stroke(float r, float g, float b, float alpha) {
 }
 
 void PShape::setStroke(uint32_t c) {
-    stroke_color = unpack(c);
+    stroke_color = color_unpack_f(c);
     stroke_enabled = true;
     vertex_stroke_colors.clear();
 }
 
 void PShape::setStroke(int index, uint32_t c) {
-    if (!in_range(index, vertices.size())) return;
-    set_per_vertex(vertex_stroke_colors, vertices.size(), stroke_color, index, unpack(c));
-    stroke_enabled = true;
+    if (set_per_vertex(vertex_stroke_colors, vertices.size(), stroke_color, index, color_unpack_f(c))) {
+        stroke_enabled = true;
+    }
 }
 
 uint32_t PShape::getStroke(int index) const { return pack(get_per_vertex(vertex_stroke_colors, index, stroke_color)); }
@@ -478,8 +463,7 @@ void PShape::setStrokeWeight(float weight) {
 }
 
 void PShape::setStrokeWeight(int index, float weight) {
-    if (in_range(index, vertices.size()))
-        set_per_vertex(vertex_stroke_weights, vertices.size(), stroke_weight, index, weight);
+    set_per_vertex(vertex_stroke_weights, vertices.size(), stroke_weight, index, weight);
 }
 
 float PShape::getStrokeWeight(int index) const { return get_per_vertex(vertex_stroke_weights, index, stroke_weight); }
@@ -491,14 +475,12 @@ void PShape::tint(float r, float g, float b, float alpha) {
 }
 
 void PShape::setTint(uint32_t c) {
-    tint_color = unpack(c);
+    tint_color = color_unpack_f(c);
     tint_enabled = true;
 }
 
 void PShape::setTint(int index, uint32_t c) {
-    if (!in_range(index, vertices.size())) return;
-    set_per_vertex(vertex_tint_colors, vertices.size(), tint_color, index, unpack(c));
-    tint_enabled = true;
+    if (set_per_vertex(vertex_tint_colors, vertices.size(), tint_color, index, color_unpack_f(c))) tint_enabled = true;
 }
 
 uint32_t PShape::getTint(int index) const { return pack(get_per_vertex(vertex_tint_colors, index, tint_color)); }
@@ -515,22 +497,17 @@ void PShape::emissive(float r, float g, float b) {
     emissive_color = mode_color(r, g, b, color_maximum);
     emissive_color[3] = 1;
 }
-void PShape::setAmbient(uint32_t c) { ambient_color = unpack(c); }
-void PShape::setSpecular(uint32_t c) { specular_color = unpack(c); }
-void PShape::setEmissive(uint32_t c) { emissive_color = unpack(c); }
+void PShape::setAmbient(uint32_t c) { ambient_color = color_unpack_f(c); }
+void PShape::setSpecular(uint32_t c) { specular_color = color_unpack_f(c); }
+void PShape::setEmissive(uint32_t c) { emissive_color = color_unpack_f(c); }
 void PShape::setAmbient(int index, uint32_t c) {
-    if (in_range(index, vertices.size()))
-        set_per_vertex(vertex_ambient_colors, vertices.size(), ambient_color, index, unpack(c));
+    set_per_vertex(vertex_ambient_colors, vertices.size(), ambient_color, index, color_unpack_f(c));
 }
 void PShape::setSpecular(int index, uint32_t c) {
-    if (in_range(index, vertices.size())) {
-        set_per_vertex(vertex_specular_colors, vertices.size(), specular_color, index, unpack(c));
-    }
+    set_per_vertex(vertex_specular_colors, vertices.size(), specular_color, index, color_unpack_f(c));
 }
 void PShape::setEmissive(int index, uint32_t c) {
-    if (in_range(index, vertices.size())) {
-        set_per_vertex(vertex_emissive_colors, vertices.size(), emissive_color, index, unpack(c));
-    }
+    set_per_vertex(vertex_emissive_colors, vertices.size(), emissive_color, index, color_unpack_f(c));
 }
 uint32_t PShape::getAmbient(int index) const {
     return pack(get_per_vertex(vertex_ambient_colors, index, ambient_color));
@@ -542,7 +519,7 @@ uint32_t PShape::getEmissive(int index) const {
     return pack(get_per_vertex(vertex_emissive_colors, index, emissive_color));
 }
 void PShape::setShininess(int index, float s) {
-    if (in_range(index, vertices.size())) set_per_vertex(vertex_shininess, vertices.size(), shininess, index, s);
+    set_per_vertex(vertex_shininess, vertices.size(), shininess, index, s);
 }
 float PShape::getShininess(int index) const { return get_per_vertex(vertex_shininess, index, shininess); }
 

@@ -3,6 +3,7 @@
 // contours, a style and a local matrix) or child shapes, which it owns. Main thread only.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -238,6 +239,8 @@ class PShape {
     std::array<float, 4> mode_color(float r, float g, float b, float alpha) const;
     void draw_own(PGraphics* graphics, const mat4& m);
     bool is_ancestor_or_self(const PShape* shape) const;
+    // Takes a child without a parent in at position `at`, unless that would make a cycle.
+    void insert_child(PShape* child, size_t at);
 };
 
 // Curve points for t = 1/n .. 1 (the start is not emitted); a detail below 2 gives one point.

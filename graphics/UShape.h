@@ -13,15 +13,13 @@
 #include "graphics/drawing_constants.h"
 #include "graphics/kept_vertices.h"
 #include "graphics/mat4.h"
+#include "graphics/stroke_style.h"
 #include "graphics/viewport_edges.h"
 
 namespace ostrel {
 
 class PShader;
 class VertexBuffer;
-
-constexpr float DEFAULT_ROUND_RESOLUTION = 0.34906584f;  // 20 degrees
-constexpr float DEFAULT_MITER_ANGLE_LIMIT = 163.0f;
 
 // The bounds of a kept list of vertices (before its moves), found once where it is kept: a box
 // for each run of ViewportEdges::RUN_VERTICES, and the view projection it was kept under.
@@ -53,16 +51,11 @@ struct KeptShape {
     mutable std::unique_ptr<KeptCopy> copy;
 };
 
-struct UShape {
+// Its StrokeStyle is what the stroke outliner reads when the shape is drawn as a stroke.
+struct UShape : StrokeStyle {
     int32_t mode = POLYGON;
     int32_t draw_kind = SHAPE_KIND_AS_MODE;
     float point_size = 1;
-    float stroke_weight = 1;
-    int32_t stroke_join = BEVEL_FAST;
-    int32_t stroke_cap = FLAT;
-    float join_round_resolution = DEFAULT_ROUND_RESOLUTION;
-    float cap_round_resolution = DEFAULT_ROUND_RESOLUTION;
-    float miter_angle_limit = DEFAULT_MITER_ANGLE_LIMIT;
     bool filled = false;
     std::vector<Vertex> vertices;
     // When not empty, the triangles as positions in vertices, three each (a filled TRIANGLES

@@ -82,6 +82,20 @@ bool clip_between(const PImage& src, const PImage& dst, int sx, int sy, int sw, 
                             dh_px, r);
 }
 
+// What copy and blend check before they touch a pixel: rectangles with an area, pixels on both
+// sides and something left after clipping; false, after a warning or an error, when not.
+bool region_between(bool& warned, const char* operation, PImage& src, PImage& dst, int sx, int sy, int sw, int sh,
+                    int dx, int dy, int dw, int dh, int& sw_px, int& dw_px, CopyRegion& r) {
+    if (degenerate_once(warned, operation, "degenerate rectangle ( width or height <= 0 ), ignoring", sw, sh, dw, dh)) {
+        return false;
+    }
+    if (!src.loadPixels() || !dst.loadPixels()) {
+        error("'", operation, "' :: pixel buffer not initialized");
+        return false;
+    }
+    return clip_between(src, dst, sx, sy, sw, sh, dx, dy, dw, dh, sw_px, dw_px, r);
+}
+
 bool copy_warned = false;
 bool get_warned = false;
 bool blend_warned = false;
@@ -241,18 +255,10 @@ void PImage::copy(int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh
 
 void PImage::copy(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh) {
     PImage* src = source != nullptr ? source : this;
-    if (degenerate_once(copy_warned, "copy", "degenerate rectangle ( width or height <= 0 ), ignoring", sw, sh, dw,
-                        dh)) {
-        return;
-    }
-    if (!src->loadPixels() || !loadPixels()) {
-        error("'copy' :: pixel buffer not initialized");
-        return;
-    }
     int sw_px = 0;
     int dw_px = 0;
     CopyRegion r;
-    if (!clip_between(*src, *this, sx, sy, sw, sh, dx, dy, dw, dh, sw_px, dw_px, r)) return;
+    if (!region_between(copy_warned, "copy", *src, *this, sx, sy, sw, sh, dx, dy, dw, dh, sw_px, dw_px, r)) return;
     if (src == this) {
         // Overlapping regions of one image copy from an untouched copy of the source region.
         std::vector<uint32_t> temp(static_cast<size_t>(r.source_width) * r.source_height);
@@ -297,18 +303,10 @@ void PImage::blend(int sx, int sy, int sw, int sh, int dx, int dy, int dw, int d
 
 void PImage::blend(PImage* source, int sx, int sy, int sw, int sh, int dx, int dy, int dw, int dh, int mode) {
     PImage* src = source != nullptr ? source : this;
-    if (degenerate_once(blend_warned, "blend", "degenerate rectangle ( width or height <= 0 ), ignoring", sw, sh, dw,
-                        dh)) {
-        return;
-    }
-    if (!src->loadPixels() || !loadPixels()) {
-        error("'blend' :: pixel buffer not initialized");
-        return;
-    }
     int sw_px = 0;
     int dw_px = 0;
     CopyRegion r;
-    if (!clip_between(*src, *this, sx, sy, sw, sh, dx, dy, dw, dh, sw_px, dw_px, r)) return;
+    if (!region_between(blend_warned, "blend", *src, *this, sx, sy, sw, sh, dx, dy, dw, dh, sw_px, dw_px, r)) return;
     // The source region is taken out first, so blending an image onto itself reads no pixel twice.
     std::vector<uint32_t> t(static_cast<size_t>(r.destination_width) * r.destination_height);
     CopyRegion into = r;

@@ -1059,15 +1059,6 @@ void stroke_outline_world(const float* model_matrix, const std::vector<Vertex>& 
     }
 }
 
-StrokeStyle stroke_style_of(const UShape& shape) {
-    StrokeStyle style;
-    style.stroke_weight = shape.stroke_weight;
-    style.stroke_join = shape.stroke_join;
-    style.stroke_cap = shape.stroke_cap;
-    style.join_round_resolution = shape.join_round_resolution;
-    style.cap_round_resolution = shape.cap_round_resolution;
-    style.miter_angle_limit = shape.miter_angle_limit;
-    return style;
-}
+StrokeStyle stroke_style_of(const UShape& shape) { return shape; }
 
 }  // namespace ostrel

@@ -10,6 +10,7 @@
 
 #include "graphics/Vertex.h"
 #include "graphics/drawing_constants.h"
+#include "graphics/stroke_style.h"
 
 namespace ostrel {
 
@@ -22,15 +23,6 @@ struct StrokePoint {
 // that starts there, and the segment's end point.
 struct StrokeSegment {
     StrokePoint p, n, d, q;
-};
-
-struct StrokeStyle {
-    float stroke_weight = 1.0f;
-    int stroke_join = BEVEL_FAST;
-    int stroke_cap = FLAT;
-    float join_round_resolution = 0.34906584f;
-    float cap_round_resolution = 0.34906584f;
-    float miter_angle_limit = 163.0f;
 };
 
 struct UShape;

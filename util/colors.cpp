@@ -44,6 +44,12 @@ void color_unpack_f(uint32_t packed, float& red, float& green, float& blue, floa
     alpha = alpha_f(packed);
 }
 
+std::array<float, 4> color_unpack_f(uint32_t packed) {
+    std::array<float, 4> channels;
+    color_unpack_f(packed, channels[0], channels[1], channels[2], channels[3]);
+    return channels;
+}
+
 float red_f(uint32_t packed) { return channel_f(packed, 0); }
 float green_f(uint32_t packed) { return channel_f(packed, 8); }
 float blue_f(uint32_t packed) { return channel_f(packed, 16); }
@@ -128,6 +134,13 @@ uint32_t hsb_to_color(float hue, float saturation, float brightness, float alpha
         }
     }
     return round_channel(r) | round_channel(g) << 8 | round_channel(b) << 16 | round_channel(alpha) << 24;
+}
+
+std::array<float, 4> mode_channels(float c1, float c2, float c3, float alpha, const std::array<float, 4>& maxima,
+                                   bool hsb) {
+    std::array<float, 4> out{c1 / maxima[0], c2 / maxima[1], c3 / maxima[2], alpha / maxima[3]};
+    if (hsb) hsb_to_rgb(out[0] * 360.0f, out[1], out[2], out[0], out[1], out[2]);
+    return out;
 }
 
 }  // namespace ostrel

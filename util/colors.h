@@ -1,6 +1,7 @@
 #pragma once
 // Packed colours: R | G<<8 | B<<16 | A<<24, so an array of them is an RGBA byte image.
 
+#include <array>
 #include <concepts>
 #include <cstdint>
 #include <utility>
@@ -36,6 +37,8 @@ void as_color_argument(T value, Apply&& apply) {
 
 void color_unpack(uint32_t packed, uint8_t& red, uint8_t& green, uint8_t& blue, uint8_t& alpha);
 void color_unpack_f(uint32_t packed, float& red, float& green, float& blue, float& alpha);
+// The four channels in one array, red first.
+std::array<float, 4> color_unpack_f(uint32_t packed);
 float red_f(uint32_t packed);
 float green_f(uint32_t packed);
 float blue_f(uint32_t packed);
@@ -44,5 +47,9 @@ float alpha_f(uint32_t packed);
 void rgb_to_hsb(float red, float green, float blue, float& hue, float& saturation, float& brightness);
 void hsb_to_rgb(float hue, float saturation, float brightness, float& red, float& green, float& blue);
 uint32_t hsb_to_color(float hue, float saturation, float brightness, float alpha);
+// Values a colour mode gives, read against its maxima, as 0..1 channels: as they are for RGB,
+// and for HSB converted, the hue's maximum being a full turn.
+std::array<float, 4> mode_channels(float c1, float c2, float c3, float alpha, const std::array<float, 4>& maxima,
+                                   bool hsb);
 
 }  // namespace ostrel

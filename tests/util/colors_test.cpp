@@ -21,6 +21,7 @@ TEST(Colors, Packing) {
     EXPECT_FLOAT_EQ(fg, 0);
     EXPECT_FLOAT_EQ(fb, 1);
     EXPECT_FLOAT_EQ(fa, 128.0f / 255.0f);
+    EXPECT_EQ(color_unpack_f(0x80FF0000u), (std::array<float, 4>{fr, fg, fb, fa}));
     EXPECT_FLOAT_EQ(alpha_f(0x80FF0000u), 128.0f / 255.0f);
     EXPECT_FLOAT_EQ(blue_f(0x80FF0000u), 1.0f);
 }
@@ -57,4 +58,15 @@ TEST(Colors, HsbToRgbAndPacked) {
     EXPECT_EQ(hsb_to_color(-120, 1, 1, 1), 0xFFFF0000u);
     EXPECT_EQ(hsb_to_color(200, 0, 0.5f, 1), color_pack(128, 128, 128, 255));
     EXPECT_EQ(hsb_to_color(0, 1, 2, 1), 0xFF0000FFu);  // limited, not wrapped
+}
+
+TEST(Colors, ModeChannelsReadAgainstTheMaxima) {
+    const std::array<float, 4> maxima{255, 100, 50, 10};
+    EXPECT_EQ(mode_channels(51, 50, 50, 5, maxima, false), (std::array<float, 4>{0.2f, 0.5f, 1, 0.5f}));
+    // A third of the hue's maximum is green.
+    const std::array<float, 4> green = mode_channels(85, 100, 50, 10, maxima, true);
+    EXPECT_FLOAT_EQ(green[0], 0);
+    EXPECT_FLOAT_EQ(green[1], 1);
+    EXPECT_FLOAT_EQ(green[2], 0);
+    EXPECT_FLOAT_EQ(green[3], 1);
 }
