@@ -205,7 +205,7 @@ void reload_samples() {
     for (const std::string& name : all) {
         const bool was = std::find(old_names.begin(), old_names.end(), name) != old_names.end();
         const bool is = std::find(new_names.begin(), new_names.end(), name) != new_names.end();
-        ostrel::console(was && is ? "~ " : is ? "+ " : "- ", name);
+        ostrel::console(was && is ? "~ " : is ? "+ " : "- ", ostrel::escape_control_bytes(name));
     }
     clear_samplers(samples);
     show_status("RELOAD SAMPLES");

@@ -97,10 +97,13 @@ std::string benchmark_summary_json(const Series& series) {
 }
 
 std::string json_quote(const std::string& text) {
+    std::string kept;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 32) kept += c;
+    // The report is printed on the terminal and read as JSON, which is UTF-8: the other controls
+    // and the bytes that are no UTF-8 are shown as \xNN, as in the log.
     std::string quoted = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 32) continue;
+    for (const char c : ostrel::escape_control_bytes(kept)) {
         if (c == '"' || c == '\\') quoted += '\\';
         quoted += c;
     }

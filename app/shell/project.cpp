@@ -116,6 +116,11 @@ void replace_project(const TarnwickGlobalSettings& settings, bool play, Tarnwick
     std::copy(top_room.view.pan, top_room.view.pan + 3, view_pan);
     view_zoom = top_room.view.scale;
     next_entity_id = next_id;
+    // A stored counter stops at the top of the positive 32-bit ids, which an entity of the file
+    // may hold already: the ids handed out next lie above every id of the scene.
+    std::vector<TarnwickEntity*> entities;
+    top_room.collect_entities_recursive(entities);
+    for (const TarnwickEntity* entity : entities) raise_entity_id_above(entity->id);
     top_room.prepare();
     set_current_project(folder);
     reset_session_history();

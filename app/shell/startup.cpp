@@ -196,7 +196,7 @@ void setup_presentation() {
 
 void setup_instrument_state() {
     create_resource_folders();
-    ostrel::console("resource folder: ", resource_folder);
+    ostrel::console("resource folder: ", ostrel::escape_control_bytes(resource_folder));
     // The device already asks for blocks, which read the reverb and write the block buffers;
     // those hold the largest block a device may ask for from the start.
     Reverb* replaced = new Reverb();
