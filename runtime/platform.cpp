@@ -13,6 +13,7 @@
 #include "runtime/logging.h"
 #include "runtime/main_loop.h"
 #include "runtime/x11_window_name.h"
+#include "util/formatting.h"
 
 namespace ostrel {
 
@@ -127,7 +128,9 @@ std::vector<uint8_t> load_file(const std::string& path) {
     size_t size = 0;
     void* data = SDL_LoadFile(path.c_str(), &size);
     if (data == nullptr) {
-        warning("load_file: failed to read '", path, "' (", SDL_GetError(), ")");
+        // SDL's reason names the path too.
+        warning("load_file: failed to read '", escape_control_bytes(path), "' (", escape_control_bytes(SDL_GetError()),
+                ")");
         return {};
     }
     std::vector<uint8_t> bytes(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);

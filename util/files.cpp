@@ -9,6 +9,7 @@
 #include "runtime/logging.h"
 #include "runtime/platform.h"
 #include "util/data_uri.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 namespace ostrel {
@@ -28,7 +29,7 @@ bool write_file(const std::string& path, bool append, bool binary, const std::fu
         out.close();
     }
     if (out.fail()) {
-        warning("Failed to write to file: ", target);
+        warning("Failed to write to file: ", escape_control_bytes(target));
         return false;
     }
     return true;
@@ -50,14 +51,15 @@ std::vector<uint8_t> loadBytes(const std::string& path) {
         if (std::find(supported_url_protocols.begin(), supported_url_protocols.end(), protocol) !=
             supported_url_protocols.end())
             return loadBytesFromURL(path);
-        warning("Unsupported protocol: '", protocol, "' assuing local file path.");
+        warning("Unsupported protocol: '", escape_control_bytes(protocol), "' assuing local file path.");
     }
     const std::string in_data = dataPath(path);
     const std::string in_sketch = sketchPath(path);
     for (const std::string* candidate : {&in_data, &in_sketch, &path}) {
         if (file_exists(*candidate)) return load_file(*candidate);
     }
-    warning("could not find '", path, "'. looked in '", in_data, "', '", in_sketch, "' and '", path, "'.");
+    warning("could not find '", escape_control_bytes(path), "'. looked in '", escape_control_bytes(in_data), "', '",
+            escape_control_bytes(in_sketch), "' and '", escape_control_bytes(path), "'.");
     return {};
 }
 
@@ -77,7 +79,7 @@ std::vector<uint8_t> loadBytesFromURL(const std::string&) {
 std::string loadString(const std::string& path) {
     const std::vector<uint8_t> bytes = loadBytes(path);
     if (bytes.empty()) {
-        warning("Failed to read string from: ", path);
+        warning("Failed to read string from: ", escape_control_bytes(path));
         return "";
     }
     return std::string(bytes.begin(), bytes.end());
@@ -103,7 +105,7 @@ std::vector<std::string> split_lines(const std::string& text) {
 std::vector<std::string> loadStrings(const std::string& path) {
     const std::vector<uint8_t> bytes = loadBytes(path);
     if (bytes.empty()) {
-        warning("Failed to read lines from: ", path);
+        warning("Failed to read lines from: ", escape_control_bytes(path));
         return {};
     }
     return split_lines(std::string(bytes.begin(), bytes.end()));

@@ -90,7 +90,7 @@ PImage* loadImage(const std::string& path) {
     try {
         const std::vector<uint8_t> bytes = load_resource_bytes(path);
         if (bytes.empty()) {
-            error("'loadImage' :: loading image failed: '", path, "'");
+            error("'loadImage' :: loading image failed: '", escape_control_bytes(path), "'");
             return nullptr;
         }
         const int32_t length = bytes.size() > static_cast<size_t>(INT32_MAX) ? 0 : static_cast<int32_t>(bytes.size());
@@ -111,7 +111,8 @@ bool PImage::save(const std::string& path) {
     const int w = static_cast<int>(width);
     const int h = static_cast<int>(height);
     if (!supported_ending(target)) {
-        warning("Unsupported file format: ", target, ". Supported formats are: .png, .jpg, .bmp, .tga");
+        warning("Unsupported file format: ", escape_control_bytes(target),
+                ". Supported formats are: .png, .jpg, .bmp, .tga");
         return false;
     }
     return w >= 1 && h >= 1 && write_image("save", target, pixels, w, h);
@@ -131,7 +132,7 @@ bool saveFrame(const std::string& path, bool logical_size) {
     // The level stays for later saves of images as well.
     stbi_write_png_compression_level = config.png_compression_level().value_or(DEFAULT_PNG_COMPRESSION_LEVEL);
     if (!supported_ending(target)) {
-        warning("Unsupported file format: ", path, ". Supported formats: .png .jpg .bmp .tga");
+        warning("Unsupported file format: ", escape_control_bytes(path), ". Supported formats: .png .jpg .bmp .tga");
         return false;
     }
     if (w < 1 || h < 1) return false;

@@ -4,6 +4,7 @@
 
 #include "runtime/logging.h"
 #include "runtime/platform.h"
+#include "util/formatting.h"
 #include "util/paths.h"
 
 namespace ostrel {
@@ -33,7 +34,7 @@ void copy_triple(const std::vector<tinyobj::real_t>& list, int index, float* out
 std::vector<Vertex> loadOBJ(const std::string& file_name, bool use_materials) {
     const std::vector<uint8_t> bytes = load_file(dataPath(file_name));
     if (bytes.empty()) {
-        error("loadOBJ() failed: '", file_name, "'");
+        error("loadOBJ() failed: '", escape_control_bytes(file_name), "'");
         return {};
     }
     const std::string obj_text(bytes.begin(), bytes.end());

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "runtime/logging.h"
+#include "util/formatting.h"
 
 namespace fs = std::filesystem;
 
@@ -134,7 +135,7 @@ bool is_url(const std::string& path) {
     if (std::find(supported_url_protocols.begin(), supported_url_protocols.end(), protocol) !=
         supported_url_protocols.end())
         return true;
-    warning("Unsupported protocol: '", protocol, "' assuing local file path.");
+    warning("Unsupported protocol: '", escape_control_bytes(protocol), "' assuing local file path.");
     return false;
 }
 

@@ -229,12 +229,12 @@ SamplerT<float>* load_sample_from_memory(const uint8_t* data, size_t size, bool 
 AudioFileReader* loadAudioStream(const std::string& file) {
     std::vector<uint8_t> bytes = load_file(dataPath(file));
     if (bytes.empty()) {
-        error("loadAudioStream() failed: '", file, "'");
+        error("loadAudioStream() failed: '", escape_control_bytes(file), "'");
         return nullptr;
     }
     auto* reader = new AudioFileReader();
     if (!reader->open_from_memory(bytes.data(), bytes.size())) {
-        error("loadAudioStream(): open failed: '", file, "'");
+        error("loadAudioStream(): open failed: '", escape_control_bytes(file), "'");
         reader->close();
         delete reader;
         return nullptr;

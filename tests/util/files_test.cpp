@@ -2,9 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iterator>
 #include <sstream>
 
+#include "graphics/PFont.h"
+#include "graphics/PImage.h"
 #include "util/data_uri.h"
+#include "util/font_loading.h"
+#include "util/image_loading.h"
+#include "util/obj_loading.h"
+#include "util/sample_loading.h"
 #include "util_test_support.h"
 
 using namespace ostrel;
@@ -63,7 +71,7 @@ TEST_F(Files, LookupOrderDataThenSketchThenAsGiven) {
     LogCapture log;
     EXPECT_EQ(loadBytes("DATA:,x"), Bytes{});  // not a data URI: a file name
     EXPECT_EQ(log.warnings(), Lines{"could not find 'DATA:,x'. looked in '" + base + "data/DATA:,x', '" + base +
-                                  "DATA:,x' and 'DATA:,x'."});
+                                    "DATA:,x' and 'DATA:,x'."});
 }
 
 TEST_F(Files, FileUrlsAndProtocols) {
@@ -166,5 +174,40 @@ TEST(ChunkedWrites, KeepEveryByte) {
         std::ostringstream out;
         detail::write_in_chunks(out, bytes.data(), bytes.size(), chunk);
         EXPECT_EQ(out.str(), std::string(bytes.begin(), bytes.end())) << chunk;
+    }
+}
+
+// A file name is outside text: every loader's report of it shows its control bytes and the bytes
+// that are no UTF-8 as \xNN, so a name cannot drive the terminal the log is read on.
+TEST_F(Files, ReportsShowTheControlBytesOfFileNames) {
+    const std::string name = "take\x1b[2J\xc2\x9b\xff";
+    write("data/" + name + ".xyz", "not an image");
+    write(name + ".file", "a file, not a folder");
+    const std::function<void()> loads[] = {
+        [&] { loadString(name + ".txt"); },
+        [&] { loadStrings(name + ".txt"); },
+        [&] { loadBytes("file:///" + name); },
+        [&] { loadBytes(name + "://x"); },
+        [&] { saveStrings(name + ".file/out.txt", Lines{"x"}); },
+        [&] { delete loadImage(name + ".png"); },
+        [&] { delete loadImage(name + ".xyz"); },
+        [&] { delete loadFont(name + ".ttf", 12); },
+        [&] { loadOBJ(name + ".obj", false); },
+        [&] { delete loadAudioStream(name + ".wav"); },
+    };
+    for (size_t i = 0; i < std::size(loads); ++i) {
+        LogCapture log;
+        loads[i]();
+        Lines lines = log.warnings();
+        for (const std::string& e : log.errors()) lines.push_back(e);
+        ASSERT_FALSE(lines.empty()) << "load " << i;
+        bool shown = false;
+        for (const std::string& line : lines) {
+            EXPECT_EQ(line.find('\x1b'), std::string::npos) << "load " << i << ": " << line;
+            EXPECT_EQ(line.find("\xc2\x9b"), std::string::npos) << "load " << i << ": " << line;
+            EXPECT_EQ(line.find('\xff'), std::string::npos) << "load " << i << ": " << line;
+            shown = shown || line.find("take\\x1B[2J\\xC2\\x9B\\xFF") != std::string::npos;
+        }
+        EXPECT_TRUE(shown) << "load " << i;
     }
 }
