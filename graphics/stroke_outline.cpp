@@ -1,5 +1,4 @@
 #include "graphics/stroke_outline.h"
-#include "graphics/UShape.h"
 
 #include <tesselator.h>
 
@@ -1058,7 +1057,5 @@ void stroke_outline_world(const float* model_matrix, const std::vector<Vertex>& 
         out.push_back(v);
     }
 }
-
-StrokeStyle stroke_style_of(const UShape& shape) { return shape; }
 
 }  // namespace ostrel

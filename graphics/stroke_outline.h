@@ -25,10 +25,7 @@ struct StrokeSegment {
     StrokePoint p, n, d, q;
 };
 
-struct UShape;
 class FlatVertexWriter;
-// The stroke style a submitted shape carries.
-StrokeStyle stroke_style_of(const UShape& shape);
 
 // Column-major 4x4 matrices, points as column vectors. Screen size in logical pixels.
 struct StrokeView {

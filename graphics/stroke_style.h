@@ -19,6 +19,7 @@ struct StrokeStyle {
     float join_round_resolution = DEFAULT_ROUND_RESOLUTION;
     float cap_round_resolution = DEFAULT_ROUND_RESOLUTION;
     float miter_angle_limit = DEFAULT_MITER_ANGLE_LIMIT;
+    bool operator==(const StrokeStyle&) const = default;
 };
 
 }  // namespace ostrel

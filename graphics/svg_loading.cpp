@@ -220,10 +220,14 @@ uint64_t points_beyond_limit(const NSVGimage& image) {
     return points > max_svg_points ? points : 0;
 }
 
-// The parsed drawing, or null after an error naming the loader and the file: not parsed, or
-// with more path points than a drawing may have.
+// The parsed drawing, or null after an error naming the loader and the file: not found, not
+// parsed, or with more path points than a drawing may have.
 NSVGimage* parse_svg_within_limits(const char* loader, const std::string& path, const std::string& resolved,
                                    std::string& text) {
+    if (!file_exists(resolved)) {
+        error(loader, "() file not found: '", path, "' (resolved: '", resolved, "')");
+        return nullptr;
+    }
     NSVGimage* image = parse_svg_file(resolved, text);
     if (image == nullptr) {
         error(loader, "() failed to parse SVG: ", path);
@@ -503,10 +507,6 @@ std::array<float, 4> parse_svg_color(const std::string& text, const std::array<f
 
 PShape* load_svg_shape(const std::string& path) {
     const std::string resolved = dataPath(path);
-    if (!file_exists(resolved)) {
-        error("load_svg_shape() file not found: '", path, "' (resolved: '", resolved, "')");
-        return nullptr;
-    }
     std::string text;
     NSVGimage* image = nullptr;
     PShape* root = nullptr;
@@ -536,10 +536,6 @@ PShape* load_svg_shape(const std::string& path) {
 
 PImage* loadSVGImage(const std::string& path, float scale) {
     const std::string resolved = dataPath(path);
-    if (!file_exists(resolved)) {
-        error("loadSVGImage() file not found: '", path, "' (resolved: '", resolved, "')");
-        return nullptr;
-    }
     std::string text;
     NSVGimage* image = nullptr;
     try {

@@ -11,6 +11,7 @@
 
 #include "graphics/Vertex.h"
 #include "graphics/drawing_constants.h"
+#include "graphics/stroke_style.h"
 
 struct TESStesselator;
 
@@ -64,12 +65,7 @@ void split_vertices_into_line_strips(const Shape& source, const std::vector<Vert
         Shape piece{};
         piece.mode = 25;
         piece.point_size = source.point_size;
-        piece.stroke_weight = source.stroke_weight;
-        piece.stroke_join = source.stroke_join;
-        piece.stroke_cap = source.stroke_cap;
-        piece.join_round_resolution = source.join_round_resolution;
-        piece.cap_round_resolution = source.cap_round_resolution;
-        piece.miter_angle_limit = source.miter_angle_limit;
+        static_cast<StrokeStyle&>(piece) = source;
         piece.filled = source.filled;
         if constexpr (std::is_array_v<decltype(piece.model_matrix)>)
             std::copy(std::begin(source.model_matrix), std::end(source.model_matrix), std::begin(piece.model_matrix));

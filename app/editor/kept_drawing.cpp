@@ -5,6 +5,7 @@
 
 #include "graphics/PFont.h"
 #include "graphics/PGraphics.h"
+#include "graphics/stroke_style.h"
 
 namespace {
 
@@ -21,8 +22,7 @@ struct ContextKey {
     ostrel::color4 fill_color;
     ostrel::color4 tint_color;
     ostrel::color4 color_max;
-    float stroke[4];
-    int32_t stroke_styles[2];
+    ostrel::StrokeStyle stroke;
     float point_size;
     int32_t shape_modes[4];
     int32_t ellipse_detail;
@@ -45,7 +45,7 @@ bool drawings_kept = true;
 void append_context_key(std::string& key, const ostrel::PGraphics& g) {
     // Zeroed whole, its padding included, so that equal contexts give equal bytes.
     ContextKey k;
-    std::memset(&k, 0, sizeof k);
+    std::memset(static_cast<void*>(&k), 0, sizeof k);
     k.model = g.model_matrix;
     k.view = g.view_matrix;
     k.projection = g.projection_matrix;
@@ -60,13 +60,8 @@ void append_context_key(std::string& key, const ostrel::PGraphics& g) {
     k.fill_color = g.fill_color;
     k.tint_color = g.tint_color;
     k.color_max = g.color_max;
-    k.stroke[0] = g.stroke_weight;
-    k.stroke[1] = g.join_round_resolution;
-    k.stroke[2] = g.cap_round_resolution;
-    k.stroke[3] = g.miter_angle_limit;
+    k.stroke = g;
     k.point_size = g.point_size;
-    k.stroke_styles[0] = g.stroke_join;
-    k.stroke_styles[1] = g.stroke_cap;
     k.shape_modes[0] = g.rect_mode;
     k.shape_modes[1] = g.image_mode;
     k.shape_modes[2] = g.ellipse_mode;

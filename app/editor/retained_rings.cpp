@@ -50,12 +50,7 @@ RetainedRings::Key RetainedRings::key_of(const ostrel::PGraphics& g, int32_t kin
         return k;
     }
     for (int i = 0; i < 4; ++i) k.color[i] = g.stroke_color[i];
-    k.weight = g.stroke_weight;
-    k.join = g.stroke_join;
-    k.cap = g.stroke_cap;
-    k.join_resolution = g.join_round_resolution;
-    k.cap_resolution = g.cap_round_resolution;
-    k.miter_limit = g.miter_angle_limit;
+    k.stroke = g;
     return k;
 }
 

@@ -11,6 +11,7 @@
 
 #include "app/editor/frame_entries.h"
 #include "graphics/RetainedGeometry.h"
+#include "graphics/stroke_style.h"
 
 namespace ostrel {
 class PGraphics;
@@ -41,12 +42,7 @@ class RetainedRings {
         int32_t kind;
         float size;
         float color[4];
-        float weight;
-        int32_t join;
-        int32_t cap;
-        float join_resolution;
-        float cap_resolution;
-        float miter_limit;
+        ostrel::StrokeStyle stroke;
         int32_t detail;
         float normal[4];
         int32_t forced_transparent;

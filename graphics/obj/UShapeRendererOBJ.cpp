@@ -63,8 +63,7 @@ void UShapeRendererOBJ::emit_stroke(UShape& shape, int stroke_render_mode) {
             // In world coordinates, where the fills are captured, not in the screen's.
             std::vector<Vertex> outline;
             for (const UShape& strip : strips) {
-                stroke_outline_world(shape.model_matrix.data(), strip.vertices, stroke_style_of(strip), strip.closed,
-                                     outline);
+                stroke_outline_world(shape.model_matrix.data(), strip.vertices, strip, strip.closed, outline);
             }
             if (!outline.empty())
                 graphics->emit_shape_fill_triangles(triangles_shape(std::move(outline), shape.transparent));

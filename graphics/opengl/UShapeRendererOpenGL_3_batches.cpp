@@ -6,13 +6,12 @@
 #include "graphics/PGraphics.h"
 #include "graphics/opengl/GLStateCache.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
+#include "graphics/opengl/UShapeRendererOpenGL_3_counts.h"
 #include "graphics/opengl/gl_api.h"
 
 namespace ostrel {
 
 namespace {
-
-uint32_t round_down(uint32_t count, uint32_t multiple) { return count - count % multiple; }
 
 bool same_batch_keys(const DrawItem& a, const DrawItem& b) {
     return a.pass == b.pass && a.program == b.program && a.texture == b.texture && a.light_state == b.light_state &&

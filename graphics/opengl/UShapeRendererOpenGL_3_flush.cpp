@@ -13,6 +13,7 @@
 #include "graphics/opengl/OGL_textures.h"
 #include "graphics/opengl/PGraphicsOpenGL_3.h"
 #include "graphics/opengl/UShapeRendererOpenGL_3.h"
+#include "graphics/opengl/UShapeRendererOpenGL_3_counts.h"
 #include "graphics/opengl/batch_order.h"
 #include "graphics/opengl/gl_api.h"
 #include "graphics/vertex_streaming.h"
@@ -27,8 +28,6 @@ float ndc_depth(const mat4& m, float x, float y, float z) {
     const float clip_w = m[3] * x + m[7] * y + m[11] * z + m[15];
     return clip_z / clip_w;
 }
-
-uint32_t round_down(uint32_t count, uint32_t multiple) { return count - count % multiple; }
 
 void set_up_instanced_item(DrawItem& item, const UShape& shape, const mat4& view_projection, bool sorted) {
     item.program = shape.texture_id != 0 ? DRAW_PROGRAM_INSTANCED_TEXTURE : DRAW_PROGRAM_INSTANCED_COLOR;

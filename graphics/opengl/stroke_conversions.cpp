@@ -215,7 +215,7 @@ void convert_stroke_shape_to_triangles_2D(ShapeProcessor& processor, std::vector
     OutlineStore& store = stored ? processor.outlines : scratch;
     if (!stored) store.clear();
     store.begin_outline();
-    StripOutliner outliner(view, full_matrix, stroke_style_of(shape), indexed, store);
+    StripOutliner outliner(view, full_matrix, shape, indexed, store);
     if (groups.group_size == 0) {
         outliner.outline(source.data(), source.size(), shape.closed);
     } else {

@@ -323,15 +323,9 @@ TEST(FillTessellation, TheSharedTessellatorRecoversAfterRefusedInput) {
 }
 
 // A stand-in with the fields of the renderer's shape record that the split reads and writes.
-struct TestShape {
+struct TestShape : StrokeStyle {
     int mode = 22;
     float point_size = 1.0f;
-    float stroke_weight = 1.0f;
-    int stroke_join = 52;
-    int stroke_cap = 64;
-    float join_round_resolution = 0.34906584f;
-    float cap_round_resolution = 0.34906584f;
-    float miter_angle_limit = 163.0f;
     bool filled = true;
     std::vector<Vertex> vertices;
     std::array<float, 16> model_matrix{};
@@ -411,11 +405,9 @@ TEST(FillTessellation, SplittingMovesOtherKindsWholeAsOneLineStrip) {
 }
 
 TEST(FillTessellation, SplittingCopiesAMatrixHeldAsAPlainArray) {
-    struct PlainMatrixShape {
+    struct PlainMatrixShape : StrokeStyle {
         int mode = 17;
-        float point_size = 1, stroke_weight = 1;
-        int stroke_join = 52, stroke_cap = 64;
-        float join_round_resolution = 0, cap_round_resolution = 0, miter_angle_limit = 163;
+        float point_size = 1;
         bool filled = false;
         std::vector<Vertex> vertices;
         float model_matrix[16] = {};

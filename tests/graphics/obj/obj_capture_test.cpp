@@ -13,6 +13,7 @@
 #include "graphics/obj/obj.h"
 #include "graphics/primitive_conversions.h"
 #include "support/log_capture.h"
+#include "support/test_shapes.h"
 #include "util/window_settings.h"
 
 using namespace ostrel;
@@ -45,14 +46,6 @@ Vertex vertex(float x, float y, float z, std::array<float, 4> color = {1, 1, 1, 
     for (int k = 0; k < 3; ++k) v.normal[k] = n[k];
     for (int k = 0; k < 4; ++k) v.color[k] = color[k];
     return v;
-}
-
-UShape shape_of(int mode, std::vector<Vertex> vertices, bool closed = false) {
-    UShape s;
-    s.mode = mode;
-    s.vertices = std::move(vertices);
-    s.closed = closed;
-    return s;
 }
 
 TEST_F(ObjFile, OneTriangleAndOneLineGiveTheDocumentedRecords) {

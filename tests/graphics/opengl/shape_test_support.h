@@ -6,6 +6,7 @@
 
 #include "graphics/UShape.h"
 #include "graphics/Vertex.h"
+#include "support/test_shapes.h"
 
 inline ostrel::Vertex test_vertex(float x, float y, float z = 0, float r = 1, float g = 1, float b = 1, float a = 1) {
     ostrel::Vertex v{};
@@ -21,9 +22,7 @@ inline ostrel::Vertex test_vertex(float x, float y, float z = 0, float r = 1, fl
 }
 
 inline ostrel::UShape test_shape(int mode, std::initializer_list<ostrel::Vertex> vertices, bool filled = false) {
-    ostrel::UShape s;
-    s.mode = mode;
+    ostrel::UShape s = shape_of(mode, vertices);
     s.filled = filled;
-    s.vertices = vertices;
     return s;
 }

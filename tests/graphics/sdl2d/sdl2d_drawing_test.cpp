@@ -8,6 +8,7 @@
 #include "graphics/sdl2d/PGraphicsSDL2D.h"
 #include "graphics/sdl2d/UShapeRendererSDL2D.h"
 #include "support/log_capture.h"
+#include "support/test_shapes.h"
 
 using namespace ostrel;
 
@@ -46,14 +47,6 @@ Vertex at(float x, float y) {
     v.position[3] = 1;
     v.color[0] = v.color[1] = v.color[2] = v.color[3] = 1;
     return v;
-}
-
-UShape stroke_of(int mode, std::vector<Vertex> vertices, bool closed = false) {
-    UShape s;
-    s.mode = mode;
-    s.vertices = std::move(vertices);
-    s.closed = closed;
-    return s;
 }
 
 TEST_F(Canvas, ShapesReachTheTargetInSubmissionOrderAfterTheClear) {
@@ -109,10 +102,10 @@ TEST_F(Canvas, StrokesBecomeSegmentsByKind) {
     PGraphicsSDL2D graphics(renderer, false);
     graphics.init(nullptr, 64, 32, false);
     auto* shapes = static_cast<UShapeRendererSDL2D*>(graphics.shape_renderer);
-    shapes->submit_shape(stroke_of(TRIANGLE_FAN, {at(0, 0), at(1, 0), at(1, 1), at(0, 1), at(-1, 0)}));
-    shapes->submit_shape(stroke_of(TRIANGLES, {at(0, 0), at(1, 0), at(1, 1), at(0, 1), at(2, 2), at(3, 3), at(4, 4)}));
-    shapes->submit_shape(stroke_of(POLYGON, {at(0, 0), at(1, 0), at(1, 1), at(0, 1)}, true));
-    shapes->submit_shape(stroke_of(POLYGON, {at(0, 0), at(1, 0), at(1, 1), at(0, 1)}, false));
+    shapes->submit_shape(shape_of(TRIANGLE_FAN, {at(0, 0), at(1, 0), at(1, 1), at(0, 1), at(-1, 0)}));
+    shapes->submit_shape(shape_of(TRIANGLES, {at(0, 0), at(1, 0), at(1, 1), at(0, 1), at(2, 2), at(3, 3), at(4, 4)}));
+    shapes->submit_shape(shape_of(POLYGON, {at(0, 0), at(1, 0), at(1, 1), at(0, 1)}, true));
+    shapes->submit_shape(shape_of(POLYGON, {at(0, 0), at(1, 0), at(1, 1), at(0, 1)}, false));
     std::vector<UShape> out;
     shapes->process_shapes_submission_order(out);
     ASSERT_EQ(out.size(), 4u);
@@ -130,9 +123,9 @@ TEST_F(Canvas, LimitsDropOrCutShapesAndWarnOnce) {
     shapes->submit_shape(UShape{});
     EXPECT_EQ(shapes->shape_count, 0u);
     std::vector<Vertex> many(5000, at(0, 0));
-    shapes->submit_shape(stroke_of(LINE_STRIP, many));
+    shapes->submit_shape(shape_of(LINE_STRIP, many));
     EXPECT_EQ(shapes->shapes.back().vertices.size(), 4096u);
-    for (int i = 0; i < 1030; ++i) shapes->submit_shape(stroke_of(POINTS, {at(0, 0)}));
+    for (int i = 0; i < 1030; ++i) shapes->submit_shape(shape_of(POINTS, {at(0, 0)}));
     EXPECT_EQ(shapes->shape_count, 1024u);
     // The frame's drop is told at its flush, with the number of shapes it lost.
     EXPECT_EQ(log.warnings().size(), 1u);
@@ -143,7 +136,7 @@ TEST_F(Canvas, LimitsDropOrCutShapesAndWarnOnce) {
                                         "this frame"}));
     EXPECT_EQ(shapes->shape_count, 0u);
     EXPECT_TRUE(shapes->shapes.empty());
-    for (int i = 0; i < 1100; ++i) shapes->submit_shape(stroke_of(POINTS, {at(0, 0)}));
+    for (int i = 0; i < 1100; ++i) shapes->submit_shape(shape_of(POINTS, {at(0, 0)}));
     shapes->flush(MAT4_IDENTITY, MAT4_IDENTITY);
     EXPECT_EQ(log.warnings().size(), 2u);
 }
@@ -154,7 +147,7 @@ TEST_F(Canvas, VerticesMapThroughProjectionViewAndModel) {
     auto* shapes = shapes_on_black(graphics);
     // A view that moves by (5, 0) and a model that scales by 2.
     const mat4 view{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 5, 0, 0, 1};
-    UShape point = stroke_of(POINTS, {at(10, 7.2f)});
+    UShape point = shape_of(POINTS, {at(10, 7.2f)});
     point.model_matrix = {2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     shapes->submit_shape(std::move(point));
     shapes->flush(view, PIXELS_TO_CLIP);
@@ -166,7 +159,7 @@ TEST_F(Canvas, PointsLightThePixelTheyName) {
     PGraphicsSDL2D graphics(renderer, false);
     graphics.init(nullptr, 64, 32, false);
     auto* shapes = shapes_on_black(graphics);
-    shapes->submit_shape(stroke_of(POINTS, {at(10.4f, 20.6f), at(36, 15)}));
+    shapes->submit_shape(shape_of(POINTS, {at(10.4f, 20.6f), at(36, 15)}));
     shapes->flush(MAT4_IDENTITY, PIXELS_TO_CLIP);
     EXPECT_EQ(pixel_of(surface, 10, 21), 0xffffffffu);
     EXPECT_EQ(pixel_of(surface, 36, 15), 0xffffffffu);
