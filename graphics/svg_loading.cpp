@@ -225,12 +225,13 @@ uint64_t points_beyond_limit(const NSVGimage& image) {
 NSVGimage* parse_svg_within_limits(const char* loader, const std::string& path, const std::string& resolved,
                                    std::string& text) {
     if (!file_exists(resolved)) {
-        error(loader, "() file not found: '", path, "' (resolved: '", resolved, "')");
+        error(loader, "() file not found: '", escape_control_bytes(path), "' (resolved: '",
+              escape_control_bytes(resolved), "')");
         return nullptr;
     }
     NSVGimage* image = parse_svg_file(resolved, text);
     if (image == nullptr) {
-        error(loader, "() failed to parse SVG: ", path);
+        error(loader, "() failed to parse SVG: ", escape_control_bytes(path));
         return nullptr;
     }
     if (const uint64_t points = points_beyond_limit(*image)) {
@@ -371,7 +372,7 @@ void convert_text(const XML& element, const mat3& e, const std::string& fill, PS
     const rgba colour = parse_svg_color(fill, {0, 0, 0, 1});
     const std::string font = resolve_font(family);
     if (font.empty()) {
-        warning("load_svg_shape(): <text> found but no font resolved (font-family='", family,
+        warning("load_svg_shape(): <text> found but no font resolved (font-family='", escape_control_bytes(family),
                 "'); call set_svg_default_font() or place the font in data/ :: skipping text");
         return;
     }
@@ -545,7 +546,7 @@ PImage* loadSVGImage(const std::string& path, float scale) {
         PImage* out =
             rasterize_svg(image, raster_side(image->width, scale), raster_side(image->height, scale), scale, 0, 0);
         nsvgDelete(image);
-        if (out == nullptr) error("loadSVGImage() rasterization failed: ", path);
+        if (out == nullptr) error("loadSVGImage() rasterization failed: ", escape_control_bytes(path));
         return out;
     } catch (const std::bad_alloc&) {
         if (image != nullptr) nsvgDelete(image);
@@ -562,7 +563,7 @@ PImage* PShape::rasterize(int w, int h) const {
     std::string text;
     NSVGimage* image = parse_svg_file(source_path, text);
     if (image == nullptr) {
-        error("PShape::rasterize() failed to re-parse source SVG: ", source_path);
+        error("PShape::rasterize() failed to re-parse source SVG: ", escape_control_bytes(source_path));
         return nullptr;
     }
     const float dw = image->width;

@@ -93,6 +93,29 @@ TEST(SvgLoading, MissingFilesNameBothPaths) {
                                         "loadSVGImage() file not found: '/no/such.svg' (resolved: '/no/such.svg')"}));
 }
 
+// A file name is outside text: the loaders' reports show its control bytes and the bytes that are
+// no UTF-8 as \xNN, so a name cannot drive the terminal the log is read on.
+TEST(SvgLoading, ReportsShowTheControlBytesOfFileNames) {
+    TempFolder temp;
+    const std::string missing = "/no/such\x1b[2J\xc2\x9b\xff.svg";
+    const std::string broken = (temp.path / "broken\x1b[2J\xc2\x9b\xff.svg").string();
+    std::ofstream(broken) << R"(<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><g></svg>)";
+    LogCapture log;
+    EXPECT_EQ(load_svg_shape(missing), nullptr);
+    EXPECT_EQ(loadSVGImage(missing, 1), nullptr);
+    delete load_svg_shape(broken);
+    std::vector<std::string> lines = log.errors();
+    const std::vector<std::string> warnings = log.warnings();
+    lines.insert(lines.end(), warnings.begin(), warnings.end());
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "load_svg_shape() file not found: '/no/such\\x1B[2J\\xC2\\x9B\\xFF.svg' (resolved: "
+                        "'/no/such\\x1B[2J\\xC2\\x9B\\xFF.svg')");
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+        EXPECT_NE(line.find("\\x1B[2J\\xC2\\x9B\\xFF.svg"), std::string::npos) << line;
+    }
+}
+
 // A path of more points than a drawing may have is refused by both loaders, with its count; a
 // broken document's parse failure names the file. Under a memory limit it is the same.
 TEST(SvgLoading, OversizedAndBrokenFilesAreNamed) {
