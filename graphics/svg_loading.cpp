@@ -60,8 +60,7 @@ mat3 multiply(const mat3& a, const mat3& b) {
 }
 
 rgba unpack_svg(unsigned int c, float opacity) {
-    rgba out{static_cast<float>(c & 0xff) / 255.0f, static_cast<float>((c >> 8) & 0xff) / 255.0f,
-             static_cast<float>((c >> 16) & 0xff) / 255.0f, static_cast<float>((c >> 24) & 0xff) / 255.0f};
+    rgba out = color_unpack_f(c);
     out[3] *= opacity;
     return out;
 }

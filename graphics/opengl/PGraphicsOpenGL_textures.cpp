@@ -3,17 +3,13 @@
 #include "graphics/opengl/PGraphicsOpenGL.h"
 #include "graphics/opengl/gl_api.h"
 #include "runtime/logging.h"
+#include "util/colors.h"
 
 namespace ostrel {
 
 namespace {
 
 void bind_no_texture() { gl_state_cache.bind_texture_2d(0, 0); }
-
-std::array<float, 4> unpack_color(uint32_t c) {
-    return {static_cast<float>(c & 0xff) / 255.0f, static_cast<float>((c >> 8) & 0xff) / 255.0f,
-            static_cast<float>((c >> 16) & 0xff) / 255.0f, static_cast<float>((c >> 24) & 0xff) / 255.0f};
-}
 
 // A texture setting of the context's texture image: set on its texture at once, bound for it,
 // or, while the image has no texture, marked to be set when it is made.
@@ -92,7 +88,7 @@ void PGraphicsOpenGL::texture_filter(int filter) {
                         [&] { OGL_texture_filter(filter); });
 }
 
-void PGraphicsOpenGL::texture_wrap(int wrap, uint32_t border_color) { texture_wrap(wrap, unpack_color(border_color)); }
+void PGraphicsOpenGL::texture_wrap(int wrap, uint32_t border_color) { texture_wrap(wrap, color_unpack_f(border_color)); }
 
 void PGraphicsOpenGL::texture_wrap(int wrap, const std::array<float, 4>& border_color) {
     set_texture_setting(*this, &PImage::texture_wrap_mode, &PImage::texture_wrap_changed, wrap,
